@@ -1,0 +1,53 @@
+# Shared CMake helpers.
+
+# zimbrel_add_library(NAME Alias DIR dir [LIBS ...])
+# One static library per source folder; sources are picked up from the folder
+# and its sub-folders so parallel work on separate sub-folders needs no edits here.
+function(zimbrel_add_library target alias)
+    cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS;EXCLUDE" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    foreach(pattern IN LISTS ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "${pattern}")
+    endforeach()
+    add_library(${target} STATIC ${sources})
+    add_library(${alias} ALIAS ${target})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# zimbrel_add_test(NAME SOURCES ... LIBS ... [ENVIRONMENT ...] [TIMEOUT s])
+# A Qt Test executable registered with CTest; GUI-free by default.
+function(zimbrel_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZIMBREL_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZIMBREL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${ARG_ENVIRONMENT}")
+    if(ARG_LABELS)
+        set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+endfunction()
+
+# The archive library and the archive program live in utils/ beside every program.
+function(zimbrel_place_utils)
+    set(utils_dir ${CMAKE_BINARY_DIR}/bin/utils)
+    file(MAKE_DIRECTORY ${utils_dir})
+    set(sevenzip_lib /usr/lib/p7zip/7z.so)
+    set(sevenzip_exe /usr/lib/p7zip/7z)
+    if(EXISTS ${sevenzip_lib})
+        file(CREATE_LINK ${sevenzip_lib} ${utils_dir}/7z.so SYMBOLIC)
+    else()
+        message(WARNING "7-Zip library not found at ${sevenzip_lib}; archives will not open")
+    endif()
+    if(EXISTS ${sevenzip_exe})
+        file(CREATE_LINK ${sevenzip_exe} ${utils_dir}/7zip SYMBOLIC)
+    endif()
+endfunction()

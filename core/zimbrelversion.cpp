@@ -1,0 +1,6 @@
+#include "zimbrelversion.h"
+
+QString Zimbrel::version()
+{
+    return QStringLiteral(ZIMBREL_VERSION);
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, test and run.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build pkg-config g++ python3 curl
+  qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-declarative-dev
+  qt6-5compat-dev qt6-speech-dev qt6-l10n-tools qt6-pdf-dev
+  libqt6sql6-sqlite qt6-qpa-plugins
+  qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
+  qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-layouts
+  qml6-module-qtquick-controls qml6-module-qtquick-templates
+  libsqlite3-dev sqlite3 libqrcodegencpp-dev libarchive-dev
+  p7zip-full 7zip zip unzip arj libarchive-tools
+  xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  imagemagick ghostscript qpdf poppler-utils zbar-tools
+  openssl tmux chromium
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${packages[@]}"
