@@ -1,0 +1,544 @@
+#include "dbhelper.h"
+
+#include "databasemanagement.h"
+#include "naturalorder.h"
+#include "qslog.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace {
+
+Zimbrel::FileType fileTypeFromVariant(const QVariant &value)
+{
+    bool ok = false;
+    const int type = value.toInt(&ok);
+    return ok ? static_cast<Zimbrel::FileType>(type) : Zimbrel::FileType::Comic;
+}
+
+void fillFolderFromRecord(Folder &folder, const QSqlRecord &record)
+{
+    folder.id = record.value(QStringLiteral("id")).toULongLong();
+    folder.parentId = record.value(QStringLiteral("parentId")).toULongLong();
+    folder.name = record.value(QStringLiteral("name")).toString();
+    folder.path = record.value(QStringLiteral("path")).toString();
+    folder.knownId = true;
+    folder.finished = record.value(QStringLiteral("finished")).toBool();
+    folder.completed = record.value(QStringLiteral("completed")).toBool();
+    const QVariant numChildren = record.value(QStringLiteral("numChildren"));
+    if (!numChildren.isNull())
+        folder.numChildren = numChildren.toInt();
+    folder.firstChildHash = record.value(QStringLiteral("firstChildHash")).toString();
+    folder.customImage = record.value(QStringLiteral("customImage")).toString();
+    folder.type = fileTypeFromVariant(record.value(QStringLiteral("type")));
+    folder.added = record.value(QStringLiteral("added")).toLongLong();
+    folder.updated = record.value(QStringLiteral("updated")).toLongLong();
+}
+
+} // namespace
+
+Folder DBHelper::loadFolder(qulonglong folderId, QSqlDatabase &db)
+{
+    Folder folder;
+    folder.id = folderId;
+    folder.parentId = 0;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT * FROM folder WHERE id = :id"));
+    query.bindValue(QStringLiteral(":id"), folderId);
+    if (query.exec())
+        readFolderFromQuery(folder, query);
+    return folder;
+}
+
+Folder DBHelper::loadFolderByName(const QString &name, qulonglong parentId, QSqlDatabase &db)
+{
+    Folder folder;
+    folder.parentId = parentId;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT * FROM folder WHERE parentId = :parentId AND name = :name"));
+    query.bindValue(QStringLiteral(":parentId"), parentId);
+    query.bindValue(QStringLiteral(":name"), name);
+    if (query.exec())
+        readFolderFromQuery(folder, query);
+    return folder;
+}
+
+void DBHelper::readFolderFromQuery(Folder &folder, QSqlQuery &query)
+{
+    if (query.next())
+        fillFolderFromRecord(folder, query.record());
+}
+
+QList<LibraryItem *> DBHelper::getFoldersFromParent(qulonglong parentId, QSqlDatabase &db, bool sorted)
+{
+    QList<LibraryItem *> list;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT * FROM folder WHERE parentId = :parentId AND id <> 1"));
+    query.bindValue(QStringLiteral(":parentId"), parentId);
+    if (!query.exec())
+        return list;
+
+    while (query.next()) {
+        const QSqlRecord record = query.record();
+        auto *folder = new Folder(record.value(QStringLiteral("id")).toULongLong(), parentId,
+                                  record.value(QStringLiteral("name")).toString(),
+                                  record.value(QStringLiteral("path")).toString());
+        fillFolderFromRecord(*folder, record);
+        folder->parentId = parentId;
+        folder->knownParent = true;
+
+        if (!sorted) {
+            list.append(folder);
+            continue;
+        }
+        // After the last folder whose name is not greater: ascending, equal names keep their order.
+        auto position = std::upper_bound(list.begin(), list.end(), folder,
+                                         [](const LibraryItem *a, const LibraryItem *b) {
+                                             return naturalLessThan(a->name, b->name);
+                                         });
+        list.insert(position, folder);
+    }
+    return list;
+}
+
+QList<LibraryItem *> DBHelper::getComicsFromParent(qulonglong parentId, QSqlDatabase &db, bool sorted)
+{
+    QList<LibraryItem *> list;
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT c.id, c.parentId, c.fileName, c.path, ci.hash "
+                                     "FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id) "
+                                     "WHERE c.parentId = :parentId"));
+        query.bindValue(QStringLiteral(":parentId"), parentId);
+        if (!query.exec())
+            return list;
+        while (query.next()) {
+            auto *comic = new ComicDB;
+            comic->id = query.value(0).toULongLong();
+            comic->parentId = query.value(1).toULongLong();
+            comic->name = query.value(2).toString();
+            comic->path = query.value(3).toString();
+            comic->info.hash = query.value(4).toString();
+            list.append(comic);
+        }
+    }
+    for (LibraryItem *item : std::as_const(list)) {
+        auto *comic = static_cast<ComicDB *>(item);
+        comic->info = loadComicInfo(comic->info.hash, db);
+    }
+    if (sorted) {
+        std::sort(list.begin(), list.end(), [](const LibraryItem *a, const LibraryItem *b) {
+            return QString::localeAwareCompare(a->name, b->name) < 0;
+        });
+    }
+    return list;
+}
+
+QList<ComicDB> DBHelper::getSortedComicsFromParent(qulonglong parentId, QSqlDatabase &db)
+{
+    QList<ComicDB> list;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT * FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id) "
+                                 "WHERE c.parentId = :parentId"));
+    query.bindValue(QStringLiteral(":parentId"), parentId);
+    if (!query.exec())
+        return list;
+
+    int idIndex = -1;
+    int nameIndex = -1;
+    int pathIndex = -1;
+    while (query.next()) {
+        if (idIndex < 0) {
+            const QSqlRecord record = query.record();
+            idIndex = record.indexOf(QStringLiteral("id")); // the comic's: comic comes first in the join
+            nameIndex = record.indexOf(QStringLiteral("fileName"));
+            pathIndex = record.indexOf(QStringLiteral("path"));
+        }
+        ComicDB comic;
+        comic.id = query.value(idIndex).toULongLong();
+        comic.parentId = parentId;
+        comic.name = query.value(nameIndex).toString();
+        comic.path = query.value(pathIndex).toString();
+        comic.info = getComicInfoFromQuery(query, QStringLiteral("comicInfoId"));
+        list.append(comic);
+    }
+
+    std::sort(list.begin(), list.end(), [](const ComicDB &a, const ComicDB &b) {
+        return numberThenTitleLessThan(a.info.number, a.name, b.info.number, b.name);
+    });
+    return list;
+}
+
+ComicDB DBHelper::loadComic(qulonglong comicId, QSqlDatabase &db, bool &found)
+{
+    ComicDB comic;
+    comic.id = comicId;
+    found = false;
+    QString hash;
+    {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT c.id, c.parentId, c.fileName, c.path, ci.hash "
+                                     "FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id) "
+                                     "WHERE c.id = :id"));
+        query.bindValue(QStringLiteral(":id"), comicId);
+        if (!query.exec() || !query.next())
+            return comic;
+        comic.parentId = query.value(1).toULongLong();
+        comic.name = query.value(2).toString();
+        comic.path = query.value(3).toString();
+        hash = query.value(4).toString();
+    }
+    comic.info = loadComicInfo(hash, db);
+    found = true;
+    return comic;
+}
+
+ComicDB DBHelper::loadComic(qulonglong comicId, QSqlDatabase &db, bool *found)
+{
+    bool exists = false;
+    ComicDB comic = loadComic(comicId, db, exists);
+    if (found)
+        *found = exists;
+    return comic;
+}
+
+ComicDB DBHelper::loadComicByHash(const QString &fileName, const QString &path, const QString &hash, QSqlDatabase &db)
+{
+    ComicDB comic;
+    comic.name = fileName;
+    comic.path = path;
+    comic.info = loadComicInfo(hash, db);
+    comic.infoExisted = comic.info.existOnDb;
+    if (!comic.info.existOnDb) {
+        comic.info.hash = hash;
+        comic.info.coverPage = 1;
+    }
+    return comic;
+}
+
+ComicInfo DBHelper::loadComicInfo(const QString &hash, QSqlDatabase &db)
+{
+    ComicInfo info;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT * FROM comic_info WHERE hash = :hash"));
+    query.bindValue(QStringLiteral(":hash"), hash);
+    if (query.exec() && query.next())
+        info = getComicInfoFromQuery(query, QStringLiteral("id"));
+    return info;
+}
+
+ComicInfo DBHelper::getComicInfoFromQuery(QSqlQuery &query, const QString &idColumnName)
+{
+    const QSqlRecord record = query.record();
+    const auto value = [&record](const char *column) { return record.value(QLatin1String(column)); };
+
+    ComicInfo info;
+    info.hash = value("hash").toString();
+    info.id = record.value(idColumnName).toULongLong();
+    info.read = value("read").toBool();
+    info.edited = value("edited").toBool();
+    info.hasBeenOpened = value("hasBeenOpened").toBool();
+    info.currentPage = value("currentPage").toInt();
+    info.bookmark1 = value("bookmark1").toInt();
+    info.bookmark2 = value("bookmark2").toInt();
+    info.bookmark3 = value("bookmark3").toInt();
+    info.brightness = value("brightness").toInt();
+    info.contrast = value("contrast").toInt();
+    info.gamma = value("gamma").toInt();
+    info.rating = value("rating").toInt();
+
+    info.title = value("title");
+    info.numPages = value("numPages");
+    info.coverPage = value("coverPage");
+    info.number = value("number");
+    info.isBis = value("isBis");
+    info.count = value("count");
+    info.volume = value("volume");
+    info.storyArc = value("storyArc");
+    info.arcNumber = value("arcNumber");
+    info.arcCount = value("arcCount");
+    info.genere = value("genere");
+    info.writer = value("writer");
+    info.penciller = value("penciller");
+    info.inker = value("inker");
+    info.colorist = value("colorist");
+    info.letterer = value("letterer");
+    info.coverArtist = value("coverArtist");
+    info.date = value("date");
+    info.publisher = value("publisher");
+    info.format = value("format");
+    info.color = value("color");
+    info.ageRating = value("ageRating");
+    info.synopsis = value("synopsis");
+    info.characters = value("characters");
+    info.notes = value("notes");
+    info.comicVineID = value("comicVineID");
+    info.lastTimeOpened = value("lastTimeOpened");
+    info.coverSizeRatio = value("coverSizeRatio");
+    info.originalCoverSize = value("originalCoverSize");
+    info.added = value("added");
+    info.type = value("type");
+    info.editor = value("editor");
+    info.imprint = value("imprint");
+    info.teams = value("teams");
+    info.locations = value("locations");
+    info.series = value("series");
+    info.alternateSeries = value("alternateSeries");
+    info.alternateNumber = value("alternateNumber");
+    info.alternateCount = value("alternateCount");
+    info.languageISO = value("languageISO");
+    info.seriesGroup = value("seriesGroup");
+    info.mainCharacterOrTeam = value("mainCharacterOrTeam");
+    info.review = value("review");
+    info.tags = value("tags");
+    info.imageFiltersJson = value("imageFiltersJson");
+    info.lastTimeImageFiltersSet = value("lastTimeImageFiltersSet");
+    info.lastTimeCoverSet = value("lastTimeCoverSet");
+    info.usesExternalCover = value("usesExternalCover").toBool();
+    info.lastTimeMetadataSet = value("lastTimeMetadataSet");
+
+    info.existOnDb = true;
+    return info;
+}
+
+qulonglong DBHelper::insertFolder(Folder &folder, QSqlDatabase &db)
+{
+    folder.added = QDateTime::currentSecsSinceEpoch();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO folder (parentId, name, path, added, type) "
+                                 "VALUES (:parentId, :name, :path, :added, :type)"));
+    query.bindValue(QStringLiteral(":parentId"), folder.parentId);
+    query.bindValue(QStringLiteral(":name"), folder.name);
+    query.bindValue(QStringLiteral(":path"), folder.path);
+    query.bindValue(QStringLiteral(":added"), folder.added);
+    query.bindValue(QStringLiteral(":type"), static_cast<int>(folder.type));
+    if (!query.exec())
+        return 0;
+    return query.lastInsertId().toULongLong();
+}
+
+qulonglong DBHelper::insertComic(ComicDB &comic, QSqlDatabase &db, bool writeAllInfo)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+
+    if (comic.info.existOnDb) {
+        comic.infoExisted = true;
+    } else {
+        QSqlQuery info(db);
+        info.prepare(QStringLiteral("INSERT INTO comic_info (hash, numPages, coverSizeRatio, originalCoverSize, added, type) "
+                                    "VALUES (:hash, :numPages, :coverSizeRatio, :originalCoverSize, :added, :type)"));
+        info.bindValue(QStringLiteral(":hash"), comic.info.hash);
+        info.bindValue(QStringLiteral(":numPages"), comic.info.numPages);
+        info.bindValue(QStringLiteral(":coverSizeRatio"), comic.info.coverSizeRatio);
+        info.bindValue(QStringLiteral(":originalCoverSize"), comic.info.originalCoverSize);
+        info.bindValue(QStringLiteral(":added"), now);
+        info.bindValue(QStringLiteral(":type"), comic.info.type.toInt());
+        comic.info.id = info.exec() ? info.lastInsertId().toULongLong() : 0;
+        comic.info.added = now;
+        comic.infoExisted = false;
+        if (writeAllInfo)
+            updateComicInfo(comic.info, db);
+    }
+
+    qulonglong comicId = 0;
+    {
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT INTO comic (parentId, comicInfoId, fileName, path) "
+                                      "VALUES (:parentId, :comicInfoId, :fileName, :path)"));
+        insert.bindValue(QStringLiteral(":parentId"), comic.parentId);
+        insert.bindValue(QStringLiteral(":comicInfoId"), comic.info.id);
+        insert.bindValue(QStringLiteral(":fileName"), comic.name);
+        insert.bindValue(QStringLiteral(":path"), comic.path);
+        if (insert.exec())
+            comicId = insert.lastInsertId().toULongLong();
+    }
+
+    // The root is never stamped. A damaged tree whose parents loop must not hang the scanner.
+    QSet<qulonglong> visited;
+    QSqlQuery stamp(db);
+    stamp.prepare(QStringLiteral("UPDATE folder SET updated = :updated WHERE id = :id"));
+    for (qulonglong folderId = comic.parentId; folderId != 1 && folderId != 0 && !visited.contains(folderId);) {
+        visited.insert(folderId);
+        stamp.bindValue(QStringLiteral(":updated"), now);
+        stamp.bindValue(QStringLiteral(":id"), folderId);
+        stamp.exec();
+        folderId = loadFolder(folderId, db).parentId;
+    }
+
+    return comicId;
+}
+
+void DBHelper::updateFolder(const Folder &folder, QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE folder SET parentId = :parentId, name = :name, path = :path, "
+                                 "finished = :finished, completed = :completed, numChildren = :numChildren, "
+                                 "firstChildHash = :firstChildHash, customImage = :customImage, type = :type, "
+                                 "added = :added, updated = :updated WHERE id = :id"));
+    query.bindValue(QStringLiteral(":parentId"), folder.parentId);
+    query.bindValue(QStringLiteral(":name"), folder.name);
+    query.bindValue(QStringLiteral(":path"), folder.path);
+    query.bindValue(QStringLiteral(":finished"), folder.finished ? 1 : 0);
+    query.bindValue(QStringLiteral(":completed"), folder.completed ? 1 : 0);
+    query.bindValue(QStringLiteral(":numChildren"), folder.numChildren);
+    query.bindValue(QStringLiteral(":firstChildHash"), folder.firstChildHash);
+    query.bindValue(QStringLiteral(":customImage"), folder.customImage);
+    query.bindValue(QStringLiteral(":type"), static_cast<int>(folder.type));
+    query.bindValue(QStringLiteral(":added"), folder.added);
+    query.bindValue(QStringLiteral(":updated"), folder.updated);
+    query.bindValue(QStringLiteral(":id"), folder.id);
+    query.exec();
+}
+
+void DBHelper::updateComicInfo(ComicInfo *info, QSqlDatabase &db)
+{
+    if (info)
+        updateComicInfo(*info, db);
+}
+
+void DBHelper::updateComicInfo(ComicInfo &info, QSqlDatabase &db)
+{
+    if (!info.read)
+        info.read = info.numPages.toInt() == info.currentPage;
+
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "UPDATE comic_info SET "
+        "title = :title, coverPage = :coverPage, numPages = :numPages, number = :number, isBis = :isBis, "
+        "count = :count, volume = :volume, storyArc = :storyArc, arcNumber = :arcNumber, arcCount = :arcCount, "
+        "genere = :genere, writer = :writer, penciller = :penciller, inker = :inker, colorist = :colorist, "
+        "letterer = :letterer, coverArtist = :coverArtist, date = :date, publisher = :publisher, format = :format, "
+        "color = :color, ageRating = :ageRating, synopsis = :synopsis, characters = :characters, notes = :notes, "
+        "read = :read, edited = :edited, hasBeenOpened = :hasBeenOpened, currentPage = :currentPage, "
+        "bookmark1 = :bookmark1, bookmark2 = :bookmark2, bookmark3 = :bookmark3, brightness = :brightness, "
+        "contrast = :contrast, gamma = :gamma, rating = :rating, comicVineID = :comicVineID, "
+        "lastTimeOpened = :lastTimeOpened, coverSizeRatio = :coverSizeRatio, originalCoverSize = :originalCoverSize, "
+        "added = :added, type = :type, editor = :editor, imprint = :imprint, teams = :teams, locations = :locations, "
+        "series = :series, alternateSeries = :alternateSeries, alternateNumber = :alternateNumber, "
+        "alternateCount = :alternateCount, languageISO = :languageISO, seriesGroup = :seriesGroup, "
+        "mainCharacterOrTeam = :mainCharacterOrTeam, review = :review, tags = :tags, "
+        "imageFiltersJson = :imageFiltersJson, lastTimeImageFiltersSet = :lastTimeImageFiltersSet, "
+        "lastTimeCoverSet = :lastTimeCoverSet, usesExternalCover = :usesExternalCover, "
+        "lastTimeMetadataSet = :lastTimeMetadataSet "
+        "WHERE id = :id"));
+
+    const auto bind = [&query](const char *name, const QVariant &value) {
+        query.bindValue(QLatin1Char(':') + QLatin1String(name), value);
+    };
+    bind("title", info.title);
+    bind("coverPage", info.coverPage);
+    bind("numPages", info.numPages);
+    bind("number", info.number);
+    bind("isBis", info.isBis);
+    bind("count", info.count);
+    bind("volume", info.volume);
+    bind("storyArc", info.storyArc);
+    bind("arcNumber", info.arcNumber);
+    bind("arcCount", info.arcCount);
+    bind("genere", info.genere);
+    bind("writer", info.writer);
+    bind("penciller", info.penciller);
+    bind("inker", info.inker);
+    bind("colorist", info.colorist);
+    bind("letterer", info.letterer);
+    bind("coverArtist", info.coverArtist);
+    bind("date", info.date);
+    bind("publisher", info.publisher);
+    bind("format", info.format);
+    bind("color", info.color);
+    bind("ageRating", info.ageRating);
+    bind("synopsis", info.synopsis);
+    bind("characters", info.characters);
+    bind("notes", info.notes);
+    bind("read", info.read ? 1 : 0);
+    bind("edited", info.edited ? 1 : 0);
+    bind("hasBeenOpened", (info.hasBeenOpened || info.currentPage > 1) ? 1 : 0);
+    bind("currentPage", info.currentPage);
+    bind("bookmark1", info.bookmark1);
+    bind("bookmark2", info.bookmark2);
+    bind("bookmark3", info.bookmark3);
+    bind("brightness", info.brightness);
+    bind("contrast", info.contrast);
+    bind("gamma", info.gamma);
+    bind("rating", info.rating);
+    bind("comicVineID", info.comicVineID);
+    bind("lastTimeOpened", info.lastTimeOpened);
+    bind("coverSizeRatio", info.coverSizeRatio);
+    bind("originalCoverSize", info.originalCoverSize);
+    bind("added", info.added);
+    bind("type", info.type.toInt());
+    bind("editor", info.editor);
+    bind("imprint", info.imprint);
+    bind("teams", info.teams);
+    bind("locations", info.locations);
+    bind("series", info.series);
+    bind("alternateSeries", info.alternateSeries);
+    bind("alternateNumber", info.alternateNumber);
+    bind("alternateCount", info.alternateCount);
+    bind("languageISO", info.languageISO);
+    bind("seriesGroup", info.seriesGroup);
+    bind("mainCharacterOrTeam", info.mainCharacterOrTeam);
+    bind("review", info.review);
+    bind("tags", info.tags);
+    bind("imageFiltersJson", info.imageFiltersJson);
+    bind("lastTimeImageFiltersSet", info.lastTimeImageFiltersSet);
+    bind("lastTimeCoverSet", info.lastTimeCoverSet);
+    bind("usesExternalCover", info.usesExternalCover);
+    bind("lastTimeMetadataSet", info.lastTimeMetadataSet);
+    bind("id", info.id);
+
+    query.exec();
+    QLOG_INFO() << query.lastError().databaseText();
+    QLOG_INFO() << query.lastError().text();
+    QLOG_INFO() << query.lastQuery();
+}
+
+void DBHelper::updateComicsInfo(QList<ComicDB> &comics, const QString &libraryDataFolder)
+{
+    QSqlDatabase db = DataBaseManagement::loadDatabase(libraryDataFolder);
+    if (db.isValid()) {
+        db.transaction();
+        for (const ComicDB &comic : std::as_const(comics)) {
+            ComicInfo info = comic.info;
+            updateComicInfo(info, db);
+        }
+        db.commit();
+    }
+    DataBaseManagement::removeConnection(db);
+}
+
+void DBHelper::removeFromDB(LibraryItem *item, QSqlDatabase &db)
+{
+    if (!item)
+        return;
+    if (item->isDir())
+        removeFolderFromDB(item, db);
+    else
+        removeComicFromDB(item, db);
+}
+
+void DBHelper::removeFolderFromDB(LibraryItem *item, QSqlDatabase &db)
+{
+    if (!item)
+        return;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM folder WHERE id = :id"));
+    query.bindValue(QStringLiteral(":id"), item->id);
+    query.exec();
+}
+
+void DBHelper::removeComicFromDB(LibraryItem *item, QSqlDatabase &db)
+{
+    if (!item)
+        return;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM comic WHERE id = :id"));
+    query.bindValue(QStringLiteral(":id"), item->id);
+    query.exec();
+}

@@ -1,0 +1,144 @@
+#ifndef DBHELPER_H
+#define DBHELPER_H
+
+#include "comicdb.h"
+#include "comicinfo.h"
+#include "folder.h"
+#include "libraryitem.h"
+
+#include <QList>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QVariantMap>
+
+// One label or reading list as the library lists them. For a label `ordering` is its colour number.
+struct ListSummary {
+    QString name;
+    qint64 id = 0;
+    int ordering = 0;
+};
+
+// Stateless SQL functions over one library database.
+//
+// Functions that take a QSqlDatabase work on that open connection of the calling thread; they
+// never open, close or remove it and start no transaction unless said so. Functions that take a
+// library id (registry id) open that library's database for the calling thread and remove the
+// connection before returning: never call them on a thread that holds its own connection to the
+// same library at that moment (the names would collide).
+// Database errors are not reported: a failed statement yields an empty list, a default record
+// (`existOnDb` false) or no change. Lists of LibraryItem pointers are owned by the caller.
+class DBHelper
+{
+public:
+    // ---- Folders and comics -------------------------------------------------------------------
+    static Folder loadFolder(qulonglong folderId, QSqlDatabase &db);
+    static Folder loadFolderByName(const QString &name, qulonglong parentId, QSqlDatabase &db);
+    // Moves `query` to its next row and fills `folder` from it; without a row nothing changes.
+    static void readFolderFromQuery(Folder &folder, QSqlQuery &query);
+    static QList<LibraryItem *> getFoldersFromParent(qulonglong parentId, QSqlDatabase &db, bool sorted = true);
+    static QList<LibraryItem *> getComicsFromParent(qulonglong parentId, QSqlDatabase &db, bool sorted = true);
+    // Number first, then file name.
+    static QList<ComicDB> getSortedComicsFromParent(qulonglong parentId, QSqlDatabase &db);
+    static ComicDB loadComic(qulonglong comicId, QSqlDatabase &db, bool &found);
+    static ComicDB loadComic(qulonglong comicId, QSqlDatabase &db, bool *found = nullptr);
+    static ComicDB loadComicByHash(const QString &fileName, const QString &path, const QString &hash, QSqlDatabase &db);
+    static ComicInfo loadComicInfo(const QString &hash, QSqlDatabase &db);
+    // Reads the query's current row; `idColumnName` is "comicInfoId" when comic is joined in.
+    static ComicInfo getComicInfoFromQuery(QSqlQuery &query, const QString &idColumnName = QStringLiteral("id"));
+
+    static qulonglong insertFolder(Folder &folder, QSqlDatabase &db);
+    static qulonglong insertComic(ComicDB &comic, QSqlDatabase &db, bool writeAllInfo);
+    static void updateFolder(const Folder &folder, QSqlDatabase &db);
+    // May set info.read (page count reached). A null pointer does nothing.
+    static void updateComicInfo(ComicInfo *info, QSqlDatabase &db);
+    static void updateComicInfo(ComicInfo &info, QSqlDatabase &db);
+    // Opens the database of `libraryDataFolder` itself and writes all records in one transaction.
+    static void updateComicsInfo(QList<ComicDB> &comics, const QString &libraryDataFolder);
+
+    static void removeFromDB(LibraryItem *item, QSqlDatabase &db);
+    static void removeFolderFromDB(LibraryItem *item, QSqlDatabase &db);
+    static void removeComicFromDB(LibraryItem *item, QSqlDatabase &db);
+
+    // ---- Labels, reading lists and favourites -------------------------------------------------
+    static qulonglong insertLabel(const QString &name, int colour, QSqlDatabase &db);
+    static void renameLabel(qulonglong labelId, const QString &name, QSqlDatabase &db);
+    static qulonglong insertReadingList(const QString &name, qulonglong parentId, int ordering, QSqlDatabase &db);
+    static void insertComicsInFavorites(const QList<ComicDB> &comics, QSqlDatabase &db);
+    static void insertComicsInLabel(const QList<ComicDB> &comics, qulonglong labelId, QSqlDatabase &db);
+    static void insertComicsInReadingList(const QList<ComicDB> &comics, qulonglong readingListId, QSqlDatabase &db);
+    static void deleteComicsFromLabel(const QList<ComicDB> &comics, qulonglong labelId, QSqlDatabase &db);
+    static void deleteComicsFromReadingList(const QList<ComicDB> &comics, qulonglong readingListId, QSqlDatabase &db);
+    static void setReadingListsOrdering(const QList<qulonglong> &listIds, QSqlDatabase &db);
+    static void setFavoritesOrdering(const QList<qulonglong> &comicIds, QSqlDatabase &db);
+    static void setLabelComicsOrdering(qulonglong labelId, const QList<qulonglong> &comicIds, QSqlDatabase &db);
+    static void setReadingListComicsOrdering(qulonglong readingListId, const QList<qulonglong> &comicIds, QSqlDatabase &db);
+
+    // ---- Per-library access (library named by its registry id) ----------------------------------
+    static QList<LibraryItem *> getSubfolders(int libraryId, qulonglong folderId);
+    static QList<LibraryItem *> getFolderComics(int libraryId, qulonglong folderId);
+    static Folder getFolder(int libraryId, qulonglong folderId);
+    static ComicDB getComic(int libraryId, qulonglong comicId);
+    static QList<ComicDB> getSiblings(int libraryId, qulonglong folderId);
+    static QString getLibraryName(int libraryId);
+    static QList<ComicDB> getLabelComics(int libraryId, qulonglong labelId);
+    static QList<ComicDB> getFavorites(int libraryId);
+    static QList<ComicDB> getReading(int libraryId);
+    static QList<ListSummary> getReadingLists(int libraryId);
+    static QList<ListSummary> getLabels(int libraryId);
+    static QList<ComicDB> getReadingListFullContent(int libraryId, qulonglong readingListId, bool fullInfo = false);
+    static void updateComicInfoInLibrary(qulonglong libraryId, ComicInfo &info);
+    // Sets read, currentPage, hasBeenOpened, rating and lastTimeOpened (= now) of the metadata row
+    // with info.id.
+    static void updateReadingProgress(const ComicInfo &info, QSqlDatabase &db);
+    // These three take a ComicInfo whose `id` is a comic id, not a metadata row id.
+    static void updateProgress(int libraryId, const ComicInfo &info);
+    static void setComicAsReading(int libraryId, const ComicInfo &info);
+    static void updateImageFilters(int libraryId, const ComicInfo &info);
+    static QVariantMap getLibraryInfo(const QUuid &libraryUuid);
+    static QString getLibraryInfoHtml(const QUuid &libraryUuid);
+
+    // ---- Folder tree upkeep and file-organisation steps ---------------------------------------
+    static Folder updateFolderChildrenInfo(qulonglong folderId, QSqlDatabase &db);
+    static void updateParentsChildrenInfo(const Folder &folder, QSqlDatabase &db);
+    static void updateChildrenInfo(QSqlDatabase &db);
+    static void setFolderType(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type);
+    // Run inside a transaction of the caller; roll back on false.
+    [[nodiscard]] static bool renameFolder(qulonglong folderId, const QString &newName, const QString &oldPath,
+                                           const QString &newPath, QSqlDatabase &db, QString *error = nullptr);
+    [[nodiscard]] static bool updateComicLocation(quint64 comicId, quint64 parentId, const QString &fileName,
+                                                  const QString &path, QSqlDatabase &db);
+    static quint64 ensureFolderPath(const QString &relativePath, QSqlDatabase &db, QList<quint64> *createdIds = nullptr);
+    static void syncFolderAddedFromContents(const QList<quint64> &folderIds, QSqlDatabase &db);
+    static void removeEmptyFolderPaths(const QStringList &paths, QSqlDatabase &db, QList<QVariantMap> *removedRows = nullptr);
+    static void removeEmptyFolderRows(const QList<quint64> &folderIds, QSqlDatabase &db);
+    static bool restoreFolderRows(const QList<QVariantMap> &rows, QSqlDatabase &db);
+
+    // ---------------------------------------------------------------------------------------------
+    // Remote reading-progress synchronisation: declarations between these markers belong to the
+    // synchronisation code (its own .cpp file in this folder).
+    // Synchronisation: begin
+
+    // Merges progress reported by a remote reader, per library id, comic by comic (matched by id
+    // and hash), one transaction per library. `newerInLibrary` receives, per library, the merged
+    // comics on which the library knew more than the reader. A library that cannot be opened is
+    // skipped; a library whose statements fail is rolled back, contributes nothing, and makes
+    // the call return false with `error` set (the other libraries are still processed).
+    [[nodiscard]] static bool updateFromRemoteClient(const QMap<qulonglong, QList<ComicInfo>> &comics,
+                                                     bool clientSendsHasBeenOpened,
+                                                     bool clientSendsImageFilters,
+                                                     QMap<qulonglong, QList<ComicDB>> &newerInLibrary,
+                                                     QString *error = nullptr);
+    // Applies reported page and rating to every registered library holding the comic's hash.
+    // False (with `error`) when a library's statements failed; that library is rolled back.
+    [[nodiscard]] static bool updateFromRemoteClientWithHash(const QList<ComicInfo> &comics,
+                                                             QString *error = nullptr);
+
+    // Synchronisation: end
+    // ---------------------------------------------------------------------------------------------
+};
+
+#endif

@@ -1,0 +1,310 @@
+#include "httpconnectionhandler.h"
+
+#include "blockingcall.h"
+#include "httplog.h"
+#include "httprequest.h"
+#include "httprequesthandler.h"
+#include "httpresponse.h"
+
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <exception>
+
+namespace quentra {
+
+namespace {
+
+// Bounds what one read pass pulls from the socket, so a client that pipelines
+// without end cannot make the connection buffer grow without end.
+constexpr qint64 socketReadBufferSize = 262144;
+
+QString pointerText(const void *p)
+{
+    return QStringLiteral("0x%1").arg(quintptr(p), 0, 16);
+}
+
+QByteArray headerIgnoringCase(const QMap<QByteArray, QByteArray> &headers, const QByteArray &name)
+{
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    }
+    return QByteArray();
+}
+
+bool headerPresent(const QMap<QByteArray, QByteArray> &headers, const QByteArray &name)
+{
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+HttpConnectionHandler::HttpConnectionHandler(const ListenerSettings &settings, HttpRequestHandler *requestHandler,
+                                             const QSslConfiguration *sslConfiguration,
+                                             std::shared_ptr<std::atomic_bool> stopping)
+    : m_settings(settings)
+    , m_requestHandler(requestHandler)
+    , m_sslConfiguration(sslConfiguration ? *sslConfiguration : QSslConfiguration())
+    , m_useTls(sslConfiguration != nullptr)
+    , m_stopping(std::move(stopping))
+    , m_thread(new QThread)
+    , m_readTimer(new QTimer(this))
+{
+    qRegisterMetaType<quentra::tSocketDescriptor>("quentra::tSocketDescriptor");
+    m_readTimer->setSingleShot(true);
+    connect(m_readTimer, &QTimer::timeout, this, &HttpConnectionHandler::readTimeout);
+    m_thread->setObjectName(QStringLiteral("HttpConnection"));
+    moveToThread(m_thread);
+    m_thread->start();
+}
+
+HttpConnectionHandler::~HttpConnectionHandler()
+{
+    if (m_orphaned) {
+        // Deleted on its own thread as that thread ends.
+        m_thread->deleteLater();
+        return;
+    }
+    if (m_thread->isRunning()) {
+        requestEnd();
+        m_thread->wait();
+    }
+    delete m_thread;
+}
+
+void HttpConnectionHandler::requestEnd()
+{
+    if (!m_endRequested.exchange(true))
+        QMetaObject::invokeMethod(this, &HttpConnectionHandler::endOnThread, Qt::QueuedConnection);
+}
+
+bool HttpConnectionHandler::shutdown(int timeoutMs)
+{
+    requestEnd();
+    if (m_thread->wait(QDeadlineTimer(qMax(0, timeoutMs))))
+        return true;
+    auto claimed = std::make_shared<std::atomic_bool>(false);
+    connect(
+            m_thread, &QThread::finished, m_thread,
+            [this, claimed] {
+                if (!claimed->exchange(true)) {
+                    m_orphaned = true;
+                    delete this;
+                }
+            },
+            Qt::DirectConnection);
+    if (m_thread->isFinished() && !claimed->exchange(true))
+        return true; // ended after all: the caller deletes it
+    QLOG_WARN() << QStringLiteral("HttpConnectionHandler (%1): still busy while the server stops, left to end on its own")
+                           .arg(pointerText(this));
+    return false;
+}
+
+void HttpConnectionHandler::endOnThread()
+{
+    m_readTimer->stop();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        delete m_socket;
+        m_socket = nullptr;
+    }
+    m_currentRequest.reset();
+    m_pending.clear();
+    m_busy.store(false);
+    QThread::currentThread()->quit();
+}
+
+void HttpConnectionHandler::handleConnection(quentra::tSocketDescriptor socketDescriptor)
+{
+    detail::setThreadStopFlag(m_stopping);
+    if (m_socket) {
+        // A handler is only given a connection when idle; a leftover socket
+        // would be a bug, so end it rather than serve two at once.
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    QTcpSocket *socket = m_useTls ? new QSslSocket(this) : new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(socketDescriptor)) {
+        QLOG_ERROR() << QStringLiteral("HttpConnectionHandler (%1): cannot initialize socket: %2")
+                                .arg(pointerText(this), socket->errorString());
+        delete socket;
+        ::close(int(socketDescriptor));
+        m_busy.store(false);
+        return;
+    }
+    m_socket = socket;
+    m_socket->setReadBufferSize(socketReadBufferSize);
+    m_pending.clear();
+    m_currentRequest.reset();
+    connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnectionHandler::read);
+    connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnectionHandler::disconnected);
+    if (m_stopping && m_stopping->load()) {
+        m_socket->abort();
+        becomeIdle();
+        return;
+    }
+    if (m_useTls) {
+        auto *ssl = static_cast<QSslSocket *>(m_socket);
+        ssl->setSslConfiguration(m_sslConfiguration);
+        ssl->startServerEncryption();
+    }
+    m_readTimer->start(m_settings.readTimeout);
+}
+
+void HttpConnectionHandler::read()
+{
+    if (!m_socket)
+        return;
+    m_pending += m_socket->readAll();
+    // A write inside service() may deliver readyRead again: those bytes
+    // wait until the request being served is done.
+    if (!m_inService)
+        processBuffer();
+}
+
+void HttpConnectionHandler::processBuffer()
+{
+    while (m_socket && !m_pending.isEmpty()) {
+        if (!m_currentRequest) {
+            m_currentRequest = std::make_unique<HttpRequest>(m_settings);
+            m_currentRequest->setPeerAddress(m_socket->peerAddress());
+        }
+        const qsizetype used = m_currentRequest->feed(m_pending);
+        m_pending.remove(0, used);
+        switch (m_currentRequest->getStatus()) {
+        case HttpRequest::WaitForBody:
+            m_readTimer->start(m_settings.readTimeout);
+            break;
+        case HttpRequest::AbortSize:
+            answerFixed("HTTP/1.1 413 entity too large", "413 Entity too large");
+            return;
+        case HttpRequest::AbortBroken:
+            answerFixed("HTTP/1.1 400 bad request", "400 Bad request");
+            return;
+        case HttpRequest::Complete:
+            serviceRequest();
+            break;
+        default:
+            break;
+        }
+        if (used == 0 && m_currentRequest)
+            break;
+    }
+    // Bytes read while the connection was being served are parsed now.
+    if (m_socket && m_socket->bytesAvailable() > 0 && !m_inService)
+        QMetaObject::invokeMethod(this, &HttpConnectionHandler::read, Qt::QueuedConnection);
+}
+
+void HttpConnectionHandler::serviceRequest()
+{
+    m_readTimer->stop();
+    std::unique_ptr<HttpRequest> request = std::move(m_currentRequest);
+    HttpResponse response(m_socket, m_stopping.get());
+
+    const bool closeAfter = request->getHeader("Connection").compare("close", Qt::CaseInsensitive) == 0
+            || request->getVersion().compare("HTTP/1.0", Qt::CaseInsensitive) == 0;
+    if (closeAfter)
+        response.setHeader("Connection", "close");
+
+    m_inService = true;
+    try {
+        m_requestHandler->service(*request, response);
+    } catch (...) {
+        QLOG_ERROR() << QStringLiteral("HttpConnectionHandler (%1): An uncatched exception occured in the request handler")
+                                .arg(pointerText(this));
+    }
+    if (!response.hasSentLastPart())
+        response.write(QByteArray(), true);
+    m_inService = false;
+
+    if (!m_socket)
+        return;
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        becomeIdle();
+        return;
+    }
+    const QMap<QByteArray, QByteArray> &headers = response.getHeaders();
+    const bool keepAlive = !closeAfter
+            && headerIgnoringCase(headers, "Connection").compare("close", Qt::CaseInsensitive) != 0
+            && (headerPresent(headers, "Content-Length")
+                || headerIgnoringCase(headers, "Transfer-Encoding").compare("chunked", Qt::CaseInsensitive) == 0);
+    if (keepAlive && !(m_stopping && m_stopping->load())) {
+        m_readTimer->start(m_settings.readTimeout);
+    } else {
+        m_pending.clear();
+        closeConnection();
+    }
+}
+
+void HttpConnectionHandler::answerFixed(const QByteArray &statusLine, const QByteArray &body)
+{
+    m_readTimer->stop();
+    m_currentRequest.reset();
+    m_pending.clear();
+    if (!m_socket)
+        return;
+    m_socket->write(statusLine + "\r\nConnection: close\r\n\r\n" + body + "\r\n");
+    closeConnection();
+}
+
+void HttpConnectionHandler::readTimeout()
+{
+    QLOG_DEBUG() << QStringLiteral("HttpConnectionHandler (%1): read timeout occured").arg(pointerText(this));
+    m_currentRequest.reset();
+    m_pending.clear();
+    closeConnection();
+}
+
+// Gives unsent bytes up to a second, then closes; the disconnected signal
+// makes the handler idle.
+void HttpConnectionHandler::closeConnection()
+{
+    if (!m_socket)
+        return;
+    if (m_socket->bytesToWrite() > 0 && m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->waitForBytesWritten(1000);
+    if (!m_socket)
+        return;
+    m_socket->disconnectFromHost();
+    if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState) {
+        if (!m_socket->waitForDisconnected(1000) && m_socket)
+            m_socket->abort();
+    }
+    if (m_socket)
+        becomeIdle();
+}
+
+void HttpConnectionHandler::disconnected()
+{
+    // May arrive from inside a write of the handler: the socket stays until
+    // the request being served returns.
+    if (m_inService)
+        return;
+    becomeIdle();
+}
+
+void HttpConnectionHandler::becomeIdle()
+{
+    m_readTimer->stop();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->close();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    m_currentRequest.reset();
+    m_pending.clear();
+    m_busy.store(false);
+}
+
+} // namespace quentra

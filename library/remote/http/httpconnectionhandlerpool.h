@@ -1,0 +1,59 @@
+#ifndef QUENTRA_HTTPCONNECTIONHANDLERPOOL_H
+#define QUENTRA_HTTPCONNECTIONHANDLERPOOL_H
+
+#include "listenersettings.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+namespace quentra {
+
+class HttpConnectionHandler;
+class HttpRequestHandler;
+
+// The connection handlers of one listener, each with its own thread. Lives on
+// the main thread; the handler list is guarded by a mutex. Deleting the pool
+// ends every connection: blocked handlers are told to give up and each thread
+// is waited for, within a bound.
+class HttpConnectionHandlerPool : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(HttpConnectionHandlerPool)
+public:
+    HttpConnectionHandlerPool(const ListenerSettings &settings, HttpRequestHandler *requestHandler,
+                              QObject *parent = nullptr);
+    ~HttpConnectionHandlerPool() override;
+
+    // An idle handler, marked busy; a new one while fewer than "maxThreads"
+    // exist; else null.
+    HttpConnectionHandler *getConnectionHandler();
+
+    int handlerCount() const;
+    bool hasTls() const { return m_useTls; }
+
+    // Longest time the destructor waits for one busy handler thread.
+    static constexpr int stopWaitMs = 3000;
+
+private:
+    void cleanup();
+    void loadTlsConfiguration();
+
+    ListenerSettings m_settings;
+    HttpRequestHandler *m_requestHandler;
+    QList<HttpConnectionHandler *> m_pool;
+    mutable QMutex m_mutex;
+    QTimer m_cleanupTimer;
+    QSslConfiguration m_sslConfiguration;
+    bool m_useTls = false;
+    std::shared_ptr<std::atomic_bool> m_stopping;
+};
+
+} // namespace quentra
+
+#endif

@@ -1,0 +1,59 @@
+#ifndef QUENTRA_HTTPRESPONSE_H
+#define QUENTRA_HTTPRESPONSE_H
+
+#include <QByteArray>
+#include <QMap>
+
+#include <atomic>
+#include <memory>
+
+class QTcpSocket;
+
+namespace quentra {
+
+// The response to one request, written straight to the connection's socket.
+// Headers go out with the first write(); a response without Content-Length
+// whose first write is not the last part is sent chunked. Lives on the
+// connection thread.
+class HttpResponse
+{
+    Q_DISABLE_COPY(HttpResponse)
+public:
+    // abortFlag, when given, is raised by the server when it stops: writes
+    // then give up instead of waiting for a slow client.
+    explicit HttpResponse(QTcpSocket *socket, const std::atomic_bool *abortFlag = nullptr);
+    ~HttpResponse();
+
+    // Sets or replaces one header; names are compared byte for byte.
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    void setHeader(const QByteArray &name, qint64 value);
+    const QMap<QByteArray, QByteArray> &getHeaders() const;
+    void clearHeaders();
+
+    // The default is 200 "OK".
+    void setStatus(int statusCode, const QByteArray &description = QByteArray());
+    int getStatusCode() const;
+
+    // One "Set-Cookie" line per name; value is the whole cookie text after
+    // "Set-Cookie: ".
+    void setCookie(const QByteArray &name, const QByteArray &value);
+
+    // Sends a part of the body; lastPart ends the response. Writing after the
+    // last part, or after the client left, does nothing.
+    void write(const QByteArray &data, bool lastPart = false);
+    bool hasSentLastPart() const;
+
+    // 303 "See Other" to the address, "Redirect" as the last part.
+    void redirect(const QByteArray &url);
+
+    void flush();
+    bool isConnected() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace quentra
+
+#endif

@@ -1,0 +1,34 @@
+#ifndef QUENTRA_LISTENERSETTINGS_H
+#define QUENTRA_LISTENERSETTINGS_H
+
+#include <QString>
+
+class QSettings;
+
+namespace quentra {
+
+// The "listener" settings group, read once into a value so connection
+// threads never share a QSettings object. Defaults are the kit's own.
+struct ListenerSettings {
+    QString host;
+    quint16 port = 0;
+    int minThreads = 1;
+    int maxThreads = 100;
+    int cleanupInterval = 1000;
+    int readTimeout = 10000;
+    qint64 maxRequestSize = 16000;
+    qint64 maxMultiPartSize = 1000000;
+    // Absolute paths; relative ones in the file are resolved against the
+    // folder of the settings file.
+    QString sslKeyFile;
+    QString sslCertFile;
+    QString caCertFile;
+    bool verifyPeer = false;
+
+    // Reads the keys of the settings object's current group.
+    static ListenerSettings fromSettings(const QSettings &settings);
+};
+
+} // namespace quentra
+
+#endif

@@ -1,0 +1,111 @@
+#include "zimbrelhttpsession.h"
+
+#include "comic.h"
+
+ZimbrelHttpSession::ZimbrelHttpSession()
+    : QObject(nullptr)
+{
+}
+
+ZimbrelHttpSession::~ZimbrelHttpSession() = default;
+
+ZimbrelHttpSession::ComicPtr ZimbrelHttpSession::adoptComic(Comic *comic)
+{
+    if (!comic)
+        return {};
+    return ComicPtr(comic, [](Comic *c) {
+        // Stops the extraction between batches; the worker moves the document back to the main
+        // thread when it leaves process(), and the deferred delete follows it there.
+        c->invalidate();
+        c->deleteLater();
+    });
+}
+
+quint64 ZimbrelHttpSession::getCurrentComicId() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_current.comicId;
+}
+
+quint64 ZimbrelHttpSession::getCurrentRemoteComicId() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_remote.comicId;
+}
+
+ZimbrelHttpSession::ComicPtr ZimbrelHttpSession::getCurrentComic() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_current.comic;
+}
+
+ZimbrelHttpSession::ComicPtr ZimbrelHttpSession::getCurrentRemoteComic() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_remote.comic;
+}
+
+ZimbrelHttpSession::Slot ZimbrelHttpSession::currentSlot() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_current;
+}
+
+ZimbrelHttpSession::Slot ZimbrelHttpSession::remoteSlot() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_remote;
+}
+
+void ZimbrelHttpSession::setCurrentComic(quint64 comicId, ComicPtr comic)
+{
+    ComicPtr old;
+    {
+        QMutexLocker locker(&m_mutex);
+        old = std::move(m_current.comic);
+        m_current.comicId = comicId;
+        m_current.comic = std::move(comic);
+    }
+    // `old` is released here, outside the lock.
+}
+
+void ZimbrelHttpSession::setCurrentRemoteComic(quint64 comicId, ComicPtr comic)
+{
+    ComicPtr old;
+    {
+        QMutexLocker locker(&m_mutex);
+        old = std::move(m_remote.comic);
+        m_remote.comicId = comicId;
+        m_remote.comic = std::move(comic);
+    }
+}
+
+void ZimbrelHttpSession::dropCurrentComic(const ComicPtr &expected)
+{
+    ComicPtr old;
+    QMutexLocker locker(&m_mutex);
+    if (m_current.comic == expected)
+        old = std::move(m_current.comic);
+}
+
+void ZimbrelHttpSession::dropCurrentRemoteComic(const ComicPtr &expected)
+{
+    ComicPtr old;
+    QMutexLocker locker(&m_mutex);
+    if (m_remote.comic == expected)
+        old = std::move(m_remote.comic);
+}
+
+void ZimbrelHttpSession::releaseDocuments()
+{
+    ComicPtr current, remote;
+    QMutexLocker locker(&m_mutex);
+    current = std::move(m_current.comic);
+    remote = std::move(m_remote.comic);
+}
+
+bool ZimbrelHttpSession::holdsDocuments() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_current.comic || m_remote.comic;
+}

@@ -1,0 +1,69 @@
+#ifndef ZIMBRELHTTPSESSION_H
+#define ZIMBRELHTTPSESSION_H
+
+#include <QMutex>
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+
+class Comic;
+
+// One remote reader's state: a current and a remote comic slot, each holding the document that
+// the reader opened and its comic id. Lives in ZimbrelHttpSessionStore until the process ends.
+//
+// Threads: handler threads of several connections of one reader use the same session at once, so
+// every slot access takes the session's own mutex. Documents are shared: a page handler keeps
+// the document it reads alive even when another request replaces or drops it meanwhile; the last
+// owner schedules the deletion.
+class ZimbrelHttpSession : public QObject
+{
+    Q_OBJECT
+public:
+    using ComicPtr = std::shared_ptr<Comic>;
+
+    struct Slot
+    {
+        quint64 comicId = 0;
+        ComicPtr comic;
+    };
+
+    ZimbrelHttpSession();
+    ~ZimbrelHttpSession() override;
+
+    // Wraps a freshly created document so that its last owner invalidates it and schedules its
+    // deletion (never an immediate delete: its worker thread may still be inside it).
+    static ComicPtr adoptComic(Comic *comic);
+
+    quint64 getCurrentComicId() const;
+    quint64 getCurrentRemoteComicId() const;
+    ComicPtr getCurrentComic() const;
+    ComicPtr getCurrentRemoteComic() const;
+    Slot currentSlot() const;
+    Slot remoteSlot() const;
+
+    // Replace a slot; the document it held is released (and deleted once nobody reads it).
+    void setCurrentComic(quint64 comicId, ComicPtr comic);
+    void setCurrentRemoteComic(quint64 comicId, ComicPtr comic);
+
+    // Empty the document of a slot, but only when it still holds `expected` (another request may
+    // have opened a new comic into it meanwhile). The comic id stays, as a dropped slot keeps it.
+    void dropCurrentComic(const ComicPtr &expected);
+    void dropCurrentRemoteComic(const ComicPtr &expected);
+
+    // Frees both documents (used when too many sessions hold documents).
+    void releaseDocuments();
+    bool holdsDocuments() const;
+
+    // Monotonic use stamp for least-recently-used eviction.
+    void touch(quint64 stamp) { m_lastUse.store(stamp, std::memory_order_relaxed); }
+    quint64 lastUse() const { return m_lastUse.load(std::memory_order_relaxed); }
+
+private:
+    mutable QMutex m_mutex;
+    Slot m_current;
+    Slot m_remote;
+    std::atomic<quint64> m_lastUse { 0 };
+};
+
+#endif

@@ -1,0 +1,246 @@
+#include "servercommands.h"
+
+#include "qrcodetext.h"
+
+#include "databasemanagement.h"
+#include "librariesupdatecoordinator.h"
+#include "networkaddresses.h"
+#include "qslog.h"
+#include "zimbrelhttpserver.h"
+#include "zimbrellibraries.h"
+#include "zimbrellocalserver.h"
+#include "zimbrelsystem.h"
+
+#include "comicdb.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QTranslator>
+
+#include <csignal>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace ServerCommands;
+
+namespace {
+
+// SIGINT and SIGTERM are turned into a quit of the event loop, so that the ordered
+// shutdown runs and no lock file or half-written log is left behind.
+int signalPipe[2] = { -1, -1 };
+
+void forwardSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
+}
+
+std::unique_ptr<QSocketNotifier> installQuitOnSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &app, [&app] {
+        char byte;
+        [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
+        QLOG_INFO() << "Termination signal received, shutting down";
+        app.exit(0);
+    });
+    struct sigaction action = {};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    return notifier;
+}
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("YES") : QStringLiteral("NO");
+}
+
+const QList<QPair<QString, QsLogging::Level>> logLevels = {
+    { QStringLiteral("trace"), QsLogging::TraceLevel }, { QStringLiteral("debug"), QsLogging::DebugLevel },
+    { QStringLiteral("info"), QsLogging::InfoLevel },   { QStringLiteral("warn"), QsLogging::WarnLevel },
+    { QStringLiteral("error"), QsLogging::ErrorLevel },
+};
+
+}
+
+namespace ServerCommands {
+
+void logSystemStatus()
+{
+    QLOG_INFO() << "---------- System & configuration ----------";
+    const QStringList lines = systemInformation().split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        QLOG_INFO() << qPrintable(line);
+
+    ZimbrelLibraries libraries;
+    const QList<LibraryEntry> entries = libraries.getLibraries();
+    QLOG_INFO() << "Libraries: ";
+    for (const LibraryEntry &entry : entries) {
+        QLOG_INFO() << qPrintable(QStringLiteral("    %1 [%2, %3, %4]")
+                                      .arg(entry.name)
+                                      .arg(entry.id)
+                                      .arg(entry.uuid.toString(QUuid::WithoutBraces), entry.path));
+        // The access test runs even when the log level hides its line: it also warms the file cache.
+        const LibraryAccessStatus access = DataBaseManagement::checkLibraryAccess(entry.path);
+        QString status;
+        if (!access.databaseExists)
+            status = QStringLiteral("WARNING! Library does not exist on disk");
+        else if (access.canReadDatabase && access.canWriteDatabase && access.canWriteToDisk)
+            status = QStringLiteral("OK");
+        else
+            status = QStringLiteral("WARNING! DB read access: %1, DB write access: %2, can write to disk: %3")
+                         .arg(yesNo(access.canReadDatabase), yesNo(access.canWriteDatabase),
+                              yesNo(access.canWriteToDisk));
+        QLOG_INFO() << qPrintable(QStringLiteral("     > STATUS: ") + status);
+    }
+    QLOG_INFO() << "--------------------------------------------";
+}
+
+void printServerAddress(const ZimbrelHttpServer &server)
+{
+    const QStringList addresses = getGlobalIpAddresses();
+    if (addresses.isEmpty()) {
+        QLOG_WARN() << "Running, but no global network interfaces were detected";
+        return;
+    }
+    const QString address = addresses.first() + QLatin1Char(':') + server.getPort();
+    QLOG_INFO() << "Running on" << qPrintable(address) << "\n";
+    for (const QString &row : qrCodeTextRows(address))
+        QLOG_INFO() << qPrintable(row);
+    if (addresses.size() > 1)
+        QLOG_INFO() << addresses.size() - 1 << "more network interfaces detected";
+}
+
+void recoverAndUpgradeLibraries()
+{
+    ZimbrelLibraries libraries;
+    for (const QString &name : libraries.getNames()) {
+        const QString path = libraries.getPath(name);
+        QString error;
+        if (!DataBaseManagement::recoverInterruptedRestore(path, &error, false)) {
+            qWarning() << "Unable to recover interrupted restore for" << path << error;
+            continue;
+        }
+        const QString databasePath = libraryDatabaseFilePath(path);
+        if (!QFileInfo(libraryDataFolderPath(path)).isDir() || !QFileInfo::exists(databasePath))
+            continue;
+        const QString version = DataBaseManagement::readDatabaseVersion(databasePath);
+        if (version.isEmpty()
+            || DataBaseManagement::compareVersions(version, QLatin1String(DataBaseManagement::kCurrentVersion)) >= 0)
+            continue;
+        QString upgradeError;
+        if (!DataBaseManagement::updateToCurrentVersion(path, false, &upgradeError))
+            QLOG_ERROR() << "Unable to upgrade library" << path << "from version" << version << ":" << upgradeError;
+    }
+}
+
+int start(QCoreApplication &app, QCommandLineParser &parser, const QStringList &, QSettings *settings,
+          QTextStream &out)
+{
+    prepareCommand(app, parser, QStringLiteral("start"), QCoreApplication::translate("main", "Start ZimbrelLibraryServer"),
+                   {}, -1);
+
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir().mkpath(dataFolder);
+    const QString logPath = dataFolder + QStringLiteral("/zimbrellibrary.log");
+
+    QsLogging::Logger &logger = QsLogging::Logger::instance();
+    if (parser.isSet(QStringLiteral("loglevel"))) {
+        const QString value = parser.value(QStringLiteral("loglevel"));
+        bool known = false;
+        for (const auto &[word, level] : logLevels) {
+            if (word == value) {
+                logger.setLoggingLevel(level);
+                known = true;
+            }
+        }
+        if (!known)
+            parser.showHelp(Failure);
+    }
+    logger.addDestination(QsLogging::makeDebugOutputDestination());
+    logger.addDestination(QsLogging::makeFileDestination(logPath, true, 1048576, 2));
+
+    const QString locale = QLocale::system().name();
+    QTranslator libraryTranslator;
+    QTranslator viewerTranslator;
+    (void)libraryTranslator.load(QCoreApplication::applicationDirPath() + QStringLiteral("/languages/zimbrellibrary_")
+                                 + locale);
+    (void)viewerTranslator.load(QCoreApplication::applicationDirPath() + QStringLiteral("/languages/zimbrel_") + locale);
+    QCoreApplication::installTranslator(&libraryTranslator);
+    QCoreApplication::installTranslator(&viewerTranslator);
+
+    qRegisterMetaType<ComicDB>("ComicDB");
+
+    QLOG_INFO() << "ZimbrelLibraryServer attempting to start";
+    logSystemStatus();
+
+    if (ZimbrelLocalServer::isRunning()) {
+        QLOG_WARN() << "another instance of ZimbrelLibrary is running";
+        logger.shutDownLoggerThread();
+        return Success;
+    }
+    QLOG_INFO() << "ZimbrelLibrary starting";
+
+    auto httpServer = std::make_unique<ZimbrelHttpServer>();
+    int port = 0;
+    if (parser.isSet(QStringLiteral("port"))) {
+        const QString value = parser.value(QStringLiteral("port"));
+        bool ok = false;
+        port = value.toInt(&ok);
+        if (!ok || port < 1 || port > 65535) {
+            printLine(out, QStringLiteral("Error: ") + value + QStringLiteral(" is not a valid port"));
+            parser.showHelp(Failure);
+        }
+    }
+    httpServer->start(port);
+    if (!httpServer->isListening()) {
+        QLOG_ERROR() << "Unable to start HTTP server:" << qPrintable(httpServer->errorString());
+        httpServer.reset();
+        logger.shutDownLoggerThread();
+        return Failure;
+    }
+
+    printServerAddress(*httpServer);
+    recoverAndUpgradeLibraries();
+
+    auto localServer = std::make_unique<ZimbrelLocalServer>();
+
+    auto registry = std::make_unique<ZimbrelLibraries>();
+    // Published for the HTTP API and kept until the process ends.
+    auto *coordinator = new LibrariesUpdateCoordinator(settings, *registry, [] { return true; });
+    librariesUpdateCoordinator = coordinator;
+    QObject::connect(coordinator, &LibrariesUpdateCoordinator::updateStarted, &app,
+                     [] { QLOG_INFO() << "Starting libraries update"; });
+    QObject::connect(coordinator, &LibrariesUpdateCoordinator::updateEnded, &app,
+                     [] { QLOG_INFO() << "Done updating libraries"; });
+    coordinator->init();
+    if (settings->value(QStringLiteral("UPDATE_LIBRARIES_AT_STARTUP"), false).toBool())
+        (void)coordinator->updateLibraries();
+
+    const auto signalNotifier = installQuitOnSignals(app);
+    const int code = app.exec();
+
+    QLOG_INFO() << "ZimbrelLibrary closed with exit code :" << code;
+    qDebug() << "ServiceHelper: Service has been stopped";
+    httpServer->stop();
+    httpServer.reset();
+    localServer->close();
+    localServer.reset();
+    logger.shutDownLoggerThread();
+    return code;
+}
+
+}
