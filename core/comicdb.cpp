@@ -12,7 +12,19 @@ QString boolText(const QVariant &value)
     return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// Queued signals, QVariant and the server's records travel by these names.
+void registerRecordTypes()
+{
+    qRegisterMetaType<ComicDB>("ComicDB");
+    qRegisterMetaType<ComicInfo>("ComicInfo");
+    qRegisterMetaType<QList<ComicDB>>("QList<ComicDB>");
+    qRegisterMetaType<Zimbrel::FileType>("Zimbrel::FileType");
+    qRegisterMetaType<Zimbrel::ZimbrelComicReadStatus>("Zimbrel::ZimbrelComicReadStatus");
+}
+
 } // namespace
+
+Q_CONSTRUCTOR_FUNCTION(registerRecordTypes)
 
 ComicDB::ComicDB(const ComicDB &other)
     : LibraryItem(other)

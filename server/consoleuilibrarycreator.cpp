@@ -85,8 +85,8 @@ bool ConsoleUILibraryCreator::createLibrary(const QString &name, const QString &
     }
 
     m_creationFailed = false;
-    creator->creating = true;
-    creator->processLibrary(clean, metadataFolder(clean));
+    // Sets the creating mark; a folder that already holds a library database is updated instead.
+    creator->createLibrary(clean, metadataFolder(clean));
     connect(creator.get(), &QThread::finished, this, &ConsoleUILibraryCreator::done);
     connect(creator.get(), &LibraryCreator::comicAdded, this, &ConsoleUILibraryCreator::newComic);
     connect(creator.get(), &LibraryCreator::failedCreatingDB, this, &ConsoleUILibraryCreator::manageCreatingError);
@@ -166,7 +166,10 @@ bool ConsoleUILibraryCreator::rescanXMLInfoLibrary(const QString &path)
         printLine(QStringLiteral("Error scanning library! ") + error);
     });
     print(QStringLiteral("Scanning comics"));
-    scanner->scanLibrary(clean, metadataFolder(clean));
+    scanner->libraryPath = clean;
+    scanner->metadataPath = metadataFolder(clean);
+    scanner->stopRequested = false;
+    scanner->folderMode = false;
     runAndWait(scanner.get());
     return !m_jobFailed;
 }
@@ -187,13 +190,13 @@ int ConsoleUILibraryCreator::repairLibrary(const QString &path)
         if (repairer->isRunning())
             loop.exec();
         repairer->wait();
-        return repairer->result();
     };
 
-    Zimbrel::ComicInfoRepairer::Result result = pass(false);
-    if (result.lockRefused) {
+    Zimbrel::ComicInfoRepairer &result = *repairer;
+    pass(false);
+    if (result.lockBusy) {
         printLine();
-        if (result.lockHeldOnThisMachine) {
+        if (result.lockHolderOnThisHost) {
             printLine(QStringLiteral("A repair of this library is already running (") + result.lockHolder
                       + QStringLiteral("). Wait for it to finish."));
             return 1;
@@ -211,16 +214,16 @@ int ConsoleUILibraryCreator::repairLibrary(const QString &path)
         const QString reply = QString::fromStdString(answer).trimmed().toLower();
         if (reply != QLatin1String("y") && reply != QLatin1String("yes"))
             return 1;
-        result = pass(true);
-        if (result.lockRefused) {
+        pass(true);
+        if (result.lockBusy) {
             printLine();
             printLine(QStringLiteral("The library is still locked, another process took the lock."));
             return 1;
         }
     }
-    if (!result.errorMessage.isEmpty()) {
+    if (!result.errorText.isEmpty()) {
         printLine();
-        printLine(QStringLiteral("Repair failed: ") + result.errorMessage);
+        printLine(QStringLiteral("Repair failed: ") + result.errorText);
         return 1;
     }
     printLine();

@@ -3,7 +3,7 @@
 
 #include "qslog.h"
 #include "zimbrellibraries.h"
-#include "zimbrelsystem.h"
+#include "zimbrelutils.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -6,10 +6,12 @@
 #include "librariesupdatecoordinator.h"
 #include "networkaddresses.h"
 #include "qslog.h"
+#include "remoteupdatecoordinator.h"
+#include "httplistener.h"
 #include "zimbrelhttpserver.h"
 #include "zimbrellibraries.h"
 #include "zimbrellocalserver.h"
-#include "zimbrelsystem.h"
+#include "zimbrelutils.h"
 
 #include "comicdb.h"
 
@@ -194,7 +196,7 @@ int start(QCoreApplication &app, QCommandLineParser &parser, const QStringList &
     }
     QLOG_INFO() << "ZimbrelLibrary starting";
 
-    auto httpServer = std::make_unique<ZimbrelHttpServer>();
+    auto server = std::make_unique<ZimbrelHttpServer>();
     int port = 0;
     if (parser.isSet(QStringLiteral("port"))) {
         const QString value = parser.value(QStringLiteral("port"));
@@ -205,26 +207,27 @@ int start(QCoreApplication &app, QCommandLineParser &parser, const QStringList &
             parser.showHelp(Failure);
         }
     }
-    httpServer->start(port);
-    if (!httpServer->isListening()) {
-        QLOG_ERROR() << "Unable to start HTTP server:" << qPrintable(httpServer->errorString());
-        httpServer.reset();
+    server->start(quint16(port));
+    quentra::HttpListener *listener = server->listener();
+    if (!listener || !listener->isListening()) {
+        QLOG_ERROR() << "Unable to start HTTP server:" << qPrintable(listener ? listener->errorString() : QString());
+        server.reset();
         logger.shutDownLoggerThread();
         return Failure;
     }
 
-    printServerAddress(*httpServer);
+    printServerAddress(*server);
     recoverAndUpgradeLibraries();
 
     auto localServer = std::make_unique<ZimbrelLocalServer>();
 
     auto registry = std::make_unique<ZimbrelLibraries>();
     // Published for the HTTP API and kept until the process ends.
-    auto *coordinator = new LibrariesUpdateCoordinator(settings, *registry, [] { return true; });
-    librariesUpdateCoordinator = coordinator;
-    QObject::connect(coordinator, &LibrariesUpdateCoordinator::updateStarted, &app,
+    auto coordinator = std::make_unique<LibrariesUpdateCoordinator>(settings, registry.get(), [] { return true; });
+    librariesUpdateCoordinator = coordinator.get();
+    QObject::connect(coordinator.get(), &LibrariesUpdateCoordinator::updateStarted, &app,
                      [] { QLOG_INFO() << "Starting libraries update"; });
-    QObject::connect(coordinator, &LibrariesUpdateCoordinator::updateEnded, &app,
+    QObject::connect(coordinator.get(), &LibrariesUpdateCoordinator::updateEnded, &app,
                      [] { QLOG_INFO() << "Done updating libraries"; });
     coordinator->init();
     if (settings->value(QStringLiteral("UPDATE_LIBRARIES_AT_STARTUP"), false).toBool())
@@ -235,8 +238,13 @@ int start(QCoreApplication &app, QCommandLineParser &parser, const QStringList &
 
     QLOG_INFO() << "ZimbrelLibrary closed with exit code :" << code;
     qDebug() << "ServiceHelper: Service has been stopped";
-    httpServer->stop();
-    httpServer.reset();
+    server->stop();
+    server.reset();
+    // No handler can reach the coordinator any more; a running update is cancelled (it rolls back)
+    // and waited for, so that its lock files are released before the process ends.
+    librariesUpdateCoordinator = nullptr;
+    coordinator->cancel();
+    coordinator.reset();
     localServer->close();
     localServer.reset();
     logger.shutDownLoggerThread();

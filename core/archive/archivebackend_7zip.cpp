@@ -1,5 +1,5 @@
 #include "archivebackend.h"
-#include "archivelogging.h"
+#include "qslog.h"
 #include "sevenzipinterfaces.h"
 
 #include <QFile>
@@ -354,7 +354,6 @@ public:
         m_current = index;
         m_inEntry = true;
         m_isDirectory = false;
-        m_pendingError = EntryError::None;
 
         PropertyValue prop(m_freeString);
         // Path, attributes and time are only validated; directory flag and size are used.
@@ -385,27 +384,24 @@ public:
         case VT_UI2: size = prop.value.uiVal; break;
         case VT_UI4: size = prop.value.ulVal; break;
         case VT_UI8: size = prop.value.uhVal; break;
-        default: m_pendingError = EntryError::Other; return S_OK; // unusable size: fail this entry only
+        default: return refuseEntry(EntryError::Other); // unusable size: fail this entry only
         }
 
         if (m_isDirectory || askExtractMode != kExtract)
             return S_OK;
-        if (sizeKnown && size > std::uint64_t(maxEntrySize)) {
-            m_pendingError = EntryError::TooLarge;
-            return S_OK;
-        }
+        // Handlers skip an item that gets no stream without reporting its result,
+        // so an entry we refuse is reported at once.
+        if (sizeKnown && size > std::uint64_t(maxEntrySize))
+            return refuseEntry(EntryError::TooLarge);
         try {
             if (sizeKnown)
                 m_buffer = QByteArray(qsizetype(size), Qt::Uninitialized);
         } catch (const std::bad_alloc &) {
-            m_pendingError = EntryError::OutOfMemory;
-            return S_OK;
+            return refuseEntry(EntryError::OutOfMemory);
         }
         auto *stream = new (std::nothrow) MemoryOutStream(m_ids, &m_buffer, sizeKnown);
-        if (!stream) {
-            m_pendingError = EntryError::OutOfMemory;
-            return S_OK;
-        }
+        if (!stream)
+            return refuseEntry(EntryError::OutOfMemory);
         m_stream.reset(stream);
         stream->AddRef();
         *outStream = stream;
@@ -414,13 +410,20 @@ public:
 
     HRESULT PrepareOperation(std::int32_t) override { return S_OK; }
 
+    HRESULT refuseEntry(EntryError error)
+    {
+        m_inEntry = false;
+        m_buffer = QByteArray();
+        return m_isDirectory || m_sink.entryFailed(m_current, error) ? S_OK : E_ABORT;
+    }
+
     HRESULT SetOperationResult(std::int32_t opRes) override
     {
         if (!m_inEntry)
             return S_OK;
         m_inEntry = false;
-        EntryError error = m_pendingError;
-        if (error == EntryError::None) {
+        EntryError error = EntryError::None;
+        {
             switch (opRes) {
             case kOK: break;
             case kUnsupportedMethod: error = EntryError::UnsupportedMethod; break;
@@ -473,7 +476,6 @@ private:
     bool m_inEntry = false;
     bool m_isDirectory = false;
     bool m_passwordAsked = false;
-    EntryError m_pendingError = EntryError::None;
 };
 
 class SevenZipBackend final : public ArchiveBackend

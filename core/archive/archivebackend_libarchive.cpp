@@ -1,5 +1,5 @@
 #include "archivebackend.h"
-#include "archivelogging.h"
+#include "qslog.h"
 
 #include <QFile>
 

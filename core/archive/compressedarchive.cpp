@@ -1,7 +1,7 @@
 #include "compressedarchive.h"
 
 #include "archivebackend.h"
-#include "archivelogging.h"
+#include "qslog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -178,8 +178,9 @@ bool CompressedArchive::loadLibrary()
     QLOG_DEBUG() << "Loading functions";
     auto resolve = [this](const char *name) {
         auto function = reinterpret_cast<FunctionPointer>(m_library->resolve(name));
-        if (!function)
+        if (!function) {
             QLOG_DEBUG() << (QStringLiteral("fail loading function : ") + QLatin1String(name));
+        }
         return function;
     };
     m_createObject = resolve("CreateObject");
@@ -211,8 +212,9 @@ void CompressedArchive::open(const QString &filePath)
         backend = openLibarchiveBackend(filePath, &secondError);
         if (backend)
             m_backendName = QStringLiteral("libarchive");
-        else
+        else {
             QLOG_DEBUG() << "Can not open archive with the second reader:" << secondError;
+        }
     }
     if (!backend) {
         m_error = error;

@@ -120,9 +120,15 @@ QString levelName(Level level)
 
 QString formatLogLine(const LogMessage &message)
 {
-    return QStringLiteral("%1 %2 %3")
-        .arg(levelName(message.level), message.time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz")),
-             message.text);
+    // Formatted by hand: lines are still written while the process exits, after
+    // Qt's locale data may already be gone.
+    const QDateTime local = message.time.toLocalTime();
+    const QDate date = local.date();
+    const QTime time = local.time();
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(), date.month(), date.day(),
+                  time.hour(), time.minute(), time.second(), time.msec());
+    return levelName(message.level) + QLatin1Char(' ') + QLatin1String(stamp) + QLatin1Char(' ') + message.text;
 }
 
 DestinationPtr makeFileDestination(const QString &filePath, bool rotation, qint64 maxSizeBytes, int maxOldLogCount)

@@ -39,8 +39,9 @@ QSqlDatabase openExisting(const QString &path, const char *what)
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery pragma(db);
-            if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
+            if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
                 QLOG_ERROR() << what << ": failed to enable foreign keys for" << path << pragma.lastError().text();
+            }
             return db;
         }
         error = db.lastError().text();
@@ -92,9 +93,10 @@ QSqlDatabase DataBaseManagement::createDatabase(const QString &databaseFilePath)
 
     {
         QSqlQuery pragma(db);
-        if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
+        if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
             QLOG_ERROR() << "createDatabase: failed to enable foreign keys for" << databaseFilePath
                          << pragma.lastError().text();
+        }
     }
 
     (void)createTables(db);
@@ -103,8 +105,9 @@ QSqlDatabase DataBaseManagement::createDatabase(const QString &databaseFilePath)
         QSqlQuery root(db);
         root.prepare(QStringLiteral("INSERT INTO folder (parentId, name, path, added) VALUES (1, 'root', '/', :added)"));
         root.bindValue(QStringLiteral(":added"), QDateTime::currentSecsSinceEpoch());
-        if (!root.exec())
+        if (!root.exec()) {
             QLOG_ERROR() << "createDatabase: failed to insert the root folder" << root.lastError().text();
+        }
     }
 
     QLOG_DEBUG() << "createDatabase:" << databaseFilePath << "tables" << db.tables();
@@ -238,8 +241,9 @@ bool DataBaseManagement::createTables(QSqlDatabase &db)
         QSqlQuery version(db);
         version.prepare(QStringLiteral("INSERT INTO db_info (version) VALUES (:version)"));
         version.bindValue(QStringLiteral(":version"), QString::fromLatin1(kCurrentVersion));
-        if (!version.exec())
+        if (!version.exec()) {
             QLOG_ERROR() << "createTables: failed to write the schema version" << version.lastError().text();
+        }
     }
 
     return ok && createV8Tables(db);

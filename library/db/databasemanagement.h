@@ -12,6 +12,12 @@
 #include "databasemaintenancetypes.h"
 // Maintenance includes: end
 
+// Comics-information exchange includes: begin
+#include <functional>
+class QSqlQuery;
+class QSqlRecord;
+// Comics-information exchange includes: end
+
 // Names inside a library's metadata folder. Pure string functions: no file is touched.
 QString libraryDataFolderPath(const QString &libraryPath);    // <library>/.zimbrellibrary
 QString libraryDatabaseFilePath(const QString &libraryPath);  // <library>/.zimbrellibrary/library.zdb
@@ -134,6 +140,34 @@ public:
     static QString damagedCopyPath(const QString &libraryPath);
 
     // Maintenance: end
+    // ---------------------------------------------------------------------------------------------
+
+    // ---------------------------------------------------------------------------------------------
+    // Comics-information exchange: a small SQLite file of the edited or tagged comic_info rows,
+    // carried to another library and matched there by hash. Implemented in comicsinfoexchange.cpp.
+    // Comics-information exchange: begin
+
+    // Makes a cover file from a comic file's page (1-based); the scanner supplies it, so that this
+    // library needs no comic reading code.
+    using CoverRegenerator = std::function<void(const QString &comicFile, const QString &coverFile, int coverPage)>;
+
+    // Writes the rows of `sourceDatabaseFile` with edited = 1 or a Comic Vine id into a new
+    // exchange file at `destinationFile`. The file is built aside and replaces the destination
+    // only when complete.
+    [[nodiscard]] static bool exportComicsInfo(const QString &sourceDatabaseFile, const QString &destinationFile,
+                                               QString *error = nullptr);
+    // Applies an exchange file to a library's live database (".../.zimbrellibrary/library.zdb"):
+    // rows are matched by hash and overwritten, unknown hashes are added, all in one transaction
+    // that is rolled back when any statement fails. Covers whose cover page changed are made
+    // again through `regenerateCover` after the commit, when one is given.
+    [[nodiscard]] static bool importComicsInfo(const QString &exchangeFile, const QString &destinationDatabaseFile,
+                                               QString *error = nullptr,
+                                               const CoverRegenerator &regenerateCover = {});
+    // Binds each comic_info field of `record` that is not null to the placeholder ":" + name.
+    static void bindComicInfoFields(const QSqlRecord &record, QSqlQuery &query);
+    static void bindValueIfNotNull(const QSqlRecord &record, const QString &name, QSqlQuery &query);
+
+    // Comics-information exchange: end
     // ---------------------------------------------------------------------------------------------
 };
 

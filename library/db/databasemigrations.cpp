@@ -28,7 +28,7 @@ bool run(UpgradeContext &context, const QString &statement)
     return false;
 }
 
-bool addColumns(UpgradeContext &context, const QString &table, const QStringList &columns)
+bool addStepColumns(UpgradeContext &context, const QString &table, const QStringList &columns)
 {
     if (DataBaseManagement::addColumns(table, columns, context.db))
         return true;
@@ -207,7 +207,7 @@ bool DataBaseManagement::updateToCurrentVersion(const QString &libraryPath, bool
                 failure = QStringLiteral("Failed to start transaction for database update");
             } else {
                 if (to700)
-                    result &= addColumns(context, QStringLiteral("comic_info"),
+                    result &= addStepColumns(context, QStringLiteral("comic_info"),
                                          { QStringLiteral("hasBeenOpened BOOLEAN DEFAULT 0"),
                                            QStringLiteral("rating INTEGER DEFAULT 0"),
                                            QStringLiteral("currentPage INTEGER DEFAULT 1"),
@@ -218,10 +218,10 @@ bool DataBaseManagement::updateToCurrentVersion(const QString &libraryPath, bool
                                            QStringLiteral("contrast INTEGER DEFAULT -1"),
                                            QStringLiteral("gamma INTEGER DEFAULT -1") });
                 if (to703) {
-                    result &= addColumns(context, QStringLiteral("folder"),
+                    result &= addStepColumns(context, QStringLiteral("folder"),
                                          { QStringLiteral("finished BOOLEAN DEFAULT 0"),
                                            QStringLiteral("completed BOOLEAN DEFAULT 1") });
-                    result &= addColumns(context, QStringLiteral("comic_info"),
+                    result &= addStepColumns(context, QStringLiteral("comic_info"),
                                          { QStringLiteral("comicVineID TEXT DEFAULT NULL") });
                 }
                 if (to800) {
@@ -231,11 +231,11 @@ bool DataBaseManagement::updateToCurrentVersion(const QString &libraryPath, bool
                     }
                 }
                 if (to950) {
-                    result &= addColumns(context, QStringLiteral("folder"),
+                    result &= addStepColumns(context, QStringLiteral("folder"),
                                          { QStringLiteral("numChildren INTEGER"),
                                            QStringLiteral("firstChildHash TEXT"),
                                            QStringLiteral("customImage TEXT") });
-                    result &= addColumns(context, QStringLiteral("comic_info"),
+                    result &= addStepColumns(context, QStringLiteral("comic_info"),
                                          { QStringLiteral("lastTimeOpened INTEGER"),
                                            QStringLiteral("coverSizeRatio REAL"),
                                            QStringLiteral("originalCoverSize TEXT") });
@@ -246,13 +246,13 @@ bool DataBaseManagement::updateToCurrentVersion(const QString &libraryPath, bool
                     }
                 }
                 if (to980) {
-                    result &= addColumns(context, QStringLiteral("comic_info"),
+                    result &= addStepColumns(context, QStringLiteral("comic_info"),
                                          { QStringLiteral("manga BOOLEAN DEFAULT 0") });
-                    result &= addColumns(context, QStringLiteral("folder"),
+                    result &= addStepColumns(context, QStringLiteral("folder"),
                                          { QStringLiteral("manga BOOLEAN DEFAULT 0") });
                 }
                 if (to9130) {
-                    result &= addColumns(context, QStringLiteral("comic_info"),
+                    result &= addStepColumns(context, QStringLiteral("comic_info"),
                                          { QStringLiteral("added INTEGER"),
                                            QStringLiteral("type INTEGER DEFAULT 0"),
                                            QStringLiteral("editor TEXT"),
@@ -270,7 +270,7 @@ bool DataBaseManagement::updateToCurrentVersion(const QString &libraryPath, bool
                                            QStringLiteral("tags TEXT") });
                     result &= run(context, QStringLiteral("UPDATE comic_info SET type = manga"));
                     result &= run(context, QStringLiteral("UPDATE comic_info SET number = number + 0.5 WHERE isBis = 1"));
-                    result &= addColumns(context, QStringLiteral("folder"),
+                    result &= addStepColumns(context, QStringLiteral("folder"),
                                          { QStringLiteral("added INTEGER"),
                                            QStringLiteral("updated INTEGER"),
                                            QStringLiteral("type INTEGER DEFAULT 0") });
@@ -279,7 +279,7 @@ bool DataBaseManagement::updateToCurrentVersion(const QString &libraryPath, bool
                 if (to9140)
                     result &= rebuildComicInfo(context, foreignKeysOff);
                 if (to9160)
-                    result &= addColumns(context, QStringLiteral("comic_info"),
+                    result &= addStepColumns(context, QStringLiteral("comic_info"),
                                          { QStringLiteral("imageFiltersJson TEXT"),
                                            QStringLiteral("lastTimeImageFiltersSet INTEGER DEFAULT 0"),
                                            QStringLiteral("lastTimeCoverSet INTEGER DEFAULT 0"),

@@ -92,9 +92,11 @@ void apply(const Element &element, const QString &text, ComicInfo &info)
         else if (text == QLatin1String("No"))
             field = QVariant::fromValue(Zimbrel::FileType::Comic);
         break;
-    case Kind::Web:
-        field = text.split(QLatin1Char('-')).constLast().remove(QLatin1Char('/'));
+    case Kind::Web: {
+        QString last = text.split(QLatin1Char('-')).constLast();
+        field = last.remove(QLatin1Char('/'));
         break;
+    }
     }
 }
 

@@ -1,8 +1,15 @@
 #include "initialcomicinfoextractor.h"
 
 #include "archive/compressedarchive.h"
+#if __has_include("comic/filecomic.h")
 #include "comic/filecomic.h"
+#define HAVE_DOCS 1
+#endif
+#if __has_include("pdf/pdfiumdocument.h")
 #include "pdf/pdfiumdocument.h"
+#define HAVE_PDF 1
+#endif
+#include "naturalorder.h"
 #include "qslog.h"
 #include "zimbrelutils.h"
 
@@ -10,6 +17,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
 
 #include <atomic>
 #include <memory>
@@ -38,6 +47,20 @@ QSize thumbnailSize(const QSize &size)
     if (double(size.width()) / double(size.height()) < 0.5)
         return size.scaled(1 << 24, 960, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     return size.scaled(480, 1 << 24, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+// The placeholder goes to disk as it is, at the writer's default quality; written aside and renamed.
+void savePlaceholder(const QString &path, const QImage &image)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QImageWriter writer(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return;
+    }
+    (void)file.commit();
 }
 
 }
@@ -97,6 +120,7 @@ void InitialComicInfoExtractor::extract()
 
 void InitialComicInfoExtractor::extractPdf()
 {
+#ifdef HAVE_PDF
     std::unique_ptr<PdfiumDocument> pdf(new PdfiumDocument);
     if (!pdf->load(m_filePath))
         return;
@@ -113,6 +137,7 @@ void InitialComicInfoExtractor::extractPdf()
     m_validCover = true;
     if (!m_coverTargetPath.isEmpty())
         (void)saveCover(m_coverTargetPath, image);
+#endif
 }
 
 void InitialComicInfoExtractor::extractArchive()
@@ -126,8 +151,9 @@ void InitialComicInfoExtractor::extractArchive()
         archiveLibraryMissing = true;
         return;
     }
-    if (!archive.isValid())
+    if (!archive.isValid()) {
         QLOG_WARN() << "Extracting cover: file format not supported " << m_filePath;
+    }
 
     const QStringList entries = archive.isValid() ? archive.getFileNames() : QStringList();
 
@@ -146,6 +172,7 @@ void InitialComicInfoExtractor::extractArchive()
         return;
 
     int coverEntry = -1;
+#ifdef HAVE_DOCS
     if (isEpubFile(m_filePath)) {
         const ZimbrelEpub::ScanInfo scan = FileComic::epubScanInfo(entries, archive, m_coverPage);
         if (!scan.error.isEmpty() || scan.pageCount < 1) {
@@ -158,6 +185,13 @@ void InitialComicInfoExtractor::extractArchive()
         coverEntry = scan.coverIndex;
     } else {
         QStringList pages = FileComic::filterImageEntries(entries);
+#else
+    {
+        QStringList pages;
+        for (const QString &e : entries)
+            if (e.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) || e.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+                pages.append(e);
+#endif
         std::sort(pages.begin(), pages.end(), naturalLessThan);
         m_numPages = pages.size();
         if (m_numPages < m_coverPage)
@@ -169,7 +203,7 @@ void InitialComicInfoExtractor::extractArchive()
         QLOG_WARN() << "Extracting cover: empty comic " << m_filePath;
         m_cover = placeholderCover();
         if (!m_coverTargetPath.isEmpty())
-            (void)m_cover.save(m_coverTargetPath);
+            savePlaceholder(m_coverTargetPath, m_cover);
         return;
     }
     if (coverEntry < 0) {

@@ -1,6 +1,6 @@
 #include "zimbrelhttpsession.h"
 
-#include "comic.h"
+#include "comic/comic.h"
 
 ZimbrelHttpSession::ZimbrelHttpSession()
     : QObject(nullptr)

@@ -67,10 +67,10 @@ private:
 
 QueryNode QueryParser::parse(const QString &text)
 {
-    return parse(text.toUtf8());
+    return parseUtf8(text.toUtf8());
 }
 
-QueryNode QueryParser::parse(const QByteArray &utf8Text)
+QueryNode QueryParser::parseUtf8(const QByteArray &utf8Text)
 {
     m_input = utf8Text;
     m_position = 0;

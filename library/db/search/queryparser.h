@@ -57,7 +57,7 @@ public:
     static constexpr int maxNestingDepth = 100;
 
     QueryNode parse(const QString &text);
-    QueryNode parse(const QByteArray &utf8Text);
+    QueryNode parseUtf8(const QByteArray &utf8Text);
 
 private:
     QueryNode parseOr();

@@ -209,20 +209,21 @@ void folderSearchResultsToJson(qulonglong libraryId, QSqlQuery &query, QJsonArra
     const int type = record.indexOf(QStringLiteral("type"));
     const int added = record.indexOf(QStringLiteral("added"));
     const int updated = record.indexOf(QStringLiteral("updated"));
+    const auto value = [&query](int column) { return column < 0 ? QVariant() : query.value(column); };
     while (query.next()) {
         QJsonObject json;
         json[QStringLiteral("type")] = QStringLiteral("folder");
-        json[QStringLiteral("id")] = query.value(id).toString();
+        json[QStringLiteral("id")] = value(id).toString();
         json[QStringLiteral("library_id")] = QString::number(libraryId);
-        json[QStringLiteral("folder_name")] = query.value(name).toString();
-        json[QStringLiteral("num_children")] = query.value(numChildren).toInt();
-        json[QStringLiteral("first_comic_hash")] = query.value(firstChildHash).toString();
-        json[QStringLiteral("finished")] = query.value(finished).toBool();
-        json[QStringLiteral("completed")] = query.value(completed).toBool();
-        json[QStringLiteral("custom_image")] = query.value(customImage).toString();
-        json[QStringLiteral("file_type")] = query.value(type).toInt();
-        json[QStringLiteral("added")] = double(query.value(added).toLongLong());
-        json[QStringLiteral("updated")] = double(query.value(updated).toLongLong());
+        json[QStringLiteral("folder_name")] = value(name).toString();
+        json[QStringLiteral("num_children")] = value(numChildren).toInt();
+        json[QStringLiteral("first_comic_hash")] = value(firstChildHash).toString();
+        json[QStringLiteral("finished")] = value(finished).toBool();
+        json[QStringLiteral("completed")] = value(completed).toBool();
+        json[QStringLiteral("custom_image")] = value(customImage).toString();
+        json[QStringLiteral("file_type")] = value(type).toInt();
+        json[QStringLiteral("added")] = double(value(added).toLongLong());
+        json[QStringLiteral("updated")] = double(value(updated).toLongLong());
         out.append(json);
     }
 }

@@ -13,6 +13,9 @@
 
 #include <exception>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace quentra {
 
 namespace {
@@ -143,6 +146,7 @@ void HttpConnectionHandler::handleConnection(quentra::tSocketDescriptor socketDe
         return;
     }
     m_socket = socket;
+    m_closing = false;
     m_socket->setReadBufferSize(socketReadBufferSize);
     m_pending.clear();
     m_currentRequest.reset();
@@ -163,13 +167,12 @@ void HttpConnectionHandler::handleConnection(quentra::tSocketDescriptor socketDe
 
 void HttpConnectionHandler::read()
 {
-    if (!m_socket)
+    // A write inside service() may deliver readyRead again: those bytes stay
+    // in the socket's bounded buffer until the request being served is done.
+    if (!m_socket || m_inService || m_closing)
         return;
     m_pending += m_socket->readAll();
-    // A write inside service() may deliver readyRead again: those bytes
-    // wait until the request being served is done.
-    if (!m_inService)
-        processBuffer();
+    processBuffer();
 }
 
 void HttpConnectionHandler::processBuffer()
@@ -253,7 +256,23 @@ void HttpConnectionHandler::answerFixed(const QByteArray &statusLine, const QByt
     m_pending.clear();
     if (!m_socket)
         return;
+    m_closing = true;
     m_socket->write(statusLine + "\r\nConnection: close\r\n\r\n" + body + "\r\n");
+    // The client may still be sending the request we refused. Closing with
+    // unread bytes makes the system reset the connection, which can destroy
+    // the reply before the client reads it: end our side, then drain for a
+    // moment.
+    if (!m_useTls && m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_socket->waitForBytesWritten(1000);
+        if (m_socket && m_socket->bytesToWrite() == 0) {
+            ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+            QDeadlineTimer drain(1000);
+            while (m_socket && m_socket->state() == QAbstractSocket::ConnectedState && !drain.hasExpired()) {
+                if (m_socket->waitForReadyRead(int(qMax<qint64>(1, drain.remainingTime()))))
+                    m_socket->readAll();
+            }
+        }
+    }
     closeConnection();
 }
 
@@ -271,6 +290,7 @@ void HttpConnectionHandler::closeConnection()
 {
     if (!m_socket)
         return;
+    m_closing = true;
     if (m_socket->bytesToWrite() > 0 && m_socket->state() == QAbstractSocket::ConnectedState)
         m_socket->waitForBytesWritten(1000);
     if (!m_socket)

@@ -65,6 +65,7 @@ private:
     void becomeIdle();
 
     bool m_inService = false;
+    bool m_closing = false;
     bool m_orphaned = false;
     std::atomic_bool m_endRequested{false};
 

@@ -36,6 +36,7 @@ public:
 
     int handlerCount() const;
     bool hasTls() const { return m_useTls; }
+    const QSslConfiguration &sslConfiguration() const { return m_sslConfiguration; }
 
     // Longest time the destructor waits for one busy handler thread.
     static constexpr int stopWaitMs = 3000;

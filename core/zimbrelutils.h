@@ -1,0 +1,44 @@
+#ifndef ZIMBRELUTILS_H
+#define ZIMBRELUTILS_H
+
+#include "zimbrelglobal.h"
+
+#include <QImage>
+#include <QList>
+#include <QModelIndex>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QAbstractItemModel;
+
+// Small stateless services shared by the programs.
+
+// Scales a cover thumbnail (640 wide when landscape, 960 high when very tall,
+// else 480 wide) and saves it at quality 75 in the format of path's suffix.
+[[nodiscard]] bool saveCover(const QString &path, const QImage &image);
+
+// The local path of a single dropped readable image file, else "".
+QString droppedImagePath(const QList<QUrl> &urls);
+
+// Depth-first walk of index's subtree, index first; a visitor returning false
+// skips that item's children. An invalid index (the root) is not visited itself.
+void iterateModelTree(const QModelIndex &index, const QAbstractItemModel *model,
+                      const std::function<bool(const QModelIndex &)> &visitor);
+
+// "red" .. "dark" for 1-12, "" for anything else.
+QString labelColorName(int color);
+inline QString labelColorName(Zimbrel::LabelColors color)
+{
+    return labelColorName(static_cast<int>(color));
+}
+
+// The generic data location with the trimmed organisation name as one more folder.
+QString sharedDataFolderPath();
+QString userImagePluginFolderPath();
+
+// The help dialog's system-information text.
+QString systemInformation();
+
+#endif

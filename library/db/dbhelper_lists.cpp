@@ -1,0 +1,192 @@
+// Labels, reading lists and favourites.
+#include "dbhelper.h"
+
+#include "qslog.h"
+#include "zimbrelutils.h"
+
+#include <QSqlError>
+
+namespace {
+
+// Where a new member goes: after every member counted so far. The plain count would tie an
+// existing member once one in front of it was removed, so the highest ordering in the counted
+// set is taken into account too.
+qlonglong nextOrdering(QSqlDatabase &db, const QString &countStatement, const QString &keyName, const QVariant &key)
+{
+    QSqlQuery query(db);
+    query.prepare(countStatement);
+    if (!keyName.isEmpty())
+        query.bindValue(keyName, key);
+    if (!query.exec() || !query.next())
+        return 0;
+    const qlonglong count = query.value(0).toLongLong();
+    const QVariant highest = query.value(1);
+    return highest.isNull() ? count : std::max(count, highest.toLongLong() + 1);
+}
+
+void appendComics(QSqlDatabase &db, const QList<ComicDB> &comics, qlonglong ordering,
+                  const QString &insertStatement, const QString &keyName, const QVariant &key, bool traceError)
+{
+    db.transaction();
+    QSqlQuery query(db);
+    query.prepare(insertStatement);
+    for (const ComicDB &comic : comics) {
+        query.bindValue(keyName, key);
+        query.bindValue(QStringLiteral(":comic_id"), comic.id);
+        query.bindValue(QStringLiteral(":ordering"), ordering++);
+        query.exec();
+    }
+    if (traceError) {
+        QLOG_TRACE() << query.lastError().text();
+    }
+    db.commit();
+}
+
+void writeOrdering(QSqlDatabase &db, const QString &statement, const QString &idName, const QList<qulonglong> &ids,
+                   const QString &keyName = {}, const QVariant &key = {}, bool trace = false)
+{
+    QSqlQuery query(db);
+    query.prepare(statement);
+    db.transaction();
+    int position = 0;
+    for (qulonglong id : ids) {
+        if (!keyName.isEmpty())
+            query.bindValue(keyName, key);
+        query.bindValue(idName, id);
+        query.bindValue(QStringLiteral(":ordering"), position++);
+        query.exec();
+        if (trace) {
+            QLOG_TRACE() << query.lastError().databaseText() << "-" << query.lastError().driverText();
+        }
+    }
+    db.commit();
+}
+
+} // namespace
+
+qulonglong DBHelper::insertLabel(const QString &name, int colour, QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO label (name, color, ordering) VALUES (:name, :color, :ordering)"));
+    query.bindValue(QStringLiteral(":name"), name);
+    // An unknown colour has an empty name; it must not become NULL, which the column refuses.
+    const QString colourName = labelColorName(colour);
+    query.bindValue(QStringLiteral(":color"), colourName.isNull() ? QStringLiteral("") : colourName);
+    query.bindValue(QStringLiteral(":ordering"), colour);
+    if (!query.exec())
+        return 0;
+    return query.lastInsertId().toULongLong();
+}
+
+void DBHelper::renameLabel(qulonglong labelId, const QString &name, QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE label SET name = :name WHERE id = :id"));
+    query.bindValue(QStringLiteral(":name"), name);
+    query.bindValue(QStringLiteral(":id"), labelId);
+    query.exec();
+    QLOG_DEBUG() << query.lastError().databaseText();
+}
+
+qulonglong DBHelper::insertReadingList(const QString &name, qulonglong parentId, int ordering, QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO reading_list (name, parentId, ordering) VALUES (:name, :parentId, :ordering)"));
+    query.bindValue(QStringLiteral(":name"), name);
+    query.bindValue(QStringLiteral(":parentId"), parentId);
+    query.bindValue(QStringLiteral(":ordering"), ordering);
+    if (!query.exec())
+        return 0;
+    return query.lastInsertId().toULongLong();
+}
+
+void DBHelper::insertComicsInFavorites(const QList<ComicDB> &comics, QSqlDatabase &db)
+{
+    const qlonglong ordering = nextOrdering(
+        db, QStringLiteral("SELECT count(*), max(ordering) FROM comic_default_reading_list WHERE default_reading_list_id = 1"),
+        {}, {});
+    appendComics(db, comics, ordering,
+                 QStringLiteral("INSERT INTO comic_default_reading_list (default_reading_list_id, comic_id, ordering) "
+                                "VALUES (:list_id, :comic_id, :ordering)"),
+                 QStringLiteral(":list_id"), 1, true);
+}
+
+void DBHelper::insertComicsInLabel(const QList<ComicDB> &comics, qulonglong labelId, QSqlDatabase &db)
+{
+    const qlonglong ordering = nextOrdering(
+        db, QStringLiteral("SELECT count(*), max(ordering) FROM comic_label WHERE label_id = :label_id"),
+        QStringLiteral(":label_id"), labelId);
+    appendComics(db, comics, ordering,
+                 QStringLiteral("INSERT INTO comic_label (label_id, comic_id, ordering) VALUES (:label_id, :comic_id, :ordering)"),
+                 QStringLiteral(":label_id"), labelId, true);
+}
+
+void DBHelper::insertComicsInReadingList(const QList<ComicDB> &comics, qulonglong readingListId, QSqlDatabase &db)
+{
+    // Counted over every reading list, so new members also go after the target list's own.
+    const qlonglong ordering = nextOrdering(
+        db, QStringLiteral("SELECT count(*), max(ordering) FROM comic_reading_list"), {}, {});
+    appendComics(db, comics, ordering,
+                 QStringLiteral("INSERT INTO comic_reading_list (reading_list_id, comic_id, ordering) "
+                                "VALUES (:reading_list_id, :comic_id, :ordering)"),
+                 QStringLiteral(":reading_list_id"), readingListId, false);
+}
+
+void DBHelper::deleteComicsFromLabel(const QList<ComicDB> &comics, qulonglong labelId, QSqlDatabase &db)
+{
+    QLOG_DEBUG() << "deleteComicsFromLabel----------------------------------";
+    db.transaction();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM comic_label WHERE comic_id = :comic_id AND label_id = :label_id"));
+    for (const ComicDB &comic : comics) {
+        query.bindValue(QStringLiteral(":comic_id"), comic.id);
+        query.bindValue(QStringLiteral(":label_id"), labelId);
+        query.exec();
+        QLOG_DEBUG() << "cid = " << comic.id << "lid = " << labelId;
+        QLOG_DEBUG() << query.lastError().databaseText() << "-" << query.lastError().driverText();
+    }
+    db.commit();
+}
+
+void DBHelper::deleteComicsFromReadingList(const QList<ComicDB> &comics, qulonglong readingListId, QSqlDatabase &db)
+{
+    QLOG_DEBUG() << "deleteComicsFromReadingList----------------------------------";
+    db.transaction();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM comic_reading_list WHERE comic_id = :comic_id AND reading_list_id = :reading_list_id"));
+    for (const ComicDB &comic : comics) {
+        query.bindValue(QStringLiteral(":comic_id"), comic.id);
+        query.bindValue(QStringLiteral(":reading_list_id"), readingListId);
+        query.exec();
+    }
+    db.commit();
+}
+
+void DBHelper::setReadingListsOrdering(const QList<qulonglong> &listIds, QSqlDatabase &db)
+{
+    writeOrdering(db, QStringLiteral("UPDATE reading_list SET ordering = :ordering WHERE id = :id"),
+                  QStringLiteral(":id"), listIds);
+}
+
+void DBHelper::setFavoritesOrdering(const QList<qulonglong> &comicIds, QSqlDatabase &db)
+{
+    writeOrdering(db,
+                  QStringLiteral("UPDATE comic_default_reading_list SET ordering = :ordering "
+                                 "WHERE comic_id = :comic_id AND default_reading_list_id = 1"),
+                  QStringLiteral(":comic_id"), comicIds);
+}
+
+void DBHelper::setLabelComicsOrdering(qulonglong labelId, const QList<qulonglong> &comicIds, QSqlDatabase &db)
+{
+    writeOrdering(db,
+                  QStringLiteral("UPDATE comic_label SET ordering = :ordering WHERE comic_id = :comic_id AND label_id = :label_id"),
+                  QStringLiteral(":comic_id"), comicIds, QStringLiteral(":label_id"), labelId);
+}
+
+void DBHelper::setReadingListComicsOrdering(qulonglong readingListId, const QList<qulonglong> &comicIds, QSqlDatabase &db)
+{
+    writeOrdering(db,
+                  QStringLiteral("UPDATE comic_reading_list SET ordering = :ordering "
+                                 "WHERE comic_id = :comic_id AND reading_list_id = :reading_list_id"),
+                  QStringLiteral(":comic_id"), comicIds, QStringLiteral(":reading_list_id"), readingListId, true);
+}

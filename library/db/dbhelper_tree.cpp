@@ -1,0 +1,344 @@
+// Folder tree upkeep (children information, kinds, renames) and the row-level steps of the file
+// organiser. None of these starts a transaction: callers group them.
+#include "dbhelper.h"
+
+#include "qslog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+void deleteItems(QList<LibraryItem *> &items)
+{
+    qDeleteAll(items);
+    items.clear();
+}
+
+Folder recomputeChildrenInfo(qulonglong folderId, QSqlDatabase &db, QSet<qulonglong> &visiting)
+{
+    Folder folder = DBHelper::loadFolder(folderId, db);
+    // A damaged tree whose parents loop must not recurse forever.
+    if (visiting.contains(folderId))
+        return folder;
+    visiting.insert(folderId);
+
+    QList<LibraryItem *> subfolders = DBHelper::getFoldersFromParent(folderId, db, true);
+    QList<LibraryItem *> comics = DBHelper::getComicsFromParent(folderId, db, true);
+
+    QString firstChildHash;
+    bool haveHash = false;
+    if (!comics.isEmpty()) {
+        firstChildHash = static_cast<ComicDB *>(comics.first())->info.hash;
+        haveHash = true;
+    }
+    for (LibraryItem *item : std::as_const(subfolders)) {
+        const Folder updated = recomputeChildrenInfo(item->id, db, visiting);
+        if (!haveHash && !updated.firstChildHash.isEmpty()) {
+            firstChildHash = updated.firstChildHash;
+            haveHash = true;
+        }
+    }
+    const int numChildren = int(subfolders.size() + comics.size());
+
+    if (numChildren != folder.numChildren || firstChildHash != folder.firstChildHash) {
+        folder.numChildren = numChildren;
+        folder.firstChildHash = firstChildHash;
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("UPDATE folder SET numChildren = :numChildren, firstChildHash = :firstChildHash WHERE id = :id "));
+        query.bindValue(QStringLiteral(":numChildren"), numChildren);
+        query.bindValue(QStringLiteral(":firstChildHash"), firstChildHash);
+        query.bindValue(QStringLiteral(":id"), folderId);
+        query.exec();
+    }
+
+    deleteItems(subfolders);
+    deleteItems(comics);
+    visiting.remove(folderId);
+    return folder;
+}
+
+void setFolderTypeRecursive(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type, QSet<qulonglong> &visited)
+{
+    if (visited.contains(folderId))
+        return;
+    visited.insert(folderId);
+    {
+        QSqlQuery folder(db);
+        folder.prepare(QStringLiteral("UPDATE folder SET type = :type WHERE id = :id"));
+        folder.bindValue(QStringLiteral(":type"), static_cast<int>(type));
+        folder.bindValue(QStringLiteral(":id"), folderId);
+        folder.exec();
+
+        QSqlQuery comics(db);
+        comics.prepare(QStringLiteral("UPDATE comic_info SET type = :type "
+                                      "WHERE id IN (SELECT comicInfoId FROM comic WHERE parentId = :parentId)"));
+        comics.bindValue(QStringLiteral(":type"), static_cast<int>(type));
+        comics.bindValue(QStringLiteral(":parentId"), folderId);
+        comics.exec();
+    }
+
+    QList<qulonglong> children;
+    {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT id FROM folder WHERE parentId = :parentId AND id <> 1"));
+        query.bindValue(QStringLiteral(":parentId"), folderId);
+        if (query.exec()) {
+            while (query.next())
+                children.append(query.value(0).toULongLong());
+        }
+    }
+    for (qulonglong child : std::as_const(children))
+        setFolderTypeRecursive(child, db, type, visited);
+}
+
+} // namespace
+
+Folder DBHelper::updateFolderChildrenInfo(qulonglong folderId, QSqlDatabase &db)
+{
+    QSet<qulonglong> visiting;
+    return recomputeChildrenInfo(folderId, db, visiting);
+}
+
+void DBHelper::updateParentsChildrenInfo(const Folder &folder, QSqlDatabase &db)
+{
+    Folder current = folder;
+    QSet<qulonglong> visited;
+    bool moved = false;
+    while (current.parentId != 1 && current.parentId != 0 && !visited.contains(current.parentId)) {
+        visited.insert(current.id);
+        current = loadFolder(current.parentId, db);
+        moved = true;
+    }
+    if (moved && current.parentId == 1)
+        updateFolderChildrenInfo(current.id, db);
+}
+
+void DBHelper::updateChildrenInfo(QSqlDatabase &db)
+{
+    QElapsedTimer timer;
+    timer.start();
+
+    QList<qulonglong> topLevel;
+    {
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SELECT id FROM folder WHERE parentId = 1 AND id <> 1"))) {
+            while (query.next())
+                topLevel.append(query.value(0).toULongLong());
+        }
+    }
+    for (qulonglong id : std::as_const(topLevel))
+        updateFolderChildrenInfo(id, db);
+
+    QLOG_INFO() << "updateChildrenInfo took " << timer.elapsed() << "ms";
+}
+
+void DBHelper::setFolderType(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type)
+{
+    QSet<qulonglong> visited;
+    setFolderTypeRecursive(folderId, db, type, visited);
+}
+
+bool DBHelper::renameFolder(qulonglong folderId, const QString &newName, const QString &oldPath, const QString &newPath,
+                            QSqlDatabase &db, QString *error)
+{
+    if (error)
+        error->clear();
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+
+    {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("UPDATE folder SET name = :name, path = :newPath WHERE id = :id AND path = :oldPath"));
+        query.bindValue(QStringLiteral(":name"), newName);
+        query.bindValue(QStringLiteral(":newPath"), newPath);
+        query.bindValue(QStringLiteral(":id"), folderId);
+        query.bindValue(QStringLiteral(":oldPath"), oldPath);
+        const bool ok = query.exec();
+        if (!ok || query.numRowsAffected() != 1) {
+            const QString text = query.lastError().text();
+            return fail(!text.trimmed().isEmpty()
+                            ? text
+                            : QCoreApplication::translate("DBHelper", "The folder entry could not be found in the library database."));
+        }
+    }
+
+    // substr/length count characters, so the prefix test is exact for any name (no LIKE patterns).
+    const QString prefix = oldPath + QLatin1Char('/');
+    for (const char *table : { "folder", "comic" }) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("UPDATE %1 SET path = :newPath || substr(path, :oldLength + 1) "
+                                     "WHERE substr(path, 1, :prefixLength) = :prefix")
+                          .arg(QLatin1String(table)));
+        query.bindValue(QStringLiteral(":newPath"), newPath);
+        query.bindValue(QStringLiteral(":oldLength"), oldPath.size());
+        query.bindValue(QStringLiteral(":prefixLength"), prefix.size());
+        query.bindValue(QStringLiteral(":prefix"), prefix);
+        if (!query.exec())
+            return fail(query.lastError().text());
+    }
+    return true;
+}
+
+bool DBHelper::updateComicLocation(quint64 comicId, quint64 parentId, const QString &fileName, const QString &path,
+                                   QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE comic SET parentId = :parentId, fileName = :fileName, path = :path WHERE id = :id"));
+    query.bindValue(QStringLiteral(":parentId"), parentId);
+    query.bindValue(QStringLiteral(":fileName"), fileName);
+    query.bindValue(QStringLiteral(":path"), path);
+    query.bindValue(QStringLiteral(":id"), comicId);
+    return query.exec() && query.numRowsAffected() == 1;
+}
+
+quint64 DBHelper::ensureFolderPath(const QString &relativePath, QSqlDatabase &db, QList<quint64> *createdIds)
+{
+    const QStringList parts = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    quint64 parentId = 1;
+    if (parts.isEmpty())
+        return parentId;
+
+    QString accumulated;
+    Zimbrel::FileType inherited = loadFolder(1, db).type;
+    for (const QString &part : parts) {
+        accumulated += QLatin1Char('/') + part;
+        const Folder existing = loadFolderByName(part, parentId, db);
+        if (existing.knownId) {
+            inherited = existing.type;
+            parentId = existing.id;
+            continue;
+        }
+        Folder folder(part, accumulated);
+        folder.parentId = parentId;
+        folder.knownParent = true;
+        folder.type = inherited;
+        const quint64 id = insertFolder(folder, db);
+        if (id == 0) {
+            // Nothing below a folder that could not be made can be made either.
+            QLOG_ERROR() << "ensureFolderPath: could not create" << accumulated;
+            return 0;
+        }
+        if (createdIds)
+            createdIds->append(id);
+        parentId = id;
+    }
+    return parentId;
+}
+
+void DBHelper::syncFolderAddedFromContents(const QList<quint64> &folderIds, QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE folder SET added = COALESCE((SELECT MIN(ci.added) FROM comic c "
+                                 "INNER JOIN comic_info ci ON c.comicInfoId = ci.id WHERE c.parentId = folder.id), added) "
+                                 "WHERE id = :id"));
+    for (quint64 id : folderIds) {
+        query.bindValue(QStringLiteral(":id"), id);
+        if (!query.exec()) {
+            QLOG_ERROR() << "syncFolderAddedFromContents: update failed for folder" << id << query.lastError().text();
+        }
+    }
+}
+
+void DBHelper::removeEmptyFolderPaths(const QStringList &paths, QSqlDatabase &db, QList<QVariantMap> *removedRows)
+{
+    for (const QString &path : paths) {
+        QVariantMap row;
+        {
+            QSqlQuery select(db);
+            select.prepare(QStringLiteral("SELECT * FROM folder WHERE path = :path AND id <> 1 "
+                                          "AND NOT EXISTS (SELECT 1 FROM comic WHERE comic.parentId = folder.id) "
+                                          "AND NOT EXISTS (SELECT 1 FROM folder AS child WHERE child.parentId = folder.id)"));
+            select.bindValue(QStringLiteral(":path"), path);
+            if (!select.exec()) {
+                QLOG_ERROR() << "removeEmptyFolderPaths: select failed for" << path << select.lastError().text();
+                continue;
+            }
+            if (!select.next())
+                continue;
+            const QSqlRecord record = select.record();
+            for (int i = 0; i < record.count(); ++i)
+                row.insert(record.fieldName(i), record.value(i));
+        }
+
+        QSqlQuery remove(db);
+        remove.prepare(QStringLiteral("DELETE FROM folder WHERE id = :id"));
+        remove.bindValue(QStringLiteral(":id"), row.value(QStringLiteral("id")));
+        if (!remove.exec()) {
+            QLOG_ERROR() << "removeEmptyFolderPaths: delete failed for" << path << remove.lastError().text();
+            continue;
+        }
+        if (removedRows)
+            removedRows->append(row);
+    }
+}
+
+void DBHelper::removeEmptyFolderRows(const QList<quint64> &folderIds, QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM folder WHERE id = :id AND id <> 1 "
+                                 "AND NOT EXISTS (SELECT 1 FROM comic WHERE comic.parentId = folder.id) "
+                                 "AND NOT EXISTS (SELECT 1 FROM folder AS child WHERE child.parentId = folder.id)"));
+    for (quint64 id : folderIds) {
+        query.bindValue(QStringLiteral(":id"), id);
+        if (!query.exec()) {
+            QLOG_ERROR() << "removeEmptyFolderRows: delete failed for folder" << id << query.lastError().text();
+        }
+    }
+}
+
+bool DBHelper::restoreFolderRows(const QList<QVariantMap> &rows, QSqlDatabase &db)
+{
+    QList<QVariantMap> sorted = rows;
+    std::sort(sorted.begin(), sorted.end(), [](const QVariantMap &a, const QVariantMap &b) {
+        return a.value(QStringLiteral("path")).toString().count(QLatin1Char('/'))
+            < b.value(QStringLiteral("path")).toString().count(QLatin1Char('/'));
+    });
+
+    // Column names come from the table itself; keys of the rows only select among them.
+    const QSqlRecord columns = db.record(QStringLiteral("folder"));
+    bool ok = true;
+    for (const QVariantMap &row : std::as_const(sorted)) {
+        bool idOk = false;
+        const quint64 id = row.value(QStringLiteral("id")).toULongLong(&idOk);
+        if (!idOk || id == 0)
+            continue;
+
+        QStringList names;
+        QStringList placeholders;
+        QList<QVariant> values;
+        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            const int index = columns.indexOf(it.key());
+            if (index < 0)
+                continue;
+            const QString column = columns.fieldName(index);
+            if (names.contains(column))
+                continue;
+            names.append(column);
+            placeholders.append(QLatin1Char(':') + column);
+            values.append(it.value());
+        }
+
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT OR IGNORE INTO folder (%1) VALUES (%2)")
+                           .arg(names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))));
+        for (qsizetype i = 0; i < placeholders.size(); ++i)
+            insert.bindValue(placeholders.at(i), values.at(i));
+        if (!insert.exec()) {
+            QLOG_ERROR() << "restoreFolderRows: insert failed for" << row.value(QStringLiteral("path")).toString()
+                         << insert.lastError().text();
+            ok = false;
+        }
+    }
+    return ok;
+}

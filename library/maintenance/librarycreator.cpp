@@ -1,0 +1,744 @@
+#include "librarycreator.h"
+
+#include "archive/compressedarchive.h"
+#include "comicinfoxml.h"
+#include "databasemanagement.h"
+#include "dbhelper.h"
+#include "initialcomicinfoextractor.h"
+#include "librarymaintenancelock.h"
+#include "naturalorder.h"
+#include "qslog.h"
+#include "zimbrelconstants.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace {
+
+const QString metadataFolderName = QStringLiteral(".zimbrellibrary");
+const QString metadataKey = QStringLiteral("/.zimbrellibrary");
+
+bool readSetting(QSettings *settings, const char *key)
+{
+    if (!settings)
+        return false;
+    // A full key and no group state: the settings object may be read from other threads too.
+    return settings->value(QStringLiteral("libraryConfig/") + QLatin1String(key), false).toBool();
+}
+
+int compareKeys(const QString &a, const QString &b)
+{
+    if (naturalLessThan(a, b))
+        return -1;
+    if (naturalLessThan(b, a))
+        return 1;
+    return 0;
+}
+
+void requestArchiveLibraryExit()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(archiveLibraryMissingExitCode); },
+                                  Qt::QueuedConnection);
+}
+
+}
+
+LibraryCreator::LibraryCreator(QSettings *settings)
+    : m_nameFilters(comicFileNameFilters)
+    , m_settings(settings)
+{
+    setExtractionThreadCount(QThread::idealThreadCount());
+}
+
+LibraryCreator::~LibraryCreator()
+{
+    m_stopRequested = true;
+    m_cancelled = true;
+    wait();
+}
+
+void LibraryCreator::setExtractionThreadCount(int count)
+{
+    count = std::max(1, count);
+    m_extractionPool.setMaxThreadCount(count);
+    // Enough work in flight to keep every helper busy while the run thread writes rows.
+    m_window = 2 * count + 2;
+}
+
+QString LibraryCreator::relativePathFor(const QString &sourcePath, const QString &entryPath)
+{
+    const QString root = QDir::cleanPath(sourcePath);
+    const QString path = QDir::cleanPath(entryPath);
+    if (root == QLatin1String("/"))
+        return path;
+    // Only the leading root goes: the same text further down the path is part of a name.
+    if (path.startsWith(root) && (path.size() == root.size() || path.at(root.size()) == QLatin1Char('/')))
+        return path.mid(root.size());
+    return path;
+}
+
+QString LibraryCreator::relativePath(const QString &entryPath) const
+{
+    return relativePathFor(m_cleanSourcePath, entryPath);
+}
+
+QString LibraryCreator::coverPathForHash(const QString &hash) const
+{
+    return m_metadataPath + QStringLiteral("/covers/") + hash + QStringLiteral(".jpg");
+}
+
+void LibraryCreator::updateLibrary(const QString &source, const QString &target)
+{
+    m_creating = false;
+    m_compareModifiedDate = readSetting(m_settings, "COMPARE_MODIFIED_DATE_ON_LIBRARY_UPDATES");
+    m_singleFolder = false;
+    m_sourcePath = source;
+    m_metadataPath = target;
+    m_mode = 1;
+}
+
+void LibraryCreator::createLibrary(const QString &source, const QString &target)
+{
+    m_creating = true;
+    m_singleFolder = false;
+    processLibrary(source, target);
+}
+
+void LibraryCreator::updateFolder(const QString &source, const QString &target, const QString &folder,
+                                  qulonglong folderId)
+{
+    m_creating = false;
+    m_compareModifiedDate = readSetting(m_settings, "COMPARE_MODIFIED_DATE_ON_LIBRARY_UPDATES");
+    m_singleFolder = true;
+    m_folderId = folderId;
+    m_folderStack.clear();
+
+    QString relative = relativePathFor(source, folder);
+    if (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    const QStringList parts = relative.isEmpty() ? QStringList() : relative.split(QLatin1Char('/'));
+    QLOG_DEBUG() << "folders found in relative path : " << parts << "-" << relative;
+
+    {
+        QSqlDatabase db = DataBaseManagement::loadDatabase(target);
+        if (!db.isValid()) {
+            QLOG_ERROR() << "Unable to find database at: " << target;
+            emit failedOpeningDB(QStringLiteral("Unable to find database at: ") + target);
+            return;
+        }
+        m_folderStack.append(std::make_shared<Folder>(DBHelper::loadFolder(1, db)));
+        for (const QString &part : parts) {
+            if (part.isEmpty())
+                break;
+            auto child = std::make_shared<Folder>(DBHelper::loadFolderByName(part, m_folderStack.last()->id, db));
+            QLOG_DEBUG() << "Folder appended : " << child->id << " " << child->name << " " << child->parentId;
+            m_folderStack.append(child);
+        }
+        DataBaseManagement::removeConnection(db);
+    }
+    QLOG_DEBUG() << "Relative path : " << relative;
+    m_folderPath = folder;
+    processLibrary(source, target);
+}
+
+void LibraryCreator::processLibrary(const QString &source, const QString &target)
+{
+    m_sourcePath = source;
+    m_metadataPath = target;
+    const QString version = DataBaseManagement::readDatabaseVersion(target + QStringLiteral("/library.zdb"));
+    m_mode = (!version.isEmpty() || !m_creating) ? 1 : 0;
+}
+
+void LibraryCreator::stop()
+{
+    m_stopRequested = true;
+}
+
+void LibraryCreator::cancel()
+{
+    m_cancelled = true;
+    m_stopRequested = true;
+}
+
+void LibraryCreator::run()
+{
+    m_stopRequested = false;
+    m_cancelled = false;
+    m_cleanSourcePath = QDir::cleanPath(m_sourcePath);
+    m_importXml = readSetting(m_settings, "IMPORT_COMIC_INFO_XML_METADATA");
+    m_visitedDirs.clear();
+
+    std::unique_ptr<QLibrary> archiveLibrary(load7zLibrary());
+    if (!archiveLibrary->load()) {
+        QLOG_ERROR() << "Loading 7z.dll : " << archiveLibrary->errorString();
+        requestArchiveLibraryExit();
+        return;
+    }
+
+    if (m_mode == 0)
+        QDir().mkpath(m_metadataPath);
+
+    LibraryMaintenanceLock lock(m_sourcePath);
+    if (!lock.tryLock(false)) {
+        QLOG_ERROR() << lock.errorMessage();
+        if (m_mode == 1)
+            emit failedOpeningDB(lock.errorMessage());
+        else
+            emit failedCreatingDB(lock.errorMessage());
+        return;
+    }
+
+    if (m_mode == 1)
+        runUpdate();
+    else
+        runCreation();
+    // Dropping the handle leaves the archive library loaded for the rest of the process.
+}
+
+void LibraryCreator::runUpdate()
+{
+    QString error;
+    if (!DataBaseManagement::recoverInterruptedRestore(m_sourcePath, &error, true)) {
+        QLOG_ERROR() << error;
+        emit failedOpeningDB(error);
+        return;
+    }
+    QLOG_INFO() << "Starting to update folder" << m_folderPath << "in library ( " << m_sourcePath << ","
+                << m_metadataPath << ")";
+    if (!DataBaseManagement::backupDatabase(m_sourcePath, BackupReason::AutoUpdate, &error)) {
+        const QString message = QStringLiteral("Unable to back up library database: %1").arg(error);
+        QLOG_ERROR() << message;
+        emit failedOpeningDB(message);
+        return;
+    }
+
+    m_db = DataBaseManagement::loadDatabase(m_metadataPath);
+    if (!m_db.isValid()) {
+        const QString message = QStringLiteral("Unable to find database at: ") + m_metadataPath;
+        QLOG_ERROR() << message;
+        emit failedOpeningDB(message);
+        return;
+    }
+    if (!m_db.isOpen()) {
+        QLOG_ERROR() << "Unable to open database" << m_db.lastError().databaseText() << "-"
+                     << m_db.lastError().driverText();
+        const QString message = m_db.lastError().databaseText() + QStringLiteral("-") + m_db.lastError().driverText();
+        DataBaseManagement::removeConnection(m_db);
+        emit failedOpeningDB(message);
+        m_creating = false;
+        return;
+    }
+    m_connectionName = m_db.connectionName();
+
+    if (libraryRootLooksUnmounted()) {
+        // An empty root with comics on record is a disk or share that is not there right now:
+        // removing everything would throw away the collection's reading state.
+        const QString message =
+                QStringLiteral("The library folder is empty, it may be on a disk or share that is not mounted; "
+                               "nothing was changed: %1")
+                        .arg(m_sourcePath);
+        QLOG_ERROR() << message;
+        DataBaseManagement::removeConnection(m_db);
+        emit failedOpeningDB(message);
+        m_creating = false;
+        return;
+    }
+
+    if (!m_singleFolder) {
+        m_folderStack.clear();
+        m_folderStack.append(std::make_shared<Folder>(DBHelper::loadFolder(1, m_db)));
+        QLOG_DEBUG() << "update whole library";
+    }
+
+    {
+        QSqlQuery pragma(m_db);
+        pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    }
+    m_db.transaction();
+
+    const QString start = m_singleFolder ? m_folderPath : m_sourcePath;
+    markVisited(QFileInfo(m_sourcePath));
+    if (m_singleFolder)
+        markVisited(QFileInfo(start));
+    updatePass(start);
+    if (m_cancelled)
+        dropActions();
+    else
+        drainActions();
+
+    if (!m_cancelled) {
+        if (m_singleFolder) {
+            const Folder folder = DBHelper::updateFolderChildrenInfo(m_folderId, m_db);
+            DBHelper::updateParentsChildrenInfo(folder, m_db);
+        } else {
+            DBHelper::updateChildrenInfo(m_db);
+            purgeUnusedInfo();
+        }
+    }
+
+    if (m_cancelled)
+        m_db.rollback();
+    else if (!m_db.commit()) {
+        QLOG_ERROR() << "Unable to commit library update:" << m_db.lastError().text();
+    }
+    m_db.close();
+    m_folderStack.clear();
+    DataBaseManagement::removeConnection(m_db);
+
+    if (!m_singleFolder) {
+        if (m_creating)
+            emit created();
+        else
+            emit updated();
+        QLOG_INFO() << "Update library END";
+    } else {
+        emit updatedCurrentFolder(m_folderId);
+    }
+    m_creating = false;
+}
+
+void LibraryCreator::runCreation()
+{
+    QLOG_INFO() << "Starting to create new library ( " << m_sourcePath << "," << m_metadataPath << ")";
+    QString error;
+    if (!DataBaseManagement::prepareLibraryRecreation(m_sourcePath, &error)) {
+        QLOG_ERROR() << error;
+        emit failedCreatingDB(error);
+        return;
+    }
+    m_folderStack.clear();
+    QDir().mkpath(m_metadataPath + QStringLiteral("/covers"));
+
+    m_db = DataBaseManagement::createDatabase(QDir::cleanPath(m_metadataPath) + QStringLiteral("/library.zdb"));
+    m_connectionName = m_db.connectionName();
+    if (!m_db.isOpen()) {
+        QLOG_ERROR() << "Unable to create data base" << m_db.lastError().databaseText() << "-"
+                     << m_db.lastError().driverText();
+        const QString message = m_db.lastError().databaseText() + QStringLiteral("-") + m_db.lastError().driverText();
+        DataBaseManagement::removeConnection(m_db);
+        emit failedCreatingDB(message);
+        m_creating = false;
+        return;
+    }
+
+    m_folderStack.append(std::make_shared<Folder>(DBHelper::loadFolder(1, m_db)));
+    m_db.transaction();
+    markVisited(QFileInfo(m_sourcePath));
+    createWalk(m_sourcePath);
+    // A creation keeps what its walk found, also after a stop request.
+    drainActions();
+    DBHelper::updateChildrenInfo(m_db);
+    if (!m_db.commit()) {
+        QLOG_ERROR() << "Unable to commit library creation:" << m_db.lastError().text();
+    }
+    m_db.close();
+    m_folderStack.clear();
+    DataBaseManagement::removeConnection(m_db);
+    emit created();
+    QLOG_INFO() << "Create library END";
+    m_creating = false;
+}
+
+bool LibraryCreator::libraryRootLooksUnmounted()
+{
+    QDir root(m_sourcePath);
+    if (!root.exists())
+        return false;
+    const QStringList entries =
+            root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        if (entry != metadataFolderName)
+            return false;
+    }
+    QSqlQuery query(m_db);
+    return query.exec(QStringLiteral("SELECT 1 FROM comic LIMIT 1")) && query.next();
+}
+
+bool LibraryCreator::markVisited(const QFileInfo &dirInfo)
+{
+    QString canonical = dirInfo.canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = dirInfo.absoluteFilePath();
+    if (m_visitedDirs.contains(canonical))
+        return false;
+    m_visitedDirs.insert(canonical);
+    return true;
+}
+
+void LibraryCreator::enterNewFolder(const QFileInfo &dirInfo)
+{
+    if (!markVisited(dirInfo)) {
+        QLOG_WARN() << "Skipping folder already walked (symbolic link loop?):" << dirInfo.absoluteFilePath();
+        return;
+    }
+    QLOG_TRACE() << "Parsing folder" << dirInfo.canonicalFilePath();
+    m_folderStack.append(std::make_shared<Folder>(dirInfo.fileName(), relativePath(dirInfo.absoluteFilePath())));
+    createWalk(dirInfo.absoluteFilePath());
+    m_folderStack.removeLast();
+}
+
+void LibraryCreator::createWalk(const QString &dirPath)
+{
+    QDir dir(dirPath);
+    dir.setNameFilters(m_nameFilters);
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot,
+                                                    QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &entry : entries) {
+        if (stopRequested())
+            return;
+        if (entry.isDir()) {
+            enterNewFolder(entry);
+        } else {
+            QLOG_TRACE() << "Parsing file" << entry.filePath();
+            queueInsert(entry, ActionKind::Insert);
+        }
+    }
+}
+
+void LibraryCreator::updatePass(const QString &dirPath)
+{
+    if (stopRequested())
+        return;
+
+    QDir dir(dirPath);
+    QFileInfoList disk = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(disk.begin(), disk.end(), fileInfoNaturalLessThan);
+    const qsizetype diskFolders = disk.size();
+    dir.setNameFilters(m_nameFilters);
+    QFileInfoList files = dir.entryInfoList(QDir::Files);
+    std::sort(files.begin(), files.end(), fileInfoNaturalLessThan);
+    disk.append(files);
+
+    const qulonglong parentId = m_folderStack.last()->id;
+    QList<LibraryItem *> db = DBHelper::getFoldersFromParent(parentId, m_db, true);
+    std::sort(db.begin(), db.end(), [](const LibraryItem *a, const LibraryItem *b) {
+        return libraryItemNaturalLessThan(*a, *b);
+    });
+    QList<LibraryItem *> comics = DBHelper::getComicsFromParent(parentId, m_db, true);
+    std::sort(comics.begin(), comics.end(), [](const LibraryItem *a, const LibraryItem *b) {
+        return libraryItemNaturalLessThan(*a, *b);
+    });
+    db.append(comics);
+
+    // Entries handed to queued removals leave this list (null); the rest are freed at the end.
+    auto take = [&db](qsizetype j) {
+        LibraryItem *item = db[j];
+        db[j] = nullptr;
+        return item;
+    };
+
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < disk.size() || j < db.size()) {
+        if (stopRequested())
+            break;
+
+        if (j >= db.size()) {
+            const QFileInfo &entry = disk.at(i);
+            if (i < diskFolders) {
+                if (QLatin1Char('/') + entry.fileName() != metadataKey)
+                    enterNewFolder(entry);
+            } else {
+                queueInsert(entry, ActionKind::Insert);
+            }
+            ++i;
+            continue;
+        }
+        if (i >= disk.size()) {
+            queueRemove(take(j));
+            ++j;
+            continue;
+        }
+
+        const QFileInfo &entry = disk.at(i);
+        const bool diskIsFolder = i < diskFolders;
+        const QString diskKey = QLatin1Char('/') + entry.fileName();
+        const bool isMetadata = diskKey == metadataKey;
+        LibraryItem *item = db.at(j);
+
+        if (diskIsFolder && item->isDir()) {
+            const int order = compareKeys(diskKey, QLatin1Char('/') + item->name);
+            if (order == 0) {
+                if (markVisited(entry)) {
+                    m_folderStack.append(std::make_shared<Folder>(*static_cast<Folder *>(item)));
+                    updatePass(entry.absoluteFilePath());
+                    m_folderStack.removeLast();
+                } else {
+                    QLOG_WARN() << "Skipping folder already walked (symbolic link loop?):"
+                                << entry.absoluteFilePath();
+                }
+                ++i;
+                ++j;
+            } else if (order < 0) {
+                if (!isMetadata)
+                    enterNewFolder(entry);
+                ++i;
+            } else {
+                if (isMetadata) {
+                    ++i;
+                } else {
+                    queueRemove(take(j));
+                    ++j;
+                }
+            }
+        } else if (diskIsFolder) {
+            if (!isMetadata)
+                enterNewFolder(entry);
+            ++i;
+        } else if (item->isDir()) {
+            queueRemove(take(j));
+            ++j;
+        } else {
+            const int order = compareKeys(diskKey, QLatin1Char('/') + item->name);
+            if (order < 0) {
+                queueInsert(entry, ActionKind::Insert);
+                ++i;
+            } else if (order > 0) {
+                queueRemove(take(j));
+                ++j;
+            } else {
+                auto *comic = static_cast<ComicDB *>(item);
+                const qint64 mtime = entry.lastModified().toSecsSinceEpoch();
+                const qint64 added = comic->info.added.isNull() ? 0 : comic->info.added.toLongLong();
+                const qulonglong size = qulonglong(entry.size());
+                const bool modifiedAfterAdded = m_compareModifiedDate && added != 0 && mtime > added;
+                if (size != comic->getFileSize() || modifiedAfterAdded) {
+                    QLOG_INFO() << "Repaced" << relativePath(entry.absoluteFilePath()) << " last modified:  "
+                                << mtime << " added: " << added;
+                    queueInsert(entry, ActionKind::Replace, std::unique_ptr<LibraryItem>(take(j)));
+                } else if (added == 0 && mtime > 0) {
+                    auto action = std::make_unique<Action>();
+                    action->kind = ActionKind::SetAdded;
+                    action->infoId = comic->info.id;
+                    action->added = mtime;
+                    queue(std::move(action));
+                }
+                ++i;
+                ++j;
+            }
+        }
+    }
+    qDeleteAll(db);
+}
+
+void LibraryCreator::queueRemove(LibraryItem *item)
+{
+    auto action = std::make_unique<Action>();
+    action->kind = ActionKind::Remove;
+    action->item.reset(item);
+    queue(std::move(action));
+}
+
+void LibraryCreator::queueInsert(const QFileInfo &fileInfo, ActionKind kind, std::unique_ptr<LibraryItem> old)
+{
+    auto action = std::make_unique<Action>();
+    action->kind = kind;
+    action->item = std::move(old);
+    action->fileInfo = fileInfo;
+    action->relativePath = relativePath(fileInfo.absoluteFilePath());
+    action->chain = m_folderStack;
+    action->hash = comicHash(fileInfo);
+    action->coverPath = coverPathForHash(action->hash);
+
+    // A comic whose hash is already waiting in the queue is decided when its turn comes, once the
+    // earlier one is in the database; the state it sees is then what a one-by-one walk would see.
+    int &pending = m_pendingHashes[action->hash];
+    if (pending == 0) {
+        action->decided = true;
+        action->comic = DBHelper::loadComicByHash(fileInfo.fileName(), action->relativePath, action->hash, m_db);
+        action->coverExisted = QFileInfo::exists(action->coverPath);
+        const bool haveEverything = action->comic.infoExisted && action->comic.info.numPages.toInt() > 0 &&
+                action->coverExisted;
+        action->needsExtraction = !haveEverything;
+        if (action->needsExtraction) {
+            const QString filePath = QDir::cleanPath(fileInfo.absoluteFilePath());
+            const QString coverPath = action->coverPath;
+            const int coverPage = action->comic.info.coverPage.isNull() ? 0 : action->comic.info.coverPage.toInt();
+            action->extraction = QtConcurrent::run(&m_extractionPool, [this, filePath, coverPath, coverPage] {
+                return extractNow(filePath, coverPath, coverPage);
+            });
+        }
+    }
+    ++pending;
+    queue(std::move(action));
+}
+
+void LibraryCreator::queue(std::unique_ptr<Action> action)
+{
+    m_actions.push_back(std::move(action));
+    while (qsizetype(m_actions.size()) > m_window)
+        executeFront();
+}
+
+void LibraryCreator::drainActions()
+{
+    while (!m_actions.empty())
+        executeFront();
+}
+
+void LibraryCreator::dropActions()
+{
+    for (auto &action : m_actions) {
+        if (action->extraction.isValid())
+            action->extraction.waitForFinished();
+    }
+    m_actions.clear();
+    m_pendingHashes.clear();
+}
+
+void LibraryCreator::executeFront()
+{
+    std::unique_ptr<Action> action = std::move(m_actions.front());
+    m_actions.pop_front();
+
+    switch (action->kind) {
+    case ActionKind::Insert:
+        insertComic(*action);
+        break;
+    case ActionKind::Replace:
+        replaceComic(*action);
+        break;
+    case ActionKind::Remove:
+        DBHelper::removeFromDB(action->item.get(), m_db);
+        break;
+    case ActionKind::SetAdded: {
+        QSqlQuery query(m_db);
+        query.prepare(QStringLiteral("UPDATE comic_info SET added = :added WHERE id = :id "));
+        query.bindValue(QStringLiteral(":added"), action->added);
+        query.bindValue(QStringLiteral(":id"), action->infoId);
+        query.exec();
+        break;
+    }
+    }
+
+    if (!action->hash.isEmpty()) {
+        auto it = m_pendingHashes.find(action->hash);
+        if (it != m_pendingHashes.end() && --it.value() <= 0)
+            m_pendingHashes.erase(it);
+    }
+}
+
+LibraryCreator::ExtractionResult LibraryCreator::extractNow(const QString &filePath, const QString &coverPath,
+                                                            int coverPage) const
+{
+    Zimbrel::InitialComicInfoExtractor extractor(filePath, coverPath, coverPage, m_importXml);
+    extractor.extract();
+    ExtractionResult result;
+    result.supported = extractor.isFileSupported();
+    result.pages = extractor.getNumPages();
+    result.coverWidth = extractor.getOriginalCoverSize().first;
+    result.coverHeight = extractor.getOriginalCoverSize().second;
+    result.xml = extractor.getXMLInfoRawData();
+    return result;
+}
+
+bool LibraryCreator::insertComic(Action &action)
+{
+    if (!action.decided) {
+        action.comic = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
+        action.coverExisted = QFileInfo::exists(action.coverPath);
+        action.needsExtraction = !(action.comic.infoExisted && action.comic.info.numPages.toInt() > 0 &&
+                                   action.coverExisted);
+    }
+
+    ExtractionResult result;
+    if (action.needsExtraction) {
+        if (action.extraction.isValid()) {
+            result = action.extraction.result();
+        } else {
+            const int coverPage = action.comic.info.coverPage.isNull() ? 0 : action.comic.info.coverPage.toInt();
+            result = extractNow(QDir::cleanPath(action.fileInfo.absoluteFilePath()), action.coverPath, coverPage);
+        }
+        if (!result.supported)
+            return false;
+        if (result.pages > 0) {
+            emit comicAdded(action.relativePath, action.coverPath);
+        } else if (!action.coverExisted) {
+            // Not inserted: its placeholder cover must not make the next update take it in.
+            QFile::remove(action.coverPath);
+            return false;
+        }
+    }
+
+    insertPendingFolders(action.chain);
+    ComicDB &comic = action.comic;
+    const bool parsed = parseComicInfoXml(result.xml, comic.info);
+    comic.info.numPages = result.pages;
+    if (result.coverHeight > 0) {
+        comic.info.originalCoverSize = QStringLiteral("%1x%2").arg(result.coverWidth).arg(result.coverHeight);
+        comic.info.coverSizeRatio = float(result.coverWidth) / float(result.coverHeight);
+    }
+    const Folder &top = *action.chain.last();
+    comic.parentId = top.id;
+    comic.info.type = QVariant::fromValue(top.type);
+    DBHelper::insertComic(comic, m_db, parsed);
+    return true;
+}
+
+void LibraryCreator::replaceComic(Action &action)
+{
+    auto *old = static_cast<ComicDB *>(action.item.get());
+    DBHelper::removeComicFromDB(old, m_db);
+    insertComic(action);
+
+    ComicDB fresh = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
+    if (!fresh.info.existOnDb || fresh.info.coverSizeRatio.isNull())
+        return;
+    // The user's metadata and reading state follow the changed file.
+    ComicInfo merged = old->info;
+    merged.id = fresh.info.id;
+    merged.hash = fresh.info.hash;
+    merged.existOnDb = true;
+    merged.numPages = fresh.info.numPages;
+    merged.originalCoverSize = fresh.info.originalCoverSize;
+    merged.coverSizeRatio = fresh.info.coverSizeRatio;
+    merged.coverPage = 1;
+    merged.added = action.fileInfo.lastModified().toSecsSinceEpoch();
+    DBHelper::updateComicInfo(merged, m_db);
+}
+
+void LibraryCreator::insertPendingFolders(const FolderChain &chain)
+{
+    for (qsizetype k = 1; k < chain.size(); ++k) {
+        Folder &folder = *chain.at(k);
+        if (folder.knownId)
+            continue;
+        const Folder &parent = *chain.at(k - 1);
+        folder.parentId = parent.id;
+        folder.knownParent = true;
+        folder.type = parent.type;
+        folder.id = DBHelper::insertFolder(folder, m_db);
+        folder.knownId = true;
+    }
+}
+
+void LibraryCreator::purgeUnusedInfo()
+{
+    const QString coversPath = m_metadataPath + QStringLiteral("/covers");
+    if (!QDir(coversPath).exists())
+        return;
+    {
+        QSqlQuery query(m_db);
+        if (!query.exec(QStringLiteral(
+                    "SELECT ci.id, ci.hash FROM comic_info ci WHERE ci.id NOT IN (SELECT c.comicInfoId FROM comic c)"))) {
+            QLOG_ERROR() << "Error getting comics to delete";
+            return;
+        }
+        while (query.next())
+            QFile::remove(coverPathForHash(query.value(1).toString()));
+    }
+    QSqlQuery purge(m_db);
+    if (!purge.exec(QStringLiteral("DELETE FROM comic_info WHERE id NOT IN (SELECT comicInfoId FROM comic)"))) {
+        QLOG_ERROR() << "Error purging info from comic_info";
+    }
+}

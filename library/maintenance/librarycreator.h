@@ -1,0 +1,149 @@
+#ifndef LIBRARYCREATOR_H
+#define LIBRARYCREATOR_H
+
+#include "comicdb.h"
+#include "folder.h"
+
+#include <QFileInfo>
+#include <QFuture>
+#include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+
+class QSettings;
+
+// Creates a library database from a folder tree, and keeps it in step with the disk afterwards:
+// a whole-library update or the update of one folder. One job per run; the run lives on the
+// creator's own thread and all signals are emitted from it (receivers elsewhere get them queued).
+// The cover extraction of new comics runs on a small pool of helper threads while rows, their
+// order and the signals stay on the run's thread, in walk order. stop() and cancel() may be called
+// from any thread; they only set flags.
+class LibraryCreator : public QThread
+{
+    Q_OBJECT
+public:
+    explicit LibraryCreator(QSettings *settings);
+    ~LibraryCreator() override;
+
+    // Set-ups; each is followed by start().
+    void updateLibrary(const QString &source, const QString &target);
+    void updateFolder(const QString &source, const QString &target, const QString &folder, qulonglong folderId);
+    void createLibrary(const QString &source, const QString &target);
+    void processLibrary(const QString &source, const QString &target);
+
+    // Helper threads used for cover extraction; at least 1. Defaults to the ideal thread count.
+    void setExtractionThreadCount(int count);
+
+    // The path stored for an entry of the library at `sourcePath`: the cleaned absolute path with
+    // the leading library root removed, so it starts with "/".
+    static QString relativePathFor(const QString &sourcePath, const QString &entryPath);
+
+public slots:
+    void stop();
+    void cancel();
+
+signals:
+    void coverExtracted(QString);
+    void folderUpdated(QString);
+    void comicAdded(QString relativePath, QString coverPath);
+    void updated();
+    void created();
+    void failedCreatingDB(QString);
+    void failedOpeningDB(QString);
+    void updatedCurrentFolder(qulonglong folderId);
+
+protected:
+    void run() override;
+
+private:
+    struct ExtractionResult {
+        bool supported = true;
+        int pages = 0;
+        int coverWidth = 0;
+        int coverHeight = 0;
+        QByteArray xml;
+    };
+
+    enum class ActionKind { Insert, Replace, Remove, SetAdded };
+
+    using FolderChain = QList<std::shared_ptr<Folder>>;
+
+    // One change found by the walks, carried out later in walk order.
+    struct Action {
+        ActionKind kind = ActionKind::Insert;
+        QString relativePath;
+        QFileInfo fileInfo;
+        FolderChain chain;
+        QString hash;
+        QString coverPath;
+        // Decided when the change was found (false: decide when it is carried out).
+        bool decided = false;
+        ComicDB comic;
+        bool coverExisted = false;
+        bool needsExtraction = false;
+        QFuture<ExtractionResult> extraction;
+        std::unique_ptr<LibraryItem> item; // Remove and Replace: the database entry
+        qulonglong infoId = 0;             // SetAdded
+        qint64 added = 0;                  // SetAdded
+    };
+
+    void runUpdate();
+    void runCreation();
+
+    void createWalk(const QString &dirPath);
+    void updatePass(const QString &dirPath);
+    void enterNewFolder(const QFileInfo &dirInfo);
+    bool markVisited(const QFileInfo &dirInfo);
+    bool libraryRootLooksUnmounted();
+
+    void queueInsert(const QFileInfo &fileInfo, ActionKind kind, std::unique_ptr<LibraryItem> old = {});
+    void queueRemove(LibraryItem *item);
+    void queue(std::unique_ptr<Action> action);
+    void executeFront();
+    void drainActions();
+    void dropActions();
+
+    bool insertComic(Action &action);
+    void replaceComic(Action &action);
+    void insertPendingFolders(const FolderChain &chain);
+    ExtractionResult extractNow(const QString &filePath, const QString &coverPath, int coverPage) const;
+    void purgeUnusedInfo();
+
+    QString coverPathForHash(const QString &hash) const;
+    QString relativePath(const QString &entryPath) const;
+    bool stopRequested() const { return m_stopRequested.load(); }
+
+    int m_mode = 0;
+    QString m_sourcePath;
+    QString m_metadataPath;
+    QString m_folderPath;
+    QStringList m_nameFilters;
+    QString m_connectionName;
+    FolderChain m_folderStack;
+    std::atomic_bool m_stopRequested { false };
+    std::atomic_bool m_cancelled { false };
+    bool m_creating = false;
+    bool m_singleFolder = false;
+    qulonglong m_folderId = 0;
+    QSettings *m_settings = nullptr;
+    bool m_compareModifiedDate = false;
+
+    QSqlDatabase m_db;
+    QString m_cleanSourcePath;
+    bool m_importXml = false;
+    QSet<QString> m_visitedDirs;
+    std::deque<std::unique_ptr<Action>> m_actions;
+    QHash<QString, int> m_pendingHashes;
+    QThreadPool m_extractionPool;
+    int m_window = 8;
+};
+
+#endif

@@ -1,0 +1,108 @@
+#include "xmlinfolibraryscanner.h"
+
+#include "archive/compressedarchive.h"
+#include "comicinfoxml.h"
+#include "databasemanagement.h"
+#include "dbhelper.h"
+#include "initialcomicinfoextractor.h"
+#include "qslog.h"
+#include "zimbrelutils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <memory>
+
+namespace Zimbrel {
+
+XMLInfoLibraryScanner::XMLInfoLibraryScanner() = default;
+
+XMLInfoLibraryScanner::~XMLInfoLibraryScanner()
+{
+    stopRequested = true;
+    wait();
+}
+
+void XMLInfoLibraryScanner::stop()
+{
+    stopRequested = true;
+}
+
+void XMLInfoLibraryScanner::run()
+{
+    std::unique_ptr<QLibrary> archiveLibrary(load7zLibrary());
+    if (!archiveLibrary->load()) {
+        QLOG_ERROR() << "Loading 7z.dll : " << archiveLibrary->errorString();
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(archiveLibraryMissingExitCode); },
+                                      Qt::QueuedConnection);
+        return;
+    }
+
+    QSqlDatabase db = DataBaseManagement::loadDatabase(metadataPath);
+    if (!db.isValid() || !db.isOpen()) {
+        const QString message = QStringLiteral("Unable to open database at: %1").arg(metadataPath);
+        QLOG_ERROR() << "ComicInfo.xml rescan failed:" << message;
+        if (db.isValid())
+            DataBaseManagement::removeConnection(db);
+        emit failed(message);
+        return;
+    }
+    db.transaction();
+
+    if (!folderMode) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (query.exec(QStringLiteral("SELECT * FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id)")))
+            processRows(query, db);
+        else {
+            QLOG_ERROR() << "ComicInfo.xml rescan: unable to list comics:" << query.lastError().text();
+        }
+    } else if (folderIndex.isValid() && folderIndex.row() >= 0 && folderIndex.column() >= 0 && folderIndex.model()) {
+        const QModelIndex start = folderIndex;
+        iterateModelTree(start, start.model(), [this, &db](const QModelIndex &index) {
+            if (stopRequested)
+                return false;
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            query.prepare(QStringLiteral("SELECT * FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id) "
+                                         "WHERE c.parentId = :parentId"));
+            query.bindValue(QStringLiteral(":parentId"), index.data(FolderIdRole).toULongLong());
+            if (query.exec())
+                processRows(query, db);
+            return true;
+        });
+    }
+
+    if (!db.commit()) {
+        QLOG_ERROR() << "ComicInfo.xml rescan: unable to commit:" << db.lastError().text();
+    }
+    db.close();
+    DataBaseManagement::removeConnection(db);
+}
+
+void XMLInfoLibraryScanner::processRows(QSqlQuery &query, QSqlDatabase &db)
+{
+    const QSqlRecord record = query.record();
+    const int fileNameColumn = record.indexOf(QStringLiteral("fileName"));
+    const int pathColumn = record.indexOf(QStringLiteral("path"));
+    const QString root = QDir::cleanPath(libraryPath);
+
+    while (!stopRequested && query.next()) {
+        const QString path = query.value(pathColumn).toString();
+        emit comicScanned(path, query.value(fileNameColumn).toString());
+
+        ComicInfo info = DBHelper::getComicInfoFromQuery(query, QStringLiteral("comicInfoId"));
+        const int coverPage = info.coverPage.isNull() ? 1 : std::max(1, info.coverPage.toInt());
+        InitialComicInfoExtractor extractor(root + path, QStringLiteral("None"), coverPage, true);
+        extractor.extract();
+        if (parseComicInfoXml(extractor.getXMLInfoRawData(), info))
+            DBHelper::updateComicInfo(info, db);
+    }
+}
+
+}

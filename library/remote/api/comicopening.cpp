@@ -1,0 +1,108 @@
+#include "comicopening.h"
+
+#include "apirequest.h"
+#include "comic/comic.h"
+#include "comicdb.h"
+#include "dbhelper.h"
+#include "httprequest.h"
+#include "httpresponse.h"
+#include "qslog.h"
+#include "zimbrelhttpserver.h"
+#include "zimbrelhttpsession.h"
+#include "zimbrelhttpsessionstore.h"
+#include "zimbrellibraries.h"
+
+#include <QThread>
+
+namespace ComicOpening {
+
+namespace {
+
+// Starts the document's extraction on a thread of its own, which ends when the document has
+// delivered every page or failed, and deletes itself then.
+ZimbrelHttpSession::ComicPtr startDocument(const QString &filePath)
+{
+    Comic *document = createComicForPath(filePath);
+    if (!document)
+        return {};
+    auto thread = new QThread();
+    document->moveToThread(thread);
+    QObject::connect(document, qOverload<>(&Comic::errorOpening), thread, &QThread::quit);
+    QObject::connect(document, qOverload<const QString &>(&Comic::errorOpening), thread, &QThread::quit);
+    QObject::connect(document, &Comic::imagesLoaded, thread, &QThread::quit);
+    QObject::connect(thread, &QThread::started, document, &Comic::process);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // Shared from here on: whoever releases it last stops and deletes it.
+    ZimbrelHttpSession::ComicPtr shared = ZimbrelHttpSession::adoptComic(document);
+    (void)document->load(filePath, -1);
+    thread->start(QThread::currentThread()->priority() == QThread::InheritPriority
+                          ? QThread::NormalPriority
+                          : QThread::currentThread()->priority());
+    return shared;
+}
+
+} // namespace
+
+void openComic(quentra::HttpRequest &request, quentra::HttpResponse &response, int libraryId,
+               qulonglong comicId, Slot slot, const std::function<QList<ComicDB>(int libraryId, const ComicDB &comic)> &siblings)
+{
+    ZimbrelHttpSessionStore *store = sessionStore;
+    ZimbrelHttpSession *session = store ? store->getSession(ApiRequest::requestId(request)) : nullptr;
+    if (!session) {
+        ApiRequest::writeStatusText(response, 404, "not found");
+        return;
+    }
+
+    const QString libraryName = DBHelper::getLibraryName(libraryId);
+    const ZimbrelLibraries libraries;
+    const ComicDB comic = DBHelper::getComic(libraryId, comicId);
+    if (!comic.info.existOnDb) {
+        response.setStatus(404, "Not Found");
+        response.write(QByteArray(), true);
+        return;
+    }
+
+    // The stored path is relative to the library root and comes from the database, not the URL.
+    const QString filePath = libraries.getPath(libraryId) + comic.path;
+    ZimbrelHttpSession::ComicPtr document = startDocument(filePath);
+    if (!document) {
+        ApiRequest::writeStatusText(response, 404, "not found");
+        return;
+    }
+
+    if (slot == Slot::Remote) {
+        QLOG_TRACE() << "remote comic requested";
+        session->setCurrentRemoteComic(comicId, std::move(document));
+    } else {
+        QLOG_TRACE() << "comic requested";
+        session->setCurrentComic(comicId, std::move(document));
+    }
+    store->enforceDocumentLimit(session);
+
+    response.setHeader("Content-Type", "text/plain; charset=utf-8");
+    response.write(QStringLiteral("library:%1\r\n").arg(libraryName).toUtf8());
+    response.write(QStringLiteral("libraryId:%1\r\n").arg(libraryId).toUtf8());
+    if (slot == Slot::Remote && siblings) {
+        const QList<ComicDB> list = siblings(libraryId, comic);
+        qsizetype index = -1;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (list.at(i).id == comic.id) {
+                index = i;
+                break;
+            }
+        }
+        if (index > 0) {
+            const ComicDB &previous = list.at(index - 1);
+            response.write(QStringLiteral("previousComic:%1\r\n").arg(previous.id).toUtf8());
+            response.write(QStringLiteral("previousComicHash:%1\r\n").arg(previous.info.hash).toUtf8());
+        }
+        if (index >= 0 && index + 1 < list.size()) {
+            const ComicDB &next = list.at(index + 1);
+            response.write(QStringLiteral("nextComic:%1\r\n").arg(next.id).toUtf8());
+            response.write(QStringLiteral("nextComicHash:%1\r\n").arg(next.info.hash).toUtf8());
+        }
+    }
+    response.write(comic.toKeyValueText().toUtf8(), true);
+}
+
+} // namespace ComicOpening

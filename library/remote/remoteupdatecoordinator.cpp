@@ -1,0 +1,3 @@
+#include "remoteupdatecoordinator.h"
+
+std::atomic<LibrariesUpdateCoordinator *> librariesUpdateCoordinator { nullptr };

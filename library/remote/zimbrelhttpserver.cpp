@@ -1,0 +1,117 @@
+#include "zimbrelhttpserver.h"
+
+#include "httplistener.h"
+#include "qslog.h"
+#include "requestmapper.h"
+#include "staticfilecontroller.h"
+#include "zimbrelhttpsessionstore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTcpServer>
+
+ZimbrelHttpServer *httpServer = nullptr;
+ZimbrelHttpSessionStore *sessionStore = nullptr;
+quentra::StaticFileController *staticFileController = nullptr;
+
+ZimbrelHttpServer::ZimbrelHttpServer(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ZimbrelHttpServer::~ZimbrelHttpServer()
+{
+    stop();
+}
+
+QString ZimbrelHttpServer::settingsFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/"
+            + QCoreApplication::applicationName() + ".ini";
+}
+
+void ZimbrelHttpServer::start(quint16 temporaryPort)
+{
+    QObject *owner = QCoreApplication::instance();
+    const QString settingsPath = settingsFilePath();
+
+    sessionStore = new ZimbrelHttpSessionStore(owner);
+
+    auto *docrootSettings = new QSettings(settingsPath, QSettings::IniFormat, owner);
+    docrootSettings->beginGroup("docroot");
+    docrootSettings->setValue("path", QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("server/docroot"));
+    docrootSettings->sync();
+    staticFileController = new quentra::StaticFileController(docrootSettings, owner);
+
+    QLOG_DEBUG() << "ServiceHelper: Starting service";
+
+    auto *listenerSettings = new QSettings(settingsPath, QSettings::IniFormat, owner);
+    listenerSettings->beginGroup("listener");
+    const std::pair<const char *, QVariant> defaults[] = {
+        { "maxRequestSize", QStringLiteral("32000000") },
+        { "maxMultiPartSize", QStringLiteral("32000000") },
+        { "cleanupInterval", 10000 },
+        { "maxThreads", 1000 },
+        { "minThreads", 50 },
+        { "port", 8080 },
+    };
+    for (const auto &[key, value] : defaults) {
+        if (!listenerSettings->contains(key))
+            listenerSettings->setValue(key, value);
+    }
+
+    if (temporaryPort != 0) {
+        if (!listenerSettings->contains("cachedPort"))
+            listenerSettings->setValue("cachedPort", listenerSettings->value("port").toInt());
+        listenerSettings->setValue("port", temporaryPort);
+    } else if (listenerSettings->contains("cachedPort")) {
+        listenerSettings->setValue("port", listenerSettings->value("cachedPort"));
+        listenerSettings->remove("cachedPort");
+    }
+
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::Any, quint16(listenerSettings->value("port").toUInt()))) {
+            QLOG_DEBUG() << "Port is busy.";
+            if (probe.listen(QHostAddress::Any, 0))
+                listenerSettings->setValue("port", probe.serverPort());
+        }
+        probe.close();
+    }
+    listenerSettings->sync();
+
+    auto *mapper = new RequestMapper(owner);
+    if (m_listener) {
+        m_listener->close();
+        delete m_listener;
+    }
+    m_listener = new quentra::HttpListener(listenerSettings, mapper, owner);
+
+    connect(mapper, &RequestMapper::comicUpdated, this, &ZimbrelHttpServer::comicUpdated);
+    connect(mapper, &RequestMapper::clientSync, this, &ZimbrelHttpServer::clientSync);
+
+    if (m_listener->isListening()) {
+        QLOG_DEBUG() << "ServiceHelper: Service has started";
+    } else {
+        QLOG_DEBUG() << "ServiceHelper: Could not launch service";
+    }
+}
+
+void ZimbrelHttpServer::stop()
+{
+    QLOG_DEBUG() << "ServiceHelper: Service has been stopped";
+    if (!m_listener)
+        return;
+    m_listener->close();
+    delete m_listener;
+    m_listener = nullptr;
+}
+
+QString ZimbrelHttpServer::getPort() const
+{
+    if (!m_listener)
+        return QStringLiteral("-1");
+    return QStringLiteral("%1").arg(m_listener->serverPort());
+}

@@ -1,0 +1,197 @@
+// Connections per thread: names, settings, and many threads reading and writing one library at
+// once without losing a write.
+#include "databasemanagement.h"
+#include "dbhelper.h"
+#include "libraryfixtures.h"
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+using namespace LibraryFixtures;
+
+namespace {
+
+// Runs `work` on `count` threads that all start together.
+void runTogether(int count, const std::function<void(int)> &work)
+{
+    QSemaphore ready;
+    QSemaphore go;
+    std::vector<QThread *> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.push_back(QThread::create([&, i] {
+            ready.release();
+            go.acquire();
+            work(i);
+        }));
+        threads.back()->start();
+    }
+    ready.acquire(count);
+    go.release(count);
+    for (QThread *thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+}
+
+} // namespace
+
+class TestDatabaseConnections : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ConnectionWarningGuard::install(); }
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("still in use"))); }
+    void cleanup()
+    {
+        QCOMPARE(ConnectionWarningGuard::count(), 0);
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+    }
+
+    void namesDifferOnlyByThread()
+    {
+        QTemporaryDir dir;
+        Library library;
+        QVERIFY(createEmpty(dir.filePath(QStringLiteral("lib")), &library));
+
+        QMutex mutex;
+        QStringList names;
+        QList<bool> opened;
+        runTogether(2, [&](int) {
+            QSqlDatabase db = DataBaseManagement::loadDatabase(library.dataFolder);
+            {
+                QMutexLocker locker(&mutex);
+                names.append(db.connectionName());
+                opened.append(db.isOpen());
+            }
+            DataBaseManagement::removeConnection(db);
+        });
+        QCOMPARE(opened, (QList<bool> { true, true }));
+        QCOMPARE(names.size(), 2);
+        QVERIFY(names.at(0) != names.at(1));
+        const QRegularExpression suffix(QStringLiteral("^[0-9a-f]+$"));
+        for (const QString &name : std::as_const(names)) {
+            QVERIFY(name.startsWith(library.databaseFile));
+            QVERIFY(suffix.match(name.mid(library.databaseFile.size())).hasMatch());
+        }
+        // Same thread, same file: same name.
+        QCOMPARE(DataBaseManagement::connectionName(library.databaseFile),
+                 DataBaseManagement::connectionName(library.databaseFile));
+    }
+
+    void eightThreadsReadAndWrite()
+    {
+        QTemporaryDir dir;
+        Library library;
+        QVERIFY(createSample(dir.filePath(QStringLiteral("lib")), library));
+
+        constexpr int threadCount = 8;
+        constexpr int comicsPerThread = 40;
+        const qulonglong labelId = [&] {
+            QSqlDatabase db = DataBaseManagement::loadDatabase(library.dataFolder);
+            const qulonglong id = DBHelper::insertLabel(QStringLiteral("shared"), 2, db);
+            DataBaseManagement::removeConnection(db);
+            return id;
+        }();
+        QVERIFY(labelId > 0);
+
+        std::atomic_int failedWrites { 0 };
+        std::atomic_int failedReads { 0 };
+        runTogether(threadCount, [&](int index) {
+            QSqlDatabase db = DataBaseManagement::loadDatabase(library.dataFolder);
+            if (!db.isOpen()) {
+                failedWrites += comicsPerThread;
+                return;
+            }
+            Folder folder(QStringLiteral("thread %1").arg(index), QStringLiteral("/thread %1").arg(index));
+            folder.parentId = 1;
+            const qulonglong folderId = DBHelper::insertFolder(folder, db);
+            if (folderId == 0)
+                ++failedWrites;
+            for (int i = 0; i < comicsPerThread; ++i) {
+                const QString name = QStringLiteral("c%1.cbz").arg(i);
+                ComicDB comic = DBHelper::loadComicByHash(name, folder.path + QLatin1Char('/') + name,
+                                                          fakeHash(QStringLiteral("%1/%2").arg(index).arg(i)), db);
+                comic.parentId = folderId;
+                comic.info.numPages = 10;
+                comic.id = DBHelper::insertComic(comic, db, false);
+                if (comic.id == 0)
+                    ++failedWrites;
+                else if (i % 4 == 0)
+                    DBHelper::insertComicsInLabel({ comic }, labelId, db);
+
+                // Readers alongside the writers.
+                QList<LibraryItem *> folders = DBHelper::getFoldersFromParent(1, db, true);
+                if (folders.isEmpty())
+                    ++failedReads;
+                qDeleteAll(folders);
+                if (i % 8 == 0) {
+                    const QList<ComicDB> siblings = DBHelper::getSortedComicsFromParent(folderId, db);
+                    if (siblings.size() != i + 1)
+                        ++failedReads;
+                }
+            }
+            DataBaseManagement::removeConnection(db);
+        });
+
+        QCOMPARE(failedWrites.load(), 0);
+        QCOMPARE(failedReads.load(), 0);
+        const QString file = library.databaseFile;
+        QCOMPARE(sqlite(file, QStringLiteral("SELECT count(*) FROM folder WHERE name LIKE 'thread %';")),
+                 QString::number(threadCount));
+        QCOMPARE(sqlite(file, QStringLiteral("SELECT count(*) FROM comic c JOIN folder f ON c.parentId = f.id "
+                                             "WHERE f.name LIKE 'thread %';")),
+                 QString::number(threadCount * comicsPerThread));
+        QCOMPARE(sqlite(file, QStringLiteral("SELECT count(*) FROM comic_label WHERE label_id = %1;").arg(labelId)),
+                 QString::number(threadCount * comicsPerThread / 4));
+        QCOMPARE(sqlite(file, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QCOMPARE(sqlite(file, QStringLiteral("PRAGMA foreign_key_check;")), QString());
+    }
+
+    void perLibraryCallsFromManyThreads()
+    {
+        // The servers' calls open and remove a connection of their own thread each time.
+        QTemporaryDir dir;
+        Library library;
+        QVERIFY(createSample(dir.filePath(QStringLiteral("lib")), library));
+        const int libraryId = registerLibrary(QStringLiteral("threads"), library.path);
+        QVERIFY(libraryId > 0);
+        const qulonglong comicId = library.comics.value(QStringLiteral("/DC/batman.cbz"));
+
+        std::atomic_int wrongReads { 0 };
+        runTogether(8, [&](int index) {
+            for (int i = 0; i < 10; ++i) {
+                ComicInfo progress;
+                progress.id = comicId;
+                progress.currentPage = index + 1;
+                DBHelper::updateProgress(libraryId, progress);
+                const ComicDB comic = DBHelper::getComic(libraryId, comicId);
+                if (!comic.info.existOnDb || comic.info.currentPage < 1 || comic.info.currentPage > 8)
+                    ++wrongReads;
+                QList<LibraryItem *> subfolders = DBHelper::getSubfolders(libraryId, 1);
+                if (subfolders.size() != 2)
+                    ++wrongReads;
+                qDeleteAll(subfolders);
+            }
+        });
+        QCOMPARE(wrongReads.load(), 0);
+        QCOMPARE(sqlite(library.databaseFile,
+                        QStringLiteral("SELECT hasBeenOpened FROM comic_info WHERE hash = '%1';")
+                            .arg(library.hashes.value(QStringLiteral("/DC/batman.cbz")))),
+                 QStringLiteral("1"));
+    }
+};
+
+ZIMBREL_LIBRARY_TEST_MAIN(TestDatabaseConnections)
+
+#include "tst_databaseconnections.moc"

@@ -1,0 +1,608 @@
+#include "librarycreator.h"
+#include "librarymaintenancelock.h"
+#include "scanfixtures.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ScanFixtures;
+
+namespace {
+
+struct JobOutcome {
+    int created = 0;
+    int updated = 0;
+    QStringList failures;
+    QStringList added;
+};
+
+JobOutcome runJob(LibraryCreator &creator)
+{
+    JobOutcome outcome;
+    QObject::connect(&creator, &LibraryCreator::created, &creator, [&outcome] { ++outcome.created; },
+                     Qt::DirectConnection);
+    QObject::connect(&creator, &LibraryCreator::updated, &creator, [&outcome] { ++outcome.updated; },
+                     Qt::DirectConnection);
+    QObject::connect(&creator, &LibraryCreator::failedOpeningDB, &creator,
+                     [&outcome](const QString &error) { outcome.failures << error; }, Qt::DirectConnection);
+    QObject::connect(&creator, &LibraryCreator::failedCreatingDB, &creator,
+                     [&outcome](const QString &error) { outcome.failures << error; }, Qt::DirectConnection);
+    QObject::connect(&creator, &LibraryCreator::comicAdded, &creator,
+                     [&outcome](const QString &path, const QString &) { outcome.added << path; }, Qt::DirectConnection);
+    creator.start();
+    creator.wait();
+    QObject::disconnect(&creator, nullptr, &creator, nullptr);
+    return outcome;
+}
+
+QString metadata(const QString &root)
+{
+    return root + QStringLiteral("/.zimbrellibrary");
+}
+
+JobOutcome createLibrary(const QString &root, QSettings *settings)
+{
+    LibraryCreator creator(settings);
+    creator.createLibrary(root, metadata(root));
+    return runJob(creator);
+}
+
+JobOutcome updateLibrary(const QString &root, QSettings *settings)
+{
+    LibraryCreator creator(settings);
+    creator.updateLibrary(root, metadata(root));
+    return runJob(creator);
+}
+
+QString comicInfoXml()
+{
+    return QStringLiteral(
+            "<?xml version=\"1.0\"?>\n<ComicInfo>"
+            "<Title>The Title</Title><Series>Series Name</Series><Number>7</Number><Count>12</Count>"
+            "<Volume>3</Volume><AlternateSeries>Alt</AlternateSeries><AlternateNumber>2</AlternateNumber>"
+            "<AlternateCount>5</AlternateCount><Summary>A summary</Summary><Notes>Some notes</Notes>"
+            "<Year>2001</Year><Month>3</Month><Day>5</Day><Writer>A, B</Writer><Penciller>P</Penciller>"
+            "<Inker>I</Inker><Colorist>C</Colorist><Letterer>L</Letterer><CoverArtist>CA</CoverArtist>"
+            "<Editor>E</Editor><Publisher>Pub</Publisher><Imprint>Imp</Imprint><Genre>Action</Genre>"
+            "<Web>https://comicvine.example/issue/4000-12345/</Web><LanguageISO>en</LanguageISO>"
+            "<Format>TPB</Format><BlackAndWhite>Yes</BlackAndWhite><Manga>No</Manga>"
+            "<Characters>X, Y</Characters><Teams>T1, T2</Teams><Locations>L1</Locations>"
+            "<StoryArc>Arc</StoryArc><SeriesGroup>Group</SeriesGroup><AgeRating>Teen</AgeRating>"
+            "<MainCharacterOrTeam>Hero</MainCharacterOrTeam><Review>Good</Review>"
+            "<Unknown><Title>ignored</Title></Unknown></ComicInfo>");
+}
+
+}
+
+class TestLibraryCreator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void relativePaths_data();
+    void relativePaths();
+    void createsLibraryFromRealTree();
+    void fileWithoutPagesStaysOutAfterUpdates();
+    void updateCycles();
+    void replacedComicKeepsMetadata();
+    void touchedFiles_data();
+    void touchedFiles();
+    void cancelledUpdateRollsBack();
+    void stoppedUpdateKeepsWork();
+    void secondProcessIsRefused();
+    void emptyRootIsTreatedAsUnavailable();
+    void symbolicLinkLoopsEnd();
+    void nestedRootTextKeepsPath();
+    void oneFolderUpdate();
+    void creationOverExistingDatabaseUpdates();
+};
+
+void TestLibraryCreator::relativePaths_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("relative");
+    QTest::addRow("file in root") << "/lib" << "/lib/a.cbz" << "/a.cbz";
+    QTest::addRow("root text repeats") << "/a" << "/a/b/a/c" << "/b/a/c";
+    QTest::addRow("root with slash") << "/a/" << "/a/b/a/c" << "/b/a/c";
+    QTest::addRow("unclean entry") << "/lib" << "/lib//x/../y.cbz" << "/y.cbz";
+    QTest::addRow("similar prefix is a name") << "/lib" << "/library/a.cbz" << "/library/a.cbz";
+}
+
+void TestLibraryCreator::relativePaths()
+{
+    QFETCH(QString, root);
+    QFETCH(QString, entry);
+    QFETCH(QString, relative);
+    QCOMPARE(LibraryCreator::relativePathFor(root, entry), relative);
+}
+
+void TestLibraryCreator::createsLibraryFromRealTree()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/My Comics");
+    auto config = settings(dir.path(), { { QStringLiteral("IMPORT_COMIC_INFO_XML_METADATA"), true } });
+
+    struct Made {
+        QString path;
+        int pages;
+        QSize page;
+    };
+    QList<Made> made;
+    QString error;
+    using ComicFixtures::Packer;
+    auto archive = [&](const QString &relative, Packer packer, int count, int seed, QSize size,
+                       QList<ComicFixtures::Entry> extra = {}) {
+        QList<ComicFixtures::Entry> entries = pages(count, seed, size.width(), size.height());
+        entries.append(extra);
+        QDir().mkpath(QFileInfo(root + relative).absolutePath());
+        QVERIFY2(ComicFixtures::makeArchive(root + relative, packer, entries, &error), qPrintable(error));
+        made.append({ relative, count, size });
+    };
+
+    archive(QStringLiteral("/Action Comics 1.cbz"), Packer::ZipStored, 3, 1, QSize(300, 450),
+            { { QStringLiteral("ComicInfo.xml"), comicInfoXml().toUtf8() } });
+    archive(QStringLiteral("/Ünïcode ñame 🦸 2.cbr"), Packer::Rar4Stored, 2, 2, QSize(200, 300));
+    archive(QStringLiteral("/series/vol 10.cb7"), Packer::SevenZip, 4, 3, QSize(800, 400));
+    archive(QStringLiteral("/series/vol 2.cbt"), Packer::Tar, 2, 4, QSize(200, 500));
+    archive(QStringLiteral("/series/vol 3.arj"), Packer::Arj, 5, 5, QSize(120, 180));
+    archive(QStringLiteral("/series/rar five.cbr"), Packer::Rar5Stored, 2, 6, QSize(120, 180));
+    archive(QStringLiteral("/bad xml.cbz"), Packer::ZipDeflated, 2, 7, QSize(120, 180),
+            { { QStringLiteral("ComicInfo.xml"), QByteArray("<ComicInfo><Title>Half</Title><Series>") } });
+    archive(QStringLiteral("/only/sub/one.cbz"), Packer::ZipStored, 1, 8, QSize(120, 180));
+    QVERIFY(writeFile(root + QStringLiteral("/series/deep/inner/book.pdf"),
+                      ComicFixtures::makePdf({ QSizeF(300, 450), QSizeF(300, 450) })));
+    QVERIFY(ComicFixtures::makeEpub(root + QStringLiteral("/books/picture book.epub"),
+                                    ComicFixtures::imageEpubEntries(3), &error));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/empty")));
+    QVERIFY(writeFile(root + QStringLiteral("/notes.txt"), "not a comic"));
+    QVERIFY(writeFile(root + QStringLiteral("/broken.cbz"), QByteArray(4096, 'x')));
+
+    const JobOutcome outcome = createLibrary(root, config.get());
+    QCOMPARE(outcome.failures, QStringList());
+    QCOMPARE(outcome.created, 1);
+
+    qDebug() << sql(root, QStringLiteral("SELECT path FROM folder ORDER BY path")) << sql(root, "SELECT path, numPages FROM comic c join comic_info ci on c.comicInfoId=ci.id");
+    QCOMPARE(sql(root, QStringLiteral("SELECT path FROM folder ORDER BY path")).split(QLatin1Char('\n')),
+             QStringList({ "/", "/books", "/only", "/only/sub", "/series", "/series/deep", "/series/deep/inner" }));
+    // Every folder row's parent is the folder above it.
+    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM folder f JOIN folder p ON f.parentId = p.id "
+                                      "WHERE f.id != 1 AND f.path != p.path || '/' || f.name "
+                                      "AND NOT (p.id = 1 AND f.path = '/' || f.name)")),
+             QStringLiteral("0"));
+
+    for (const Made &comic : made) {
+        const QString file = root + comic.path;
+        const QString row = sql(root, QStringLiteral("SELECT ci.hash, ci.numPages, ci.originalCoverSize, "
+                                                     "c.fileName, f.path FROM comic c JOIN comic_info ci ON "
+                                                     "c.comicInfoId = ci.id JOIN folder f ON c.parentId = f.id "
+                                                     "WHERE c.path = '%1'")
+                                              .arg(QString(comic.path).replace(QLatin1Char('\''), QStringLiteral("''"))));
+        const QStringList columns = row.split(QLatin1Char('|'));
+        QVERIFY2(columns.size() == 5, qPrintable(comic.path + QStringLiteral(": ") + row));
+        QCOMPARE(columns.at(0), shellHash(file));
+        QCOMPARE(columns.at(1).toInt(), comic.pages);
+        QCOMPARE(columns.at(2), QStringLiteral("%1x%2").arg(comic.page.width()).arg(comic.page.height()));
+        QCOMPARE(columns.at(3), QFileInfo(file).fileName());
+        QCOMPARE(columns.at(4), QFileInfo(comic.path).path());
+
+        const QSize cover = imageSize(metadata(root) + QStringLiteral("/covers/") + columns.at(0) + QStringLiteral(".jpg"));
+        QSize expected;
+        if (comic.page.width() > comic.page.height())
+            expected = QSize(640, 640 * comic.page.height() / comic.page.width());
+        else if (double(comic.page.width()) / comic.page.height() < 0.5)
+            expected = QSize(960 * comic.page.width() / comic.page.height(), 960);
+        else
+            expected = QSize(480, 480 * comic.page.height() / comic.page.width());
+        QCOMPARE(cover, expected);
+        QVERIFY(outcome.added.contains(comic.path));
+    }
+
+    // The PDF and the EPUB are comics as well.
+    QCOMPARE(sql(root, QStringLiteral("SELECT ci.numPages FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
+                                      "WHERE c.path = '/series/deep/inner/book.pdf'")),
+             QStringLiteral("2"));
+    QCOMPARE(sql(root, QStringLiteral("SELECT ci.numPages FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
+                                      "WHERE c.path = '/books/picture book.epub'")),
+             QStringLiteral("3"));
+    const QString pdfHash = sql(root, QStringLiteral("SELECT ci.hash FROM comic c JOIN comic_info ci ON "
+                                                     "c.comicInfoId = ci.id WHERE c.fileName = 'book.pdf'"));
+    QCOMPARE(pdfHash, shellHash(root + QStringLiteral("/series/deep/inner/book.pdf")));
+    QVERIFY(imageSize(metadata(root) + QStringLiteral("/covers/") + pdfHash + QStringLiteral(".jpg")).width() == 480);
+
+    // Files that are no comics leave no row and no cover behind.
+    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic WHERE fileName IN ('notes.txt', 'broken.cbz')")),
+             QStringLiteral("0"));
+    QCOMPARE(QDir(metadata(root) + QStringLiteral("/covers")).entryList(QDir::Files).size(), made.size() + 2);
+
+    // Every field the document maps, the list separators turned into line breaks.
+    const QString fields = sql(root, QStringLiteral(
+            "SELECT title, series, number, count, volume, alternateSeries, alternateNumber, alternateCount, "
+            "synopsis, notes, date, writer, penciller, inker, colorist, letterer, coverArtist, editor, publisher, "
+            "imprint, genere, comicVineID, languageISO, format, color, characters, teams, locations, storyArc, "
+            "seriesGroup, ageRating, mainCharacterOrTeam, review FROM comic c JOIN comic_info ci "
+            "ON c.comicInfoId = ci.id WHERE c.fileName = 'Action Comics 1.cbz'"));
+    QCOMPARE(fields.split(QLatin1Char('|')),
+             QStringList({ "The Title", "Series Name", "7", "12", "3", "Alt", "2", "5", "A summary", "Some notes",
+                           "5/3/2001", "A\nB", "P", "I", "C", "L", "CA", "E", "Pub", "Imp", "Action", "12345", "en",
+                           "TPB", "0", "X\nY", "T1\nT2", "L1", "Arc", "Group", "Teen", "Hero", "Good" }));
+    // Malformed XML writes no metadata at all.
+    QCOMPARE(sql(root, QStringLiteral("SELECT IFNULL(title, 'null') FROM comic c JOIN comic_info ci "
+                                      "ON c.comicInfoId = ci.id WHERE c.fileName = 'bad xml.cbz'")),
+             QStringLiteral("null"));
+
+    // Children counts: "/series" holds three archives, a RAR 5 file and the folder "deep".
+    QCOMPARE(sql(root, QStringLiteral("SELECT numChildren FROM folder WHERE path = '/series'")), QStringLiteral("5"));
+    QCOMPARE(sql(root, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+}
+
+void TestLibraryCreator::fileWithoutPagesStaysOutAfterUpdates()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/good.cbz"), 2, 1));
+    QVERIFY(writeFile(root + QStringLiteral("/not really.cbz"), QByteArray(2048, 'z')));
+    QVERIFY(ComicFixtures::makeArchive(root + QStringLiteral("/text only.cbz"), ComicFixtures::Packer::ZipStored,
+                                       { { QStringLiteral("readme.txt"), "text" } }));
+
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    const QString comics = QStringLiteral("SELECT fileName FROM comic ORDER BY fileName");
+    QCOMPARE(sql(root, comics), QStringLiteral("good.cbz"));
+    QCOMPARE(QDir(metadata(root) + QStringLiteral("/covers")).entryList(QDir::Files).size(), 1);
+
+    for (int round = 0; round < 2; ++round) {
+        const JobOutcome outcome = updateLibrary(root, config.get());
+        QCOMPARE(outcome.failures, QStringList());
+        QCOMPARE(outcome.updated, 1);
+        QCOMPARE(sql(root, comics), QStringLiteral("good.cbz"));
+        QCOMPARE(QDir(metadata(root) + QStringLiteral("/covers")).entryList(QDir::Files).size(), 1);
+    }
+}
+
+void TestLibraryCreator::updateCycles()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/issues/2.cbz"), 2, 1));
+    QVERIFY(makeCbz(root + QStringLiteral("/issues/10.cbz"), 3, 2));
+    QVERIFY(makeCbz(root + QStringLiteral("/old name/a.cbz"), 2, 3));
+    QVERIFY(makeCbz(root + QStringLiteral("/gone.cbz"), 2, 4));
+    QVERIFY(makeCbz(root + QStringLiteral("/kept.cbz"), 2, 5));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+
+    const QString idsQuery = QStringLiteral("SELECT path || '=' || id FROM comic ORDER BY path");
+    const QStringList before = sql(root, idsQuery).split(QLatin1Char('\n'));
+    const QString goneHash = sql(root, QStringLiteral("SELECT hash FROM comic_info ci JOIN comic c ON "
+                                                      "c.comicInfoId = ci.id WHERE c.fileName = 'gone.cbz'"));
+    const QString renamedFolderId = sql(root, QStringLiteral("SELECT id FROM folder WHERE path = '/old name'"));
+
+    // An unchanged tree changes nothing.
+    const QString dumpBefore = dump(root);
+    JobOutcome outcome = updateLibrary(root, config.get());
+    QCOMPARE(outcome.failures, QStringList());
+    QCOMPARE(outcome.updated, 1);
+    QCOMPARE(dump(root), dumpBefore);
+
+    // Add, remove and rename in one round.
+    QVERIFY(makeCbz(root + QStringLiteral("/issues/3.cbz"), 4, 6));
+    QVERIFY(QFile::remove(root + QStringLiteral("/gone.cbz")));
+    QVERIFY(QDir(root).rename(QStringLiteral("old name"), QStringLiteral("new name")));
+    outcome = updateLibrary(root, config.get());
+    QCOMPARE(outcome.failures, QStringList());
+    // The renamed folder's comic has the same content: its metadata row is reused, nothing extracted.
+    QCOMPARE(outcome.added, QStringList({ "/issues/3.cbz" }));
+
+    const QStringList after = sql(root, idsQuery).split(QLatin1Char('\n'));
+    QCOMPARE(after.size(), before.size());
+    for (const QString &entry : before) {
+        if (entry.startsWith(QLatin1String("/issues/")) || entry.startsWith(QLatin1String("/kept.cbz")))
+            QVERIFY2(after.contains(entry), qPrintable(entry)); // same path, same id
+    }
+    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic WHERE path IN ('/gone.cbz', '/old name/a.cbz')")),
+             QStringLiteral("0"));
+    QVERIFY(sql(root, QStringLiteral("SELECT id FROM folder WHERE path = '/new name'")) != renamedFolderId);
+    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM folder WHERE path = '/old name'")), QStringLiteral("0"));
+    QCOMPARE(sql(root, QStringLiteral("SELECT numPages FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
+                                      "WHERE c.path = '/issues/3.cbz'")),
+             QStringLiteral("4"));
+    QCOMPARE(sql(root, QStringLiteral("SELECT numChildren FROM folder WHERE path = '/issues'")), QStringLiteral("3"));
+    // The metadata of a vanished file goes, and its cover with it.
+    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic_info WHERE hash = '%1'").arg(goneHash)),
+             QStringLiteral("0"));
+    QVERIFY(!QFileInfo::exists(metadata(root) + QStringLiteral("/covers/") + goneHash + QStringLiteral(".jpg")));
+    QCOMPARE(sql(root, QStringLiteral("PRAGMA foreign_key_check")), QString());
+}
+
+void TestLibraryCreator::replacedComicKeepsMetadata()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    const QString file = root + QStringLiteral("/series/issue.cbz");
+    QVERIFY(makeCbz(file, 2, 1));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    sql(root, QStringLiteral("UPDATE comic_info SET title = 'Kept title', read = 1, rating = 4, currentPage = 2, "
+                             "coverPage = 2"));
+    const QString oldHash = sql(root, QStringLiteral("SELECT hash FROM comic_info"));
+
+    QVERIFY(makeCbz(file, 5, 9)); // other content, other size
+    QVERIFY(setModified(file, 1700000000));
+    const JobOutcome outcome = updateLibrary(root, config.get());
+    QCOMPARE(outcome.failures, QStringList());
+    QCOMPARE(outcome.added, QStringList({ "/series/issue.cbz" }));
+
+    const QString row = sql(root, QStringLiteral("SELECT ci.hash, title, read, rating, currentPage, coverPage, "
+                                                 "numPages, added, originalCoverSize FROM comic c JOIN comic_info ci "
+                                                 "ON c.comicInfoId = ci.id"));
+    const QStringList columns = row.split(QLatin1Char('|'));
+    QCOMPARE(columns.size(), 9);
+    QCOMPARE(columns.at(0), shellHash(file));
+    QCOMPARE(columns.mid(1, 5), QStringList({ "Kept title", "1", "4.0", "2", "1" }));
+    QCOMPARE(columns.at(6), QStringLiteral("5"));
+    QCOMPARE(columns.at(7), QStringLiteral("1700000000"));
+    QCOMPARE(columns.at(8), QStringLiteral("120x180"));
+    // The old row was purged with its cover.
+    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic_info")), QStringLiteral("1"));
+    QVERIFY(!QFileInfo::exists(metadata(root) + QStringLiteral("/covers/") + oldHash + QStringLiteral(".jpg")));
+}
+
+void TestLibraryCreator::touchedFiles_data()
+{
+    QTest::addColumn<bool>("compareModified");
+    QTest::addColumn<bool>("addedNull");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QString>("added");
+    QTest::addRow("touched, dates not compared") << false << false << false << "1000";
+    QTest::addRow("touched, dates compared") << true << false << true << "1800000000";
+    QTest::addRow("added unknown, dates not compared") << false << true << false << "1800000000";
+    QTest::addRow("added unknown, dates compared") << true << true << false << "1800000000";
+}
+
+void TestLibraryCreator::touchedFiles()
+{
+    QFETCH(bool, compareModified);
+    QFETCH(bool, addedNull);
+    QFETCH(bool, replaced);
+    QFETCH(QString, added);
+
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path(), { { QStringLiteral("COMPARE_MODIFIED_DATE_ON_LIBRARY_UPDATES"), compareModified } });
+    const QString file = root + QStringLiteral("/a.cbz");
+    QVERIFY(makeCbz(file, 2, 1));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    sql(root, QStringLiteral("UPDATE comic_info SET added = %1, title = 'T', coverPage = 2")
+                      .arg(addedNull ? QStringLiteral("NULL") : QStringLiteral("1000")));
+    const QString infoId = sql(root, QStringLiteral("SELECT id FROM comic_info"));
+
+    QVERIFY(setModified(file, 1800000000));
+    const JobOutcome outcome = updateLibrary(root, config.get());
+    QCOMPARE(outcome.failures, QStringList());
+    QCOMPARE(sql(root, QStringLiteral("SELECT added FROM comic_info")), added);
+    // Same content: the metadata row stays; a replaced file starts again at cover page 1.
+    QCOMPARE(sql(root, QStringLiteral("SELECT id FROM comic_info")), infoId);
+    QCOMPARE(sql(root, QStringLiteral("SELECT title || coverPage FROM comic_info")),
+             replaced ? QStringLiteral("T1") : QStringLiteral("T2"));
+}
+
+void TestLibraryCreator::cancelledUpdateRollsBack()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
+    QVERIFY(makeCbz(root + QStringLiteral("/f/b.cbz"), 2, 2));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    sql(root, QStringLiteral("UPDATE comic_info SET added = NULL"));
+    const QString before = dump(root);
+
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(makeCbz(root + QStringLiteral("/new/%1.cbz").arg(i), 2, 10 + i));
+    QVERIFY(QFile::remove(root + QStringLiteral("/f/b.cbz")));
+
+    LibraryCreator creator(config.get());
+    creator.updateLibrary(root, metadata(root));
+    connect(&creator, &LibraryCreator::comicAdded, &creator, [&creator] { creator.cancel(); }, Qt::DirectConnection);
+    const JobOutcome outcome = runJob(creator);
+    QCOMPARE(outcome.updated, 1);
+    QCOMPARE(dump(root), before);
+}
+
+void TestLibraryCreator::stoppedUpdateKeepsWork()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(makeCbz(root + QStringLiteral("/new/%1.cbz").arg(i, 2, 10, QLatin1Char('0')), 1, 10 + i));
+
+    LibraryCreator creator(config.get());
+    creator.setExtractionThreadCount(1);
+    creator.updateLibrary(root, metadata(root));
+    connect(&creator, &LibraryCreator::comicAdded, &creator, [&creator] { creator.stop(); }, Qt::DirectConnection);
+    const JobOutcome outcome = runJob(creator);
+    QCOMPARE(outcome.updated, 1);
+    const int inserted = sql(root, QStringLiteral("SELECT COUNT(*) FROM comic WHERE path LIKE '/new/%'")).toInt();
+    // What was found before the stop is committed, in walk order, and the rest is left for later.
+    QVERIFY(inserted >= 1);
+    QVERIFY(inserted < 40);
+    QCOMPARE(outcome.added.size(), inserted);
+    QCOMPARE(outcome.added.first(), QStringLiteral("/new/00.cbz"));
+    QCOMPARE(sql(root, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+}
+
+void TestLibraryCreator::secondProcessIsRefused()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    QVERIFY(makeCbz(root + QStringLiteral("/b.cbz"), 2, 2));
+    const QString before = dump(root);
+
+    // This process holds the lock; another process tries to update and to create.
+    LibraryMaintenanceLock lock(root);
+    QVERIFY(lock.tryLock(false));
+    for (const QString &mode : { QStringLiteral("--update"), QStringLiteral("--create") }) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), { mode, root, dir.path() });
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY2(output.contains(QLatin1String("failed:Another maintenance operation is using this library")),
+                 qPrintable(output));
+        QVERIFY2(output.contains(QLatin1String("maintenance.lock")), qPrintable(output));
+    }
+    QCOMPARE(dump(root), before);
+}
+
+void TestLibraryCreator::emptyRootIsTreatedAsUnavailable()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/share");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
+    QVERIFY(makeCbz(root + QStringLiteral("/f/b.cbz"), 2, 2));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    sql(root, QStringLiteral("UPDATE comic_info SET read = 1"));
+    const QString before = dump(root);
+
+    // Everything but the metadata folder disappears, as when the share is not mounted.
+    const QString away = dir.path() + QStringLiteral("/away");
+    QVERIFY(QDir().mkpath(away));
+    QVERIFY(QFile::rename(root + QStringLiteral("/a.cbz"), away + QStringLiteral("/a.cbz")));
+    QVERIFY(QFile::rename(root + QStringLiteral("/f"), away + QStringLiteral("/f")));
+
+    JobOutcome outcome = updateLibrary(root, config.get());
+    QCOMPARE(outcome.updated, 0);
+    QCOMPARE(outcome.failures.size(), 1);
+    QVERIFY(outcome.failures.first().contains(QLatin1String("not mounted")));
+    QCOMPARE(dump(root), before);
+
+    // Back in place, the next update finds everything as it was.
+    QVERIFY(QFile::rename(away + QStringLiteral("/a.cbz"), root + QStringLiteral("/a.cbz")));
+    QVERIFY(QFile::rename(away + QStringLiteral("/f"), root + QStringLiteral("/f")));
+    outcome = updateLibrary(root, config.get());
+    QCOMPARE(outcome.failures, QStringList());
+    QCOMPARE(dump(root), before);
+
+    // A library whose database holds no comics may well be empty.
+    const QString emptyRoot = dir.path() + QStringLiteral("/empty library");
+    QVERIFY(QDir().mkpath(emptyRoot));
+    QCOMPARE(createLibrary(emptyRoot, config.get()).failures, QStringList());
+    outcome = updateLibrary(emptyRoot, config.get());
+    QCOMPARE(outcome.failures, QStringList());
+    QCOMPARE(outcome.updated, 1);
+}
+
+void TestLibraryCreator::symbolicLinkLoopsEnd()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/a/one.cbz"), 2, 1));
+    QVERIFY(QFile::link(root + QStringLiteral("/a"), root + QStringLiteral("/a/again")));
+    QVERIFY(QFile::link(root, root + QStringLiteral("/a/up")));
+
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    QCOMPARE(sql(root, QStringLiteral("SELECT path FROM comic")), QStringLiteral("/a/one.cbz"));
+    QCOMPARE(sql(root, QStringLiteral("SELECT path FROM folder ORDER BY path")), QStringLiteral("/\n/a"));
+
+    QVERIFY(makeCbz(root + QStringLiteral("/a/two.cbz"), 2, 2));
+    QCOMPARE(updateLibrary(root, config.get()).failures, QStringList());
+    QCOMPARE(sql(root, QStringLiteral("SELECT path FROM comic ORDER BY path")),
+             QStringLiteral("/a/one.cbz\n/a/two.cbz"));
+}
+
+void TestLibraryCreator::nestedRootTextKeepsPath()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    // A folder path below the root that repeats the root's own text.
+    const QString nested = root + root;
+    QVERIFY(makeCbz(nested + QStringLiteral("/c.cbz"), 2, 1));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    QCOMPARE(sql(root, QStringLiteral("SELECT path FROM comic")), root + QStringLiteral("/c.cbz"));
+    QCOMPARE(updateLibrary(root, config.get()).failures, QStringList());
+    QCOMPARE(sql(root, QStringLiteral("SELECT path FROM comic")), root + QStringLiteral("/c.cbz"));
+}
+
+void TestLibraryCreator::oneFolderUpdate()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/p/q/a.cbz"), 2, 1));
+    QVERIFY(makeCbz(root + QStringLiteral("/other/b.cbz"), 2, 2));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    const qulonglong folderId = sql(root, QStringLiteral("SELECT id FROM folder WHERE path = '/p/q'")).toULongLong();
+
+    QVERIFY(makeCbz(root + QStringLiteral("/p/q/new.cbz"), 3, 3));
+    QVERIFY(makeCbz(root + QStringLiteral("/other/not yet.cbz"), 3, 4));
+    LibraryCreator creator(config.get());
+    creator.updateFolder(root, metadata(root), root + QStringLiteral("/p/q"), folderId);
+    QSignalSpy current(&creator, &LibraryCreator::updatedCurrentFolder);
+    const JobOutcome outcome = runJob(creator);
+    QCOMPARE(outcome.failures, QStringList());
+    QCOMPARE(outcome.updated, 0);
+    QCOMPARE(current.size(), 1);
+    QCOMPARE(current.first().first().toULongLong(), folderId);
+    QCOMPARE(sql(root, QStringLiteral("SELECT path FROM comic ORDER BY path")),
+             QStringLiteral("/other/b.cbz\n/p/q/a.cbz\n/p/q/new.cbz"));
+    QCOMPARE(sql(root, QStringLiteral("SELECT numChildren FROM folder WHERE id = %1").arg(folderId)), QStringLiteral("2"));
+}
+
+void TestLibraryCreator::creationOverExistingDatabaseUpdates()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    sql(root, QStringLiteral("UPDATE comic_info SET title = 'still here'"));
+    QVERIFY(makeCbz(root + QStringLiteral("/b.cbz"), 2, 2));
+
+    const JobOutcome outcome = createLibrary(root, config.get());
+    QCOMPARE(outcome.failures, QStringList());
+    QCOMPARE(outcome.created, 1);
+    QCOMPARE(sql(root, QStringLiteral("SELECT fileName || ':' || IFNULL(title, '') FROM comic c JOIN comic_info ci "
+                                      "ON c.comicInfoId = ci.id ORDER BY fileName")),
+             QStringLiteral("a.cbz:still here\nb.cbz:"));
+}
+
+// A second process for the lock test: runs one job on the library and prints its failure.
+static int runChildJob(const QString &mode, const QString &root, const QString &settingsFolder)
+{
+    auto config = settings(settingsFolder);
+    LibraryCreator creator(config.get());
+    if (mode == QLatin1String("--create"))
+        creator.createLibrary(root, metadata(root));
+    else
+        creator.updateLibrary(root, metadata(root));
+    const JobOutcome outcome = runJob(creator);
+    for (const QString &failure : outcome.failures)
+        std::printf("failed:%s\n", qPrintable(failure));
+    std::fflush(stdout);
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    LibraryFixtures::IsolatedEnvironment environment;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
+    if (argc == 4 && (qstrcmp(argv[1], "--update") == 0 || qstrcmp(argv[1], "--create") == 0))
+        return runChildJob(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
+                           QString::fromLocal8Bit(argv[3]));
+    TestLibraryCreator test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_librarycreator.moc"

@@ -1,0 +1,357 @@
+// The kit's connection handling seen by real clients on loopback: keep-alive,
+// chunked replies, parameters, headers and the fixed replies.
+#include "httptestfixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTemporaryFile>
+#include <QTest>
+
+class tst_HttpServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString url(quint16 port, const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
+    }
+    QJsonObject echo(quint16 port, const QStringList &extra, const QString &path = "/echo")
+    {
+        ProcessResult r = runCurl(QStringList { "--path-as-is" } << extra << url(port, path));
+        if (r.exitCode != 0)
+            qWarning() << "curl failed" << r.exitCode << r.err;
+        return QJsonDocument::fromJson(r.out).object();
+    }
+
+private slots:
+    void keepAlive_data();
+    void keepAlive();
+    void chunkedReply_data();
+    void chunkedReply();
+    void parameters_data();
+    void parameters();
+    void pathDecoding_data();
+    void pathDecoding();
+    void headersIgnoreCase();
+    void headerContinuationAndCookies();
+    void notFound();
+    void fixedReplies_data();
+    void fixedReplies();
+    void pipelinedRequests();
+    void tooManyConnections();
+    void throwingHandler();
+    void largeBodyWithinLimit();
+};
+
+void tst_HttpServer::keepAlive_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("secondConnects");
+    QTest::addColumn<bool>("closeHeader");
+
+    QTest::addRow("HTTP/1.1 stays open") << QStringList() << 0 << false;
+    QTest::addRow("HTTP/1.0 closes") << QStringList { "--http1.0" } << 1 << true;
+    QTest::addRow("Connection: close closes") << QStringList { "-H", "Connection: close" } << 1 << true;
+    QTest::addRow("Connection: CLOSE closes") << QStringList { "-H", "Connection: CLOSE" } << 1 << true;
+}
+
+void tst_HttpServer::keepAlive()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, secondConnects);
+    QFETCH(bool, closeHeader);
+
+    TestHandler handler;
+    ServerThread server(testSettings(), &handler);
+    QVERIFY(server.listening());
+
+    QStringList args = options;
+    args << "-w" << "%{num_connects} %{http_code}\\n" << "-o" << "/dev/null" << url(server.port(), "/echo") << "-o"
+         << "/dev/null" << url(server.port(), "/echo?x=1");
+    const ProcessResult r = runCurl(args);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QString::fromLatin1(r.out), QStringLiteral("1 200\n%1 200\n").arg(secondConnects));
+
+    const ProcessResult head = runCurl(QStringList(options) << "-D" << "-" << "-o" << "/dev/null" << url(server.port(), "/echo"));
+    QCOMPARE(head.out.toLower().contains("connection: close"), closeHeader);
+}
+
+void tst_HttpServer::chunkedReply_data()
+{
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<QByteArray>("expectedBody");
+    QTest::addColumn<QByteArray>("framing");
+
+    QTest::addRow("three parts") << 3 << QByteArray("6\r\npart0;\r\n6\r\npart1;\r\n6\r\npart2;\r\n0\r\n\r\n")
+                                 << QByteArray("transfer-encoding: chunked");
+    QTest::addRow("no part at all") << 0 << QByteArray() << QByteArray("content-length: 0");
+}
+
+void tst_HttpServer::chunkedReply()
+{
+    QFETCH(int, parts);
+    QFETCH(QByteArray, expectedBody);
+    QFETCH(QByteArray, framing);
+
+    TestHandler handler;
+    ServerThread server(testSettings(), &handler);
+    const ProcessResult r = runCurl({ "-i", "--raw", url(server.port(), QStringLiteral("/parts?n=%1").arg(parts)) });
+    QCOMPARE(r.exitCode, 0);
+    const ParsedReply reply = parseReply(r.out);
+    QCOMPARE(reply.status, 200);
+    QVERIFY2(r.out.toLower().contains(framing), r.out.constData());
+    QCOMPARE(reply.body, expectedBody);
+
+    // The decoded body is what a client sees.
+    const ProcessResult decoded = runCurl({ url(server.port(), QStringLiteral("/parts?n=%1").arg(parts)) });
+    QByteArray joined;
+    for (int i = 0; i < parts; ++i)
+        joined += "part" + QByteArray::number(i) + ";";
+    QCOMPARE(decoded.out, joined);
+}
+
+void tst_HttpServer::parameters_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("values"); // in the order given
+    QTest::addColumn<QString>("last");
+
+    QTest::addRow("query") << QStringList() << "?a=1&b=2" << "b" << QStringList { "2" } << "2";
+    QTest::addRow("repeated name keeps every value") << QStringList() << "?a=1&a=2&a=3" << "a"
+                                                     << QStringList { "1", "2", "3" } << "3";
+    QTest::addRow("name without value") << QStringList() << "?flag&x=1" << "flag" << QStringList { "" } << "";
+    QTest::addRow("plus and percent") << QStringList() << "?t=a+b%2Bc%41" << "t" << QStringList { "a b+cA" }
+                                      << "a b+cA";
+    QTest::addRow("value split at first equals") << QStringList() << "?eq=a=b" << "eq" << QStringList { "a=b" }
+                                                 << "a=b";
+    QTest::addRow("utf-8 escapes") << QStringList() << "?n=%C3%A9t%C3%A9" << "n" << QStringList { "été" }
+                                   << "été";
+    QTest::addRow("form body after query")
+            << QStringList { "--data-raw", "a=body&c=x+y" } << "?a=query" << "a" << QStringList { "query", "body" }
+            << "body";
+    QTest::addRow("form body with explicit type")
+            << QStringList { "-H", "Content-Type: application/x-www-form-urlencoded; charset=UTF-8", "--data-raw",
+                             "c=x+y" }
+            << "" << "c" << QStringList { "x y" } << "x y";
+    QTest::addRow("json body is no form") << QStringList { "-H", "Content-Type: application/json", "--data-raw",
+                                                           "c=1" }
+                                          << "" << "c" << QStringList() << "";
+    QTest::addRow("name trimmed") << QStringList { "--data-raw", " spaced =  v " } << "" << "spaced"
+                                  << QStringList { "v" } << "v";
+}
+
+void tst_HttpServer::parameters()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, query);
+    QFETCH(QString, name);
+    QFETCH(QStringList, values);
+    QFETCH(QString, last);
+
+    TestHandler handler;
+    ServerThread server(testSettings(), &handler);
+    const QJsonObject reply = echo(server.port(), options, "/echo" + query);
+    QStringList got;
+    for (const QJsonValue &v : reply["params"].toObject()[name].toArray())
+        got << v.toString();
+    QCOMPARE(got, values);
+    QCOMPARE(reply["last"].toObject()[name].toString(), last);
+}
+
+void tst_HttpServer::pathDecoding_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("param");
+
+    // The handler routes on the decoded path, so reaching /echo proves it.
+    QTest::addRow("escaped letters") << "/%65ch%6F?p=x" << "x";
+    QTest::addRow("lone percent stays") << "/echo?p=100%" << "100%";
+    QTest::addRow("percent without two hex digits stays") << "/echo?p=%4g%zz" << "%4g%zz";
+    QTest::addRow("escaped percent is decoded once") << "/echo?p=%2541" << "%41";
+    QTest::addRow("plus is a blank") << "/echo?p=a+b" << "a b";
+    QTest::addRow("query string is not part of the path") << "/echo?p=/other" << "/other";
+}
+
+void tst_HttpServer::pathDecoding()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, param);
+
+    TestHandler handler;
+    ServerThread server(testSettings(), &handler);
+    const QJsonObject reply = echo(server.port(), {}, target);
+    QCOMPARE(reply["path"].toString(), QStringLiteral("/echo"));
+    QCOMPARE(reply["last"].toObject()["p"].toString(), param);
+}
+
+void tst_HttpServer::headersIgnoreCase()
+{
+    TestHandler handler;
+    ServerThread server(testSettings(), &handler);
+    const QJsonObject reply = echo(server.port(), { "-H", "X-Test-Value: first", "-H", "x-TEST-value: second" });
+    const QJsonObject headers = reply["headers"].toObject();
+    QVERIFY2(headers.contains("x-test-value"), qPrintable(QJsonDocument(headers).toJson()));
+    QCOMPARE(headers["x-test-value"].toString(), QStringLiteral("second"));
+    QCOMPARE(reply["method"].toString(), QStringLiteral("GET"));
+    QCOMPARE(reply["version"].toString(), QStringLiteral("HTTP/1.1"));
+}
+
+void tst_HttpServer::headerContinuationAndCookies()
+{
+    TestHandler handler;
+    ServerThread server(testSettings(), &handler);
+    const QByteArray raw = rawExchange(server.port(),
+                                       "GET /echo HTTP/1.1\r\nHost: x\r\nX-Long: first part\r\n  second part\r\n"
+                                       "Cookie: a=1; b=\"two\"\r\nConnection: close\r\n\r\n");
+    const ParsedReply reply = parseReply(raw);
+    QCOMPARE(reply.status, 200);
+    const QJsonObject json = QJsonDocument::fromJson(reply.body).object();
+    QCOMPARE(json["headers"].toObject()["x-long"].toString(), QStringLiteral("first part second part"));
+    QVERIFY(!json["headers"].toObject().contains("cookie"));
+    QCOMPARE(json["cookies"].toObject()["a"].toString(), QStringLiteral("1"));
+    QCOMPARE(json["cookies"].toObject()["b"].toString(), QStringLiteral("two"));
+}
+
+void tst_HttpServer::notFound()
+{
+    TestHandler handler;
+    ServerThread server(testSettings(), &handler);
+    const ProcessResult r = runCurl({ "-i", url(server.port(), "/missing") });
+    const ParsedReply reply = parseReply(r.out);
+    QCOMPARE(reply.status, 404);
+    QCOMPARE(reply.reason, QByteArray("not found"));
+    QCOMPARE(reply.body, QByteArray("404 not found"));
+    QCOMPARE(reply.header("Content-Length"), QByteArray("13"));
+}
+
+void tst_HttpServer::fixedReplies_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray bad = "HTTP/1.1 400 bad request\r\nConnection: close\r\n\r\n400 Bad request\r\n";
+    const QByteArray tooLarge = "HTTP/1.1 413 entity too large\r\nConnection: close\r\n\r\n413 Entity too large\r\n";
+
+    QTest::addRow("two words") << QByteArray("GET /echo\r\n\r\n") << bad;
+    QTest::addRow("four words") << QByteArray("GET /echo HTTP/1.1 extra\r\n\r\n") << bad;
+    QTest::addRow("third word without HTTP") << QByteArray("GET /echo FTP/1.0\r\n\r\n") << bad;
+    QTest::addRow("binary garbage") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n", 13) << bad;
+    QTest::addRow("negative length") << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: -5\r\n\r\n") << bad;
+    QTest::addRow("length is no number") << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: 12abc\r\n\r\n") << bad;
+    QTest::addRow("two different lengths")
+            << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd") << bad;
+    QTest::addRow("announced body over the limit")
+            << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: 40000000\r\n\r\n") << tooLarge;
+    QTest::addRow("headers over the limit")
+            << QByteArray("GET /echo HTTP/1.1\r\nX-Big: " + QByteArray(20000, 'a') + "\r\n\r\n") << tooLarge;
+    QTest::addRow("endless request line") << QByteArray("GET /" + QByteArray(20000, 'a')) << tooLarge;
+    QTest::addRow("multipart over its limit")
+            << QByteArray("POST /echo HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=xx\r\n"
+                          "Content-Length: 2000000\r\n\r\n")
+            << tooLarge;
+}
+
+void tst_HttpServer::fixedReplies()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, expected);
+
+    TestHandler handler;
+    ServerThread server(testSettings(), &handler);
+    // rawExchange returns once the server closes: a reply that left the
+    // connection open would run into the time-out and fail the comparison
+    // only if extra bytes came, so the close is checked on its own below.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(request);
+    QByteArray reply;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        reply += socket.readAll();
+    if (socket.state() == QAbstractSocket::ConnectedState)
+        QVERIFY(socket.waitForDisconnected(5000));
+    reply += socket.readAll();
+    QCOMPARE(reply, expected);
+}
+
+void tst_HttpServer::pipelinedRequests()
+{
+    TestHandler handler;
+    ServerThread server(testSettings(), &handler);
+    const QByteArray raw = rawExchange(server.port(),
+                                       "GET /echo?n=1 HTTP/1.1\r\nHost: x\r\n\r\n"
+                                       "POST /echo?n=2 HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello"
+                                       "GET /echo?n=3 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QCOMPARE(raw.count("HTTP/1.1 200 OK"), 3);
+    QVERIFY(raw.contains("\"body\":\"hello\""));
+    QVERIFY(raw.indexOf("\"n\":\"1\"") < raw.indexOf("\"n\":\"2\""));
+    QVERIFY(raw.indexOf("\"n\":\"2\"") < raw.indexOf("\"n\":\"3\""));
+}
+
+void tst_HttpServer::tooManyConnections()
+{
+    quentra::ListenerSettings settings = testSettings();
+    settings.maxThreads = 2;
+    TestHandler handler;
+    ServerThread server(settings, &handler);
+
+    // Two kept-alive connections hold both handlers.
+    QTcpSocket first, second;
+    for (QTcpSocket *s : { &first, &second }) {
+        s->connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(s->waitForConnected(5000));
+        s->write("GET /echo HTTP/1.1\r\nHost: x\r\n\r\n");
+        QVERIFY(s->waitForReadyRead(5000));
+        QVERIFY(s->readAll().startsWith("HTTP/1.1 200 OK"));
+    }
+    const QByteArray refused = rawExchange(server.port(), "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(refused, QByteArray("HTTP/1.1 503 too many connections\r\nConnection: close\r\n\r\nToo many connections\r\n"));
+
+    // A handler freed by a leaving client serves the next one.
+    first.disconnectFromHost();
+    QByteArray reply;
+    for (int attempt = 0; attempt < 50 && !reply.startsWith("HTTP/1.1 200"); ++attempt) {
+        reply = rawExchange(server.port(), "GET /echo HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        if (!reply.startsWith("HTTP/1.1 200"))
+            QTest::qWait(20);
+    }
+    QVERIFY2(reply.startsWith("HTTP/1.1 200 OK"), reply.constData());
+}
+
+void tst_HttpServer::throwingHandler()
+{
+    TestHandler handler;
+    ServerThread server(testSettings(), &handler);
+    const ProcessResult r = runCurl({ "-i", url(server.port(), "/throw") });
+    QCOMPARE(r.exitCode, 0);
+    const ParsedReply reply = parseReply(r.out);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.header("Content-Length"), QByteArray("0"));
+    // The connection survives for the next request.
+    const QJsonObject after = echo(server.port(), {});
+    QCOMPARE(after["path"].toString(), QStringLiteral("/echo"));
+}
+
+void tst_HttpServer::largeBodyWithinLimit()
+{
+    quentra::ListenerSettings settings = testSettings();
+    settings.maxRequestSize = 4000000;
+    TestHandler handler;
+    ServerThread server(settings, &handler);
+    QTemporaryFile bodyFile;
+    QVERIFY(bodyFile.open());
+    const QByteArray body = "data=" + QByteArray(3000000, 'z');
+    bodyFile.write(body);
+    bodyFile.flush();
+    const QJsonObject reply = echo(server.port(), QStringList { "--data-binary", "@" + bodyFile.fileName() });
+    QCOMPARE(reply["body"].toString().size(), body.size());
+    QCOMPARE(reply["last"].toObject()["data"].toString().size(), 3000000);
+}
+
+QTEST_GUILESS_MAIN(tst_HttpServer)
+#include "tst_httpserver.moc"

@@ -1,0 +1,248 @@
+// Opening comics into a reader's session, streaming their pages and serving covers, over HTTP on a
+// scanned library. Page bytes are checked against the archives themselves (unzip -p).
+#include "apipolling.h"
+#include "apitestclient.h"
+#include "apitestlibrary.h"
+#include "libraryfixtures.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+using namespace ApiTestClient;
+
+class TestComicPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyPageMatchesTheArchive_data();
+    void everyPageMatchesTheArchive();
+    void largePagesGoOutInChunks();
+    void pageBeyondTheLastIsNotFoundAndKeepsTheSlot();
+    void pageOfAnotherComicEmptiesTheSlot();
+    void currentAndRemoteSlotsAreIndependent();
+    void remoteRoutesNameNeighbours_data();
+    void remoteRoutesNameNeighbours();
+    void comicRoutesWithoutSessionOrComic_data();
+    void comicRoutesWithoutSessionOrComic();
+    void missingComicFileIsNotFound();
+    void coversAreServedAsJpeg();
+
+private:
+    QByteArray comicPath(const QString &relative, const QByteArray &rest = QByteArray()) const
+    {
+        return m_library.libraryPrefix() + "/comic/" + QByteArray::number(m_library.comicId(relative)) + rest;
+    }
+    QByteArray open(const QString &relative, const QByteArray &session, bool remote = false)
+    {
+        const ApiReply reply = get(m_library.port(), comicPath(relative, remote ? "/remote" : ""), session);
+        return reply.status == 200 ? reply.body : QByteArray("failed: ") + QByteArray::number(reply.status);
+    }
+
+    ApiTestLibrary m_library;
+};
+
+void TestComicPages::initTestCase()
+{
+    QString error;
+    m_library.addComic({ QStringLiteral("/Gone/gone.cbz"), ComicFixtures::numberedPages(2),
+                         ComicFixtures::Packer::ZipStored });
+    QVERIFY2(m_library.build(&error), qPrintable(error));
+    QVERIFY2(m_library.startServer(&error), qPrintable(error));
+}
+
+void TestComicPages::everyPageMatchesTheArchive_data()
+{
+    QTest::addColumn<QString>("comic");
+    QTest::addColumn<bool>("remote");
+    QTest::addRow("stored, archive order reversed") << QStringLiteral("/Series/issue 1.cbz") << false;
+    QTest::addRow("deflated, remote slot") << QStringLiteral("/Series/issue 2.cbz") << true;
+    QTest::addRow("png pages") << QStringLiteral("/Png/pictures.cbz") << false;
+    QTest::addRow("large page") << QStringLiteral("/Big/big.cbz") << true;
+    QTest::addRow("in a subfolder") << QStringLiteral("/Order/Vol 10/inner.cbz") << false;
+}
+
+void TestComicPages::everyPageMatchesTheArchive()
+{
+    QFETCH(QString, comic);
+    QFETCH(bool, remote);
+    QString error;
+    const QList<QByteArray> expected = ApiTestLibrary::pagesInReadingOrder(m_library.archivePath(comic), &error);
+    QVERIFY2(!expected.isEmpty(), qPrintable(error));
+
+    const QByteArray session = QByteArray("pages-") + QTest::currentDataTag();
+    const QByteArray opened = open(comic, session, remote);
+    QVERIFY2(opened.contains("comicid:" + QByteArray::number(m_library.comicId(comic)) + "\r\n"), opened.constData());
+    QVERIFY(opened.contains("numpages:" + QByteArray::number(expected.size()) + "\r\n"));
+
+    for (int i = 0; i < expected.size(); ++i) {
+        const PagePoll poll = pollPage(m_library.port(), comicPath(comic, "/page/" + QByteArray::number(i)
+                                                                         + (remote ? "/remote" : "")),
+                                       session);
+        QVERIFY2(poll.reply.ok, qPrintable(poll.reply.error));
+        QCOMPARE(poll.reply.status, 200);
+        QVERIFY2(waitsInOrder(poll.waits), poll.waits.join(',').constData());
+        QCOMPARE(poll.reply.header("content-type"), QByteArray("image/jpeg"));
+        QVERIFY(poll.reply.chunked);
+        QCOMPARE(poll.reply.body.size(), expected.at(i).size());
+        QVERIFY2(poll.reply.body == expected.at(i), qPrintable(QStringLiteral("page %1 differs").arg(i)));
+    }
+}
+
+void TestComicPages::largePagesGoOutInChunks()
+{
+    const QString comic = QStringLiteral("/Big/big.cbz");
+    QString error;
+    const QList<QByteArray> expected = ApiTestLibrary::pagesInReadingOrder(m_library.archivePath(comic), &error);
+    QCOMPARE(expected.size(), 3);
+    const qsizetype size = expected.at(1).size();
+    QVERIFY2(size > 200000 && size < 300000, qPrintable(QString::number(size)));
+
+    open(comic, "chunks");
+    const PagePoll poll = pollPage(m_library.port(), comicPath(comic, "/page/1"), "chunks");
+    QCOMPARE(poll.reply.status, 200);
+    QCOMPARE(poll.reply.chunkSizes, QList<qsizetype>({ 100000, 100000, size - 200000 }));
+    QVERIFY(poll.reply.body == expected.at(1));
+}
+
+void TestComicPages::pageBeyondTheLastIsNotFoundAndKeepsTheSlot()
+{
+    const QString comic = QStringLiteral("/Series/issue 10.cbz");
+    open(comic, "beyond");
+    QCOMPARE(pollPage(m_library.port(), comicPath(comic, "/page/0"), "beyond").reply.status, 200);
+    ApiReply reply = get(m_library.port(), comicPath(comic, "/page/2"), "beyond");
+    QCOMPARE(reply.status, 404);
+    QCOMPARE(reply.body, QByteArray("404 not found"));
+    reply = get(m_library.port(), comicPath(comic, "/page/18446744073709551615"), "beyond");
+    QCOMPARE(reply.status, 404);
+    QCOMPARE(pollPage(m_library.port(), comicPath(comic, "/page/1"), "beyond").reply.status, 200);
+}
+
+void TestComicPages::pageOfAnotherComicEmptiesTheSlot()
+{
+    const QString first = QStringLiteral("/Series/issue 1.cbz");
+    const QString other = QStringLiteral("/Series/issue 2.cbz");
+    open(first, "other");
+    QCOMPARE(pollPage(m_library.port(), comicPath(first, "/page/0"), "other").reply.status, 200);
+
+    ApiReply reply = get(m_library.port(), comicPath(other, "/page/0"), "other");
+    QCOMPARE(reply.status, 404);
+    reply = get(m_library.port(), comicPath(first, "/page/0"), "other");
+    QCOMPARE(reply.status, 404);
+    QCOMPARE(reply.body, QByteArray("404 not found"));
+
+    open(first, "other");
+    QCOMPARE(pollPage(m_library.port(), comicPath(first, "/page/3"), "other").reply.status, 200);
+}
+
+void TestComicPages::currentAndRemoteSlotsAreIndependent()
+{
+    const QString plain = QStringLiteral("/Series/issue 1.cbz");
+    const QString remote = QStringLiteral("/Png/pictures.cbz");
+    open(plain, "both");
+    open(remote, "both", true);
+    QString error;
+    const QList<QByteArray> plainPages = ApiTestLibrary::pagesInReadingOrder(m_library.archivePath(plain), &error);
+    const QList<QByteArray> remotePages = ApiTestLibrary::pagesInReadingOrder(m_library.archivePath(remote), &error);
+    QVERIFY(pollPage(m_library.port(), comicPath(remote, "/page/1/remote"), "both").reply.body == remotePages.at(1));
+    QVERIFY(pollPage(m_library.port(), comicPath(plain, "/page/2"), "both").reply.body == plainPages.at(2));
+    // Asking the current slot for the remote comic is another comic for that slot.
+    QCOMPARE(get(m_library.port(), comicPath(remote, "/page/0"), "both").status, 404);
+    QVERIFY(pollPage(m_library.port(), comicPath(remote, "/page/0/remote"), "both").reply.body == remotePages.at(0));
+}
+
+void TestComicPages::remoteRoutesNameNeighbours_data()
+{
+    QTest::addColumn<QString>("comic");
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("next");
+    QTest::addRow("first") << QStringLiteral("/Series/issue 1.cbz") << true << QString() << QStringLiteral("/Series/issue 2.cbz");
+    QTest::addRow("middle") << QStringLiteral("/Series/issue 2.cbz") << true << QStringLiteral("/Series/issue 1.cbz")
+                            << QStringLiteral("/Series/issue 10.cbz");
+    QTest::addRow("last") << QStringLiteral("/Series/issue 10.cbz") << true << QStringLiteral("/Series/issue 2.cbz") << QString();
+    QTest::addRow("plain route") << QStringLiteral("/Series/issue 2.cbz") << false << QString() << QString();
+}
+
+void TestComicPages::remoteRoutesNameNeighbours()
+{
+    QFETCH(QString, comic);
+    QFETCH(bool, remote);
+    QFETCH(QString, previous);
+    QFETCH(QString, next);
+    const QByteArray body = open(comic, "neighbours", remote);
+    QByteArray expected = "library:Comics\r\nlibraryId:" + QByteArray::number(m_library.libraryId()) + "\r\n";
+    if (!previous.isEmpty())
+        expected += "previousComic:" + QByteArray::number(m_library.comicId(previous)) + "\r\npreviousComicHash:"
+                + m_library.comicHash(previous).toUtf8() + "\r\n";
+    if (!next.isEmpty())
+        expected += "nextComic:" + QByteArray::number(m_library.comicId(next)) + "\r\nnextComicHash:"
+                + m_library.comicHash(next).toUtf8() + "\r\n";
+    expected += "comicid:" + QByteArray::number(m_library.comicId(comic)) + "\r\n";
+    QVERIFY2(body.startsWith(expected), body.constData());
+    QVERIFY(body.contains("hash:" + m_library.comicHash(comic).toUtf8() + "\r\npath:" + comic.toUtf8() + "\r\n"));
+}
+
+void TestComicPages::comicRoutesWithoutSessionOrComic_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("session");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray issue = comicPath(QStringLiteral("/Series/issue 1.cbz"));
+    const QByteArray prefix = m_library.libraryPrefix();
+    QTest::addRow("comic, no session") << issue << QByteArray() << 404 << QByteArray("not found") << QByteArray("404 not found");
+    QTest::addRow("page, no session") << issue + "/page/0" << QByteArray() << 424
+                                      << QByteArray("no session for this comic") << QByteArray("424 no session for this comic");
+    QTest::addRow("remote page, no session") << issue + "/page/0/remote" << QByteArray() << 424
+                                             << QByteArray("no session for this comic")
+                                             << QByteArray("424 no session for this comic");
+    QTest::addRow("unknown comic") << prefix + "/comic/987654" << QByteArray("unknown") << 404 << QByteArray("Not Found")
+                                   << QByteArray();
+    QTest::addRow("page, nothing opened") << issue + "/page/0" << QByteArray("nothing") << 404 << QByteArray("not found")
+                                          << QByteArray("404 not found");
+}
+
+void TestComicPages::comicRoutesWithoutSessionOrComic()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, session);
+    QFETCH(int, status);
+    QFETCH(QByteArray, reason);
+    QFETCH(QByteArray, body);
+    const ApiReply reply = get(m_library.port(), target, session);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.reason, reason);
+    QCOMPARE(reply.body, body);
+}
+
+void TestComicPages::missingComicFileIsNotFound()
+{
+    const QString comic = QStringLiteral("/Gone/gone.cbz");
+    QVERIFY(QFile::remove(m_library.archivePath(comic)));
+    const ApiReply reply = get(m_library.port(), comicPath(comic), "gone");
+    QCOMPARE(reply.status, 404);
+    QCOMPARE(reply.body, QByteArray("404 not found"));
+}
+
+void TestComicPages::coversAreServedAsJpeg()
+{
+    for (const QString &comic : { QStringLiteral("/Series/issue 1.cbz"), QStringLiteral("/Png/pictures.cbz") }) {
+        const ApiReply reply = get(m_library.port(), m_library.libraryPrefix() + "/cover/"
+                                           + m_library.comicHash(comic).toUtf8() + ".jpg");
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.header("content-type"), QByteArray("image/jpeg"));
+        QImage image;
+        QVERIFY(image.loadFromData(reply.body, "JPG"));
+        QVERIFY(!image.isNull());
+    }
+    const ApiReply missing = get(m_library.port(), m_library.libraryPrefix() + "/cover/nothing.jpg");
+    QCOMPARE(missing.status, 404);
+    QCOMPARE(missing.body, QByteArray("404 not found"));
+}
+
+ZIMBREL_LIBRARY_TEST_MAIN(TestComicPages)
+#include "tst_comicpages.moc"

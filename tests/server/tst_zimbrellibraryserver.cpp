@@ -1,0 +1,506 @@
+#include "qrcodetext.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+int freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+QString serverProgram()
+{
+    return TestSupport::binDir() + QStringLiteral("/ZimbrelLibraryServer");
+}
+
+// Writes a cbz of `pages` small JPEG pages with Debian's zip.
+bool makeCbz(const QString &path, int pages)
+{
+    QTemporaryDir work;
+    QStringList names;
+    for (int i = 0; i < pages; ++i) {
+        QImage image(60, 90, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv((i * 40) % 360, 200, 200));
+        const QString name = QStringLiteral("page%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'));
+        if (!image.save(work.filePath(name), "JPEG"))
+            return false;
+        names << name;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return TestSupport::run(QStringLiteral("zip"), QStringList{ QStringLiteral("-q"), QFileInfo(path).absoluteFilePath() } + names,
+                            work.path())
+        == 0;
+}
+
+QString sqlite(const QString &database, const QString &sql)
+{
+    QByteArray out;
+    TestSupport::run(QStringLiteral("sqlite3"), { database, sql }, {}, &out);
+    return QString::fromUtf8(out).trimmed();
+}
+
+}
+
+// Runs the real console program with a home of its own, so that settings, the
+// library registry, logs and the local-socket endpoint never leak between cases.
+class tst_ZimbrelLibraryServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString home = m_home->path();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+        return env;
+    }
+
+    QString dataFolder() const { return m_home->path() + QStringLiteral("/data/Zimbrel/ZimbrelLibrary"); }
+    QString settingsFile() const { return dataFolder() + QStringLiteral("/ZimbrelLibrary.ini"); }
+    QString logFile() const { return dataFolder() + QStringLiteral("/zimbrellibrary.log"); }
+
+    void setUpProcess(QProcess &process) const
+    {
+        process.setProcessEnvironment(environment());
+        process.setProgram(serverProgram());
+    }
+
+    RunResult run(const QStringList &arguments, const QByteArray &input = {}, int timeoutMs = 120000) const
+    {
+        QProcess process;
+        setUpProcess(process);
+        process.setArguments(arguments);
+        process.start();
+        RunResult result;
+        if (!process.waitForStarted())
+            return result;
+        if (!input.isEmpty())
+            process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(timeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    // A folder of comics, inside the temporary home.
+    QString makeComicTree(const QString &name, int comics)
+    {
+        const QString root = m_home->path() + QLatin1Char('/') + name;
+        for (int i = 0; i < comics; ++i)
+            if (!makeCbz(root + QStringLiteral("/Series/Issue %1.cbz").arg(i + 1), 3))
+                return {};
+        return root;
+    }
+
+    bool waitForLog(const QString &text, int timeoutMs = 30000) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            QFile log(logFile());
+            if (log.open(QIODevice::ReadOnly) && log.readAll().contains(text.toUtf8()))
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+    QString logText() const
+    {
+        QFile log(logFile());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        for (const char *sub : { "data", "config", "cache", "runtime", "tmp" })
+            QVERIFY(QDir().mkpath(m_home->path() + QLatin1Char('/') + QLatin1String(sub)));
+        QFile::setPermissions(m_home->path() + QStringLiteral("/runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("expected");
+
+        QTest::addRow("no arguments") << QStringList{} << 1 << "Usage:";
+        QTest::addRow("help") << QStringList{ "--help" } << 0 << "headless (no gui) version";
+        QTest::addRow("help of create-library") << QStringList{ "create-library", "--help" } << 0 << "Library name";
+        QTest::addRow("capitalised command") << QStringList{ "Start" } << 1 << "Usage:";
+        QTest::addRow("unknown command") << QStringList{ "frobnicate" } << 1 << "Usage:";
+        QTest::addRow("version wins over start") << QStringList{ "--version", "start" } << 0
+                                                 << "ZimbrelLibraryServer 10.3.0";
+        QTest::addRow("system info wins over a command")
+            << QStringList{ "--system-info", "create-library", "x", "/nonexistent" } << 0 << "SYSTEM INFORMATION";
+        QTest::addRow("update-library with two paths") << QStringList{ "update-library", "/a", "/b" } << 1 << "Usage:";
+        QTest::addRow("create-library without path") << QStringList{ "create-library", "x" } << 1 << "Usage:";
+        QTest::addRow("unknown option") << QStringList{ "list-libraries", "--frobnicate" } << 1 << "";
+        QTest::addRow("port beside list-libraries") << QStringList{ "list-libraries", "--port", "5" } << 0 << "";
+        QTest::addRow("list-libraries with extra words") << QStringList{ "list-libraries", "x", "y" } << 0 << "";
+        for (const char *port : { "0", "65536", "-1", "8080x" })
+            QTest::addRow("set-port %s", port) << QStringList{ "set-port", port } << 1 << "Invalid server port";
+        QTest::addRow("start with bad port") << QStringList{ "start", "--port", "65536" } << 1
+                                             << "Error: 65536 is not a valid port";
+        QTest::addRow("start with bad log level") << QStringList{ "start", "--loglevel", "INFO" } << 1 << "Usage:";
+        QTest::addRow("create-library on a missing folder")
+            << QStringList{ "create-library", "x", "/nonexistent/folder" } << 1 << "Directory not found.";
+        QTest::addRow("rescan on a missing folder") << QStringList{ "rescan-xml-info", "/nonexistent/folder" } << 1
+                                                    << "Directory not found.";
+        QTest::addRow("repair on a missing folder") << QStringList{ "repair-library", "/nonexistent/folder" } << 1
+                                                    << "Directory not found.";
+        QTest::addRow("remove an unknown library") << QStringList{ "remove-library", "nothing" } << 1
+                                                   << "No Library named \"nothing\" in database.";
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, expected);
+        const RunResult result = run(arguments);
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY2(result.out.contains(expected), qPrintable(result.out + result.err));
+        // A failed start must not leave a log behind it claims to have started.
+        if (arguments.value(0) == QLatin1String("start"))
+            QVERIFY(!logText().contains(QStringLiteral("ZimbrelLibrary starting")));
+    }
+
+    void setPortStoresAndClearsCachedPort()
+    {
+        QDir().mkpath(dataFolder());
+        {
+            QSettings settings(settingsFile(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("listener/port"), QStringLiteral("9000"));
+            settings.setValue(QStringLiteral("listener/cachedPort"), QStringLiteral("8080"));
+        }
+        for (const QString &port : { QStringLiteral("1"), QStringLiteral("65535") }) {
+            const RunResult result = run({ QStringLiteral("set-port"), port });
+            QCOMPARE(result.exitCode, 0);
+            QSettings settings(settingsFile(), QSettings::IniFormat);
+            QCOMPARE(settings.value(QStringLiteral("listener/port")).toString(), port);
+            QVERIFY(!settings.contains(QStringLiteral("listener/cachedPort")));
+        }
+        const QByteArray before = [&] {
+            QFile file(settingsFile());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QCOMPARE(run({ QStringLiteral("set-port"), QStringLiteral("0") }).exitCode, 1);
+        QFile file(settingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+
+    void libraryJobs()
+    {
+        const QString root = makeComicTree(QStringLiteral("My Comics"), 3);
+        QVERIFY(!root.isEmpty());
+
+        RunResult result = run({ QStringLiteral("create-library"), QStringLiteral("comics"), root });
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.startsWith(QStringLiteral("Processing comics...")), qPrintable(result.out));
+        QVERIFY(result.out.contains(QStringLiteral("Done!\nNumber of comics processed = 3\n")));
+        const QString database = root + QStringLiteral("/.zimbrellibrary/library.zdb");
+        QCOMPARE(sqlite(database, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
+
+        result = run({ QStringLiteral("list-libraries") });
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("comics : %1\n").arg(root));
+
+        result = run({ QStringLiteral("create-library"), QStringLiteral("comics"), root });
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.out, QStringLiteral("A Library named \"comics\" already exists in database.\n"));
+
+        result = run({ QStringLiteral("add-library"), QStringLiteral("comics"), root });
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.out, QStringLiteral("A Library named \"comics\" already exists in the database.\n"));
+
+        const QString empty = m_home->path() + QStringLiteral("/empty");
+        QVERIFY(QDir().mkpath(empty));
+        result = run({ QStringLiteral("add-library"), QStringLiteral("other"), empty });
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.out, QStringLiteral("No data folder found in path: %1\n").arg(empty));
+
+        result = run({ QStringLiteral("update-library"), empty });
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.out.contains(QStringLiteral("Error updating library! ")), qPrintable(result.out));
+
+        QVERIFY(makeCbz(root + QStringLiteral("/Series/Issue 4.cbz"), 2));
+        result = run({ QStringLiteral("update-library"), root });
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.contains(QStringLiteral("Done!\nNumber of comics processed = 1\n")), qPrintable(result.out));
+        QCOMPARE(sqlite(database, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("4"));
+
+        result = run({ QStringLiteral("rescan-xml-info"), root });
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.startsWith(QStringLiteral("Scanning comics")), qPrintable(result.out));
+
+        result = run({ QStringLiteral("remove-library"), QStringLiteral("comics") });
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("Library removed : comics\n"));
+        QVERIFY(QFile::exists(database));
+
+        result = run({ QStringLiteral("add-library"), QStringLiteral("again"), root + QStringLiteral("/") });
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("Library added : again at %1\n").arg(root));
+        QCOMPARE(run({ QStringLiteral("list-libraries") }).out, QStringLiteral("again : %1\n").arg(root));
+    }
+
+    void databaseCommands()
+    {
+        const QString root = makeComicTree(QStringLiteral("lib"), 2);
+        QCOMPARE(run({ QStringLiteral("create-library"), QStringLiteral("lib"), root }).exitCode, 0);
+
+        // No managed backups yet.
+        RunResult result = run({ QStringLiteral("list-backups"), root });
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QString());
+
+        const QString backupsFolder = root + QStringLiteral("/.zimbrellibrary/backups");
+        QDir().mkpath(backupsFolder);
+        const QString older = QStringLiteral("library-20260101-101010-db-9.16.0-manual.zdb");
+        const QString newer = QStringLiteral("library-20261201-101010-db-9.16.0-manual.zdb");
+        for (const QString &name : { older, newer, QStringLiteral("notes.txt") }) {
+            QFile file(backupsFolder + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        result = run({ QStringLiteral("list-backups"), root });
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("%1\t%2/%1\n%3\t%2/%3\n").arg(newer, backupsFolder, older));
+
+        const QString destination = m_home->path() + QStringLiteral("/copy.zdb");
+        result = run({ QStringLiteral("backup-library"), root, destination });
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("Backup created: %1\n").arg(destination));
+        QCOMPARE(sqlite(destination, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+
+        result = run({ QStringLiteral("backup-library"), root, root + QStringLiteral("/.zimbrellibrary/library.zdb") });
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY(result.out.startsWith(QStringLiteral("Backup failed: ")));
+
+        result = run({ QStringLiteral("restore-library"), root, destination });
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("Database restored (version 9.16.0)\n"));
+
+        const QString garbage = m_home->path() + QStringLiteral("/garbage.zdb");
+        {
+            QFile file(garbage);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+        result = run({ QStringLiteral("restore-library"), root, garbage });
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY(result.out.startsWith(QStringLiteral("Restore failed: ")));
+
+        result = run({ QStringLiteral("repair-library-db"), root });
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("Library database is already valid.\n"));
+        QCOMPARE(sqlite(root + QStringLiteral("/.zimbrellibrary/library.zdb"), QStringLiteral("SELECT count(*) FROM comic")),
+                 QStringLiteral("2"));
+    }
+
+    void repairPromptThroughTerminal_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("exitCode");
+        QTest::addRow("upper-case yes with blanks") << QStringLiteral("  YES  ") << 0;
+        QTest::addRow("y") << QStringLiteral("y") << 0;
+        QTest::addRow("no") << QStringLiteral("n") << 1;
+        QTest::addRow("empty line") << QString() << 1;
+    }
+
+    void repairPromptThroughTerminal()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, exitCode);
+        if (!TestSupport::haveProgram(QStringLiteral("script")))
+            QSKIP("script(1) is needed for a pseudo-terminal");
+        const QString root = makeComicTree(QStringLiteral("locked"), 1);
+        QCOMPARE(run({ QStringLiteral("create-library"), QStringLiteral("locked"), root }).exitCode, 0);
+
+        // A repair lock left by a process on another machine: the program must ask before taking it.
+        QFile lock(root + QStringLiteral("/.zimbrellibrary/repair.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\nZimbrelLibrary\nfar-away-host\n");
+        lock.close();
+
+        QProcess terminal;
+        terminal.setProcessEnvironment(environment());
+        const QString command = QStringLiteral("'%1' repair-library '%2'").arg(serverProgram(), root);
+        terminal.start(QStringLiteral("script"), { QStringLiteral("-qec"), command, QStringLiteral("/dev/null") });
+        QVERIFY(terminal.waitForStarted());
+        QElapsedTimer timer;
+        timer.start();
+        QByteArray screen;
+        while (!screen.contains("[y/N] ") && timer.elapsed() < 30000) {
+            terminal.waitForReadyRead(200);
+            screen += terminal.readAll();
+        }
+        QVERIFY2(screen.contains("The library is locked by a repair started by 4242"), screen.constData());
+        QVERIFY(screen.contains("Remove the lock and continue? [y/N] "));
+        terminal.write(answer.toUtf8() + "\n");
+        QVERIFY(terminal.waitForFinished(60000));
+        screen += terminal.readAll();
+        QCOMPARE(terminal.exitCode(), exitCode);
+        if (exitCode == 0)
+            QVERIFY2(screen.contains("Repaired: "), screen.constData());
+    }
+
+    void qrCodeDecodesToAddress()
+    {
+        if (!TestSupport::haveProgram(QStringLiteral("zbarimg")))
+            QSKIP("zbarimg is not installed");
+        const QString address = QStringLiteral("192.168.1.20:8080");
+        const QStringList rows = qrCodeTextRows(address);
+        QVERIFY(!rows.isEmpty());
+        const int width = rows.first().size();
+        for (const QString &row : rows)
+            QCOMPARE(row.size(), width);
+        // Two text rows of full blocks above and below: the quiet zone.
+        for (int i : { 0, 1, int(rows.size()) - 2, int(rows.size()) - 1 })
+            QCOMPARE(rows.at(i), QString(width, QChar(0x2588)));
+
+        // Paint the characters back into modules, light where a block is drawn.
+        const int scale = 8;
+        QImage image(width * scale, rows.size() * 2 * scale, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        for (int y = 0; y < rows.size(); ++y) {
+            for (int x = 0; x < width; ++x) {
+                const QChar c = rows.at(y).at(x);
+                const bool upperLight = c == QChar(0x2588) || c == QChar(0x2580);
+                const bool lowerLight = c == QChar(0x2588) || c == QChar(0x2584);
+                if (upperLight)
+                    painter.fillRect(x * scale, y * 2 * scale, scale, scale, Qt::white);
+                if (lowerLight)
+                    painter.fillRect(x * scale, (y * 2 + 1) * scale, scale, scale, Qt::white);
+            }
+        }
+        painter.end();
+        // Terminals show light blocks on a dark ground; a scanner wants dark modules on light.
+        image.invertPixels();
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("qr.png"));
+        QVERIFY(image.save(png));
+        QByteArray decoded;
+        QCOMPARE(TestSupport::run(QStringLiteral("zbarimg"), { QStringLiteral("-q"), QStringLiteral("--raw"), png }, {},
+                                  &decoded),
+                 0);
+        QCOMPARE(QString::fromUtf8(decoded).trimmed(), address);
+    }
+
+    void startServesAndShutsDownOnSignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addRow("SIGTERM") << int(SIGTERM);
+        QTest::addRow("SIGINT") << int(SIGINT);
+    }
+
+    void startServesAndShutsDownOnSignal()
+    {
+        QFETCH(int, signal);
+        const QString root = makeComicTree(QStringLiteral("served"), 2);
+        QCOMPARE(run({ QStringLiteral("create-library"), QStringLiteral("served"), root }).exitCode, 0);
+
+        const int port = freePort();
+        QVERIFY(port > 0);
+        QProcess server;
+        setUpProcess(server);
+        server.setArguments({ QStringLiteral("start"), QStringLiteral("--port"), QString::number(port) });
+        server.start();
+        QVERIFY(server.waitForStarted());
+        QVERIFY2(waitForLog(QStringLiteral("ZimbrelLibrary starting")), qPrintable(logText()));
+        const QString log = logText();
+        QVERIFY(log.contains(QStringLiteral("---------- System & configuration ----------")));
+        QVERIFY(log.contains(QStringLiteral("> STATUS: OK")));
+
+        // The server answers over real HTTP.
+        QNetworkAccessManager manager;
+        QByteArray body;
+        QElapsedTimer timer;
+        timer.start();
+        int status = 0;
+        while (timer.elapsed() < 20000 && status != 200) {
+            QNetworkReply *reply =
+                manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/v2/libraries").arg(port))));
+            QEventLoop loop;
+            connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+            status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            body = reply->readAll();
+            reply->deleteLater();
+            if (status != 200)
+                QTest::qWait(100);
+        }
+        QCOMPARE(status, 200);
+        QVERIFY2(body.contains("served"), body.constData());
+
+        // A second start sees the first one and leaves.
+        const RunResult second = run({ QStringLiteral("start"), QStringLiteral("--port"), QString::number(freePort()) });
+        QCOMPARE(second.exitCode, 0);
+        QVERIFY(logText().contains(QStringLiteral("another instance of ZimbrelLibrary is running")));
+
+        ::kill(server.processId(), signal);
+        QVERIFY(server.waitForFinished(10000));
+        QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.exitCode(), 0);
+        QVERIFY(logText().contains(QStringLiteral("ZimbrelLibrary closed with exit code : 0")));
+        const QStringList locks =
+            QDir(root + QStringLiteral("/.zimbrellibrary")).entryList({ QStringLiteral("*.lock") }, QDir::Files);
+        QVERIFY2(locks.isEmpty(), qPrintable(locks.join(QLatin1Char(' '))));
+        QCOMPARE(sqlite(root + QStringLiteral("/.zimbrellibrary/library.zdb"), QStringLiteral("PRAGMA quick_check")),
+                 QStringLiteral("ok"));
+
+        // The temporary port was stored as the port, the configured one kept aside.
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("listener/port")).toInt(), port);
+        QVERIFY(settings.contains(QStringLiteral("listener/cachedPort")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ZimbrelLibraryServer)
+#include "tst_zimbrellibraryserver.moc"

@@ -1,0 +1,243 @@
+#include "comicfixtures.h"
+
+#include "rarfixture.h"
+#include "testsupport.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool writeFile(const QString &path, const QByteArray &data, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        return fail(error, QStringLiteral("cannot write %1").arg(path));
+    return true;
+}
+
+}
+
+QByteArray ComicFixtures::pageImage(int number, const char *format, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((number * 37) % 360, 200, 230));
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    // A few number-dependent pixels make every page's bytes distinct.
+    for (int bit = 0; bit < 16; ++bit) {
+        if (number & (1 << bit))
+            painter.fillRect(2 + (bit % 8) * 6, 2 + (bit / 8) * 6, 5, 5, Qt::black);
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 90);
+    return bytes;
+}
+
+QList<ComicFixtures::Entry> ComicFixtures::numberedPages(int count, const QString &pattern, int digits)
+{
+    QList<Entry> entries;
+    for (int i = 1; i <= count; ++i)
+        entries.append({pattern.arg(i, digits, 10, QLatin1Char('0')), pageImage(i)});
+    return entries;
+}
+
+bool ComicFixtures::writeFiles(const QString &folder, const QList<Entry> &entries, QString *error)
+{
+    QDir root(folder);
+    for (const Entry &entry : entries) {
+        if (entry.name.endsWith(QLatin1Char('/'))) {
+            if (!root.mkpath(entry.name))
+                return fail(error, QStringLiteral("cannot create %1").arg(entry.name));
+            continue;
+        }
+        const QString path = root.filePath(entry.name);
+        if (!root.mkpath(QFileInfo(path).path()) || !writeFile(path, entry.data, error))
+            return fail(error, QStringLiteral("cannot write %1").arg(path));
+    }
+    return true;
+}
+
+bool ComicFixtures::makeArchive(const QString &archivePath, Packer packer, const QList<Entry> &entries,
+                                QString *error)
+{
+    const QString absolute = QFileInfo(archivePath).absoluteFilePath();
+    if (packer == Packer::Rar4Stored || packer == Packer::Rar5Stored) {
+        QList<RarFixture::File> files;
+        for (const Entry &entry : entries) {
+            const bool directory = entry.name.endsWith(QLatin1Char('/'));
+            files.append({directory ? entry.name.chopped(1) : entry.name, entry.data, directory});
+        }
+        return writeFile(absolute, packer == Packer::Rar4Stored ? RarFixture::rar4(files) : RarFixture::rar5(files),
+                         error);
+    }
+
+    const QString staging = absolute + QStringLiteral(".files");
+    QDir(staging).removeRecursively();
+    if (!writeFiles(staging, entries, error))
+        return false;
+    QStringList names;
+    for (const Entry &entry : entries)
+        names.append(entry.name.endsWith(QLatin1Char('/')) ? entry.name.chopped(1) : entry.name);
+    QFile::remove(absolute);
+
+    QString program;
+    QStringList arguments;
+    switch (packer) {
+    case Packer::ZipStored:
+    case Packer::ZipDeflated:
+        program = QStringLiteral("zip");
+        arguments << QStringLiteral("-q") << QStringLiteral("-X")
+                  << (packer == Packer::ZipStored ? QStringLiteral("-0") : QStringLiteral("-9"));
+        // Directory entries only where the caller asked for them.
+        if (std::none_of(entries.cbegin(), entries.cend(),
+                         [](const Entry &entry) { return entry.name.endsWith(QLatin1Char('/')); }))
+            arguments << QStringLiteral("-D");
+        arguments << absolute;
+        names.clear();
+        for (const Entry &entry : entries)
+            names << entry.name;
+        break;
+    case Packer::SevenZip:
+        program = QStringLiteral("7z");
+        arguments << QStringLiteral("a") << QStringLiteral("-t7z") << QStringLiteral("-bd") << QStringLiteral("-y")
+                  << absolute;
+        break;
+    case Packer::Tar:
+        program = QStringLiteral("tar");
+        arguments << QStringLiteral("--format=ustar") << QStringLiteral("--no-recursion") << QStringLiteral("-cf")
+                  << absolute;
+        break;
+    case Packer::Arj:
+        program = QStringLiteral("arj");
+        arguments << QStringLiteral("a") << QStringLiteral("-y") << absolute;
+        // arj stops at a folder name; it stores no folder entries anyway.
+        names.clear();
+        for (const Entry &entry : entries) {
+            if (!entry.name.endsWith(QLatin1Char('/')))
+                names << entry.name;
+        }
+        break;
+    default:
+        return fail(error, QStringLiteral("unknown packer"));
+    }
+    arguments << names;
+    QByteArray output;
+    const int code = TestSupport::run(program, arguments, staging, &output);
+    QDir(staging).removeRecursively();
+    if (code != 0 || !QFileInfo::exists(absolute))
+        return fail(error, QStringLiteral("%1 failed with %2: %3").arg(program).arg(code).arg(QString::fromLocal8Bit(output)));
+    return true;
+}
+
+QByteArray ComicFixtures::makePdf(const QList<QSizeF> &pageSizes)
+{
+    // Objects: 1 catalog, 2 pages, then per page a page object and its content stream.
+    QList<QByteArray> objects;
+    QByteArray kids;
+    const int count = int(pageSizes.size());
+    for (int i = 0; i < count; ++i)
+        kids += QByteArray::number(3 + 2 * i) + " 0 R ";
+    objects.append("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
+    for (int i = 0; i < count; ++i) {
+        const QSizeF size = pageSizes[i];
+        const QByteArray w = QByteArray::number(size.width(), 'f', 2);
+        const QByteArray h = QByteArray::number(size.height(), 'f', 2);
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h + "] /Contents "
+                       + QByteArray::number(4 + 2 * i) + " 0 R >>");
+        const QByteArray grey = QByteArray::number(0.1 + 0.8 * ((i * 7) % 10) / 10.0, 'f', 2);
+        const QByteArray content = grey + " g 0 0 " + QByteArray::number(size.width() / 2, 'f', 2) + " "
+            + QByteArray::number(size.height() / 2, 'f', 2) + " re f\n";
+        objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream");
+    }
+    QByteArray pdf("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+QList<ComicFixtures::Entry> ComicFixtures::imageEpubEntries(int pages)
+{
+    QList<Entry> entries;
+    entries.append({QStringLiteral("mimetype"), "application/epub+zip"});
+    entries.append({QStringLiteral("META-INF/container.xml"),
+                    "<?xml version=\"1.0\"?>\n<container version=\"1.0\" "
+                    "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+                    "<rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+                    "</rootfiles></container>\n"});
+    QByteArray manifest, spine;
+    for (int i = 1; i <= pages; ++i) {
+        const QByteArray n = QByteArray::number(i).rightJustified(3, '0');
+        manifest += "<item id=\"p" + n + "\" href=\"pages/p" + n + ".xhtml\" media-type=\"application/xhtml+xml\"/>\n";
+        manifest += "<item id=\"i" + n + "\" href=\"images/i" + n + ".jpg\" media-type=\"image/jpeg\"/>\n";
+        spine += "<itemref idref=\"p" + n + "\"/>\n";
+        entries.append({QStringLiteral("OEBPS/pages/p%1.xhtml").arg(QString::fromLatin1(n)),
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                        "<head><title>Page " + n + "</title></head><body><div><img src=\"../images/i" + n
+                            + ".jpg\" alt=\"\"/></div></body></html>\n"});
+        entries.append({QStringLiteral("OEBPS/images/i%1.jpg").arg(QString::fromLatin1(n)), pageImage(i)});
+    }
+    entries.append({QStringLiteral("OEBPS/content.opf"),
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" "
+                    "version=\"3.0\" unique-identifier=\"id\"><metadata "
+                    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier id=\"id\">x</dc:identifier>"
+                    "<dc:title>T</dc:title><meta name=\"cover\" content=\"i001\"/></metadata><manifest>\n"
+                        + manifest + "</manifest><spine>\n" + spine + "</spine></package>\n"});
+    return entries;
+}
+
+bool ComicFixtures::makeEpub(const QString &path, const QList<Entry> &entries, QString *error)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString staging = absolute + QStringLiteral(".files");
+    QDir(staging).removeRecursively();
+    if (!writeFiles(staging, entries, error))
+        return false;
+    QFile::remove(absolute);
+    QStringList rest;
+    bool hasMimetype = false;
+    for (const Entry &entry : entries) {
+        if (entry.name == QLatin1String("mimetype"))
+            hasMimetype = true;
+        else if (!entry.name.endsWith(QLatin1Char('/')))
+            rest.append(entry.name);
+    }
+    QByteArray output;
+    int code = 0;
+    if (hasMimetype)
+        code = TestSupport::run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-0"), absolute, QStringLiteral("mimetype")}, staging, &output);
+    if (code == 0 && !rest.isEmpty())
+        code = TestSupport::run(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-D"), QStringLiteral("-9"), absolute} + rest, staging, &output);
+    QDir(staging).removeRecursively();
+    if (code != 0)
+        return fail(error, QStringLiteral("zip failed: %1").arg(QString::fromLocal8Bit(output)));
+    return true;
+}

@@ -1,0 +1,53 @@
+#ifndef COMICFIXTURES_H
+#define COMICFIXTURES_H
+
+#include <QByteArray>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+// Builders of real comic files for tests, made at run time with Debian's tools
+// (zip, 7z, tar, arj) or written directly (RAR, PDF). Each returns false and
+// fills `error` when the file could not be made.
+namespace ComicFixtures {
+
+struct Entry {
+    QString name; // "/"-separated path inside the archive; a trailing "/" makes a directory
+    QByteArray data;
+};
+
+enum class Packer {
+    ZipStored,   // zip -0
+    ZipDeflated, // zip -9
+    SevenZip,    // 7z a -t7z
+    Tar,         // tar --format=ustar
+    Arj,         // arj a
+    Rar4Stored,  // written by RarFixture
+    Rar5Stored,  // written by RarFixture
+};
+
+// A small, valid image whose bytes differ for every `number` ("JPG" or "PNG").
+QByteArray pageImage(int number, const char *format = "JPG", int width = 60, int height = 90);
+
+// `count` entries "page_001.jpg" ... holding pageImage(1) ...
+QList<Entry> numberedPages(int count, const QString &pattern = QStringLiteral("page_%1.jpg"), int digits = 3);
+
+// Packs `entries`, in the given order where the tool keeps it, into `archivePath`.
+bool makeArchive(const QString &archivePath, Packer packer, const QList<Entry> &entries, QString *error = nullptr);
+
+// Writes entries as files below `folder` (folders are created as needed).
+bool writeFiles(const QString &folder, const QList<Entry> &entries, QString *error = nullptr);
+
+// A PDF with one page per size (in points), each page filled with a grey square.
+QByteArray makePdf(const QList<QSizeF> &pageSizes);
+
+// An image-only EPUB's entries: mimetype, container, package and one XHTML page
+// per image (each showing one picture). Pack with makeEpub.
+QList<Entry> imageEpubEntries(int pages);
+// Packs entries as an EPUB with zip -X, the "mimetype" entry (if any) first and stored.
+bool makeEpub(const QString &path, const QList<Entry> &entries, QString *error = nullptr);
+
+}
+
+#endif
