@@ -32,6 +32,7 @@ struct InterfaceIds {
     const GUID *extractCallback = nullptr;
     const GUID *getTextPassword = nullptr;
     const GUID *inArchive = nullptr;
+    const GUID *setProperties = nullptr;
 
     bool resolve(QLibrary &library)
     {
@@ -46,6 +47,7 @@ struct InterfaceIds {
         extractCallback = id("IID_IArchiveExtractCallback");
         getTextPassword = id("IID_ICryptoGetTextPassword");
         inArchive = id("IID_IInArchive");
+        setProperties = id("IID_ISetProperties"); // optional
         return unknown && sequentialInStream && inStream && streamGetSize && sequentialOutStream && progress
             && openCallback && extractCallback && getTextPassword && inArchive;
     }
@@ -561,6 +563,20 @@ std::unique_ptr<ArchiveBackend> openSevenZipBackend(const QString &filePath, For
     }
     ComRef<IInArchive> handler;
     handler.adopt(archive);
+
+    // One decoding thread: the multi-threaded decoder holds back every entry of a
+    // solid block until the whole block is decoded, which delays the first page.
+    ISetProperties *properties = nullptr;
+    if (ids->setProperties
+        && handler->QueryInterface(*ids->setProperties, reinterpret_cast<void **>(&properties)) == S_OK && properties) {
+        const wchar_t *names[] = {L"mt"};
+        PROPVARIANT value;
+        memset(&value, 0, sizeof value);
+        value.vt = VT_UI4;
+        value.ulVal = 1;
+        properties->SetProperties(names, &value, 1);
+        properties->Release();
+    }
 
     ComRef<ZRArchiveOpenCallback> openCallback(new ZRArchiveOpenCallback(*ids));
     const std::uint64_t scanLimit = 0;

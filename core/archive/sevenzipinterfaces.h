@@ -159,6 +159,10 @@ struct IInArchive : IUnknown {
     virtual HRESULT GetArchivePropertyInfo(std::uint32_t index, BSTR *name, PROPID *propID, VARTYPE *varType) = 0;
 };
 
+struct ISetProperties : IUnknown {
+    virtual HRESULT SetProperties(const wchar_t *const *names, const PROPVARIANT *values, std::uint32_t numProps) = 0;
+};
+
 using CreateObjectFunc = HRESULT (*)(const GUID *clsid, const GUID *iid, void **outObject);
 using SysAllocStringFunc = BSTR (*)(const wchar_t *text);
 using SysFreeStringFunc = void (*)(BSTR text);

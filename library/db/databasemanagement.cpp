@@ -133,6 +133,17 @@ void DataBaseManagement::removeConnection(QSqlDatabase &db)
         QSqlDatabase::removeDatabase(name);
 }
 
+bool DataBaseManagement::beginWriteTransaction(QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        return false;
+    QSqlQuery begin(db);
+    if (begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return true;
+    QLOG_ERROR() << "Could not start a write transaction on" << db.databaseName() << begin.lastError().text();
+    return false;
+}
+
 QString DataBaseManagement::comicInfoColumnsDefinition()
 {
     return QStringLiteral(

@@ -57,6 +57,12 @@ public:
     // Drops `db` and removes its registration. Every QSqlQuery on it must be gone already.
     static void removeConnection(QSqlDatabase &db);
 
+    // Starts a transaction that holds the write lock from its first moment ("BEGIN IMMEDIATE"),
+    // waiting for it with the busy time-out. A plain deferred transaction that reads before it
+    // writes fails at once at its first write while another connection is writing; this one
+    // cannot. End it with db.commit() or db.rollback() as usual.
+    [[nodiscard]] static bool beginWriteTransaction(QSqlDatabase &db);
+
     // Schema statements of the current version; true when every statement succeeded. They stop
     // at the first failure and roll nothing back.
     static bool createTables(QSqlDatabase &db);

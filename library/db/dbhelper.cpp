@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -40,6 +41,75 @@ void fillFolderFromRecord(Folder &folder, const QSqlRecord &record)
 }
 
 } // namespace
+
+// Column positions of a metadata row, looked up once per result set instead of once per value.
+DBHelper::ComicInfoColumns::ComicInfoColumns(const QSqlRecord &record, const QString &idColumnName)
+{
+    const auto at = [&record](const char *name) { return record.indexOf(QLatin1String(name)); };
+    hash = at("hash");
+    id = record.indexOf(idColumnName);
+    readFlag = at("read");
+    edited = at("edited");
+    hasBeenOpened = at("hasBeenOpened");
+    currentPage = at("currentPage");
+    bookmark1 = at("bookmark1");
+    bookmark2 = at("bookmark2");
+    bookmark3 = at("bookmark3");
+    brightness = at("brightness");
+    contrast = at("contrast");
+    gamma = at("gamma");
+    rating = at("rating");
+    for (int i = 0; i < kNullableCount; ++i)
+        nullable[i] = at(kNullableNames[i]);
+}
+
+ComicInfo DBHelper::ComicInfoColumns::read(const QSqlQuery &query) const
+{
+    // A column missing from the result set reads as a null value, as QSqlRecord::value does.
+    const auto value = [&query](int index) { return index < 0 ? QVariant() : query.value(index); };
+
+    ComicInfo info;
+    info.hash = value(hash).toString();
+    info.id = value(id).toULongLong();
+    info.read = value(readFlag).toBool();
+    info.edited = value(edited).toBool();
+    info.hasBeenOpened = value(hasBeenOpened).toBool();
+    info.currentPage = value(currentPage).toInt();
+    info.bookmark1 = value(bookmark1).toInt();
+    info.bookmark2 = value(bookmark2).toInt();
+    info.bookmark3 = value(bookmark3).toInt();
+    info.brightness = value(brightness).toInt();
+    info.contrast = value(contrast).toInt();
+    info.gamma = value(gamma).toInt();
+    info.rating = value(rating).toInt();
+
+    QVariant *const fields[kNullableCount] = {
+        &info.title, &info.numPages, &info.coverPage, &info.number, &info.isBis, &info.count, &info.volume,
+        &info.storyArc, &info.arcNumber, &info.arcCount, &info.genere, &info.writer, &info.penciller, &info.inker,
+        &info.colorist, &info.letterer, &info.coverArtist, &info.date, &info.publisher, &info.format, &info.color,
+        &info.ageRating, &info.synopsis, &info.characters, &info.notes, &info.comicVineID, &info.lastTimeOpened,
+        &info.coverSizeRatio, &info.originalCoverSize, &info.added, &info.type, &info.editor, &info.imprint,
+        &info.teams, &info.locations, &info.series, &info.alternateSeries, &info.alternateNumber,
+        &info.alternateCount, &info.languageISO, &info.seriesGroup, &info.mainCharacterOrTeam, &info.review,
+        &info.tags, &info.imageFiltersJson, &info.lastTimeImageFiltersSet, &info.lastTimeCoverSet,
+        &info.usesExternalCover, &info.lastTimeMetadataSet,
+    };
+    for (int i = 0; i < kNullableCount; ++i)
+        *fields[i] = value(nullable[i]);
+    info.usesExternalCover = info.usesExternalCover.toBool();
+
+    info.existOnDb = true;
+    return info;
+}
+
+const char *const DBHelper::ComicInfoColumns::kNullableNames[DBHelper::ComicInfoColumns::kNullableCount] = {
+    "title", "numPages", "coverPage", "number", "isBis", "count", "volume", "storyArc", "arcNumber", "arcCount",
+    "genere", "writer", "penciller", "inker", "colorist", "letterer", "coverArtist", "date", "publisher", "format",
+    "color", "ageRating", "synopsis", "characters", "notes", "comicVineID", "lastTimeOpened", "coverSizeRatio",
+    "originalCoverSize", "added", "type", "editor", "imprint", "teams", "locations", "series", "alternateSeries",
+    "alternateNumber", "alternateCount", "languageISO", "seriesGroup", "mainCharacterOrTeam", "review", "tags",
+    "imageFiltersJson", "lastTimeImageFiltersSet", "lastTimeCoverSet", "usesExternalCover", "lastTimeMetadataSet",
+};
 
 Folder DBHelper::loadFolder(qulonglong folderId, QSqlDatabase &db)
 {
@@ -127,9 +197,24 @@ QList<LibraryItem *> DBHelper::getComicsFromParent(qulonglong parentId, QSqlData
             list.append(comic);
         }
     }
-    for (LibraryItem *item : std::as_const(list)) {
-        auto *comic = static_cast<ComicDB *>(item);
-        comic->info = loadComicInfo(comic->info.hash, db);
+    {
+        // Still one metadata query per comic, but prepared once.
+        QSqlQuery info(db);
+        info.setForwardOnly(true);
+        info.prepare(QStringLiteral("SELECT * FROM comic_info WHERE hash = :hash"));
+        std::optional<ComicInfoColumns> columns;
+        for (LibraryItem *item : std::as_const(list)) {
+            auto *comic = static_cast<ComicDB *>(item);
+            info.bindValue(QStringLiteral(":hash"), comic->info.hash);
+            if (!info.exec() || !info.next()) {
+                comic->info = ComicInfo();
+                continue;
+            }
+            if (!columns)
+                columns.emplace(info.record(), QStringLiteral("id"));
+            comic->info = columns->read(info);
+            info.finish();
+        }
     }
     if (sorted) {
         std::sort(list.begin(), list.end(), [](const LibraryItem *a, const LibraryItem *b) {
@@ -150,22 +235,18 @@ QList<ComicDB> DBHelper::getSortedComicsFromParent(qulonglong parentId, QSqlData
     if (!query.exec())
         return list;
 
-    int idIndex = -1;
-    int nameIndex = -1;
-    int pathIndex = -1;
+    const QSqlRecord record = query.record();
+    const int idIndex = record.indexOf(QStringLiteral("id")); // the comic's: comic comes first in the join
+    const int nameIndex = record.indexOf(QStringLiteral("fileName"));
+    const int pathIndex = record.indexOf(QStringLiteral("path"));
+    const ComicInfoColumns columns(record, QStringLiteral("comicInfoId"));
     while (query.next()) {
-        if (idIndex < 0) {
-            const QSqlRecord record = query.record();
-            idIndex = record.indexOf(QStringLiteral("id")); // the comic's: comic comes first in the join
-            nameIndex = record.indexOf(QStringLiteral("fileName"));
-            pathIndex = record.indexOf(QStringLiteral("path"));
-        }
         ComicDB comic;
         comic.id = query.value(idIndex).toULongLong();
         comic.parentId = parentId;
         comic.name = query.value(nameIndex).toString();
         comic.path = query.value(pathIndex).toString();
-        comic.info = getComicInfoFromQuery(query, QStringLiteral("comicInfoId"));
+        comic.info = columns.read(query);
         list.append(comic);
     }
 
@@ -235,76 +316,7 @@ ComicInfo DBHelper::loadComicInfo(const QString &hash, QSqlDatabase &db)
 
 ComicInfo DBHelper::getComicInfoFromQuery(QSqlQuery &query, const QString &idColumnName)
 {
-    const QSqlRecord record = query.record();
-    const auto value = [&record](const char *column) { return record.value(QLatin1String(column)); };
-
-    ComicInfo info;
-    info.hash = value("hash").toString();
-    info.id = record.value(idColumnName).toULongLong();
-    info.read = value("read").toBool();
-    info.edited = value("edited").toBool();
-    info.hasBeenOpened = value("hasBeenOpened").toBool();
-    info.currentPage = value("currentPage").toInt();
-    info.bookmark1 = value("bookmark1").toInt();
-    info.bookmark2 = value("bookmark2").toInt();
-    info.bookmark3 = value("bookmark3").toInt();
-    info.brightness = value("brightness").toInt();
-    info.contrast = value("contrast").toInt();
-    info.gamma = value("gamma").toInt();
-    info.rating = value("rating").toInt();
-
-    info.title = value("title");
-    info.numPages = value("numPages");
-    info.coverPage = value("coverPage");
-    info.number = value("number");
-    info.isBis = value("isBis");
-    info.count = value("count");
-    info.volume = value("volume");
-    info.storyArc = value("storyArc");
-    info.arcNumber = value("arcNumber");
-    info.arcCount = value("arcCount");
-    info.genere = value("genere");
-    info.writer = value("writer");
-    info.penciller = value("penciller");
-    info.inker = value("inker");
-    info.colorist = value("colorist");
-    info.letterer = value("letterer");
-    info.coverArtist = value("coverArtist");
-    info.date = value("date");
-    info.publisher = value("publisher");
-    info.format = value("format");
-    info.color = value("color");
-    info.ageRating = value("ageRating");
-    info.synopsis = value("synopsis");
-    info.characters = value("characters");
-    info.notes = value("notes");
-    info.comicVineID = value("comicVineID");
-    info.lastTimeOpened = value("lastTimeOpened");
-    info.coverSizeRatio = value("coverSizeRatio");
-    info.originalCoverSize = value("originalCoverSize");
-    info.added = value("added");
-    info.type = value("type");
-    info.editor = value("editor");
-    info.imprint = value("imprint");
-    info.teams = value("teams");
-    info.locations = value("locations");
-    info.series = value("series");
-    info.alternateSeries = value("alternateSeries");
-    info.alternateNumber = value("alternateNumber");
-    info.alternateCount = value("alternateCount");
-    info.languageISO = value("languageISO");
-    info.seriesGroup = value("seriesGroup");
-    info.mainCharacterOrTeam = value("mainCharacterOrTeam");
-    info.review = value("review");
-    info.tags = value("tags");
-    info.imageFiltersJson = value("imageFiltersJson");
-    info.lastTimeImageFiltersSet = value("lastTimeImageFiltersSet");
-    info.lastTimeCoverSet = value("lastTimeCoverSet");
-    info.usesExternalCover = value("usesExternalCover").toBool();
-    info.lastTimeMetadataSet = value("lastTimeMetadataSet");
-
-    info.existOnDb = true;
-    return info;
+    return ComicInfoColumns(query.record(), idColumnName).read(query);
 }
 
 qulonglong DBHelper::insertFolder(Folder &folder, QSqlDatabase &db)
@@ -503,7 +515,7 @@ void DBHelper::updateComicsInfo(QList<ComicDB> &comics, const QString &libraryDa
 {
     QSqlDatabase db = DataBaseManagement::loadDatabase(libraryDataFolder);
     if (db.isValid()) {
-        db.transaction();
+        (void)DataBaseManagement::beginWriteTransaction(db);
         for (const ComicDB &comic : std::as_const(comics)) {
             ComicInfo info = comic.info;
             updateComicInfo(info, db);

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -116,6 +117,21 @@ public:
     static void removeEmptyFolderPaths(const QStringList &paths, QSqlDatabase &db, QList<QVariantMap> *removedRows = nullptr);
     static void removeEmptyFolderRows(const QList<quint64> &folderIds, QSqlDatabase &db);
     static bool restoreFolderRows(const QList<QVariantMap> &rows, QSqlDatabase &db);
+
+    // Column positions of the metadata fields in a result set, found once and used for every row.
+    class ComicInfoColumns
+    {
+    public:
+        ComicInfoColumns(const QSqlRecord &record, const QString &idColumnName);
+        ComicInfo read(const QSqlQuery &query) const; // the query's current row, as getComicInfoFromQuery
+
+    private:
+        static constexpr int kNullableCount = 49;
+        static const char *const kNullableNames[kNullableCount];
+        int hash, id, readFlag, edited, hasBeenOpened, currentPage, bookmark1, bookmark2, bookmark3, brightness,
+            contrast, gamma, rating;
+        int nullable[kNullableCount];
+    };
 
     // ---------------------------------------------------------------------------------------------
     // Remote reading-progress synchronisation: declarations between these markers belong to the

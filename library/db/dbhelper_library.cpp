@@ -136,8 +136,11 @@ Folder DBHelper::getFolder(int libraryId, qulonglong folderId)
 ComicDB DBHelper::getComic(int libraryId, qulonglong comicId)
 {
     LibraryConnection library(libraryId);
-    if (!library.db.isOpen())
-        return {};
+    if (!library.db.isOpen()) {
+        ComicDB missing;
+        missing.id = comicId;
+        return missing;
+    }
     bool found = false;
     return loadComic(comicId, library.db, found);
 }
@@ -289,14 +292,19 @@ QList<ComicDB> DBHelper::getReadingListFullContent(int libraryId, qulonglong rea
         query.bindValue(QStringLiteral(":reading_list_id"), listId);
         if (!query.exec())
             continue;
+        const QSqlRecord record = query.record();
+        const int idIndex = record.indexOf(QStringLiteral("id")); // the comic's: its columns come first
+        const int parentIndex = record.indexOf(QStringLiteral("parentId"));
+        const int nameIndex = record.indexOf(QStringLiteral("fileName"));
+        const int pathIndex = record.indexOf(QStringLiteral("path"));
+        const ComicInfoColumns columns(record, QStringLiteral("comicInfoId"));
         while (query.next()) {
-            const QSqlRecord record = query.record();
             ComicDB comic;
-            comic.id = record.value(QStringLiteral("id")).toULongLong();
-            comic.parentId = record.value(QStringLiteral("parentId")).toULongLong();
-            comic.name = record.value(QStringLiteral("fileName")).toString();
-            comic.path = record.value(QStringLiteral("path")).toString();
-            comic.info = getComicInfoFromQuery(query, QStringLiteral("comicInfoId"));
+            comic.id = query.value(idIndex).toULongLong();
+            comic.parentId = query.value(parentIndex).toULongLong();
+            comic.name = query.value(nameIndex).toString();
+            comic.path = query.value(pathIndex).toString();
+            comic.info = columns.read(query);
             list.append(comic);
         }
     }
@@ -393,6 +401,8 @@ QVariantMap DBHelper::getLibraryInfo(const QUuid &libraryUuid)
     result.insert(QStringLiteral("path"), library.path);
 
     const auto count = [&library](const QString &statement) -> QVariant {
+        if (!library.db.isOpen())
+            return {};
         QSqlQuery query(library.db);
         if (query.exec(statement) && query.next())
             return query.value(0).toLongLong();

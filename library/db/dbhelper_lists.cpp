@@ -1,6 +1,8 @@
 // Labels, reading lists and favourites.
 #include "dbhelper.h"
 
+#include "databasemanagement.h"
+
 #include "qslog.h"
 #include "zimbrelutils.h"
 
@@ -27,7 +29,7 @@ qlonglong nextOrdering(QSqlDatabase &db, const QString &countStatement, const QS
 void appendComics(QSqlDatabase &db, const QList<ComicDB> &comics, qlonglong ordering,
                   const QString &insertStatement, const QString &keyName, const QVariant &key, bool traceError)
 {
-    db.transaction();
+    (void)DataBaseManagement::beginWriteTransaction(db);
     QSqlQuery query(db);
     query.prepare(insertStatement);
     for (const ComicDB &comic : comics) {
@@ -47,7 +49,7 @@ void writeOrdering(QSqlDatabase &db, const QString &statement, const QString &id
 {
     QSqlQuery query(db);
     query.prepare(statement);
-    db.transaction();
+    (void)DataBaseManagement::beginWriteTransaction(db);
     int position = 0;
     for (qulonglong id : ids) {
         if (!keyName.isEmpty())
@@ -135,7 +137,7 @@ void DBHelper::insertComicsInReadingList(const QList<ComicDB> &comics, qulonglon
 void DBHelper::deleteComicsFromLabel(const QList<ComicDB> &comics, qulonglong labelId, QSqlDatabase &db)
 {
     QLOG_DEBUG() << "deleteComicsFromLabel----------------------------------";
-    db.transaction();
+    (void)DataBaseManagement::beginWriteTransaction(db);
     QSqlQuery query(db);
     query.prepare(QStringLiteral("DELETE FROM comic_label WHERE comic_id = :comic_id AND label_id = :label_id"));
     for (const ComicDB &comic : comics) {
@@ -151,7 +153,7 @@ void DBHelper::deleteComicsFromLabel(const QList<ComicDB> &comics, qulonglong la
 void DBHelper::deleteComicsFromReadingList(const QList<ComicDB> &comics, qulonglong readingListId, QSqlDatabase &db)
 {
     QLOG_DEBUG() << "deleteComicsFromReadingList----------------------------------";
-    db.transaction();
+    (void)DataBaseManagement::beginWriteTransaction(db);
     QSqlQuery query(db);
     query.prepare(QStringLiteral("DELETE FROM comic_reading_list WHERE comic_id = :comic_id AND reading_list_id = :reading_list_id"));
     for (const ComicDB &comic : comics) {

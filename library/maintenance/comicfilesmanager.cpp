@@ -131,7 +131,9 @@ void ComicFilesManager::process()
         // source deleted only once the copy is complete.
         if (m_move && renameNoReplace(source, target)) {
             done = true;
-        } else if (!(m_move && errno == EEXIST) && copyFile(source, target, &error)) {
+        } else if (m_move && errno == EEXIST) {
+            QLOG_WARN() << "ComicFilesManager: skipped" << source << "the target exists:" << target;
+        } else if (copyFile(source, target, &error)) {
             done = true;
             if (m_move && !QFile::remove(source)) {
                 QLOG_WARN() << "ComicFilesManager: copied but could not delete" << source;

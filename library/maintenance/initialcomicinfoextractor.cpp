@@ -1,14 +1,9 @@
 #include "initialcomicinfoextractor.h"
 
 #include "archive/compressedarchive.h"
-#if __has_include("comic/filecomic.h")
-#include "comic/filecomic.h"
-#define HAVE_DOCS 1
-#endif
-#if __has_include("pdf/pdfiumdocument.h")
+#include "comic/comic.h"
+#include "comic/zimbrelepub.h"
 #include "pdf/pdfiumdocument.h"
-#define HAVE_PDF 1
-#endif
 #include "naturalorder.h"
 #include "qslog.h"
 #include "zimbrelutils.h"
@@ -120,7 +115,6 @@ void InitialComicInfoExtractor::extract()
 
 void InitialComicInfoExtractor::extractPdf()
 {
-#ifdef HAVE_PDF
     std::unique_ptr<PdfiumDocument> pdf(new PdfiumDocument);
     if (!pdf->load(m_filePath))
         return;
@@ -137,7 +131,6 @@ void InitialComicInfoExtractor::extractPdf()
     m_validCover = true;
     if (!m_coverTargetPath.isEmpty())
         (void)saveCover(m_coverTargetPath, image);
-#endif
 }
 
 void InitialComicInfoExtractor::extractArchive()
@@ -172,7 +165,6 @@ void InitialComicInfoExtractor::extractArchive()
         return;
 
     int coverEntry = -1;
-#ifdef HAVE_DOCS
     if (isEpubFile(m_filePath)) {
         const ZimbrelEpub::ScanInfo scan = FileComic::epubScanInfo(entries, archive, m_coverPage);
         if (!scan.error.isEmpty() || scan.pageCount < 1) {
@@ -185,13 +177,6 @@ void InitialComicInfoExtractor::extractArchive()
         coverEntry = scan.coverIndex;
     } else {
         QStringList pages = FileComic::filterImageEntries(entries);
-#else
-    {
-        QStringList pages;
-        for (const QString &e : entries)
-            if (e.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) || e.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-                pages.append(e);
-#endif
         std::sort(pages.begin(), pages.end(), naturalLessThan);
         m_numPages = pages.size();
         if (m_numPages < m_coverPage)

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QFutureWatcher>
 #include <QTimer>
+#include <QtConcurrent>
 
 namespace {
 
@@ -39,24 +41,52 @@ void PackageManager::createPackage(const QString &sourceFolder, const QString &d
     QStringList arguments { QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-ttar"), m_packageFile,
                             source.fileName() };
     const QString liveDatabase = source.absoluteFilePath() + QStringLiteral("/") + databaseName;
-    if (QFileInfo(liveDatabase).isFile()) {
-        // The database may be written while it is packed: pack a snapshot instead, added under
-        // the same name by a second run.
-        m_staging = std::make_unique<QTemporaryDir>();
-        const QString snapshotFolder = m_staging->path() + QStringLiteral("/") + source.fileName();
-        QString error;
-        if (!m_staging->isValid() || !QDir().mkpath(snapshotFolder)
-            || !DataBaseManagement::vacuumInto(liveDatabase, snapshotFolder + QStringLiteral("/") + databaseName, &error)) {
-            fail(tr("Cannot make a copy of the library database: %1").arg(error));
-            return;
-        }
-        m_snapshotEntry = source.fileName() + QStringLiteral("/") + databaseName;
-        arguments << QStringLiteral("-xr!") + databaseName;
-        for (const QString &suffix : sideFileSuffixes)
-            arguments << QStringLiteral("-xr!") + databaseName + suffix;
+    if (!QFileInfo(liveDatabase).isFile()) {
+        // Run from the parent folder so the package's top entry is the folder itself.
+        run(Step::PackFolder, arguments, source.absolutePath());
+        return;
     }
-    // Run from the parent folder so the package's top entry is the folder itself.
-    run(Step::PackFolder, arguments, source.absolutePath());
+
+    // The database may be written while it is packed: pack a snapshot instead, added under the
+    // same name by a second run. The snapshot is made on a thread of its own, because this
+    // thread may hold its own connection to the database, which a second one would replace.
+    m_staging = std::make_shared<QTemporaryDir>();
+    if (!m_staging->isValid()) {
+        fail(tr("Cannot make a copy of the library database: %1").arg(m_staging->errorString()));
+        return;
+    }
+    m_snapshotEntry = source.fileName() + QStringLiteral("/") + databaseName;
+    arguments << QStringLiteral("-xr!") + databaseName;
+    for (const QString &suffix : sideFileSuffixes)
+        arguments << QStringLiteral("-xr!") + databaseName + suffix;
+
+    m_step = Step::Snapshot;
+    const std::shared_ptr<QTemporaryDir> staging = m_staging;
+    const QString snapshot = staging->path() + QStringLiteral("/") + m_snapshotEntry;
+    auto *watcher = new QFutureWatcher<QString>(this);
+    m_snapshotWatcher = watcher;
+    connect(watcher, &QFutureWatcher<QString>::finished, this,
+            [this, watcher, arguments, workingDirectory = source.absolutePath()] {
+                watcher->deleteLater();
+                if (m_snapshotWatcher != watcher)
+                    return;    // cancelled or replaced meanwhile
+                m_snapshotWatcher = nullptr;
+                const QString error = watcher->result();
+                if (!error.isEmpty()) {
+                    fail(tr("Cannot make a copy of the library database: %1").arg(error));
+                    return;
+                }
+                // Run from the parent folder so the package's top entry is the folder itself.
+                run(Step::PackFolder, arguments, workingDirectory);
+            });
+    watcher->setFuture(QtConcurrent::run([staging, liveDatabase, snapshot]() -> QString {
+        QString error;
+        if (!QDir().mkpath(QFileInfo(snapshot).absolutePath()))
+            return QStringLiteral("cannot create ") + QFileInfo(snapshot).absolutePath();
+        if (!DataBaseManagement::vacuumInto(liveDatabase, snapshot, &error))
+            return error.isEmpty() ? QStringLiteral("unknown error") : error;
+        return QString();
+    }));
 }
 
 void PackageManager::extractPackage(const QString &packageFile, const QString &destinationFolder)
@@ -77,8 +107,10 @@ void PackageManager::cancel()
         m_process->kill();
         m_process->waitForFinished(5000);
     }
+    m_snapshotWatcher = nullptr;
     m_step = Step::Idle;
     m_staging.reset();
+    ++m_generation;
 }
 
 void PackageManager::reset()
@@ -92,8 +124,10 @@ void PackageManager::reset()
         m_process->deleteLater();
         m_process = nullptr;
     }
+    m_snapshotWatcher = nullptr;
     m_step = Step::Idle;
     m_staging.reset();
+    ++m_generation;
 }
 
 void PackageManager::run(Step step, const QStringList &arguments, const QString &workingDirectory)
@@ -122,7 +156,10 @@ void PackageManager::fail(const QString &error)
     m_step = Step::Idle;
     m_staging.reset();
     // Reported through the event loop, like every other outcome.
-    QTimer::singleShot(0, this, [this, error] { emit failed(error); });
+    QTimer::singleShot(0, this, [this, error, generation = m_generation] {
+        if (generation == m_generation)    // not cancelled or replaced meanwhile
+            emit failed(error);
+    });
 }
 
 void PackageManager::stepFinished(int exitCode, QProcess::ExitStatus status)
@@ -145,6 +182,7 @@ void PackageManager::stepFinished(int exitCode, QProcess::ExitStatus status)
     case Step::List:
         finishExtractListing();
         return;
+    case Step::Snapshot:
     case Step::Extract:
     case Step::Idle:
         break;
@@ -197,6 +235,8 @@ QString PackageManager::unsafeEntryReason(const QString &listing)
         } else if ((key == QStringLiteral("Symbolic Link") || key == QStringLiteral("Hard Link") || key == QStringLiteral("Link"))
                    && !value.isEmpty()) {
             return tr("the package holds a link: %1").arg(value);
+        } else if (key == QStringLiteral("Mode") && value.startsWith(QLatin1Char('l'))) {
+            return tr("the package holds a link");
         } else if (key == QStringLiteral("Mode") && !value.isEmpty() && value.at(0) != QLatin1Char('-')
                    && value.at(0) != QLatin1Char('d')) {
             return tr("the package holds an entry that is not a file or a folder");
@@ -211,6 +251,21 @@ QString PackageManager::unsafeEntryReason(const QString &listing)
     return {};
 }
 
+QStringList PackageManager::listedPaths(const QString &listing)
+{
+    QStringList paths;
+    const QStringList lines = listing.split(QLatin1Char('\n'));
+    const qsizetype start = lines.indexOf(QStringLiteral("----------"));
+    for (qsizetype i = start < 0 ? lines.size() : start + 1; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QStringLiteral("Path = ")))
+            paths << QDir::cleanPath(line.mid(7));
+    }
+    return paths;
+}
+
 void PackageManager::finishExtractListing()
 {
     const QString listing = QString::fromLocal8Bit(m_process->readAllStandardOutput());
@@ -223,7 +278,9 @@ void PackageManager::finishExtractListing()
     // Unpacking may replace the database of a library already there: keep a backup of it first,
     // and drop its side files, which would otherwise be replayed into the new file.
     const QString live = libraryDatabaseFilePath(m_destinationFolder);
-    if (QFileInfo::exists(live)) {
+    const QString packedDatabase = QString::fromLatin1(DataBaseManagement::kDataFolderName) + QStringLiteral("/")
+        + databaseName;
+    if (QFileInfo::exists(live) && listedPaths(listing).contains(packedDatabase)) {
         QString error;
         if (!DataBaseManagement::backupDatabase(m_destinationFolder, BackupReason::BeforeRestore, &error)) {
             fail(tr("The covers package was not unpacked: the library database there could not be backed up: %1")

@@ -36,6 +36,8 @@ public:
     // Why a package listing is refused; empty when every entry may be unpacked. `listing` is the
     // program's technical listing ("l -slt").
     static QString unsafeEntryReason(const QString &listing);
+    // The entry paths of such a listing.
+    static QStringList listedPaths(const QString &listing);
 
 public slots:
     // Stops the running command; no signal follows.
@@ -47,7 +49,7 @@ signals:
     void failed(QString error);
 
 private:
-    enum class Step { Idle, PackFolder, PackSnapshot, List, Extract };
+    enum class Step { Idle, Snapshot, PackFolder, PackSnapshot, List, Extract };
 
     void run(Step step, const QStringList &arguments, const QString &workingDirectory = QString());
     void stepFinished(int exitCode, QProcess::ExitStatus status);
@@ -58,7 +60,9 @@ private:
     bool m_exporting = false;
     QProcess *m_process = nullptr;
     Step m_step = Step::Idle;
-    std::unique_ptr<QTemporaryDir> m_staging;
+    std::shared_ptr<QTemporaryDir> m_staging;
+    QObject *m_snapshotWatcher = nullptr;
+    quint64 m_generation = 0;    // bumped by every new command and by cancel()
     QString m_packageFile;
     QString m_destinationFolder;
     QString m_snapshotEntry;

@@ -112,6 +112,12 @@ bool HttpConnectionHandler::shutdown(int timeoutMs)
 
 void HttpConnectionHandler::endOnThread()
 {
+    // A handler that runs an event loop of its own may bring us here from
+    // inside service(): the socket is still in use, so end after it returns.
+    if (m_inService) {
+        m_endPending = true;
+        return;
+    }
     m_readTimer->stop();
     if (m_socket) {
         m_socket->disconnect(this);
@@ -229,6 +235,10 @@ void HttpConnectionHandler::serviceRequest()
     if (!response.hasSentLastPart())
         response.write(QByteArray(), true);
     m_inService = false;
+    if (m_endPending) {
+        endOnThread();
+        return;
+    }
 
     if (!m_socket)
         return;

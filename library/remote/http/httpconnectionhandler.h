@@ -66,6 +66,7 @@ private:
 
     bool m_inService = false;
     bool m_closing = false;
+    bool m_endPending = false;
     bool m_orphaned = false;
     std::atomic_bool m_endRequested{false};
 

@@ -183,7 +183,7 @@ void tst_ComicsInfoExchange::importSetsMetadataByHash()
 
     QCOMPARE(sqlite3(target, "SELECT hash, title, writer, edited, read, rating, currentPage FROM comic_info "
                              "WHERE hash IN ('aaa', 'ccc') ORDER BY hash"),
-             QString("aaa|Moonbound|Alex Smith|1|1|4.0|7\nccc||||0|0.0|1"));
+             QString("aaa|Moonbound|Alex Smith|1|1|4.0|7\nccc|||0|0|0.0|1"));
     QCOMPARE(sqlite3(target, "SELECT title, comicVineID, coverPage, edited, hasBeenOpened, bookmark1 FROM comic_info "
                              "WHERE hash = 'bbb'"),
              QString("Tagged|4000-1|5|1|1|3"));
@@ -209,12 +209,17 @@ void tst_ComicsInfoExchange::importIntoItsOwnLibrary()
     QVERIFY(!library.isEmpty());
     const QString exchange = m_dir.filePath("own/comics.zdb");
     QVERIFY(DataBaseManagement::exportComicsInfo(library, exchange));
-    const QString before = sqlite3(library, "SELECT * FROM comic_info ORDER BY id");
+    const QString everythingButEdited =
+        "SELECT group_concat(name, ',') FROM pragma_table_info('comic_info') WHERE name <> 'edited'";
+    const QString columns = sqlite3(library, everythingButEdited);
+    const QString before = sqlite3(library, "SELECT " + columns + " FROM comic_info ORDER BY id");
 
     int coversMade = 0;
     QVERIFY(DataBaseManagement::importComicsInfo(exchange, library, nullptr,
                                                  [&](const QString &, const QString &, int) { ++coversMade; }));
-    QCOMPARE(sqlite3(library, "SELECT * FROM comic_info ORDER BY id"), before);
+    QCOMPARE(sqlite3(library, "SELECT " + columns + " FROM comic_info ORDER BY id"), before);
+    // Every imported row counts as edited from now on; the untouched one stays as it was.
+    QCOMPARE(sqlite3(library, "SELECT hash, edited FROM comic_info ORDER BY id"), QString("aaa|1\nbbb|1\nccc|0"));
     QCOMPARE(coversMade, 0);
 }
 
@@ -279,7 +284,7 @@ void tst_ComicsInfoExchange::importRefusesBadInput_data()
     const QString plain = m_dir.filePath("bad/plain.db");
     sql(plain, "CREATE TABLE other (x);");
     const QString exchange = m_dir.filePath("bad/comics.zdb");
-    DataBaseManagement::exportComicsInfo(target, exchange);
+    QVERIFY(DataBaseManagement::exportComicsInfo(target, exchange));
     const QString loose = m_dir.filePath("bad/loose.zdb");
     QFile::copy(target, loose);
 

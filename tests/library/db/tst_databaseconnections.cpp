@@ -89,6 +89,64 @@ private slots:
                  DataBaseManagement::connectionName(library.databaseFile));
     }
 
+    void writeTransactionWaitsForAnotherWriter()
+    {
+        QTemporaryDir dir;
+        Library library;
+        QVERIFY(createEmpty(dir.filePath(QStringLiteral("lib")), &library));
+
+        // The first thread holds the write lock until the second has made its attempt.
+        QSemaphore holding;
+        QSemaphore attempted;
+        QSemaphore release;
+        bool deferredWriteFailed = false;
+        bool immediateSucceeded = false;
+        bool writerLocked = false;
+        QThread *writer = QThread::create([&] {
+            QSqlDatabase db = DataBaseManagement::loadDatabase(library.dataFolder);
+            writerLocked = DataBaseManagement::beginWriteTransaction(db);
+            {
+                QSqlQuery query(db);
+                query.exec(QStringLiteral("INSERT INTO label (name, color, ordering) VALUES ('first', 'red', 1)"));
+            }
+            holding.release();
+            attempted.acquire();  // the deferred attempt failed while we hold the lock
+            release.acquire();    // the immediate attempt is under way: let it through
+            db.commit();
+            DataBaseManagement::removeConnection(db);
+        });
+        writer->start();
+        holding.acquire();
+
+        QSqlDatabase db = DataBaseManagement::loadDatabase(library.dataFolder);
+        {
+            // Read first, then write, inside a plain transaction: refused at once.
+            QVERIFY(db.transaction());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM label")));
+            query.finish();
+            deferredWriteFailed = !query.exec(QStringLiteral("INSERT INTO label (name, color, ordering) VALUES ('lost', 'red', 1)"));
+            db.rollback();
+        }
+        attempted.release();
+        release.release();
+        immediateSucceeded = DataBaseManagement::beginWriteTransaction(db);
+        {
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO label (name, color, ordering) VALUES ('second', 'red', 1)")));
+        }
+        QVERIFY(db.commit());
+        DataBaseManagement::removeConnection(db);
+        writer->wait();
+        delete writer;
+
+        QVERIFY(writerLocked);
+        QVERIFY(deferredWriteFailed);
+        QVERIFY(immediateSucceeded);
+        QCOMPARE(sqlite(library.databaseFile, QStringLiteral("SELECT group_concat(name) FROM (SELECT name FROM label ORDER BY id);")),
+                 QStringLiteral("first,second"));
+    }
+
     void eightThreadsReadAndWrite()
     {
         QTemporaryDir dir;
@@ -97,6 +155,7 @@ private slots:
 
         constexpr int threadCount = 8;
         constexpr int comicsPerThread = 40;
+        constexpr int batchSize = 10;
         const qulonglong labelId = [&] {
             QSqlDatabase db = DataBaseManagement::loadDatabase(library.dataFolder);
             const qulonglong id = DBHelper::insertLabel(QStringLiteral("shared"), 2, db);
@@ -113,6 +172,10 @@ private slots:
                 failedWrites += comicsPerThread;
                 return;
             }
+            // A library job writes in transactions that take the write lock first; reads run
+            // between them, as the views do while a job is going on.
+            if (!DataBaseManagement::beginWriteTransaction(db))
+                ++failedWrites;
             Folder folder(QStringLiteral("thread %1").arg(index), QStringLiteral("/thread %1").arg(index));
             folder.parentId = 1;
             const qulonglong folderId = DBHelper::insertFolder(folder, db);
@@ -127,19 +190,24 @@ private slots:
                 comic.id = DBHelper::insertComic(comic, db, false);
                 if (comic.id == 0)
                     ++failedWrites;
-                else if (i % 4 == 0)
-                    DBHelper::insertComicsInLabel({ comic }, labelId, db);
+                if (i % batchSize != batchSize - 1)
+                    continue;
 
-                // Readers alongside the writers.
+                if (!db.commit())
+                    ++failedWrites;
+                // Appending to a list runs its own transaction.
+                DBHelper::insertComicsInLabel({ comic }, labelId, db);
+
                 QList<LibraryItem *> folders = DBHelper::getFoldersFromParent(1, db, true);
                 if (folders.isEmpty())
                     ++failedReads;
                 qDeleteAll(folders);
-                if (i % 8 == 0) {
-                    const QList<ComicDB> siblings = DBHelper::getSortedComicsFromParent(folderId, db);
-                    if (siblings.size() != i + 1)
-                        ++failedReads;
-                }
+                const QList<ComicDB> siblings = DBHelper::getSortedComicsFromParent(folderId, db);
+                if (siblings.size() != i + 1)
+                    ++failedReads;
+
+                if (i + 1 < comicsPerThread && !DataBaseManagement::beginWriteTransaction(db))
+                    ++failedWrites;
             }
             DataBaseManagement::removeConnection(db);
         });
@@ -153,7 +221,7 @@ private slots:
                                              "WHERE f.name LIKE 'thread %';")),
                  QString::number(threadCount * comicsPerThread));
         QCOMPARE(sqlite(file, QStringLiteral("SELECT count(*) FROM comic_label WHERE label_id = %1;").arg(labelId)),
-                 QString::number(threadCount * comicsPerThread / 4));
+                 QString::number(threadCount * comicsPerThread / batchSize));
         QCOMPARE(sqlite(file, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
         QCOMPARE(sqlite(file, QStringLiteral("PRAGMA foreign_key_check;")), QString());
     }

@@ -165,7 +165,7 @@ void TestLibrariesUpdateCoordinator::resultsWhileRunning()
     gate.attach(coordinator);
     QSignalSpy ended(&coordinator, &Coordinator::updateEnded);
     QCOMPARE(coordinator.updateSingleLibrary(m_ids.first()), Coordinator::Started);
-    gate.entered.acquire();
+    QVERIFY(gate.entered.tryAcquire(1, 30000));
     QVERIFY(coordinator.isUpdating());
     m_allowed = false;
     QCOMPARE(coordinator.updateLibraries(), Coordinator::AlreadyRunning);
@@ -231,8 +231,8 @@ void TestLibrariesUpdateCoordinator::periodicIntervals()
     for (const Step &step : steps) {
         *clock.ms = step.at;
         check(coordinator);
-        QCOMPARE(started.size(), step.startedSoFar);
         QTRY_COMPARE(ended.size(), step.startedSoFar);
+        QCOMPARE(started.size(), step.startedSoFar);
     }
 }
 
@@ -255,8 +255,8 @@ void TestLibrariesUpdateCoordinator::intervalOutOfTableNeverTriggers()
     QCOMPARE(started.size(), 0);
     *clock.time = QTime(6, 0, 42);
     check(coordinator);
-    QCOMPARE(started.size(), 1);
     QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(started.size(), 1);
 }
 
 void TestLibrariesUpdateCoordinator::timeOfDay()
@@ -266,10 +266,10 @@ void TestLibrariesUpdateCoordinator::timeOfDay()
     Coordinator coordinator(m_settings.get(), m_libraries.get(), [] { return true; });
     FakeClock clock;
     coordinator.setClock(clock.clock());
-    TaskGate gate;
-    gate.attach(coordinator);
     QSignalSpy started(&coordinator, &Coordinator::updateStarted);
     QSignalSpy ended(&coordinator, &Coordinator::updateEnded);
+    TaskGate gate;
+    gate.attach(coordinator);
     coordinator.init();
 
     for (const QTime &time : { QTime(3, 14, 59), QTime(15, 15), QTime(3, 16) }) {
@@ -279,7 +279,7 @@ void TestLibrariesUpdateCoordinator::timeOfDay()
     QCOMPARE(started.size(), 0);
     *clock.time = QTime(3, 15, 1);
     check(coordinator);
-    gate.entered.acquire();
+    QVERIFY(gate.entered.tryAcquire(1, 30000));
     QCOMPARE(started.size(), 1);
     // A second check within the same minute finds the task running.
     *clock.time = QTime(3, 15, 50);

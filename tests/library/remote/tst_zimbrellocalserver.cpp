@@ -41,7 +41,7 @@ private:
         process.start();
         if (!process.waitForStarted(10000))
             return result;
-        if (!finished.wait(timeoutMs)) {
+        if (finished.isEmpty() && !finished.wait(timeoutMs)) {
             process.kill();
             process.waitForFinished();
             return result;
@@ -161,12 +161,10 @@ void tst_ZimbrelLocalServer::storeReadingState()
 
     ZimbrelLocalServer server;
     QSignalSpy updated(&server, &ZimbrelLocalServer::comicUpdated);
-    // The viewer fetches the record, then the library edits the metadata.
     QStringList args { "send", QString::number(m_libraryId), QString::number(target), "7", "3", "40" };
     if (withNext)
         args << QString::number(next);
-    // The title edit happens in the library while the comic is open: the
-    // client reads the record first, so edit now and let it send its copy.
+    // Edited in the library; the client sends a copy with other values there.
     sql(QStringLiteral("UPDATE comic_info SET title = 'Edited in library', rating = 5 WHERE id = %1").arg(infoOf.arg(target)));
     const Result r = runClient(args);
     QCOMPARE(r.exitCode, 0);
