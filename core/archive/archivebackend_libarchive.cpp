@@ -118,6 +118,9 @@ private:
         const qint64 declared = sizeKnown ? archive_entry_size(entry) : 0;
         if (declared > maxEntrySize || declared < 0)
             return sink.entryFailed(index, EntryError::TooLarge);
+        // Never read an entry declared empty: some readers then return data without end.
+        if (sizeKnown && declared == 0)
+            return sink.entryExtracted(index, QByteArray());
         QByteArray data;
         try {
             data.reserve(qsizetype(declared));
@@ -133,6 +136,8 @@ private:
                 return sink.entryFailed(index, classify(handle));
             if (data.size() + got > maxEntrySize)
                 return sink.entryFailed(index, EntryError::TooLarge);
+            if (sizeKnown && data.size() + got > declared)
+                return sink.entryFailed(index, EntryError::DataError);
             try {
                 data.append(chunk, qsizetype(got));
             } catch (const std::bad_alloc &) {

@@ -47,7 +47,7 @@ bool inLibraryTransaction(const QString &libraryPath, const char *caller, QStrin
     const QString dataFolder = libraryPath.isEmpty() ? QString() : libraryDataFolderPath(libraryPath);
     QSqlDatabase db = dataFolder.isEmpty() ? QSqlDatabase() : DataBaseManagement::loadDatabase(dataFolder);
     if (!db.isValid() || !db.isOpen()) {
-        QLOG_ERROR() << caller << ": could not open database for library" << libraryPath;
+        QLOG_ERROR().noquote().nospace() << caller << ": could not open database for library " << libraryPath;
         if (db.isValid())
             DataBaseManagement::removeConnection(db);
         return true;
@@ -64,7 +64,7 @@ bool inLibraryTransaction(const QString &libraryPath, const char *caller, QStrin
     }
     if (!ok) {
         db.rollback();
-        QLOG_ERROR() << caller << ": changes rolled back for library" << libraryPath << failure;
+        QLOG_ERROR().noquote().nospace() << caller << ": changes rolled back for library " << libraryPath << ": " << failure;
         appendError(error, QStringLiteral("%1: %2").arg(libraryPath, failure));
     }
     DataBaseManagement::removeConnection(db);

@@ -32,16 +32,18 @@ namespace {
 
 std::atomic_bool archiveLibraryMissing { false };
 
-// The size saveCover scales a cover of `size` to, so the page can be decoded at that size at once.
+// The size saveCover scales a cover of `size` to (rounded as QImage's scaling rounds), so the page
+// can be decoded at that size at once.
 QSize thumbnailSize(const QSize &size)
 {
     if (size.width() < 1 || size.height() < 1)
         return {};
+    qreal factor = 480.0 / size.width();
     if (size.width() > size.height())
-        return size.scaled(640, 1 << 24, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    if (double(size.width()) / double(size.height()) < 0.5)
-        return size.scaled(1 << 24, 960, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    return size.scaled(480, 1 << 24, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        factor = 640.0 / size.width();
+    else if (double(size.width()) / double(size.height()) < 0.5)
+        factor = 960.0 / size.height();
+    return QSize(std::max(1, qRound(factor * size.width())), std::max(1, qRound(factor * size.height())));
 }
 
 // The placeholder goes to disk as it is, at the writer's default quality; written aside and renamed.

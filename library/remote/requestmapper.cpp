@@ -142,8 +142,8 @@ RequestMapper::~RequestMapper() = default;
 void RequestMapper::service(quentra::HttpRequest &request, quentra::HttpResponse &response)
 {
     const QByteArray path = request.getPath();
-    QLOG_TRACE() << "RequestMapper: path=" << path;
-    QLOG_TRACE() << "X-Request-Id: " << request.getHeader("x-request-id");
+    QLOG_TRACE().noquote().nospace() << "RequestMapper: path=" << path;
+    QLOG_TRACE().noquote().nospace() << "X-Request-Id: " << request.getHeader("x-request-id");
 
     if (path.startsWith("/v2")) {
         serviceV2(request, response);

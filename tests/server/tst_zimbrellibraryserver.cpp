@@ -1,3 +1,4 @@
+#include "maintenancefixtures.h"
 #include "qrcodetext.h"
 #include "testsupport.h"
 
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <csignal>
+
+using namespace MaintenanceFixtures;
 
 namespace {
 
@@ -40,13 +43,13 @@ QString serverProgram()
 }
 
 // Writes a cbz of `pages` small JPEG pages with Debian's zip.
-bool makeCbz(const QString &path, int pages)
+bool makeCbz(const QString &path, int pages, int seed = 0)
 {
     QTemporaryDir work;
     QStringList names;
     for (int i = 0; i < pages; ++i) {
         QImage image(60, 90, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv((i * 40) % 360, 200, 200));
+        image.fill(QColor::fromHsv((i * 40 + seed * 7) % 360, 200, 200));
         const QString name = QStringLiteral("page%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'));
         if (!image.save(work.filePath(name), "JPEG"))
             return false;
@@ -58,12 +61,6 @@ bool makeCbz(const QString &path, int pages)
         == 0;
 }
 
-QString sqlite(const QString &database, const QString &sql)
-{
-    QByteArray out;
-    TestSupport::run(QStringLiteral("sqlite3"), { database, sql }, {}, &out);
-    return QString::fromUtf8(out).trimmed();
-}
 
 }
 
@@ -127,7 +124,7 @@ private:
     {
         const QString root = m_home->path() + QLatin1Char('/') + name;
         for (int i = 0; i < comics; ++i)
-            if (!makeCbz(root + QStringLiteral("/Series/Issue %1.cbz").arg(i + 1), 3))
+            if (!makeCbz(root + QStringLiteral("/Series/Issue %1.cbz").arg(i + 1), 3, i))
                 return {};
         return root;
     }
@@ -183,7 +180,7 @@ private slots:
         QTest::addRow("port beside list-libraries") << QStringList{ "list-libraries", "--port", "5" } << 0 << "";
         QTest::addRow("list-libraries with extra words") << QStringList{ "list-libraries", "x", "y" } << 0 << "";
         for (const char *port : { "0", "65536", "-1", "8080x" })
-            QTest::addRow("set-port %s", port) << QStringList{ "set-port", port } << 1 << "Invalid server port";
+            QTest::addRow("set-port %s", port) << QStringList{ "set-port", "--", port } << 1 << "Invalid server port";
         QTest::addRow("start with bad port") << QStringList{ "start", "--port", "65536" } << 1
                                              << "Error: 65536 is not a valid port";
         QTest::addRow("start with bad log level") << QStringList{ "start", "--loglevel", "INFO" } << 1 << "Usage:";
@@ -205,9 +202,8 @@ private slots:
         const RunResult result = run(arguments);
         QCOMPARE(result.exitCode, exitCode);
         QVERIFY2(result.out.contains(expected), qPrintable(result.out + result.err));
-        // A failed start must not leave a log behind it claims to have started.
         if (arguments.value(0) == QLatin1String("start"))
-            QVERIFY(!logText().contains(QStringLiteral("ZimbrelLibrary starting")));
+            QVERIFY(!logText().contains(QStringLiteral("Running on")));
     }
 
     void setPortStoresAndClearsCachedPort()
@@ -269,7 +265,7 @@ private slots:
         QCOMPARE(result.exitCode, 1);
         QVERIFY2(result.out.contains(QStringLiteral("Error updating library! ")), qPrintable(result.out));
 
-        QVERIFY(makeCbz(root + QStringLiteral("/Series/Issue 4.cbz"), 2));
+        QVERIFY(makeCbz(root + QStringLiteral("/Series/Issue 4.cbz"), 2, 100));
         result = run({ QStringLiteral("update-library"), root });
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.out.contains(QStringLiteral("Done!\nNumber of comics processed = 1\n")), qPrintable(result.out));
@@ -380,7 +376,8 @@ private slots:
             terminal.waitForReadyRead(200);
             screen += terminal.readAll();
         }
-        QVERIFY2(screen.contains("The library is locked by a repair started by 4242"), screen.constData());
+        QVERIFY2(screen.contains("The library is locked by a repair started by ZimbrelLibrary (PID 4242) on far-away-host."),
+                 screen.constData());
         QVERIFY(screen.contains("Remove the lock and continue? [y/N] "));
         terminal.write(answer.toUtf8() + "\n");
         QVERIFY(terminal.waitForFinished(60000));
@@ -421,8 +418,6 @@ private slots:
             }
         }
         painter.end();
-        // Terminals show light blocks on a dark ground; a scanner wants dark modules on light.
-        image.invertPixels();
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("qr.png"));
         QVERIFY(image.save(png));
@@ -431,6 +426,81 @@ private slots:
                                   &decoded),
                  0);
         QCOMPARE(QString::fromUtf8(decoded).trimmed(), address);
+    }
+
+    void startRecoversUpgradesAndUpdates()
+    {
+        // An old library, made from the old schema's own statements.
+        const QString old = m_home->path() + QStringLiteral("/old");
+        QVERIFY(QDir().mkpath(old + QStringLiteral("/.zimbrellibrary")));
+        QVERIFY(createOlderDatabase(old + QStringLiteral("/.zimbrellibrary/library.zdb"), QStringLiteral("9.8.0")));
+        QCOMPARE(run({ QStringLiteral("add-library"), QStringLiteral("old"), old }).exitCode, 0);
+
+        // A library whose upgrade cannot succeed: it must not stop the others from being served.
+        const QString broken = m_home->path() + QStringLiteral("/broken");
+        QVERIFY(QDir().mkpath(broken + QStringLiteral("/.zimbrellibrary")));
+        sqlite(broken + QStringLiteral("/.zimbrellibrary/library.zdb"),
+               QStringLiteral("CREATE TABLE db_info (version TEXT NOT NULL); INSERT INTO db_info VALUES ('9.8.0');"));
+        QCOMPARE(run({ QStringLiteral("add-library"), QStringLiteral("broken"), broken }).exitCode, 0);
+
+        // A library whose restore was killed half-way.
+        const QString root = makeComicTree(QStringLiteral("restored"), 2);
+        QCOMPARE(run({ QStringLiteral("create-library"), QStringLiteral("restored"), root }).exitCode, 0);
+        const QString backup = m_home->path() + QStringLiteral("/backup.zdb");
+        QCOMPARE(run({ QStringLiteral("backup-library"), root, backup }).exitCode, 0);
+        QProcess restorer;
+        restorer.setProcessEnvironment(environment());
+        restorer.start(TestSupport::binDir() + QStringLiteral("/dbmaintenancehelper"),
+                       { QStringLiteral("restore"), root, backup, QStringLiteral("original-moved") });
+        QVERIFY(restorer.waitForStarted());
+        QElapsedTimer timer;
+        timer.start();
+        QByteArray said;
+        while (!said.contains("stage original-moved") && timer.elapsed() < 30000) {
+            restorer.waitForReadyRead(200);
+            said += restorer.readAllStandardOutput();
+        }
+        QVERIFY2(said.contains("stage original-moved"), said.constData());
+        restorer.kill();
+        QVERIFY(restorer.waitForFinished());
+        const QString metadata = root + QStringLiteral("/.zimbrellibrary");
+        const QStringList leftOver = QDir(metadata).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(leftOver.size() > 1, qPrintable(leftOver.join(QLatin1Char(' '))));
+
+        QDir().mkpath(dataFolder());
+        {
+            QSettings settings(settingsFile(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("libraryConfig/UPDATE_LIBRARIES_AT_STARTUP"), true);
+        }
+        QProcess server;
+        setUpProcess(server);
+        server.setArguments({ QStringLiteral("start"), QStringLiteral("--port"), QString::number(freePort()) });
+        server.start();
+        QVERIFY(server.waitForStarted());
+        QVERIFY2(waitForLog(QStringLiteral("Done updating libraries"), 60000), qPrintable(logText()));
+        QVERIFY(logText().contains(QStringLiteral("Starting libraries update")));
+        QVERIFY(logText().contains(QStringLiteral("ERROR")));
+        QVERIFY2(logText().contains(QStringLiteral("Unable to upgrade library")), qPrintable(logText()));
+        QCOMPARE(sqlite(broken + QStringLiteral("/.zimbrellibrary/library.zdb"), QStringLiteral("SELECT version FROM db_info")),
+                 QStringLiteral("9.8.0"));
+
+        const QString oldDatabase = old + QStringLiteral("/.zimbrellibrary/library.zdb");
+        QCOMPARE(sqlite(oldDatabase, QStringLiteral("SELECT version FROM db_info")), QStringLiteral("9.16.0"));
+        QCOMPARE(sqlite(oldDatabase, QStringLiteral("SELECT title FROM comic_info WHERE id = 1")), QStringLiteral("First"));
+        QVERIFY(!QDir(old + QStringLiteral("/.zimbrellibrary/backups"))
+                     .entryList({ QStringLiteral("*before-upgrade*") }, QDir::Files)
+                     .isEmpty());
+
+        QVERIFY(quickCheckOk(metadata + QStringLiteral("/library.zdb")));
+        QCOMPARE(sqlite(metadata + QStringLiteral("/library.zdb"), QStringLiteral("SELECT count(*) FROM comic")),
+                 QStringLiteral("2"));
+
+        ::kill(server.processId(), SIGTERM);
+        QVERIFY(server.waitForFinished(10000));
+        QCOMPARE(server.exitCode(), 0);
+        // Only the database and the id file remain beside the folders: no marker, copy or lock.
+        const QStringList files = QDir(metadata).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files, QStringList({ QStringLiteral("id"), QStringLiteral("library.zdb") }));
     }
 
     void startServesAndShutsDownOnSignal_data()

@@ -12,6 +12,7 @@
 #include "zimbrelhttpsessionstore.h"
 #include "zimbrellibraries.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 namespace ComicOpening {
@@ -27,17 +28,19 @@ ZimbrelHttpSession::ComicPtr startDocument(const QString &filePath)
         return {};
     auto thread = new QThread();
     document->moveToThread(thread);
-    QObject::connect(document, qOverload<>(&Comic::errorOpening), thread, &QThread::quit);
-    QObject::connect(document, qOverload<const QString &>(&Comic::errorOpening), thread, &QThread::quit);
-    QObject::connect(document, &Comic::imagesLoaded, thread, &QThread::quit);
+    QObject::connect(document, qOverload<>(&Comic::errorOpening), thread, &QThread::quit, Qt::DirectConnection);
+    QObject::connect(document, qOverload<const QString &>(&Comic::errorOpening), thread, &QThread::quit, Qt::DirectConnection);
+    QObject::connect(document, &Comic::imagesLoaded, thread, &QThread::quit, Qt::DirectConnection);
     QObject::connect(thread, &QThread::started, document, &Comic::process);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // The thread object itself lives on the main thread, whose event loop outlives any
+    // connection thread, so its deferred deletion always runs.
+    if (QCoreApplication::instance())
+        thread->moveToThread(QCoreApplication::instance()->thread());
     // Shared from here on: whoever releases it last stops and deletes it.
     ZimbrelHttpSession::ComicPtr shared = ZimbrelHttpSession::adoptComic(document);
     (void)document->load(filePath, -1);
-    thread->start(QThread::currentThread()->priority() == QThread::InheritPriority
-                          ? QThread::NormalPriority
-                          : QThread::currentThread()->priority());
+    thread->start(QThread::InheritPriority); // the priority of the calling thread
     return shared;
 }
 

@@ -119,7 +119,7 @@ void SyncControllerV2::service(quentra::HttpRequest &request, quentra::HttpRespo
 {
     response.setHeader("Content-Type", "text/plain; charset=utf-8");
     const QString body = QString::fromUtf8(request.getBody());
-    QLOG_TRACE() << "POST DATA: " << body;
+    QLOG_TRACE().noquote().nospace() << "POST DATA: " << body;
 
     if (body.isEmpty()) {
         response.setStatus(412, "No comic info received");
@@ -154,6 +154,6 @@ void SyncControllerV2::service(quentra::HttpRequest &request, quentra::HttpRespo
 
     QString hashError;
     if (!DBHelper::updateFromRemoteClientWithHash(parsed.byHash, &hashError)) {
-        QLOG_ERROR() << "SyncControllerV2: progress matched by hash not stored:" << hashError;
+        QLOG_ERROR().noquote() << "SyncControllerV2: progress matched by hash not stored:" << hashError;
     }
 }

@@ -15,7 +15,7 @@ void UpdateComicControllerV2::service(quentra::HttpRequest &request, quentra::Ht
     const qulonglong library = ApiRequest::itemIdPart(parts, 3);
     const qulonglong comic = ApiRequest::itemIdPart(parts, 5);
     const QString body = QString::fromUtf8(request.getBody());
-    QLOG_TRACE() << "POST DATA: " << body;
+    QLOG_TRACE().noquote().nospace() << "POST DATA: " << body;
 
     if (body.isEmpty()) {
         error = true;

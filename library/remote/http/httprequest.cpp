@@ -15,6 +15,7 @@ struct HttpRequest::Private {
     RequestStatus status = WaitForRequest;
 
     QByteArray method;
+    QByteArray rawPath;
     QByteArray path;
     QByteArray version;
     QMultiMap<QByteArray, QByteArray> headers;
@@ -133,7 +134,8 @@ bool HttpRequest::Private::parseRequestLine(const QByteArray &line)
     if (words.size() != 3 || !words.at(2).contains("HTTP"))
         return false;
     method = words.at(0).trimmed();
-    path = words.at(1);
+    rawPath = words.at(1);
+    path = rawPath;
     version = words.at(2);
     return true;
 }
@@ -164,6 +166,15 @@ void HttpRequest::Private::headersDone()
             if (boundary.size() >= 2 && boundary.startsWith('"') && boundary.endsWith('"'))
                 boundary = boundary.mid(1, boundary.size() - 2);
         }
+    }
+
+    // Request bodies are framed by Content-Length only. A chunked body would
+    // be read as the next request, and with a proxy in front that reads it
+    // otherwise, requests could be smuggled past it.
+    if (headers.contains("transfer-encoding")) {
+        QLOG_WARN() << "HttpRequest: received broken HTTP request, unsupported Transfer-Encoding";
+        status = AbortBroken;
+        return;
     }
 
     const QList<QByteArray> lengths = headers.values("content-length");
@@ -389,7 +400,7 @@ QByteArray HttpRequest::getPath() const
 
 const QByteArray &HttpRequest::getRawPath() const
 {
-    return d->path;
+    return d->rawPath;
 }
 
 QByteArray HttpRequest::getVersion() const

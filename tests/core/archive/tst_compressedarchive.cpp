@@ -78,8 +78,21 @@ QByteArray referenceBytes(Packer packer, const QString &archive, const QString &
     *available = !program.isEmpty() && TestSupport::haveProgram(program);
     if (!*available)
         return {};
+    // Read with a cap: a tool that misreads an archive must not exhaust memory.
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
     QByteArray out;
-    if (TestSupport::run(program, arguments, {}, &out) != 0)
+    while (process.waitForReadyRead(30000)) {
+        out += process.readAllStandardOutput();
+        if (out.size() > 64 * 1024 * 1024) {
+            process.kill();
+            break;
+        }
+    }
+    process.waitForFinished();
+    out += process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || out.size() > 64 * 1024 * 1024)
         *available = false;
     return out;
 }

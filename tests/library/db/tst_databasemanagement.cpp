@@ -427,6 +427,29 @@ private slots:
                  QStringLiteral("63"));
     }
 
+    void listTablesOnOlderDatabase()
+    {
+        // An older database without the list tables gets exactly that set; a second run stops at once.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("old.zdb"));
+        bool ok = false;
+        sqlite(file, QStringLiteral("CREATE TABLE comic (id INTEGER PRIMARY KEY); CREATE TABLE db_info (version TEXT NOT NULL);"), &ok);
+        QVERIFY(ok);
+        {
+            QSqlDatabase db = DataBaseManagement::loadDatabaseFromFile(file);
+            QVERIFY(db.isOpen());
+            QVERIFY(DataBaseManagement::createV8Tables(db));
+            QVERIFY(!DataBaseManagement::createV8Tables(db));
+            QVERIFY(!DataBaseManagement::createTables(db)); // stops at the comic table, which exists
+            DataBaseManagement::removeConnection(db);
+        }
+        QCOMPARE(sqlite(file, QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid);")),
+                 QStringLiteral("comic db_info label label_ordering_index comic_label comic_label_ordering_index reading_list "
+                                "reading_list_ordering_index comic_reading_list comic_reading_list_ordering_index "
+                                "default_reading_list comic_default_reading_list comic_default_reading_list_ordering_index comic_info folder"));
+        QCOMPARE(sqlite(file, QStringLiteral("SELECT group_concat(id || ':' || name) FROM default_reading_list;")), QStringLiteral("1:Favorites"));
+    }
+
 private:
     static bool TestSupport_haveSqlite() { return !QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty(); }
 

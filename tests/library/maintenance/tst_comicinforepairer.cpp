@@ -43,6 +43,9 @@ QString coverOf(const QString &root, const QString &fileName)
 
 void runRepair(ComicInfoRepairer &repairer, const QString &root, bool removeStale = false)
 {
+    // Two backups of one reason within the same second would share a name; each run here starts
+    // without earlier ones.
+    QDir(metadata(root) + QStringLiteral("/backups")).removeRecursively();
     repairer.repair(root, metadata(root), removeStale);
     repairer.wait();
 }
@@ -120,7 +123,12 @@ void TestComicInfoRepairer::repairsWhatIsMissing()
     QCOMPARE(sql(m_root, QStringLiteral("SELECT * FROM comic_info WHERE hash = '%1'").arg(hashOf(m_root, "sound.cbz"))),
              soundRow);
     // A backup was made first and no work files are left.
-    QCOMPARE(QDir(metadata(m_root) + QStringLiteral("/backups")).entryList({ "*before-repair.zdb" }).size(), 1);
+    const QStringList backups = QDir(metadata(m_root) + QStringLiteral("/backups")).entryList({ "*before-repair.zdb" });
+    QCOMPARE(backups.size(), 1);
+    // The backup holds the library as it was before the repair.
+    QCOMPARE(LibraryFixtures::sqlite(metadata(m_root) + QStringLiteral("/backups/") + backups.first(),
+                                     QStringLiteral("SELECT COUNT(*) FROM comic_info WHERE numPages IS NULL")),
+             QStringLiteral("1"));
     QCOMPARE(QDir(metadata(m_root) + QStringLiteral("/covers")).entryList({ "*.repair-*" }).size(), 0);
 
     // A second run finds nothing left but the missing file.

@@ -85,7 +85,7 @@ void TestInitialComicInfoExtractor::archives()
     QCOMPARE(extractor.getNumPages(), 2);
     QVERIFY(extractor.hasValidCover());
     QCOMPARE(extractor.getOriginalCoverSize(), std::make_pair(300, 200));
-    QCOMPARE(imageSize(cover), QSize(640, 427));
+    QCOMPARE(imageSize(cover), QImage(300, 200, QImage::Format_RGB32).scaledToWidth(640).size());
 
     // Without a target nothing is written and the page comes whole.
     InitialComicInfoExtractor decodeOnly(path, QString(), 2, false);

@@ -164,7 +164,6 @@ void TestLibraryCreator::createsLibraryFromRealTree()
     QCOMPARE(outcome.failures, QStringList());
     QCOMPARE(outcome.created, 1);
 
-    qDebug() << sql(root, QStringLiteral("SELECT path FROM folder ORDER BY path")) << sql(root, "SELECT path, numPages FROM comic c join comic_info ci on c.comicInfoId=ci.id");
     QCOMPARE(sql(root, QStringLiteral("SELECT path FROM folder ORDER BY path")).split(QLatin1Char('\n')),
              QStringList({ "/", "/books", "/only", "/only/sub", "/series", "/series/deep", "/series/deep/inner" }));
     // Every folder row's parent is the folder above it.

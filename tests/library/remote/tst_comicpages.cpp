@@ -4,6 +4,9 @@
 #include "apitestclient.h"
 #include "apitestlibrary.h"
 #include "libraryfixtures.h"
+#include "zimbrelhttpserver.h"
+#include "zimbrelhttpsession.h"
+#include "zimbrelhttpsessionstore.h"
 
 #include <QFile>
 #include <QImage>
@@ -28,6 +31,7 @@ private slots:
     void comicRoutesWithoutSessionOrComic_data();
     void comicRoutesWithoutSessionOrComic();
     void missingComicFileIsNotFound();
+    void documentThatFailsIsDropped();
     void coversAreServedAsJpeg();
 
 private:
@@ -48,6 +52,8 @@ void TestComicPages::initTestCase()
 {
     QString error;
     m_library.addComic({ QStringLiteral("/Gone/gone.cbz"), ComicFixtures::numberedPages(2),
+                         ComicFixtures::Packer::ZipStored });
+    m_library.addComic({ QStringLiteral("/Broken/broken.cbz"), ComicFixtures::numberedPages(2),
                          ComicFixtures::Packer::ZipStored });
     QVERIFY2(m_library.build(&error), qPrintable(error));
     QVERIFY2(m_library.startServer(&error), qPrintable(error));
@@ -226,6 +232,23 @@ void TestComicPages::missingComicFileIsNotFound()
     const ApiReply reply = get(m_library.port(), comicPath(comic), "gone");
     QCOMPARE(reply.status, 404);
     QCOMPARE(reply.body, QByteArray("404 not found"));
+}
+
+void TestComicPages::documentThatFailsIsDropped()
+{
+    // Scanned while good, damaged afterwards: the document reports an error once it opens.
+    const QString comic = QStringLiteral("/Broken/broken.cbz");
+    {
+        QFile file(m_library.archivePath(comic));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+    }
+    QVERIFY(open(comic, "broken").startsWith("library:"));
+    const PagePoll poll = pollPage(m_library.port(), comicPath(comic, "/page/0"), "broken");
+    QCOMPARE(poll.reply.status, 404);
+    QVERIFY(poll.waits.isEmpty() || poll.waits.first() == "opening file");
+    QTRY_VERIFY(!sessionStore->getSession("broken")->getCurrentComic());
+    QCOMPARE(get(m_library.port(), comicPath(comic, "/page/0"), "broken").status, 404);
 }
 
 void TestComicPages::coversAreServedAsJpeg()

@@ -337,6 +337,15 @@ void TestWebUIController::browserRunsTheLibraryBrowser()
     QVERIFY2(dom.out.contains("class=\"card item-card\""), dom.out.right(1500).constData());
     QVERIFY(dom.out.contains("issue 1.cbz") && dom.out.contains("issue 10.cbz"));
     QVERIFY(dom.out.contains("data-browser-title=\"\">Series<") || dom.out.contains(">Series</h1>"));
+
+    // The reader opens the comic into its session and shows the first page from a blob.
+    const QByteArray reader = url("/webui/library/" + QByteArray::number(m_library.libraryId()) + "/comic/"
+                                  + QByteArray::number(m_library.comicId(QStringLiteral("/Series/issue 1.cbz"))) + "/read");
+    const BrowserRun read = runChromium({ QStringLiteral("--virtual-time-budget=10000"), QStringLiteral("--dump-dom"),
+                                          QString::fromUtf8(reader) });
+    QCOMPARE(read.exitCode, 0);
+    QVERIFY2(read.out.contains("src=\"blob:"), read.out.right(1500).constData());
+    QVERIFY(read.out.contains(">1 / 4<"));
 }
 
 void TestWebUIController::browserSettingsPageSavesWithItsToken()
@@ -351,7 +360,9 @@ void TestWebUIController::browserSettingsPageSavesWithItsToken()
     QVERIFY(dom.out.contains("Library automation"));
 
     // What the page's form sends: the wrong token is refused, the page's own token stores the change.
-    ApiReply reply = postForm("csrfToken=" + QByteArray(token).replace('a', 'b').replace('0', '1') + "&importComicInfo=on");
+    QByteArray wrong = token;
+    wrong.back() = wrong.back() == '0' ? '1' : '0';
+    ApiReply reply = postForm("csrfToken=" + wrong + "&importComicInfo=on");
     QCOMPARE(reply.status, 403);
     QCOMPARE(setting("IMPORT_COMIC_INFO_XML_METADATA").toBool(), false);
     reply = postForm("csrfToken=" + token + "&importComicInfo=on&updateInterval=1&updateTime=22:30");

@@ -245,6 +245,8 @@ void tst_HttpServer::fixedReplies_data()
     QTest::addRow("length is no number") << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: 12abc\r\n\r\n") << bad;
     QTest::addRow("two different lengths")
             << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd") << bad;
+    QTest::addRow("chunked request body")
+            << QByteArray("POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n") << bad;
     QTest::addRow("announced body over the limit")
             << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: 40000000\r\n\r\n") << tooLarge;
     QTest::addRow("headers over the limit")
