@@ -89,10 +89,10 @@ void runClients(int clients, Work work)
 
 ApiReply request(quint16 port, const QByteArray &target, const QByteArray &session)
 {
-    ApiRequestSpec spec;
-    spec.target = target;
-    spec.headers.append({ "x-request-id", session });
-    return ApiTestClient::send(port, spec);
+    ApiRequestData req;
+    req.target = target;
+    req.headers.append({ "x-request-id", session });
+    return ApiTestClient::send(port, req);
 }
 
 } // namespace

@@ -222,7 +222,7 @@ private:
 
 HRESULT refusePassword(BSTR *password, bool *asked)
 {
-    QLOG_DEBUG() << "Password is not defined";
+    QLOG_DEBUG().noquote() << "Password is not defined";
     if (password)
         *password = nullptr;
     if (asked)
@@ -550,7 +550,7 @@ std::unique_ptr<ArchiveBackend> openSevenZipBackend(const QString &filePath, For
         fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        QLOG_DEBUG() << "unable to load" << filePath;
+        QLOG_DEBUG().noquote() << (QStringLiteral("unable to load ") + filePath);
         return fail(QStringLiteral("unable to load %1").arg(filePath));
     }
     ComRef<FileInStream> stream(new FileInStream(*ids, fd));
@@ -558,7 +558,7 @@ std::unique_ptr<ArchiveBackend> openSevenZipBackend(const QString &filePath, For
     const GUID classId = handlerClassId(handlerIds[int(format)]);
     IInArchive *archive = nullptr;
     if (createObject(&classId, ids->inArchive, reinterpret_cast<void **>(&archive)) != S_OK || !archive) {
-        QLOG_DEBUG() << "Can not open archive";
+        QLOG_DEBUG().noquote() << "Can not open archive";
         return fail(QStringLiteral("Can not open archive"));
     }
     ComRef<IInArchive> handler;
@@ -581,11 +581,11 @@ std::unique_ptr<ArchiveBackend> openSevenZipBackend(const QString &filePath, For
     ComRef<ZRArchiveOpenCallback> openCallback(new ZRArchiveOpenCallback(*ids));
     const std::uint64_t scanLimit = 0;
     if (handler->Open(stream.get(), &scanLimit, openCallback.get()) != S_OK) {
-        QLOG_DEBUG() << "Can not open archive";
+        QLOG_DEBUG().noquote() << "Can not open archive";
         return fail(openCallback->passwordAsked ? QStringLiteral("the archive is encrypted")
                                                 : QStringLiteral("Can not open archive"));
     }
-    QLOG_DEBUG() << "Opened archive file :" << filePath;
+    QLOG_DEBUG().noquote() << (QStringLiteral("Opened archive file : ") + filePath);
 
     std::uint32_t count = 0;
     if (handler->GetNumberOfItems(&count) != S_OK) {
@@ -594,7 +594,7 @@ std::unique_ptr<ArchiveBackend> openSevenZipBackend(const QString &filePath, For
     }
     if (count > maxArchiveItems) {
         handler->Close();
-        QLOG_DEBUG() << "Too many entries in archive" << filePath << count;
+        QLOG_DEBUG().noquote() << "Too many entries in archive" << filePath << count;
         return fail(QStringLiteral("the archive holds %1 entries, more than %2").arg(count).arg(maxArchiveItems));
     }
 

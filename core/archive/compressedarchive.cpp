@@ -101,7 +101,7 @@ public:
 
     void report(int position, EntryError error)
     {
-        QLOG_DEBUG() << (QStringLiteral("     ") + entryErrorText(error));
+        QLOG_DEBUG().noquote() << (QStringLiteral("     ") + entryErrorText(error));
         if (m_archive.m_error.isEmpty())
             m_archive.m_error = QStringLiteral("%1 in entry %2").arg(entryErrorText(error), m_archive.m_fileNames.value(position));
         if (m_single || !m_delegate)
@@ -166,7 +166,7 @@ bool CompressedArchive::loadLibrary()
     if (!m_library)
         m_library = load7zLibrary();
     if (!m_library->load()) {
-        QLOG_ERROR() << "Error Loading 7z.dll :" << m_library->errorString();
+        QLOG_ERROR().noquote() << (QStringLiteral("Error Loading 7z.dll : ") + m_library->errorString());
         m_error = QStringLiteral("7z not found");
         // Queued, so that the request also holds when the event loop has not started yet
         // or when this runs on a worker thread.
@@ -175,11 +175,11 @@ bool CompressedArchive::loadLibrary()
                 app, [] { QCoreApplication::exit(archiveLibraryMissingExitCode); }, Qt::QueuedConnection);
         return false;
     }
-    QLOG_DEBUG() << "Loading functions";
+    QLOG_DEBUG().noquote() << "Loading functions";
     auto resolve = [this](const char *name) {
         auto function = reinterpret_cast<FunctionPointer>(m_library->resolve(name));
         if (!function) {
-            QLOG_DEBUG() << (QStringLiteral("fail loading function : ") + QLatin1String(name));
+            QLOG_DEBUG().noquote() << (QStringLiteral("fail loading function : ") + QLatin1String(name));
         }
         return function;
     };
@@ -213,7 +213,7 @@ void CompressedArchive::open(const QString &filePath)
         if (backend)
             m_backendName = QStringLiteral("libarchive");
         else {
-            QLOG_DEBUG() << "Can not open archive with the second reader:" << secondError;
+            QLOG_DEBUG().noquote() << "Can not open archive with the second reader:" << secondError;
         }
     }
     if (!backend) {
@@ -237,7 +237,7 @@ bool CompressedArchive::adoptBackend(std::unique_ptr<ArchiveBackend> backend, bo
         indices.append(i);
     }
     if (requireSameEntries && (indices != m_archiveIndices || names != m_fileNames)) {
-        QLOG_DEBUG() << "The second reader lists other entries for" << m_filePath;
+        QLOG_DEBUG().noquote() << "The second reader lists other entries for" << m_filePath;
         return false;
     }
     m_backend = std::move(backend);
@@ -254,13 +254,13 @@ bool CompressedArchive::switchToFallback()
     QString error;
     auto backend = openLibarchiveBackend(m_filePath, &error);
     if (!backend) {
-        QLOG_DEBUG() << "Can not open archive with the second reader:" << error;
+        QLOG_DEBUG().noquote() << "Can not open archive with the second reader:" << error;
         return false;
     }
     if (!adoptBackend(std::move(backend), true))
         return false;
     m_backendName = QStringLiteral("libarchive");
-    QLOG_DEBUG() << "Reading" << m_filePath << "with libarchive";
+    QLOG_DEBUG().noquote() << "Reading" << m_filePath << "with libarchive";
     return true;
 }
 
@@ -274,7 +274,7 @@ void CompressedArchive::runExtraction(const QList<quint32> &items, Sink &sink, b
         sink.wantsFallback = false;
         const bool ok = m_backend->extract(request, sink);
         if (!ok && !sink.wantsFallback) {
-            QLOG_DEBUG() << "Extract Error";
+            QLOG_DEBUG().noquote() << "Extract Error";
             if (m_error.isEmpty())
                 m_error = m_backend->errorString();
         }

@@ -102,7 +102,7 @@ bool BookmarkStore::save()
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
-        QLOG_WARN() << "Unable to write the bookmarks file" << m_filePath << file.errorString();
+        QLOG_WARN().noquote() << "Unable to write the bookmarks file" << m_filePath << file.errorString();
         return false;
     }
     QDataStream out(&file);
@@ -116,7 +116,7 @@ bool BookmarkStore::save()
         out << record.added;
     }
     if (out.status() != QDataStream::Ok || !file.commit()) {
-        QLOG_WARN() << "Unable to write the bookmarks file" << m_filePath << file.errorString();
+        QLOG_WARN().noquote() << "Unable to write the bookmarks file" << m_filePath << file.errorString();
         return false;
     }
     return true;

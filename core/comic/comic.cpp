@@ -109,10 +109,10 @@ bool Comic::loadLibraryComic(const QString &path, const ComicDB &comic)
 bool Comic::loadPath(const QString &path, int atPage, bool clean)
 {
     m_path = clean ? QDir::cleanPath(path) : path;
-    if (atPage == -1) {
-        m_bookmarks->loadForComic(m_path);
-        emit bookmarksUpdated();
-    }
+    // The stored marks are loaded for an explicit start page too, so that a later
+    // save updates this comic's record instead of one under an empty key.
+    m_bookmarks->loadForComic(m_path);
+    emit bookmarksUpdated();
     m_firstPage = atPage;
     return true;
 }
@@ -324,7 +324,7 @@ void FileComic::process()
     if (isEpubFile(m_path)) {
         const ZimbrelEpub::PageIndex index = epubPageIndex(fileNames, archive);
         if (!index.error.isEmpty() || index.pages.isEmpty()) {
-            QLOG_INFO() << "Unable to open EPUB, it is not an image based comic" << m_path << index.error;
+            QLOG_INFO().noquote() << "Unable to open EPUB, it is not an image based comic" << m_path << index.error;
             returnToApplicationThread();
             emit errorOpening(tr("Format not supported"));
             return;
@@ -441,7 +441,7 @@ void FolderComic::process()
         const int page = (first + step) % count;
         QFile file(files[page].absoluteFilePath());
         if (!file.open(QIODevice::ReadOnly)) {
-            QLOG_WARN() << "Unable to read page" << file.fileName() << file.errorString();
+            QLOG_WARN().noquote() << "Unable to read page" << file.fileName() << file.errorString();
             failPage(page, tr("Unable to read %1").arg(files[page].fileName()));
             continue;
         }
@@ -475,7 +475,7 @@ void PDFComic::process()
 {
     m_document = std::make_unique<PdfiumDocument>();
     if (!m_document->load(m_path)) {
-        QLOG_INFO() << "Unable to open PDF" << m_path << m_document->errorString();
+        QLOG_INFO().noquote() << "Unable to open PDF" << m_path << m_document->errorString();
         returnToApplicationThread();
         emit errorOpening();
         return;
@@ -502,7 +502,7 @@ void PDFComic::process()
         const QImage image = m_document->renderPage(page);
         if (image.isNull()) {
             // Reported, so that nothing waits for this page.
-            QLOG_WARN() << "Unable to render page" << page + 1 << "of" << m_path << m_document->errorString();
+            QLOG_WARN().noquote() << "Unable to render page" << page + 1 << "of" << m_path << m_document->errorString();
             failPage(page, m_document->errorString());
             continue;
         }
@@ -541,7 +541,7 @@ bool isEpubFile(const QString &path)
 
 QStringList findValidComicFilesInFolder(const QString &path)
 {
-    QLOG_DEBUG() << "-findValidComicFilesInFolder-" << path;
+    QLOG_DEBUG().noquote() << "-findValidComicFilesInFolder-" << path;
     const QFileInfo info(path);
     if (!info.isDir())
         return {};

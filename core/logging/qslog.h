@@ -74,10 +74,11 @@ void qtMessageToLog(QtMsgType type, const QMessageLogContext &context, const QSt
 
 } // namespace QsLogging
 
+// A one-pass loop rather than if/else, so "if (x) QLOG_INFO() << y;" has no dangling else.
 #define QSLOG_AT_LEVEL(level)                                                                                \
-    if (QsLogging::Logger::instance().loggingLevel() > (level)) {                                            \
-    } else                                                                                                   \
-        QsLogging::Logger::Helper(level).stream()
+    for (bool qslogEnabled = QsLogging::Logger::instance().loggingLevel() <= (level); qslogEnabled;          \
+         qslogEnabled = false)                                                                               \
+    QsLogging::Logger::Helper(level).stream()
 
 #define QLOG_TRACE() QSLOG_AT_LEVEL(QsLogging::TraceLevel)
 #define QLOG_DEBUG() QSLOG_AT_LEVEL(QsLogging::DebugLevel)

@@ -45,7 +45,7 @@ bool PdfiumDocument::load(const QString &path)
 {
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly)) {
-        QLOG_DEBUG() << "unable to open file :" << path;
+        QLOG_DEBUG().noquote() << (QStringLiteral("unable to open file : ") + path);
         m_error = QStringLiteral("unable to open file : %1").arg(path);
         return false;
     }
@@ -54,7 +54,7 @@ bool PdfiumDocument::load(const QString &path)
     // Loading from a path is synchronous and reports why it failed.
     const QPdfDocument::Error error = m_document->load(path);
     if (error != QPdfDocument::Error::None || m_document->status() != QPdfDocument::Status::Ready) {
-        QLOG_DEBUG() << "PDF load error" << int(error) << path;
+        QLOG_DEBUG().noquote() << "PDF load error" << int(error) << path;
         switch (error) {
         case QPdfDocument::Error::IncorrectPassword:
             m_error = QStringLiteral("the PDF is password protected");
@@ -128,7 +128,7 @@ QImage PdfiumDocument::renderPage(int index)
     }
     QImage image(size, QImage::Format_ARGB32);
     if (image.isNull()) {
-        QLOG_DEBUG() << "Image too large, OOM";
+        QLOG_DEBUG().noquote() << "Image too large, OOM";
         m_error = QStringLiteral("Image too large, OOM");
         return {};
     }

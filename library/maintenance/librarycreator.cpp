@@ -18,7 +18,6 @@
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -547,37 +546,79 @@ void LibraryCreator::queueInsert(const QFileInfo &fileInfo, ActionKind kind, std
     action->fileInfo = fileInfo;
     action->relativePath = relativePath(fileInfo.absoluteFilePath());
     action->chain = m_folderStack;
-    action->hash = comicHash(fileInfo);
-    action->coverPath = coverPathForHash(action->hash);
-
-    // A comic whose hash is already waiting in the queue is decided when its turn comes, once the
-    // earlier one is in the database; the state it sees is then what a one-by-one walk would see.
-    int &pending = m_pendingHashes[action->hash];
-    if (pending == 0) {
-        action->decided = true;
-        action->comic = DBHelper::loadComicByHash(fileInfo.fileName(), action->relativePath, action->hash, m_db);
-        action->coverExisted = QFileInfo::exists(action->coverPath);
-        const bool haveEverything = action->comic.infoExisted && action->comic.info.numPages.toInt() > 0 &&
-                action->coverExisted;
-        action->needsExtraction = !haveEverything;
-        if (action->needsExtraction) {
-            const QString filePath = QDir::cleanPath(fileInfo.absoluteFilePath());
-            const QString coverPath = action->coverPath;
-            const int coverPage = action->comic.info.coverPage.isNull() ? 0 : action->comic.info.coverPage.toInt();
-            action->extraction = QtConcurrent::run(&m_extractionPool, [this, filePath, coverPath, coverPage] {
-                return extractNow(filePath, coverPath, coverPage);
-            });
-        }
-    }
-    ++pending;
+    action->job = std::make_shared<Job>();
+    // Hashes run ahead of extractions so that decisions are never starved.
+    submit([fileInfo](Job &job) { job.hash = comicHash(fileInfo); job.hashDone = true; }, action->job, 1);
     queue(std::move(action));
+}
+
+void LibraryCreator::submit(std::function<void(Job &)> work, const std::shared_ptr<Job> &job, int priority)
+{
+    {
+        QMutexLocker locker(&m_jobMutex);
+        ++m_outstandingJobs;
+    }
+    m_extractionPool.start([this, work = std::move(work), job] {
+        Job local;
+        {
+            QMutexLocker locker(&m_jobMutex);
+            local = *job;
+        }
+        work(local);
+        QMutexLocker locker(&m_jobMutex);
+        *job = local;
+        --m_outstandingJobs;
+        m_jobChanged.wakeAll();
+    }, priority);
 }
 
 void LibraryCreator::queue(std::unique_ptr<Action> action)
 {
     m_actions.push_back(std::move(action));
+    classifyReady();
     while (qsizetype(m_actions.size()) > m_window)
         executeFront();
+}
+
+void LibraryCreator::classifyReady()
+{
+    while (m_classified < m_actions.size()) {
+        Action &action = *m_actions[m_classified];
+        if (action.job) {
+            QMutexLocker locker(&m_jobMutex);
+            if (!action.job->hashDone)
+                return;
+            action.hash = action.job->hash;
+        }
+        if (action.job)
+            classify(action);
+        ++m_classified;
+    }
+}
+
+void LibraryCreator::classify(Action &action)
+{
+    action.coverPath = coverPathForHash(action.hash);
+    // A comic whose hash is already waiting in the queue is decided when its turn comes, once the
+    // earlier one is in the database; the state it sees is then what a one-by-one walk would see.
+    int &pending = m_pendingHashes[action.hash];
+    if (pending == 0) {
+        action.decided = true;
+        action.comic = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
+        action.coverExisted = QFileInfo::exists(action.coverPath);
+        action.needsExtraction = !(action.comic.infoExisted && action.comic.info.numPages.toInt() > 0 &&
+                                   action.coverExisted);
+        if (action.needsExtraction) {
+            const QString filePath = QDir::cleanPath(action.fileInfo.absoluteFilePath());
+            const QString coverPath = action.coverPath;
+            const int coverPage = action.comic.info.coverPage.isNull() ? 0 : action.comic.info.coverPage.toInt();
+            submit([this, filePath, coverPath, coverPage](Job &job) {
+                job.result = extractNow(filePath, coverPath, coverPage);
+                job.extractionDone = true;
+            }, action.job, 0);
+        }
+    }
+    ++pending;
 }
 
 void LibraryCreator::drainActions()
@@ -588,18 +629,36 @@ void LibraryCreator::drainActions()
 
 void LibraryCreator::dropActions()
 {
-    for (auto &action : m_actions) {
-        if (action->extraction.isValid())
-            action->extraction.waitForFinished();
-    }
+    QMutexLocker locker(&m_jobMutex);
+    while (m_outstandingJobs > 0)
+        m_jobChanged.wait(&m_jobMutex);
+    locker.unlock();
     m_actions.clear();
+    m_classified = 0;
     m_pendingHashes.clear();
 }
 
 void LibraryCreator::executeFront()
 {
+    // Wait until the front change is decided and its extraction, if any, is done; meanwhile keep
+    // deciding the changes behind it as their hashes arrive, so the helpers stay busy.
+    for (;;) {
+        classifyReady();
+        QMutexLocker locker(&m_jobMutex);
+        const Action &front = *m_actions.front();
+        const bool classified = m_classified > 0;
+        const bool extracting = classified && front.decided && front.needsExtraction;
+        if (classified && (!extracting || front.job->extractionDone))
+            break;
+        const bool nextReady = m_classified < m_actions.size() &&
+                (!m_actions[m_classified]->job || m_actions[m_classified]->job->hashDone);
+        if (!nextReady)
+            m_jobChanged.wait(&m_jobMutex);
+    }
+
     std::unique_ptr<Action> action = std::move(m_actions.front());
     m_actions.pop_front();
+    --m_classified;
 
     switch (action->kind) {
     case ActionKind::Insert:
@@ -621,7 +680,7 @@ void LibraryCreator::executeFront()
     }
     }
 
-    if (!action->hash.isEmpty()) {
+    if (action->job) {
         auto it = m_pendingHashes.find(action->hash);
         if (it != m_pendingHashes.end() && --it.value() <= 0)
             m_pendingHashes.erase(it);
@@ -645,6 +704,7 @@ LibraryCreator::ExtractionResult LibraryCreator::extractNow(const QString &fileP
 bool LibraryCreator::insertComic(Action &action)
 {
     if (!action.decided) {
+        action.coverPath = coverPathForHash(action.hash);
         action.comic = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
         action.coverExisted = QFileInfo::exists(action.coverPath);
         action.needsExtraction = !(action.comic.infoExisted && action.comic.info.numPages.toInt() > 0 &&
@@ -653,8 +713,9 @@ bool LibraryCreator::insertComic(Action &action)
 
     ExtractionResult result;
     if (action.needsExtraction) {
-        if (action.extraction.isValid()) {
-            result = action.extraction.result();
+        if (action.decided) {
+            QMutexLocker locker(&m_jobMutex);
+            result = action.job->result;
         } else {
             const int coverPage = action.comic.info.coverPage.isNull() ? 0 : action.comic.info.coverPage.toInt();
             result = extractNow(QDir::cleanPath(action.fileInfo.absoluteFilePath()), action.coverPath, coverPage);

@@ -5,8 +5,9 @@
 #include "folder.h"
 
 #include <QFileInfo>
-#include <QFuture>
 #include <QHash>
+#include <QMutex>
+#include <QWaitCondition>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
@@ -76,6 +77,14 @@ private:
 
     using FolderChain = QList<std::shared_ptr<Folder>>;
 
+    // What the helper threads find for one comic; guarded by m_jobMutex.
+    struct Job {
+        bool hashDone = false;
+        QString hash;
+        bool extractionDone = false;
+        ExtractionResult result;
+    };
+
     // One change found by the walks, carried out later in walk order.
     struct Action {
         ActionKind kind = ActionKind::Insert;
@@ -84,12 +93,12 @@ private:
         FolderChain chain;
         QString hash;
         QString coverPath;
-        // Decided when the change was found (false: decide when it is carried out).
+        // Decided ahead, in walk order, once the hash is known (false: decided when carried out).
         bool decided = false;
         ComicDB comic;
         bool coverExisted = false;
         bool needsExtraction = false;
-        QFuture<ExtractionResult> extraction;
+        std::shared_ptr<Job> job;
         std::unique_ptr<LibraryItem> item; // Remove and Replace: the database entry
         qulonglong infoId = 0;             // SetAdded
         qint64 added = 0;                  // SetAdded
@@ -107,6 +116,9 @@ private:
     void queueInsert(const QFileInfo &fileInfo, ActionKind kind, std::unique_ptr<LibraryItem> old = {});
     void queueRemove(LibraryItem *item);
     void queue(std::unique_ptr<Action> action);
+    void classifyReady();
+    void classify(Action &action);
+    void submit(std::function<void(Job &)> work, const std::shared_ptr<Job> &job, int priority);
     void executeFront();
     void drainActions();
     void dropActions();
@@ -141,7 +153,11 @@ private:
     bool m_importXml = false;
     QSet<QString> m_visitedDirs;
     std::deque<std::unique_ptr<Action>> m_actions;
+    size_t m_classified = 0; // leading actions of m_actions that are classified
     QHash<QString, int> m_pendingHashes;
+    QMutex m_jobMutex;
+    QWaitCondition m_jobChanged;
+    int m_outstandingJobs = 0;
     QThreadPool m_extractionPool;
     int m_window = 8;
 };

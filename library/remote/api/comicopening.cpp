@@ -13,11 +13,21 @@
 #include "zimbrellibraries.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QThread>
 
 namespace ComicOpening {
 
 namespace {
+
+QMutex hooksMutex;
+DocumentHooks documentHooks;
+
+DocumentHooks currentHooks()
+{
+    QMutexLocker locker(&hooksMutex);
+    return documentHooks;
+}
 
 // Starts the document's extraction on a thread of its own, which ends when the document has
 // delivered every page or failed, and deletes itself then.
@@ -31,6 +41,13 @@ ZimbrelHttpSession::ComicPtr startDocument(const QString &filePath)
     QObject::connect(document, qOverload<>(&Comic::errorOpening), thread, &QThread::quit, Qt::DirectConnection);
     QObject::connect(document, qOverload<const QString &>(&Comic::errorOpening), thread, &QThread::quit, Qt::DirectConnection);
     QObject::connect(document, &Comic::imagesLoaded, thread, &QThread::quit, Qt::DirectConnection);
+    const DocumentHooks hooks = currentHooks();
+    if (hooks.started)
+        QObject::connect(thread, &QThread::started, document, [document, hook = hooks.started] { hook(document); },
+                         Qt::DirectConnection);
+    if (hooks.pageCountKnown)
+        QObject::connect(document, &Comic::numPages, document, [document, hook = hooks.pageCountKnown] { hook(document); },
+                         Qt::DirectConnection);
     QObject::connect(thread, &QThread::started, document, &Comic::process);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     // The thread object itself lives on the main thread, whose event loop outlives any
@@ -45,6 +62,12 @@ ZimbrelHttpSession::ComicPtr startDocument(const QString &filePath)
 }
 
 } // namespace
+
+void setDocumentHooks(const DocumentHooks &hooks)
+{
+    QMutexLocker locker(&hooksMutex);
+    documentHooks = hooks;
+}
 
 void openComic(quentra::HttpRequest &request, quentra::HttpResponse &response, int libraryId,
                qulonglong comicId, Slot slot, const std::function<QList<ComicDB>(int libraryId, const ComicDB &comic)> &siblings)

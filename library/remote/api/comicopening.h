@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class Comic;
 class ComicDB;
 
 namespace quentra {
@@ -23,6 +24,15 @@ enum class Slot { Current, Remote };
 // comic are looked up.
 void openComic(quentra::HttpRequest &request, quentra::HttpResponse &response, int libraryId,
                qulonglong comicId, Slot slot, const std::function<QList<ComicDB>(int libraryId, const ComicDB &comic)> &siblings);
+
+// Called on a document's worker thread: `started` before the extraction begins, `pageCountKnown`
+// when the page list exists and before any page is extracted. For tests that pause a document
+// at one of these points; empty functions (the default) cost nothing.
+struct DocumentHooks {
+    std::function<void(Comic *)> started;
+    std::function<void(Comic *)> pageCountKnown;
+};
+void setDocumentHooks(const DocumentHooks &hooks);
 
 } // namespace ComicOpening
 

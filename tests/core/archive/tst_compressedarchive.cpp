@@ -157,14 +157,13 @@ private slots:
     void everyKindOpensAndExtracts_data()
     {
         QTest::addColumn<Packer>("packer");
-        QTest::addColumn<bool>("listsDirectories");
-        QTest::addRow("zip stored") << Packer::ZipStored << true;
-        QTest::addRow("zip deflated") << Packer::ZipDeflated << true;
-        QTest::addRow("7z") << Packer::SevenZip << true;
-        QTest::addRow("tar") << Packer::Tar << true;
-        QTest::addRow("arj") << Packer::Arj << false;
-        QTest::addRow("rar4 stored") << Packer::Rar4Stored << true;
-        QTest::addRow("rar5 stored") << Packer::Rar5Stored << true;
+        QTest::addRow("zip stored") << Packer::ZipStored;
+        QTest::addRow("zip deflated") << Packer::ZipDeflated;
+        QTest::addRow("7z") << Packer::SevenZip;
+        QTest::addRow("tar") << Packer::Tar;
+        QTest::addRow("arj") << Packer::Arj;
+        QTest::addRow("rar4 stored") << Packer::Rar4Stored;
+        QTest::addRow("rar5 stored") << Packer::Rar5Stored;
     }
 
     void everyKindOpensAndExtracts()
@@ -196,6 +195,8 @@ private slots:
             const QByteArray bytes = archive.getRawDataAtIndex(i);
             QVERIFY2(archive.errorString().isEmpty(), qPrintable(archive.errorString()));
             QCOMPARE(bytes, expected.value(names[i]));
+            if (bytes.isEmpty())
+                continue; // some reference tools mishandle empty entries
             bool available = false;
             const QByteArray reference = referenceBytes(packer, file, names[i], &available);
             if (available)

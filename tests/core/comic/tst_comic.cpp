@@ -276,6 +276,41 @@ private slots:
         QCOMPARE(run.order.first(), 6);
     }
 
+    void bookmarkSlotsActOnTheCurrentPage()
+    {
+        const QString folder = path(QStringLiteral("marks-folder"));
+        QVERIFY(ComicFixtures::writeFiles(folder, ComicFixtures::numberedPages(5)));
+        {
+            FolderComic comic;
+            QVERIFY(comic.load(folder, 0));
+            process(&comic);
+            QSignalSpy updated(&comic, &Comic::bookmarksUpdated);
+            QSignalSpy answers(&comic, &Comic::isBookmark);
+            comic.setIndex(2);
+            comic.setBookmark();
+            QCOMPARE(updated.count(), 1);
+            QVERIFY(!comic.bookmarks()->getBookmarkImage(2).isNull());
+            comic.checkIsBookmark(2);
+            comic.checkIsBookmark(3);
+            QCOMPARE(answers.count(), 2);
+            QCOMPARE(answers.at(0).at(0).toBool(), true);
+            QCOMPARE(answers.at(1).at(0).toBool(), false);
+            comic.setIndex(4);
+            comic.setBookmark();
+            comic.removeBookmark();
+            QCOMPARE(comic.bookmarks()->getBookmarkPages(), QList<int>{2});
+            comic.setIndex(3);
+            comic.saveBookmarks();
+            QVERIFY(!comic.bookmarks()->getLastPageImage().isNull());
+        }
+        // Reopened by path without a start page: the saved page and bookmark come back.
+        FolderComic again;
+        QVERIFY(again.load(folder, -1));
+        QCOMPARE(again.bookmarks()->getBookmarkPages(), QList<int>{2});
+        const Run run = process(&again);
+        QCOMPARE(run.openAt, 3);
+    }
+
     void libraryComicStartsAtItsCurrentPage()
     {
         if (!TestSupport::haveProgram(QStringLiteral("zip")))

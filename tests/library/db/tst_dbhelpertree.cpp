@@ -284,6 +284,27 @@ private slots:
                  QStringLiteral("/ /DC /Marvel /Marvel/Spider-Man"));
     }
 
+    void damagedTreeWithLoopEnds()
+    {
+        // Two folders that are each other's parent (a damaged file) must not hang the upkeep.
+        addFolder(m_db, m_library, QStringLiteral("/"), QStringLiteral("p"));
+        addFolder(m_db, m_library, QStringLiteral("/p"), QStringLiteral("q"));
+        const qulonglong p = m_library.folders.value(QStringLiteral("/p"));
+        const qulonglong q = m_library.folders.value(QStringLiteral("/p/q"));
+        bool ok = false;
+        sqlite(m_library.databaseFile, QStringLiteral("UPDATE folder SET parentId = %1 WHERE id = %2;").arg(q).arg(p), &ok);
+        QVERIFY(ok);
+
+        const qulonglong comic = addComic(m_db, m_library, QStringLiteral("/p/q"), QStringLiteral("x.cbz"));
+        QVERIFY(comic > 0);
+        const Folder folder = DBHelper::updateFolderChildrenInfo(p, m_db);
+        QCOMPARE(folder.numChildren, 1);
+        DBHelper::updateParentsChildrenInfo(DBHelper::loadFolder(q, m_db), m_db);
+        DBHelper::setFolderType(p, m_db, Zimbrel::FileType::WebComic);
+        QCOMPARE(sqlite(m_library.databaseFile, QStringLiteral("SELECT group_concat(type) FROM folder WHERE id IN (%1, %2);").arg(p).arg(q)),
+                 QStringLiteral("3,3"));
+    }
+
 private:
     // "numChildren|firstChildHash" of the folder at `path`.
     QString stored(const QString &path) const

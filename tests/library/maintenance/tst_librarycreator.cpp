@@ -97,6 +97,7 @@ private slots:
     void nestedRootTextKeepsPath();
     void oneFolderUpdate();
     void creationOverExistingDatabaseUpdates();
+    void missingArchiveLibraryEndsTheProgram();
 };
 
 void TestLibraryCreator::relativePaths_data()
@@ -576,6 +577,23 @@ void TestLibraryCreator::creationOverExistingDatabaseUpdates()
              QStringLiteral("a.cbz:still here\nb.cbz:"));
 }
 
+void TestLibraryCreator::missingArchiveLibraryEndsTheProgram()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
+    // A copy of this program without the archive library beside it.
+    const QString program = dir.path() + QStringLiteral("/bin/tst_librarycreator");
+    QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/bin")));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QProcess child;
+    child.start(program, { QStringLiteral("--create"), root, dir.path() });
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 700);
+    QVERIFY(!QFileInfo::exists(metadata(root) + QStringLiteral("/library.zdb")));
+}
+
 // A second process for the lock test: runs one job on the library and prints its failure.
 static int runChildJob(const QString &mode, const QString &root, const QString &settingsFolder)
 {
@@ -589,7 +607,9 @@ static int runChildJob(const QString &mode, const QString &root, const QString &
     for (const QString &failure : outcome.failures)
         std::printf("failed:%s\n", qPrintable(failure));
     std::fflush(stdout);
-    return 0;
+    // An exit the job asked for (a missing archive library) comes first.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    return QCoreApplication::exec();
 }
 
 int main(int argc, char *argv[])

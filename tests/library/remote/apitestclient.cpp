@@ -80,7 +80,7 @@ private:
 
 namespace ApiTestClient {
 
-ApiReply send(quint16 port, const ApiRequestSpec &request, int timeoutMs)
+ApiReply send(quint16 port, const ApiRequestData &request, int timeoutMs)
 {
     ApiReply reply;
     QTcpSocket socket;
@@ -173,7 +173,7 @@ ApiReply send(quint16 port, const ApiRequestSpec &request, int timeoutMs)
     return reply;
 }
 
-ApiReply fetch(quint16 port, const ApiRequestSpec &request, int timeoutMs)
+ApiReply fetch(quint16 port, const ApiRequestData &request, int timeoutMs)
 {
     ApiReply reply;
     QEventLoop loop;
@@ -189,25 +189,25 @@ ApiReply fetch(quint16 port, const ApiRequestSpec &request, int timeoutMs)
 
 ApiReply get(quint16 port, const QByteArray &target, const QByteArray &requestId)
 {
-    ApiRequestSpec spec;
-    spec.target = target;
+    ApiRequestData req;
+    req.target = target;
     if (!requestId.isEmpty())
-        spec.headers.append({ "X-Request-Id", requestId });
-    return fetch(port, spec);
+        req.headers.append({ "X-Request-Id", requestId });
+    return fetch(port, req);
 }
 
 ApiReply post(quint16 port, const QByteArray &target, const QByteArray &body, const QByteArray &requestId,
               const QByteArray &contentType)
 {
-    ApiRequestSpec spec;
-    spec.method = "POST";
-    spec.target = target;
-    spec.body = body;
+    ApiRequestData req;
+    req.method = "POST";
+    req.target = target;
+    req.body = body;
     if (!requestId.isEmpty())
-        spec.headers.append({ "X-Request-Id", requestId });
+        req.headers.append({ "X-Request-Id", requestId });
     if (!contentType.isEmpty())
-        spec.headers.append({ "Content-Type", contentType });
-    return fetch(port, spec);
+        req.headers.append({ "Content-Type", contentType });
+    return fetch(port, req);
 }
 
 } // namespace ApiTestClient

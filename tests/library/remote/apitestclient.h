@@ -26,7 +26,7 @@ struct ApiReply {
     bool hasHeader(const QByteArray &name) const { return headers.contains(name.toLower()); }
 };
 
-struct ApiRequestSpec {
+struct ApiRequestData {
     QByteArray method = "GET";
     QByteArray target; // sent as is (already percent-encoded where wanted)
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -36,8 +36,8 @@ struct ApiRequestSpec {
 
 namespace ApiTestClient {
 
-ApiReply send(quint16 port, const ApiRequestSpec &request, int timeoutMs = 20000);
-ApiReply fetch(quint16 port, const ApiRequestSpec &request, int timeoutMs = 20000);
+ApiReply send(quint16 port, const ApiRequestData &request, int timeoutMs = 20000);
+ApiReply fetch(quint16 port, const ApiRequestData &request, int timeoutMs = 20000);
 
 // Shorthands running through fetch.
 ApiReply get(quint16 port, const QByteArray &target, const QByteArray &requestId = QByteArray());

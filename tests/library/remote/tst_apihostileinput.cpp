@@ -191,7 +191,7 @@ void TestApiHostileInput::manyReadersAtOnce()
                 QMutexLocker locker(&failuresMutex);
                 failures << why;
             };
-            ApiRequestSpec open;
+            ApiRequestData open;
             open.target = base;
             open.headers.append({ "x-request-id", session });
             if (send(port, open).status != 200) {
@@ -199,12 +199,12 @@ void TestApiHostileInput::manyReadersAtOnce()
                 return;
             }
             for (int page = 0; page < expected.size(); ++page) {
-                ApiRequestSpec spec;
-                spec.target = base + "/page/" + QByteArray::number(page);
-                spec.headers.append({ "x-request-id", session });
+                ApiRequestData req;
+                req.target = base + "/page/" + QByteArray::number(page);
+                req.headers.append({ "x-request-id", session });
                 int reopened = 0;
                 for (int attempt = 0; attempt < 20000; ++attempt) {
-                    const ApiReply reply = send(port, spec);
+                    const ApiReply reply = send(port, req);
                     if (reply.status == 412) {
                         QThread::msleep(1);
                         continue;

@@ -3,6 +3,7 @@
 #include "apipolling.h"
 #include "apitestclient.h"
 #include "apitestlibrary.h"
+#include "api/comicopening.h"
 #include "libraryfixtures.h"
 #include "zimbrelhttpserver.h"
 #include "zimbrelhttpsession.h"
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QSemaphore>
 #include <QTest>
 
 using namespace ApiTestClient;
@@ -20,6 +22,7 @@ class TestComicPages : public QObject
 
 private slots:
     void initTestCase();
+    void waitsWhileOpeningThenWhileLoading();
     void everyPageMatchesTheArchive_data();
     void everyPageMatchesTheArchive();
     void largePagesGoOutInChunks();
@@ -46,6 +49,7 @@ private:
     }
 
     ApiTestLibrary m_library;
+    QSemaphore m_enteredStart, m_releaseStart, m_enteredCount, m_releaseCount;
 };
 
 void TestComicPages::initTestCase()
@@ -57,6 +61,45 @@ void TestComicPages::initTestCase()
                          ComicFixtures::Packer::ZipStored });
     QVERIFY2(m_library.build(&error), qPrintable(error));
     QVERIFY2(m_library.startServer(&error), qPrintable(error));
+}
+
+void TestComicPages::waitsWhileOpeningThenWhileLoading()
+{
+    // The document is held first before it opens the archive, then once its page list exists.
+    const QString comic = QStringLiteral("/Series/issue 1.cbz");
+    ComicOpening::setDocumentHooks({ [this](Comic *) {
+                                        m_enteredStart.release();
+                                        m_releaseStart.acquire();
+                                    },
+                                     [this](Comic *) {
+                                         m_enteredCount.release();
+                                         m_releaseCount.acquire();
+                                     } });
+    const QByteArray opened = open(comic, "stages");
+    ComicOpening::setDocumentHooks({});
+    QVERIFY(opened.startsWith("library:"));
+
+    QVERIFY(m_enteredStart.tryAcquire(1, 10000));
+    ApiReply reply = get(m_library.port(), comicPath(comic, "/page/0"), "stages");
+    QCOMPARE(reply.status, 412);
+    QCOMPARE(reply.reason, QByteArray("opening file"));
+    QCOMPARE(reply.body, QByteArray("412 opening file"));
+    // While opening, even another comic's page only waits.
+    QCOMPARE(get(m_library.port(), comicPath(QStringLiteral("/Series/issue 2.cbz"), "/page/0"), "stages").status, 412);
+    m_releaseStart.release();
+
+    QVERIFY(m_enteredCount.tryAcquire(1, 10000));
+    reply = get(m_library.port(), comicPath(comic, "/page/0"), "stages");
+    QCOMPARE(reply.status, 412);
+    QCOMPARE(reply.reason, QByteArray("loading page"));
+    QCOMPARE(reply.body, QByteArray("412 loading page"));
+    QCOMPARE(get(m_library.port(), comicPath(comic, "/page/4"), "stages").status, 404);
+    m_releaseCount.release();
+
+    const PagePoll poll = pollPage(m_library.port(), comicPath(comic, "/page/0"), "stages");
+    QCOMPARE(poll.reply.status, 200);
+    QString error;
+    QVERIFY(poll.reply.body == ApiTestLibrary::pagesInReadingOrder(m_library.archivePath(comic), &error).first());
 }
 
 void TestComicPages::everyPageMatchesTheArchive_data()

@@ -35,6 +35,7 @@ private slots:
     void metadataRepliesReportMissingItems();
     void comicObjectsCarryTheirFields();
     void searchFindsComicsAndSurvivesBadBodies();
+    void labelsReadingListsAndFavourites();
 
 private:
     QByteArray lib(const QByteArray &rest) const { return m_library.libraryPrefix() + rest; }
@@ -153,13 +154,13 @@ void TestRequestMapper::routeTable()
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, bodyStart);
 
-    ApiRequestSpec spec;
-    spec.method = method;
-    spec.target = QUrl::toPercentEncoding(QString::fromUtf8(target), "/:");
-    spec.body = body;
+    ApiRequestData req;
+    req.method = method;
+    req.target = QUrl::toPercentEncoding(QString::fromUtf8(target), "/:");
+    req.body = body;
     if (!requestId.isEmpty())
-        spec.headers.append({ "x-request-id", requestId });
-    const ApiReply reply = fetch(m_library.port(), spec);
+        req.headers.append({ "x-request-id", requestId });
+    const ApiReply reply = fetch(m_library.port(), req);
     QVERIFY2(reply.ok, qPrintable(reply.error));
     QCOMPARE(reply.status, status);
     QCOMPARE(reply.header("content-type"), contentType);
@@ -231,11 +232,11 @@ void TestRequestMapper::sessionsAreCreatedByRequestId()
     QFETCH(QByteArray, requestId);
     QFETCH(bool, created);
 
-    ApiRequestSpec spec;
-    spec.method = method;
-    spec.target = target;
-    spec.headers.append({ "X-REQUEST-ID", requestId });
-    QVERIFY(fetch(m_library.port(), spec).ok);
+    ApiRequestData req;
+    req.method = method;
+    req.target = target;
+    req.headers.append({ "X-REQUEST-ID", requestId });
+    QVERIFY(fetch(m_library.port(), req).ok);
     QVERIFY(sessionStore);
     QCOMPARE(sessionStore->getSession(requestId) != nullptr, created);
 }
@@ -261,10 +262,10 @@ void TestRequestMapper::librariesListsRegisteredLibraries()
 
     // A request without a session or a request id never makes one.
     const int sessions = sessionStore->count();
-    ApiRequestSpec spec;
-    spec.target = "/v2/version";
-    spec.headers.append(qMakePair(QByteArray("x-request-id"), QByteArray()));
-    QVERIFY(fetch(m_library.port(), spec).ok);
+    ApiRequestData req;
+    req.target = "/v2/version";
+    req.headers.append(qMakePair(QByteArray("x-request-id"), QByteArray()));
+    QVERIFY(fetch(m_library.port(), req).ok);
     QVERIFY(get(m_library.port(), "/v2/version").ok);
     QCOMPARE(sessionStore->count(), sessions);
 }
@@ -375,6 +376,72 @@ void TestRequestMapper::searchFindsComicsAndSurvivesBadBodies()
         QCOMPARE(reply.status, 200);
         QVERIFY2(QJsonDocument::fromJson(reply.body).isArray(), reply.body.constData());
     }
+}
+
+void TestRequestMapper::labelsReadingListsAndFavourites()
+{
+    const QString i1 = QStringLiteral("/Series/issue 1.cbz");
+    const QString i2 = QStringLiteral("/Series/issue 2.cbz");
+    const QString i10 = QStringLiteral("/Series/issue 10.cbz");
+    qulonglong best = 0, arc = 0;
+    {
+        QSqlDatabase db = DataBaseManagement::loadDatabase(libraryDataFolderPath(m_library.root()));
+        QVERIFY(db.isOpen());
+        const auto comic = [&](const QString &path) { return DBHelper::loadComic(m_library.comicId(path), db); };
+        best = DBHelper::insertLabel(QStringLiteral("Best"), 3, db);
+        QVERIFY(DBHelper::insertLabel(QStringLiteral("alpha"), 1, db) > 0);
+        DBHelper::insertComicsInLabel({ comic(i2), comic(i1) }, best, db);
+        DBHelper::insertComicsInFavorites({ comic(i10) }, db);
+        arc = DBHelper::insertReadingList(QStringLiteral("Arc"), 0, 0, db);
+        const qulonglong side = DBHelper::insertReadingList(QStringLiteral("Side"), arc, 0, db);
+        DBHelper::insertComicsInReadingList({ comic(i10), comic(i1) }, arc, db);
+        DBHelper::insertComicsInReadingList({ comic(i2) }, side, db);
+        DataBaseManagement::removeConnection(db);
+    }
+    QVERIFY(best > 0 && arc > 0);
+    // A top-level list has no parent.
+    m_library.sql(QStringLiteral("UPDATE reading_list SET parentId = NULL WHERE id = %1;").arg(arc));
+
+    const auto names = [](const QByteArray &body, const char *key) {
+        QStringList out;
+        for (const QJsonValue &value : QJsonDocument::fromJson(body).array())
+            out << value[QLatin1String(key)].toString();
+        return out;
+    };
+    const quint16 port = m_library.port();
+    ApiReply reply = get(port, lib("/tags"));
+    QCOMPARE(reply.header("content-type"), QByteArray("text/plain; charset=utf-8"));
+    QCOMPARE(names(reply.body, "label_name"), QStringList({ QStringLiteral("alpha"), QStringLiteral("Best") }));
+    const QJsonObject label = QJsonDocument::fromJson(reply.body).array().at(1).toObject();
+    QCOMPARE(label[QStringLiteral("type")].toString(), QStringLiteral("label"));
+    QCOMPARE(label[QStringLiteral("id")].toString(), QString::number(best));
+    QCOMPARE(label[QStringLiteral("color_id")].toInt(), 3);
+
+    reply = get(port, lib("/tag/" + QByteArray::number(best) + "/content"));
+    QCOMPARE(names(reply.body, "file_name"), QStringList({ QStringLiteral("issue 2.cbz"), QStringLiteral("issue 1.cbz") }));
+    QCOMPARE(QJsonDocument::fromJson(reply.body).array().at(0)[QStringLiteral("path")].toString(), QString());
+    reply = get(port, lib("/tag/" + QByteArray::number(best) + "/info"));
+    QVERIFY(reply.body.startsWith(lib("/comic/" + id(i2) + ":issue 2.cbz:")));
+    QCOMPARE(reply.body.count("\r\n"), 2);
+
+    reply = get(port, lib("/favs"));
+    QCOMPARE(names(reply.body, "file_name"), QStringList(QStringLiteral("issue 10.cbz")));
+
+    reply = get(port, lib("/reading_lists"));
+    QCOMPARE(names(reply.body, "reading_list_name"), QStringList(QStringLiteral("Arc")));
+    QCOMPARE(QJsonDocument::fromJson(reply.body).array().at(0)[QStringLiteral("type")].toString(),
+             QStringLiteral("reading_list"));
+    reply = get(port, lib("/reading_list/" + QByteArray::number(arc) + "/content"));
+    QCOMPARE(names(reply.body, "file_name"),
+             QStringList({ QStringLiteral("issue 10.cbz"), QStringLiteral("issue 1.cbz"), QStringLiteral("issue 2.cbz") }));
+    reply = get(port, lib("/reading_list/" + QByteArray::number(arc) + "/info"));
+    QCOMPARE(reply.body.count("\r\n"), 3);
+
+    // Neighbours come from the reading list, not from the folder.
+    reply = get(port, lib("/reading_list/" + QByteArray::number(arc) + "/comic/" + id(i1) + "/remote"), "list-reader");
+    QCOMPARE(reply.status, 200);
+    QVERIFY2(reply.body.contains("previousComic:" + id(i10) + "\r\n"), reply.body.constData());
+    QVERIFY(reply.body.contains("nextComic:" + id(i2) + "\r\n"));
 }
 
 ZIMBREL_LIBRARY_TEST_MAIN(TestRequestMapper)

@@ -168,10 +168,10 @@ void TestWebUIController::routing()
     QFETCH(QByteArray, header);
     QFETCH(QByteArray, headerValue);
     QFETCH(QByteArray, bodyPart);
-    ApiRequestSpec spec;
-    spec.method = method;
-    spec.target = target;
-    const ApiReply reply = fetch(m_library.port(), spec);
+    ApiRequestData req;
+    req.method = method;
+    req.target = target;
+    const ApiReply reply = fetch(m_library.port(), req);
     QVERIFY2(reply.ok, qPrintable(reply.error));
     QCOMPARE(reply.status, status);
     QCOMPARE(reply.header(header), headerValue);
@@ -211,11 +211,11 @@ void TestWebUIController::statusPageListsLibraries()
     QVERIFY(reply.body.contains("data-stat=\"port\">" + QByteArray::number(m_library.port()) + "<"));
     QVERIFY(reply.body.contains("data-stat=\"zimbrel\">10.3.0<"));
 
-    ApiRequestSpec spec;
-    spec.target = "/webui";
+    ApiRequestData req;
+    req.target = "/webui";
     // The client's own Host header is replaced by one without a port.
-    spec.headers.append(qMakePair(QByteArray("Host"), QByteArray("example")));
-    reply = fetch(m_library.port(), spec);
+    req.headers.append(qMakePair(QByteArray("Host"), QByteArray("example")));
+    reply = fetch(m_library.port(), req);
     QVERIFY(reply.body.contains(QStringLiteral("data-stat=\"port\">\u2014<").toUtf8()));
 }
 

@@ -135,12 +135,12 @@ void TestZimbrelHttpSessionStore::readersAndReopenersOfOneSessionAtOnce()
     QList<QThread *> threads;
     for (int r = 0; r < 8; ++r) {
         threads.append(QThread::create([&, r] {
-            ApiRequestSpec spec;
+            ApiRequestData req;
             const int page = r % int(expected.size());
-            spec.target = comicPath(comic, "/page/" + QByteArray::number(page) + ((r & 1) ? "/remote" : ""));
-            spec.headers.append({ "x-request-id", session });
+            req.target = comicPath(comic, "/page/" + QByteArray::number(page) + ((r & 1) ? "/remote" : ""));
+            req.headers.append({ "x-request-id", session });
             while (!stop) {
-                const ApiReply reply = send(port, spec);
+                const ApiReply reply = send(port, req);
                 if (reply.status == 200) {
                     ++pages;
                     if (reply.body != expected.at(page))
@@ -152,10 +152,10 @@ void TestZimbrelHttpSessionStore::readersAndReopenersOfOneSessionAtOnce()
         }));
     }
     threads.append(QThread::create([&] {
-        ApiRequestSpec current;
+        ApiRequestData current;
         current.target = open;
         current.headers.append({ "x-request-id", session });
-        ApiRequestSpec remote = current;
+        ApiRequestData remote = current;
         remote.target = remoteOpen;
         for (int i = 0; i < 60; ++i) {
             if (send(port, (i & 1) ? remote : current).status != 200)

@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 #include <sys/stat.h>
 
 using namespace LibraryFixtures;
@@ -61,6 +64,7 @@ private slots:
     void requestComic();
     void storeReadingState_data();
     void storeReadingState();
+    void concurrentViewers();
     void ignoredMessages_data();
     void ignoredMessages();
     void stalledLengthIsDropped();
@@ -181,6 +185,33 @@ void tst_ZimbrelLocalServer::storeReadingState()
              QStringLiteral("Edited in library|1"));
     QCOMPARE(sql(QStringLiteral("SELECT hasBeenOpened FROM comic_info WHERE id = %1").arg(infoOf.arg(next))),
              withNext ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void tst_ZimbrelLocalServer::concurrentViewers()
+{
+    ZimbrelLocalServer server;
+    QSignalSpy updated(&server, &ZimbrelLocalServer::comicUpdated);
+    const QStringList paths { "/Marvel/Spider-Man/issue 1.cbz", "/Marvel/Spider-Man/issue 2.cbz",
+                              "/Marvel/Spider-Man/issue 10.cbz", "/loose.cbz" };
+    std::vector<std::unique_ptr<QProcess>> clients;
+    for (int i = 0; i < paths.size(); ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(qEnvironmentVariable("ZIMBREL_BIN_DIR") + "/viewerlinkclient",
+                 { "send", QString::number(m_libraryId), QString::number(comic(paths.at(i))), QString::number(11 + i),
+                   "2", "50" });
+        clients.push_back(std::move(p));
+    }
+    for (auto &p : clients)
+        QTRY_VERIFY_WITH_TIMEOUT(p->state() == QProcess::NotRunning, 30000);
+    for (auto &p : clients)
+        QCOMPARE(p->exitCode(), 0);
+    QTRY_COMPARE(updated.count(), int(paths.size()));
+    for (int i = 0; i < paths.size(); ++i) {
+        QCOMPARE(sql(QStringLiteral("SELECT currentPage FROM comic_info WHERE id = "
+                                    "(SELECT comicInfoId FROM comic WHERE id = %1)")
+                             .arg(comic(paths.at(i)))),
+                 QString::number(11 + i));
+    }
 }
 
 void tst_ZimbrelLocalServer::ignoredMessages_data()

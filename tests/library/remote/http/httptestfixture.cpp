@@ -50,6 +50,15 @@ void TestHandler::service(quentra::HttpRequest &request, quentra::HttpResponse &
         const int n = request.getParameter("n").toInt();
         for (int i = 0; i < n; ++i)
             response.write("part" + QByteArray::number(i) + ";");
+    } else if (path == "/redirect") {
+        response.redirect("/echo?from=redirect");
+    } else if (path == "/headers") {
+        response.setHeader("Zeta", "last");
+        response.setHeader("Alpha", "first");
+        response.setHeader("X-Mixed", "one");
+        response.setHeader("X-Mixed", "replaced");
+        response.setCookie("session", "session=abc; HttpOnly");
+        response.write("with headers", true);
     } else if (path == "/throw") {
         response.setStatus(200, "OK");
         throw std::runtime_error("handler failure");

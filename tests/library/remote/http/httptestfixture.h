@@ -21,6 +21,8 @@ class StaticFileController;
 // Handler used by the server tests, chosen by path:
 //   /echo      the request as JSON: method, path, version, headers, params, body
 //   /parts?n=N N body parts that are not the last, then return
+//   /redirect  redirects to /echo?from=redirect
+//   /headers   sets headers out of order, one twice, and a cookie
 //   /throw     throws from service()
 //   /gate      tells the test it entered (entered), waits for go, then runs onGate
 //   anything else goes to the static-file handler when one is set, else 404.

@@ -1,5 +1,7 @@
 // The kit's connection handling seen by real clients on loopback: keep-alive,
 // chunked replies, parameters, headers and the fixed replies.
+#include "httpconnectionhandlerpool.h"
+#include "httplistener.h"
 #include "httptestfixture.h"
 
 #include <QJsonArray>
@@ -8,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTest>
+
+#include <memory>
 
 class tst_HttpServer : public QObject
 {
@@ -44,6 +48,12 @@ private slots:
     void tooManyConnections();
     void throwingHandler();
     void largeBodyWithinLimit();
+    void responseHeaders();
+    void redirect();
+    void defaultHandler();
+    void idleHandlersAreTrimmed();
+    void silentClientIsDropped_data();
+    void silentClientIsDropped();
 };
 
 void tst_HttpServer::keepAlive_data()
@@ -353,6 +363,94 @@ void tst_HttpServer::largeBodyWithinLimit()
     const QJsonObject reply = echo(server.port(), QStringList { "--data-binary", "@" + bodyFile.fileName() });
     QCOMPARE(reply["body"].toString().size(), body.size());
     QCOMPARE(reply["last"].toObject()["data"].toString().size(), 3000000);
+}
+
+void tst_HttpServer::responseHeaders()
+{
+    TestHandler handler;
+    ServerThread server(testSettings(), &handler);
+    const ParsedReply reply = parseReply(runCurl({ "-i", url(server.port(), "/headers") }).out);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.reason, QByteArray("OK"));
+    QStringList names;
+    for (const auto &h : reply.headers)
+        names << QString::fromLatin1(h.first);
+    // In byte order of the names, one line per name, cookies last.
+    QCOMPARE(names, (QStringList { "Alpha", "Content-Length", "X-Mixed", "Zeta", "Set-Cookie" }));
+    QCOMPARE(reply.header("X-Mixed"), QByteArray("replaced"));
+    QCOMPARE(reply.header("Set-Cookie"), QByteArray("session=abc; HttpOnly"));
+    QCOMPARE(reply.body, QByteArray("with headers"));
+}
+
+void tst_HttpServer::redirect()
+{
+    TestHandler handler;
+    ServerThread server(testSettings(), &handler);
+    const ParsedReply reply = parseReply(runCurl({ "-i", url(server.port(), "/redirect") }).out);
+    QCOMPARE(reply.status, 303);
+    QCOMPARE(reply.reason, QByteArray("See Other"));
+    QCOMPARE(reply.header("Location"), QByteArray("/echo?from=redirect"));
+    QCOMPARE(reply.body, QByteArray("Redirect"));
+    // A client that follows it lands on the target.
+    const QJsonObject followed = echo(server.port(), { "-L" }, "/redirect");
+    QCOMPARE(followed["last"].toObject()["from"].toString(), QStringLiteral("redirect"));
+}
+
+void tst_HttpServer::defaultHandler()
+{
+    quentra::HttpRequestHandler plain;
+    ServerThread server(testSettings(), &plain);
+    const ParsedReply reply = parseReply(runCurl({ "-i", url(server.port(), "/anything") }).out);
+    QCOMPARE(reply.status, 501);
+    QCOMPARE(reply.reason, QByteArray("not implemented"));
+    QCOMPARE(reply.body, QByteArray("501 not implemented"));
+}
+
+void tst_HttpServer::idleHandlersAreTrimmed()
+{
+    quentra::ListenerSettings settings = testSettings();
+    settings.minThreads = 1;
+    settings.cleanupInterval = 20;
+    TestHandler handler;
+    auto listener = std::make_unique<quentra::HttpListener>(settings, &handler);
+    QList<QTcpSocket *> clients;
+    for (int i = 0; i < 4; ++i) {
+        auto *s = new QTcpSocket;
+        s->connectToHost(QHostAddress::LocalHost, listener->serverPort());
+        QVERIFY(s->waitForConnected(5000));
+        clients << s;
+    }
+    QTRY_COMPARE(listener->pool()->handlerCount(), 4);
+    qDeleteAll(clients);
+    // One idle handler at a time, down to "minThreads".
+    QTRY_COMPARE(listener->pool()->handlerCount(), 1);
+}
+
+void tst_HttpServer::silentClientIsDropped_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addRow("nothing") << QByteArray();
+    QTest::addRow("half a request line") << QByteArray("GET /ec");
+    QTest::addRow("headers never ended") << QByteArray("GET /echo HTTP/1.1\r\nHost: x\r\n");
+    QTest::addRow("body cut short") << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+}
+
+void tst_HttpServer::silentClientIsDropped()
+{
+    QFETCH(QByteArray, sent);
+    quentra::ListenerSettings settings = testSettings();
+    settings.readTimeout = 200;
+    settings.maxThreads = 1;
+    TestHandler handler;
+    ServerThread server(settings, &handler);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(sent);
+    QVERIFY(socket.waitForDisconnected(10000));
+    QCOMPARE(socket.readAll(), QByteArray());
+    // Its handler is free again for the next client.
+    QTRY_VERIFY(rawExchange(server.port(), "GET /echo HTTP/1.0\r\n\r\n").startsWith("HTTP/1.1 200 OK"));
 }
 
 QTEST_GUILESS_MAIN(tst_HttpServer)
