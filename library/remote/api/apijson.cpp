@@ -232,7 +232,9 @@ QByteArray comicListLine(qulonglong libraryId, const ComicDB &comic)
 {
     // One multi-argument arg(): a file name holding "%3" must not be substituted again.
     return QStringLiteral("/v2/library/%1/comic/%2:%3:%4:%5:%6\r\n")
-            .arg(QString::number(libraryId), QString::number(comic.id), lastPathComponent(comic.path),
+            .arg(QString::number(libraryId), QString::number(comic.id),
+                 // Label comics carry no path, only their file name.
+                 comic.path.isEmpty() ? comic.name : lastPathComponent(comic.path),
                  QString::number(fileSizeFromHash(comic.info.hash)),
                  comic.info.read ? QStringLiteral("1") : QStringLiteral("0"), comic.info.hash)
             .toUtf8();

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent>
 
 using ComicFixtures::Entry;
 using ComicFixtures::Packer;
@@ -605,6 +606,34 @@ private slots:
         QVERIFY(archive.toolsLoaded());
         QVERIFY(!archive.isValid());
         QVERIFY(archive.errorString().contains(QStringLiteral("100001")));
+    }
+
+    void archivesOpenOnSeveralThreadsAtOnce()
+    {
+        // Documents and scanners open archives on their own threads at the same time.
+        requireTool(QStringLiteral("zip"));
+        requireTool(QStringLiteral("7z"));
+        const QList<Entry> entries = ComicFixtures::numberedPages(12);
+        const QStringList files{makeArchive(QStringLiteral("threads.cbz"), Packer::ZipDeflated, entries),
+                                makeArchive(QStringLiteral("threads.cb7"), Packer::SevenZip, entries),
+                                makeArchive(QStringLiteral("threads.cbr"), Packer::Rar5Stored, entries)};
+        QList<int> jobs;
+        for (int i = 0; i < 12; ++i)
+            jobs.append(i);
+        const QList<bool> results = QtConcurrent::blockingMapped(jobs, [&](int job) {
+            CompressedArchive archive(files[job % files.size()]);
+            Recorder recorder;
+            archive.getAllData({}, &recorder);
+            if (recorder.order.size() != entries.size())
+                return false;
+            for (int i = 0; i < entries.size(); ++i) {
+                const int position = int(archive.getFileNames().indexOf(entries[i].name));
+                if (recorder.data.value(position) != entries[i].data)
+                    return false;
+            }
+            return true;
+        });
+        QCOMPARE(results, QList<bool>(12, true));
     }
 
     void missingLibraryEndsWithExitCode700_data()

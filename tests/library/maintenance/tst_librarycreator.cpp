@@ -590,7 +590,8 @@ void TestLibraryCreator::missingArchiveLibraryEndsTheProgram()
     child.start(program, { QStringLiteral("--create"), root, dir.path() });
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 700);
+    // The system keeps the low 8 bits of the program's code 700.
+    QCOMPARE(child.exitCode(), 700 & 0xff);
     QVERIFY(!QFileInfo::exists(metadata(root) + QStringLiteral("/library.zdb")));
 }
 
@@ -607,9 +608,10 @@ static int runChildJob(const QString &mode, const QString &root, const QString &
     for (const QString &failure : outcome.failures)
         std::printf("failed:%s\n", qPrintable(failure));
     std::fflush(stdout);
-    // An exit the job asked for (a missing archive library) comes first.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    return QCoreApplication::exec();
+    // A job that ended without any signal asked the application to leave (no archive library).
+    if (outcome.failures.isEmpty() && outcome.created == 0 && outcome.updated == 0)
+        return QCoreApplication::exec();
+    return 0;
 }
 
 int main(int argc, char *argv[])

@@ -383,7 +383,12 @@ void TestRequestMapper::labelsReadingListsAndFavourites()
     const QString i1 = QStringLiteral("/Series/issue 1.cbz");
     const QString i2 = QStringLiteral("/Series/issue 2.cbz");
     const QString i10 = QStringLiteral("/Series/issue 10.cbz");
-    qulonglong best = 0, arc = 0;
+    // A top-level reading list (no parent) is made with the sqlite3 program; the rest through
+    // the database layer.
+    const qulonglong arc = m_library.sql(QStringLiteral("INSERT INTO reading_list (name, ordering) VALUES ('Arc', 0); "
+                                                        "SELECT last_insert_rowid();"))
+                                   .toULongLong();
+    qulonglong best = 0;
     {
         QSqlDatabase db = DataBaseManagement::loadDatabase(libraryDataFolderPath(m_library.root()));
         QVERIFY(db.isOpen());
@@ -392,15 +397,13 @@ void TestRequestMapper::labelsReadingListsAndFavourites()
         QVERIFY(DBHelper::insertLabel(QStringLiteral("alpha"), 1, db) > 0);
         DBHelper::insertComicsInLabel({ comic(i2), comic(i1) }, best, db);
         DBHelper::insertComicsInFavorites({ comic(i10) }, db);
-        arc = DBHelper::insertReadingList(QStringLiteral("Arc"), 0, 0, db);
         const qulonglong side = DBHelper::insertReadingList(QStringLiteral("Side"), arc, 0, db);
+        QVERIFY(side > 0);
         DBHelper::insertComicsInReadingList({ comic(i10), comic(i1) }, arc, db);
         DBHelper::insertComicsInReadingList({ comic(i2) }, side, db);
         DataBaseManagement::removeConnection(db);
     }
     QVERIFY(best > 0 && arc > 0);
-    // A top-level list has no parent.
-    m_library.sql(QStringLiteral("UPDATE reading_list SET parentId = NULL WHERE id = %1;").arg(arc));
 
     const auto names = [](const QByteArray &body, const char *key) {
         QStringList out;
