@@ -23,6 +23,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <sys/resource.h>
 
@@ -241,12 +242,11 @@ int main(int argc, char *argv[])
     const QString metadata = root + QStringLiteral("/.zimbrellibrary");
     QString failure;
 
-    // The bare work of one comic, on one thread: what no scanner can avoid.
-    const int sample = std::min(count, 200);
+    // The bare work of one comic: what no scanner can avoid. Measured on one thread, and on as many
+    // threads as the creation uses, each on comics of its own.
     const QString floorCovers = temporary.path() + QStringLiteral("/floor");
     QDir().mkpath(floorCovers);
-    timer.restart();
-    for (int i = 0; i < sample; ++i) {
+    auto bareWork = [&](int i) {
         const QString file = root + QStringLiteral("/series %1/issue %2.cbz").arg(i / 100, 3, 10, QLatin1Char('0'))
                                          .arg(i, 5, 10, QLatin1Char('0'));
         QFile in(file);
@@ -263,8 +263,20 @@ int main(int argc, char *argv[])
         reader.setScaledSize(QSize(480, full.height() * 480 / std::max(1, full.width())));
         const QImage image = reader.read();
         (void)saveCover(floorCovers + QStringLiteral("/%1.jpg").arg(i), image);
-    }
+    };
+    const int sample = std::min(count, 200);
+    timer.restart();
+    for (int i = 0; i < sample; ++i)
+        bareWork(i);
     const double floorMsPerComic = double(timer.nsecsElapsed()) / 1e6 / sample;
+    QThreadPool floorPool;
+    floorPool.setMaxThreadCount(threads);
+    const int parallelSample = std::min(count, std::max(sample, 40 * threads));
+    timer.restart();
+    for (int i = 0; i < parallelSample; ++i)
+        floorPool.start([&bareWork, i] { bareWork(i); });
+    floorPool.waitForDone();
+    const double parallelFloorRate = parallelSample / (timer.nsecsElapsed() / 1e9);
 
     {
         LibraryCreator creator(&settings);
@@ -281,6 +293,8 @@ int main(int argc, char *argv[])
                     "floor times %d cores\n",
                     floorMsPerComic, 1000.0 / floorMsPerComic, 100.0 * rate / (threads * 1000.0 / floorMsPerComic),
                     threads);
+        std::printf("bare work on %d threads at once: %.1f comics/s; creation reaches %.0f%% of it\n", threads,
+                    parallelFloorRate, 100.0 * rate / parallelFloorRate);
         std::printf("peak memory after creation: %ld KiB\n", peakRssKiB());
         std::fflush(stdout);
     }

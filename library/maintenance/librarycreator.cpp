@@ -34,13 +34,26 @@ bool readSetting(QSettings *settings, const char *key)
     return settings->value(QStringLiteral("libraryConfig/") + QLatin1String(key), false).toBool();
 }
 
+// Natural order, and names it ranks equal (differing only in letter case) by their exact text, so
+// that the disk and the database lists share one total order and pair each file with its own row.
 int compareKeys(const QString &a, const QString &b)
 {
     if (naturalLessThan(a, b))
         return -1;
     if (naturalLessThan(b, a))
         return 1;
-    return 0;
+    const int exact = QString::compare(a, b, Qt::CaseSensitive);
+    return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+}
+
+bool fileOrder(const QFileInfo &a, const QFileInfo &b)
+{
+    return compareKeys(a.fileName(), b.fileName()) < 0;
+}
+
+bool itemOrder(const LibraryItem *a, const LibraryItem *b)
+{
+    return compareKeys(a->name, b->name) < 0;
 }
 
 void requestArchiveLibraryExit()
@@ -263,7 +276,17 @@ void LibraryCreator::runUpdate()
         QSqlQuery pragma(m_db);
         pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     }
-    m_db.transaction();
+    if (!m_db.transaction()) {
+        // Without a transaction a cancel could not undo anything: do nothing at all.
+        const QString message = QStringLiteral("Unable to start the library update: %1").arg(m_db.lastError().text());
+        QLOG_ERROR() << message;
+        m_db.close();
+        DataBaseManagement::removeConnection(m_db);
+        emit failedOpeningDB(message);
+        m_creating = false;
+        return;
+    }
+    m_purgedCovers.clear();
 
     const QString start = m_singleFolder ? m_folderPath : m_sourcePath;
     markVisited(QFileInfo(m_sourcePath));
@@ -285,16 +308,26 @@ void LibraryCreator::runUpdate()
         }
     }
 
-    if (m_cancelled)
+    QString commitError;
+    if (m_cancelled) {
         m_db.rollback();
-    else if (!m_db.commit()) {
-        QLOG_ERROR() << "Unable to commit library update:" << m_db.lastError().text();
+    } else if (!m_db.commit()) {
+        commitError = QStringLiteral("Unable to save the library update: %1").arg(m_db.lastError().text());
+        QLOG_ERROR() << commitError;
+        m_db.rollback();
+    } else {
+        // Covers of purged rows go only once the rows are gone for good.
+        for (const QString &cover : std::as_const(m_purgedCovers))
+            QFile::remove(cover);
     }
+    m_purgedCovers.clear();
     m_db.close();
     m_folderStack.clear();
     DataBaseManagement::removeConnection(m_db);
 
-    if (!m_singleFolder) {
+    if (!commitError.isEmpty()) {
+        emit failedOpeningDB(commitError);
+    } else if (!m_singleFolder) {
         if (m_creating)
             emit created();
         else
@@ -331,20 +364,29 @@ void LibraryCreator::runCreation()
     }
 
     m_folderStack.append(std::make_shared<Folder>(DBHelper::loadFolder(1, m_db)));
-    m_db.transaction();
+    const bool inTransaction = m_db.transaction();
+    if (!inTransaction)
+        QLOG_ERROR() << "Unable to start the library creation transaction:" << m_db.lastError().text();
     markVisited(QFileInfo(m_sourcePath));
     createWalk(m_sourcePath);
     // A creation keeps what its walk found, also after a stop request.
     drainActions();
     DBHelper::updateChildrenInfo(m_db);
-    if (!m_db.commit()) {
-        QLOG_ERROR() << "Unable to commit library creation:" << m_db.lastError().text();
+    QString commitError;
+    if (inTransaction && !m_db.commit()) {
+        commitError = QStringLiteral("Unable to save the new library: %1").arg(m_db.lastError().text());
+        QLOG_ERROR() << commitError;
+        m_db.rollback();
     }
     m_db.close();
     m_folderStack.clear();
     DataBaseManagement::removeConnection(m_db);
-    emit created();
-    QLOG_INFO() << "Create library END";
+    if (commitError.isEmpty()) {
+        emit created();
+        QLOG_INFO() << "Create library END";
+    } else {
+        emit failedCreatingDB(commitError);
+    }
     m_creating = false;
 }
 
@@ -411,22 +453,18 @@ void LibraryCreator::updatePass(const QString &dirPath)
 
     QDir dir(dirPath);
     QFileInfoList disk = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(disk.begin(), disk.end(), fileInfoNaturalLessThan);
+    std::sort(disk.begin(), disk.end(), fileOrder);
     const qsizetype diskFolders = disk.size();
     dir.setNameFilters(m_nameFilters);
     QFileInfoList files = dir.entryInfoList(QDir::Files);
-    std::sort(files.begin(), files.end(), fileInfoNaturalLessThan);
+    std::sort(files.begin(), files.end(), fileOrder);
     disk.append(files);
 
     const qulonglong parentId = m_folderStack.last()->id;
     QList<LibraryItem *> db = DBHelper::getFoldersFromParent(parentId, m_db, true);
-    std::sort(db.begin(), db.end(), [](const LibraryItem *a, const LibraryItem *b) {
-        return libraryItemNaturalLessThan(*a, *b);
-    });
-    QList<LibraryItem *> comics = DBHelper::getComicsFromParent(parentId, m_db, true);
-    std::sort(comics.begin(), comics.end(), [](const LibraryItem *a, const LibraryItem *b) {
-        return libraryItemNaturalLessThan(*a, *b);
-    });
+    std::sort(db.begin(), db.end(), itemOrder);
+    QList<LibraryItem *> comics = DBHelper::getComicsFromParent(parentId, m_db, false);
+    std::sort(comics.begin(), comics.end(), itemOrder);
     db.append(comics);
 
     // Entries handed to queued removals leave this list (null); the rest are freed at the end.
@@ -796,7 +834,7 @@ void LibraryCreator::purgeUnusedInfo()
             return;
         }
         while (query.next())
-            QFile::remove(coverPathForHash(query.value(1).toString()));
+            m_purgedCovers.append(coverPathForHash(query.value(1).toString()));
     }
     QSqlQuery purge(m_db);
     if (!purge.exec(QStringLiteral("DELETE FROM comic_info WHERE id NOT IN (SELECT comicInfoId FROM comic)"))) {

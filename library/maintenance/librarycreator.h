@@ -152,6 +152,7 @@ private:
     QString m_cleanSourcePath;
     bool m_importXml = false;
     QSet<QString> m_visitedDirs;
+    QStringList m_purgedCovers;
     std::deque<std::unique_ptr<Action>> m_actions;
     size_t m_classified = 0; // leading actions of m_actions that are classified
     QHash<QString, int> m_pendingHashes;

@@ -78,11 +78,16 @@ void XMLInfoLibraryScanner::run()
         });
     }
 
+    QString commitError;
     if (!db.commit()) {
-        QLOG_ERROR() << "ComicInfo.xml rescan: unable to commit:" << db.lastError().text();
+        commitError = QStringLiteral("Unable to save the ComicInfo.xml rescan: %1").arg(db.lastError().text());
+        QLOG_ERROR() << commitError;
+        db.rollback();
     }
     db.close();
     DataBaseManagement::removeConnection(db);
+    if (!commitError.isEmpty())
+        emit failed(commitError);
 }
 
 void XMLInfoLibraryScanner::processRows(QSqlQuery &query, QSqlDatabase &db)

@@ -39,7 +39,8 @@ public slots:
 
 signals:
     void comicScanned(QString relativePath, QString fileName);
-    // The scan could not start (database missing or not openable); nothing was changed.
+    // The scan could not start (database missing or not openable) or could not be saved; nothing
+    // was changed.
     void failed(QString error);
 
 protected:

@@ -224,6 +224,9 @@ void HttpConnectionHandler::serviceRequest()
             || request->getVersion().compare("HTTP/1.0", Qt::CaseInsensitive) == 0;
     if (closeAfter)
         response.setHeader("Connection", "close");
+    // A body after the headers of a HEAD reply would be read as the start of
+    // the next reply on the connection.
+    response.setBodySuppressed(request->getMethod() == "HEAD");
 
     m_inService = true;
     try {

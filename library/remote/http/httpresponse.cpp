@@ -27,6 +27,7 @@ struct HttpResponse::Private {
     bool sentLastPart = false;
     bool chunkedMode = false;
     bool broken = false;
+    bool bodySuppressed = false;
 
     bool aborted() const { return abortFlag && abortFlag->load(); }
     bool writeToSocket(const QByteArray &data);
@@ -162,7 +163,7 @@ void HttpResponse::write(const QByteArray &data, bool lastPart)
         }
         d->writeHeaders();
     }
-    if (!data.isEmpty()) {
+    if (!data.isEmpty() && !d->bodySuppressed) {
         if (d->chunkedMode) {
             d->writeToSocket(QByteArray::number(data.size(), 16) + "\r\n");
             d->writeToSocket(data);
@@ -172,12 +173,17 @@ void HttpResponse::write(const QByteArray &data, bool lastPart)
         }
     }
     if (lastPart) {
-        if (d->chunkedMode)
+        if (d->chunkedMode && !d->bodySuppressed)
             d->writeToSocket("0\r\n\r\n");
         if (d->socket && d->socket->isOpen())
             d->socket->flush();
         d->sentLastPart = true;
     }
+}
+
+void HttpResponse::setBodySuppressed(bool suppressed)
+{
+    d->bodySuppressed = suppressed;
 }
 
 bool HttpResponse::hasSentLastPart() const

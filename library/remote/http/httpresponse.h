@@ -49,6 +49,10 @@ public:
     void flush();
     bool isConnected() const;
 
+    // Set by the connection handler for HEAD requests: headers are sent as
+    // for the full response, the body never is.
+    void setBodySuppressed(bool suppressed);
+
 private:
     struct Private;
     std::unique_ptr<Private> d;

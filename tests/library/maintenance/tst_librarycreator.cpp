@@ -87,6 +87,7 @@ private slots:
     void fileWithoutPagesStaysOutAfterUpdates();
     void updateCycles();
     void replacedComicKeepsMetadata();
+    void namesDifferingInCaseKeepTheirRows();
     void touchedFiles_data();
     void touchedFiles();
     void cancelledUpdateRollsBack();
@@ -348,6 +349,28 @@ void TestLibraryCreator::replacedComicKeepsMetadata()
     // The old row was purged with its cover.
     QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic_info")), QStringLiteral("1"));
     QVERIFY(!QFileInfo::exists(metadata(root) + QStringLiteral("/covers/") + oldHash + QStringLiteral(".jpg")));
+}
+
+void TestLibraryCreator::namesDifferingInCaseKeepTheirRows()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/Issue.cbz"), 2, 1));
+    QVERIFY(makeCbz(root + QStringLiteral("/issue.cbz"), 3, 2));
+    QVERIFY(makeCbz(root + QStringLiteral("/ISSUE.cbz"), 4, 3));
+    QVERIFY(makeCbz(root + QStringLiteral("/Folder/a.cbz"), 1, 4));
+    QVERIFY(makeCbz(root + QStringLiteral("/folder/b.cbz"), 1, 5));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    sql(root, QStringLiteral("UPDATE comic_info SET title = (SELECT c.path FROM comic c WHERE c.comicInfoId = comic_info.id)"));
+    const QString before = dump(root);
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(updateLibrary(root, config.get()).failures, QStringList());
+        QCOMPARE(dump(root), before);
+    }
+    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
+                                      "WHERE ci.title = c.path")),
+             QStringLiteral("5"));
 }
 
 void TestLibraryCreator::touchedFiles_data()

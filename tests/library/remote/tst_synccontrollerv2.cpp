@@ -8,6 +8,9 @@
 
 #include <QRegularExpression>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +32,7 @@ private slots:
     void syncLayouts_data();
     void syncLayouts();
     void failedBatchIsRolledBackAndReported();
+    void hashMatchesReachEveryLibrary();
 
 private:
     // Replaces {lib}, {uuid}, {id:<path>}, {hash:<path>}, {info:<path>} in a text.
@@ -183,6 +187,14 @@ void TestSyncControllerV2::syncLayouts_data()
     QTest::addRow("stored page is ahead") << QStringLiteral("UPDATE comic_info SET currentPage = 3, hasBeenOpened = 1;")
                                           << line6.arg(i1).arg(2).arg(0).arg(5) << 200 << QStringList { i1 } << i1
                                           << progress << QStringLiteral("3|0|1|0");
+    QTest::addRow("stored opening time, reported none")
+            << QStringLiteral("UPDATE comic_info SET lastTimeOpened = 100;") << line6.arg(i1).arg(1).arg(0).arg(0) << 200
+            << QStringList { i1 } << i1 << progress + QStringLiteral(", ci.lastTimeOpened")
+            << QStringLiteral("1|0|1|0|100");
+    QTest::addRow("older image filters")
+            << QStringLiteral("UPDATE comic_info SET lastTimeImageFiltersSet = 500, imageFiltersJson = 'kept';")
+            << line6.arg(i1).arg(1).arg(0).arg(9) + QStringLiteral("\t0\t400\tsent") << 200 << QStringList { i1 } << i1
+            << QStringLiteral("ci.lastTimeImageFiltersSet, ci.imageFiltersJson") << QStringLiteral("500|kept");
     QTest::addRow("reading to the end") << QString() << line6.arg(i2).arg(3).arg(0).arg(5) << 200 << QStringList() << i2
                                         << progress << QStringLiteral("3|1|1|0");
     QTest::addRow("hash differs") << QString()
@@ -272,6 +284,38 @@ void TestSyncControllerV2::failedBatchIsRolledBackAndReported()
     const ApiReply again = post(m_library.port(), "/v2/sync", expand(line6.arg(i1).arg(2) + line6.arg(i2).arg(2)).toUtf8());
     QCOMPARE(again.status, 200);
     QCOMPARE(comicInfo(i1, QStringLiteral("ci.currentPage, ci.hasBeenOpened")), QStringLiteral("2|1"));
+}
+
+void TestSyncControllerV2::hashMatchesReachEveryLibrary()
+{
+    // A second library holding the very same file, hence the same hash.
+    QFile source(m_library.archivePath(QStringLiteral("/Series/issue 1.cbz")));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QString error;
+    const QString twinRoot = QFileInfo(m_library.root()).absolutePath() + QStringLiteral("/Twin");
+    QDir().mkpath(twinRoot);
+    {
+        QFile copy(twinRoot + QStringLiteral("/copy.cbz"));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(source.readAll());
+    }
+    QVERIFY2(ApiTestLibrary::scan(twinRoot, &error), qPrintable(error));
+    QVERIFY(LibraryFixtures::registerLibrary(QStringLiteral("Twin"), twinRoot) > 0);
+    const QString twinDb = libraryDatabaseFilePath(twinRoot);
+    const QString hash = m_library.comicHash(QStringLiteral("/Series/issue 1.cbz"));
+    QCOMPARE(LibraryFixtures::sqlite(twinDb, QStringLiteral("SELECT hash FROM comic_info;")), hash);
+
+    m_library.sql(QStringLiteral("UPDATE comic_info SET currentPage = 4, hasBeenOpened = 1;"));
+    QSignalSpy synced(m_library.server(), &ZimbrelHttpServer::clientSync);
+    const ApiReply reply = post(m_library.port(), "/v2/sync", QStringLiteral("unknown\t0\t%1\t2\t0\t0").arg(hash).toUtf8());
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.body, QByteArray("[]"));
+    QTRY_COMPARE(synced.count(), 1);
+    // A lower page replaces the stored one, in both libraries.
+    QCOMPARE(comicInfo(QStringLiteral("/Series/issue 1.cbz"), QStringLiteral("ci.currentPage, ci.hasBeenOpened")),
+             QStringLiteral("2|1"));
+    QCOMPARE(LibraryFixtures::sqlite(twinDb, QStringLiteral("SELECT currentPage, hasBeenOpened, lastTimeOpened > 0 FROM comic_info;")),
+             QStringLiteral("2|1|1"));
 }
 
 ZIMBREL_LIBRARY_TEST_MAIN(TestSyncControllerV2)

@@ -338,6 +338,14 @@ void TestWebUIController::browserRunsTheLibraryBrowser()
     QVERIFY(dom.out.contains("issue 1.cbz") && dom.out.contains("issue 10.cbz"));
     QVERIFY(dom.out.contains("data-browser-title=\"\">Series<") || dom.out.contains(">Series</h1>"));
 
+    const QString shot = qEnvironmentVariable("ZIMBREL_API_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/webui-library.png");
+    QFile::remove(shot);
+    const BrowserRun screenshot = runChromium({ QStringLiteral("--virtual-time-budget=10000"),
+                                                QStringLiteral("--window-size=1280,800"), QStringLiteral("--hide-scrollbars"),
+                                                QStringLiteral("--screenshot=") + shot, QString::fromUtf8(page) });
+    QCOMPARE(screenshot.exitCode, 0);
+    QVERIFY(!QImage(shot).isNull());
+
     // The reader opens the comic into its session and shows the first page from a blob.
     const QByteArray reader = url("/webui/library/" + QByteArray::number(m_library.libraryId()) + "/comic/"
                                   + QByteArray::number(m_library.comicId(QStringLiteral("/Series/issue 1.cbz"))) + "/read");

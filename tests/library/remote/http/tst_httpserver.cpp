@@ -49,6 +49,7 @@ private slots:
     void throwingHandler();
     void largeBodyWithinLimit();
     void responseHeaders();
+    void headRequests();
     void redirect();
     void defaultHandler();
     void idleHandlersAreTrimmed();
@@ -380,6 +381,22 @@ void tst_HttpServer::responseHeaders()
     QCOMPARE(reply.header("X-Mixed"), QByteArray("replaced"));
     QCOMPARE(reply.header("Set-Cookie"), QByteArray("session=abc; HttpOnly"));
     QCOMPARE(reply.body, QByteArray("with headers"));
+}
+
+void tst_HttpServer::headRequests()
+{
+    TestHandler handler;
+    ServerThread server(testSettings(), &handler);
+    // Two HEADs and a GET on one connection: each reply is where it should be.
+    const QByteArray raw = rawExchange(server.port(),
+                                       "HEAD /headers HTTP/1.1\r\nHost: x\r\n\r\n"
+                                       "HEAD /parts?n=2 HTTP/1.1\r\nHost: x\r\n\r\n"
+                                       "GET /headers HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QCOMPARE(raw.count("HTTP/1.1 200 OK"), 3);
+    QCOMPARE(raw.count("with headers"), 1);
+    QVERIFY(!raw.contains("part0"));
+    QVERIFY(raw.endsWith("\r\n\r\nwith headers"));
+    QCOMPARE(raw.count("Content-Length: 12"), 2);
 }
 
 void tst_HttpServer::redirect()
