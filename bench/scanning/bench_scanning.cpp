@@ -2,6 +2,7 @@
 // updates it unchanged, and measures the bare work per comic for comparison.
 //
 //   bench_scanning [N=1000] [--threads T] [--page WxH] [--dir PATH] [--keep]
+//   bench_scanning --update-only LIBRARY   (times updates of an existing library, e.g. a kept one)
 
 #include "archive/compressedarchive.h"
 #include "initialcomicinfoextractor.h"
@@ -185,6 +186,7 @@ int main(int argc, char *argv[])
     QSize pageSize(1600, 2400);
     QString folder;
     bool keep = false;
+    QString updateOnly;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--threads") && i + 1 < args.size())
@@ -196,8 +198,27 @@ int main(int argc, char *argv[])
             folder = args[++i];
         else if (args[i] == QLatin1String("--keep"))
             keep = true;
+        else if (args[i] == QLatin1String("--update-only") && i + 1 < args.size())
+            updateOnly = args[++i];
         else
             count = args[i].toInt();
+    }
+    if (!updateOnly.isEmpty()) {
+        QTemporaryDir settingsDir;
+        QSettings settings(settingsDir.path() + QStringLiteral("/ZimbrelLibrary.ini"), QSettings::IniFormat);
+        for (int round = 1; round <= 3; ++round) {
+            QString failure;
+            LibraryCreator creator(&settings);
+            creator.updateLibrary(updateOnly, updateOnly + QStringLiteral("/.zimbrellibrary"));
+            const double ms = runJob(creator, &failure);
+            if (!failure.isEmpty()) {
+                std::fprintf(stderr, "update failed: %s\n", qPrintable(failure));
+                return 1;
+            }
+            std::printf("update round %d: %.0f ms\n", round, ms);
+        }
+        std::printf("peak memory: %ld KiB\n", peakRssKiB());
+        return 0;
     }
     if (count < 1 || threads < 1 || pageSize.isEmpty()) {
         std::fprintf(stderr, "usage: bench_scanning [N] [--threads T] [--page WxH] [--dir PATH] [--keep]\n");

@@ -276,9 +276,12 @@ void LibraryCreator::runUpdate()
         QSqlQuery pragma(m_db);
         pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     }
-    if (!m_db.transaction()) {
-        // Without a transaction a cancel could not undo anything: do nothing at all.
-        const QString message = QStringLiteral("Unable to start the library update: %1").arg(m_db.lastError().text());
+    // The write lock is taken at once: a library another program is writing to fails here, clearly,
+    // instead of losing every change to "database is locked" and still reporting success.
+    QSqlQuery begin(m_db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        const QString message = QStringLiteral("Unable to start the library update: %1").arg(begin.lastError().text());
+        begin = QSqlQuery();
         QLOG_ERROR() << message;
         m_db.close();
         DataBaseManagement::removeConnection(m_db);
@@ -286,6 +289,7 @@ void LibraryCreator::runUpdate()
         m_creating = false;
         return;
     }
+    begin = QSqlQuery();
     m_purgedCovers.clear();
 
     const QString start = m_singleFolder ? m_folderPath : m_sourcePath;
@@ -463,7 +467,11 @@ void LibraryCreator::updatePass(const QString &dirPath)
     const qulonglong parentId = m_folderStack.last()->id;
     QList<LibraryItem *> db = DBHelper::getFoldersFromParent(parentId, m_db, true);
     std::sort(db.begin(), db.end(), itemOrder);
-    QList<LibraryItem *> comics = DBHelper::getComicsFromParent(parentId, m_db, false);
+    // One joined pass per folder instead of a metadata query per comic: an unchanged library is
+    // mostly this read.
+    QList<LibraryItem *> comics;
+    for (const ComicDB &comic : DBHelper::getSortedComicsFromParent(parentId, m_db))
+        comics.append(new ComicDB(comic));
     std::sort(comics.begin(), comics.end(), itemOrder);
     db.append(comics);
 

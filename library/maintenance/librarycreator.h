@@ -24,9 +24,9 @@ class QSettings;
 // Creates a library database from a folder tree, and keeps it in step with the disk afterwards:
 // a whole-library update or the update of one folder. One job per run; the run lives on the
 // creator's own thread and all signals are emitted from it (receivers elsewhere get them queued).
-// The cover extraction of new comics runs on a small pool of helper threads while rows, their
-// order and the signals stay on the run's thread, in walk order. stop() and cancel() may be called
-// from any thread; they only set flags.
+// Hashing and cover extraction of new comics run on a small pool of helper threads, a bounded
+// window ahead of the walk, while rows, their order and the signals stay on the run's thread, in
+// walk order. stop() and cancel() may be called from any thread; they only set flags.
 class LibraryCreator : public QThread
 {
     Q_OBJECT
@@ -34,10 +34,12 @@ public:
     explicit LibraryCreator(QSettings *settings);
     ~LibraryCreator() override;
 
-    // Set-ups; each is followed by start().
+    // Set-ups; each is followed by start(). `target` is the library's metadata folder.
     void updateLibrary(const QString &source, const QString &target);
     void updateFolder(const QString &source, const QString &target, const QString &folder, qulonglong folderId);
+    // A creation; over an existing database it runs as an update that still ends with created().
     void createLibrary(const QString &source, const QString &target);
+    // Chooses creation or update by whether a database exists and the job was set up as a creation.
     void processLibrary(const QString &source, const QString &target);
 
     // Helper threads used for cover extraction; at least 1. Defaults to the ideal thread count.

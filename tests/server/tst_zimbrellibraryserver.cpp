@@ -7,6 +7,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -548,6 +551,42 @@ private slots:
         }
         QCOMPARE(status, 200);
         QVERIFY2(body.contains("served"), body.constData());
+
+        // A remote reader opens a comic into its session and reads its first page.
+        qlonglong libraryId = -1;
+        for (const QJsonValue &library : QJsonDocument::fromJson(body).array())
+            if (library.toObject().value(QStringLiteral("name")).toString() == QLatin1String("served"))
+                libraryId = library.toObject().value(QStringLiteral("id")).toVariant().toLongLong();
+        QVERIFY2(libraryId >= 0, body.constData());
+        const QString database = root + QStringLiteral("/.zimbrellibrary/library.zdb");
+        const QString comicId = sqlite(database, QStringLiteral("SELECT id FROM comic WHERE fileName = 'Issue 1.cbz'"));
+        const QString comicUrl = QStringLiteral("http://127.0.0.1:%1/v2/library/%2/comic/%3").arg(port).arg(libraryId).arg(comicId);
+        const auto fetch = [&](const QString &url, int *code) {
+            QNetworkRequest request{ QUrl(url) };
+            request.setRawHeader("x-request-id", "server-test");
+            QNetworkReply *reply = manager.get(request);
+            QEventLoop loop;
+            connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+            *code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QByteArray data = reply->readAll();
+            reply->deleteLater();
+            return data;
+        };
+        fetch(comicUrl, &status);
+        QCOMPARE(status, 200);
+        QByteArray page;
+        timer.restart();
+        do {
+            page = fetch(comicUrl + QStringLiteral("/page/0"), &status);
+        } while (status == 412 && timer.elapsed() < 20000);
+        QCOMPARE(status, 200);
+        QByteArray expected;
+        QCOMPARE(TestSupport::run(QStringLiteral("unzip"),
+                                  { QStringLiteral("-p"), root + QStringLiteral("/Series/Issue 1.cbz"), QStringLiteral("page01.jpg") },
+                                  {}, &expected),
+                 0);
+        QCOMPARE(page, expected);
 
         // A second start sees the first one and leaves.
         const RunResult second = run({ QStringLiteral("start"), QStringLiteral("--port"), QString::number(freePort()) });

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,6 +95,7 @@ private slots:
     void cancelledUpdateRollsBack();
     void stoppedUpdateKeepsWork();
     void secondProcessIsRefused();
+    void busyDatabaseFailsClearly();
     void emptyRootIsTreatedAsUnavailable();
     void symbolicLinkLoopsEnd();
     void nestedRootTextKeepsPath();
@@ -483,6 +486,39 @@ void TestLibraryCreator::secondProcessIsRefused()
         QVERIFY2(output.contains(QLatin1String("maintenance.lock")), qPrintable(output));
     }
     QCOMPARE(dump(root), before);
+}
+
+void TestLibraryCreator::busyDatabaseFailsClearly()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    QVERIFY(makeCbz(root + QStringLiteral("/b.cbz"), 2, 2));
+    const QString before = dump(root);
+
+    // Another writer holds the database while the update runs.
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        writer.setDatabaseName(metadata(root) + QStringLiteral("/library.zdb"));
+        QVERIFY(writer.open());
+        QSqlQuery lock(writer);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        const JobOutcome outcome = updateLibrary(root, config.get());
+        QCOMPARE(outcome.updated, 0);
+        QCOMPARE(outcome.failures.size(), 1);
+        QVERIFY2(outcome.failures.first().contains(QLatin1String("locked")), qPrintable(outcome.failures.first()));
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        lock = QSqlQuery();
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    QCOMPARE(dump(root), before);
+
+    const JobOutcome outcome = updateLibrary(root, config.get());
+    QCOMPARE(outcome.failures, QStringList());
+    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic")), QStringLiteral("2"));
 }
 
 void TestLibraryCreator::emptyRootIsTreatedAsUnavailable()
