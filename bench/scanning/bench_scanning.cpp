@@ -135,7 +135,8 @@ QByteArray makePage(int number, const QSize &size)
     QPainter painter(&image);
     QRandomGenerator random(quint32(number) * 7919u);
     for (int i = 0; i < 250; ++i) {
-        painter.setPen(QPen(QColor::fromHsv(random.bounded(360), 180, random.bounded(40, 220)), random.bounded(1, 6)));
+        painter.setPen(
+            QPen(QColor::fromHsv(random.bounded(360), 180, random.bounded(40, 220)), random.bounded(1, 6)));
         painter.setBrush(QColor::fromHsv(random.bounded(360), random.bounded(255), random.bounded(255)));
         const int x = random.bounded(size.width());
         const int y = random.bounded(size.height());
@@ -161,10 +162,12 @@ long peakRssKiB()
 
 double runJob(LibraryCreator &creator, QString *failure)
 {
-    QObject::connect(&creator, &LibraryCreator::failedCreatingDB, &creator,
-                     [failure](const QString &error) { *failure = error; }, Qt::DirectConnection);
-    QObject::connect(&creator, &LibraryCreator::failedOpeningDB, &creator,
-                     [failure](const QString &error) { *failure = error; }, Qt::DirectConnection);
+    QObject::connect(
+        &creator, &LibraryCreator::failedCreatingDB, &creator,
+        [failure](const QString &error) { *failure = error; }, Qt::DirectConnection);
+    QObject::connect(
+        &creator, &LibraryCreator::failedOpeningDB, &creator,
+        [failure](const QString &error) { *failure = error; }, Qt::DirectConnection);
     QElapsedTimer timer;
     timer.start();
     creator.start();
@@ -172,7 +175,7 @@ double runJob(LibraryCreator &creator, QString *failure)
     return timer.nsecsElapsed() / 1e6;
 }
 
-}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -240,7 +243,8 @@ int main(int argc, char *argv[])
     for (int p = 1; p <= 20; ++p) {
         const QByteArray data = makePage(p, pageSize);
         pageBytes += data.size();
-        pages.append({ QStringLiteral("page %1.jpg").arg(p, 2, 10, QLatin1Char('0')).toLatin1(), data, crc32(data) });
+        pages.append(
+            { QStringLiteral("page %1.jpg").arg(p, 2, 10, QLatin1Char('0')).toLatin1(), data, crc32(data) });
     }
     for (int i = 0; i < count; ++i) {
         QList<ZipEntry> entries;
@@ -255,7 +259,7 @@ int main(int argc, char *argv[])
         }
     }
     std::printf("generated %d comics of 20 pages %dx%d (%.0f KiB a page on average) in %.1f s\n", count,
-                pageSize.width(), pageSize.height(), pageBytes / 20.0 / 1024.0, timer.elapsed() / 1000.0);
+        pageSize.width(), pageSize.height(), pageBytes / 20.0 / 1024.0, timer.elapsed() / 1000.0);
     std::printf("cores used for extraction: %d\n", threads);
     std::fflush(stdout);
 
@@ -268,8 +272,10 @@ int main(int argc, char *argv[])
     const QString floorCovers = temporary.path() + QStringLiteral("/floor");
     QDir().mkpath(floorCovers);
     auto bareWork = [&](int i) {
-        const QString file = root + QStringLiteral("/series %1/issue %2.cbz").arg(i / 100, 3, 10, QLatin1Char('0'))
-                                         .arg(i, 5, 10, QLatin1Char('0'));
+        const QString file = root
+            + QStringLiteral("/series %1/issue %2.cbz")
+                  .arg(i / 100, 3, 10, QLatin1Char('0'))
+                  .arg(i, 5, 10, QLatin1Char('0'));
         QFile in(file);
         in.open(QIODevice::ReadOnly);
         const QByteArray head = in.read(comicHashPrefixSize);
@@ -310,12 +316,13 @@ int main(int argc, char *argv[])
         }
         const double rate = count / (ms / 1000.0);
         std::printf("creation: %.0f ms, %.1f comics/s, %.1f comics/s per core\n", ms, rate, rate / threads);
-        std::printf("bare work per comic (one thread): %.2f ms = %.1f comics/s; creation reaches %.0f%% of that "
-                    "floor times %d cores\n",
-                    floorMsPerComic, 1000.0 / floorMsPerComic, 100.0 * rate / (threads * 1000.0 / floorMsPerComic),
-                    threads);
-        std::printf("bare work on %d threads at once: %.1f comics/s; creation reaches %.0f%% of it\n", threads,
-                    parallelFloorRate, 100.0 * rate / parallelFloorRate);
+        std::printf(
+            "bare work per comic (one thread): %.2f ms = %.1f comics/s; creation reaches %.0f%% of that "
+            "floor times %d cores\n",
+            floorMsPerComic, 1000.0 / floorMsPerComic, 100.0 * rate / (threads * 1000.0 / floorMsPerComic),
+            threads);
+        std::printf("bare work on %d threads at once: %.1f comics/s; creation reaches %.0f%% of it\n",
+            threads, parallelFloorRate, 100.0 * rate / parallelFloorRate);
         std::printf("peak memory after creation: %ld KiB\n", peakRssKiB());
         std::fflush(stdout);
     }
@@ -329,7 +336,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         std::printf("update of the unchanged library, round %d%s: %.0f ms\n", round,
-                    round == 1 ? " (with its automatic backup)" : " (backup skipped as recent)", ms);
+            round == 1 ? " (with its automatic backup)" : " (backup skipped as recent)", ms);
     }
     std::printf("peak memory: %ld KiB\n", peakRssKiB());
     if (keep)

@@ -111,6 +111,18 @@ bool DataBaseManagement::exportComicsInfo(const QString &sourceDatabaseFile, con
         return false;
     }
 
+    // The finished file replaces the destination: never let that be a library's live database,
+    // least of all the one being read.
+    const QFileInfo destinationInfo(destinationFile);
+    const QString canonicalDestination = destinationInfo.canonicalFilePath();
+    if (QDir::cleanPath(destinationInfo.absoluteFilePath()).endsWith(liveDatabaseEnding)
+        || (!canonicalDestination.isEmpty()
+            && canonicalDestination == QFileInfo(sourceDatabaseFile).canonicalFilePath())) {
+        setError(error, "exportComicsInfo: the destination " + destinationFile
+                            + " is a library database and is not replaced");
+        return false;
+    }
+
     // Built beside the destination and renamed over it when complete, so a failed export leaves
     // any earlier file as it was.
     const QString working = destinationFile + ".export-" + QUuid::createUuid().toString(QUuid::WithoutBraces);

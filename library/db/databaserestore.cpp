@@ -156,6 +156,10 @@ DatabaseRestoreResult DataBaseManagement::restoreDatabase(const QString &library
     removeDatabaseFiles(staged);
     removeDatabaseFiles(rollback);
     QFile::remove(marker);
+    // Side files left without their database would be taken as the installed copy's own: a
+    // leftover journal would be played back into it.
+    if (!hadOriginal)
+        removeDatabaseFiles(live);
     if (!copyDatabaseFiles(backupFile, staged)) {
         removeDatabaseFiles(staged);
         result.message = QStringLiteral("Unable to stage backup: %1").arg(backupFile);

@@ -173,16 +173,18 @@ bool DBHelper::renameFolder(qulonglong folderId, const QString &newName, const Q
         }
     }
 
-    // substr/length count characters, so the prefix test is exact for any name (no LIKE patterns).
+    // substr counts characters, so the prefix test is exact for any name (no LIKE patterns). The
+    // lengths are the database's own: QString counts UTF-16 units, two for a character such as an
+    // emoji, which would miss every path below such a folder.
     const QString prefix = oldPath + QLatin1Char('/');
     for (const char *table : { "folder", "comic" }) {
         QSqlQuery query(db);
-        query.prepare(QStringLiteral("UPDATE %1 SET path = :newPath || substr(path, :oldLength + 1) "
-                                     "WHERE substr(path, 1, :prefixLength) = :prefix")
+        query.prepare(QStringLiteral("UPDATE %1 SET path = :newPath || substr(path, length(:oldPath) + 1) "
+                                     "WHERE substr(path, 1, length(:prefixForLength)) = :prefix")
                           .arg(QLatin1String(table)));
         query.bindValue(QStringLiteral(":newPath"), newPath);
-        query.bindValue(QStringLiteral(":oldLength"), oldPath.size());
-        query.bindValue(QStringLiteral(":prefixLength"), prefix.size());
+        query.bindValue(QStringLiteral(":oldPath"), oldPath);
+        query.bindValue(QStringLiteral(":prefixForLength"), prefix);
         query.bindValue(QStringLiteral(":prefix"), prefix);
         if (!query.exec())
             return fail(query.lastError().text());

@@ -32,7 +32,7 @@ bool usableRatio(const QVariant &value)
     return !value.isNull() && ok && std::isfinite(ratio) && ratio > 0;
 }
 
-}
+} // namespace
 
 namespace Zimbrel {
 
@@ -55,8 +55,8 @@ void ComicInfoRepairer::repair(const QString &libraryPath, const QString &metada
     m_metadataPath = QDir::cleanPath(metadataPath);
     m_removeStaleLock = removeStaleLock;
     m_importXml = m_settings
-            ? m_settings->value(QStringLiteral("libraryConfig/IMPORT_COMIC_INFO_XML_METADATA"), false).toBool()
-            : false;
+        ? m_settings->value(QStringLiteral("libraryConfig/IMPORT_COMIC_INFO_XML_METADATA"), false).toBool()
+        : false;
     m_stopRequested = false;
     repairedCount = failedCount = missingCount = 0;
     stopped = false;
@@ -167,9 +167,9 @@ bool ComicInfoRepairer::readBatch(qulonglong afterId, Batch &batch, QString &err
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral(
-            "SELECT ci.id, ci.hash, ci.numPages, ci.coverSizeRatio, ci.coverPage, ci.usesExternalCover, c.path "
-            "FROM comic_info ci INNER JOIN comic c ON c.comicInfoId = ci.id WHERE ci.id > :afterId "
-            "ORDER BY ci.id, c.id"));
+        "SELECT ci.id, ci.hash, ci.numPages, ci.coverSizeRatio, ci.coverPage, ci.usesExternalCover, c.path "
+        "FROM comic_info ci INNER JOIN comic c ON c.comicInfoId = ci.id WHERE ci.id > :afterId "
+        "ORDER BY ci.id, c.id"));
     query.bindValue(QStringLiteral(":afterId"), afterId);
     if (!query.exec()) {
         error = query.lastError().text();
@@ -270,7 +270,8 @@ bool ComicInfoRepairer::processRecord(const Record &record)
     return true;
 }
 
-ComicInfoRepairer::Extraction ComicInfoRepairer::reextract(const QString &filePath, int coverPage, bool withXml) const
+ComicInfoRepairer::Extraction ComicInfoRepairer::reextract(
+    const QString &filePath, int coverPage, bool withXml) const
 {
     coverPage = std::max(1, coverPage);
     Extraction result;
@@ -305,14 +306,16 @@ bool ComicInfoRepairer::repairRecord(const Record &record, const QString &filePa
         if (!extraction.validCover || extraction.cover.isNull() || extraction.height < 1)
             return false;
         QStringList clauses = { QStringLiteral("originalCoverSize = :originalCoverSize"),
-                                QStringLiteral("coverSizeRatio = :coverSizeRatio") };
+            QStringLiteral("coverSizeRatio = :coverSizeRatio") };
         if (record.usesExternalCover)
             clauses << QStringLiteral("usesExternalCover = 0") << QStringLiteral("lastTimeCoverSet = 0");
         QSqlQuery query(m_db);
-        query.prepare(QStringLiteral("UPDATE comic_info SET %1 WHERE id = :id").arg(clauses.join(QStringLiteral(", "))));
+        query.prepare(QStringLiteral("UPDATE comic_info SET %1 WHERE id = :id")
+                          .arg(clauses.join(QStringLiteral(", "))));
         query.bindValue(QStringLiteral(":originalCoverSize"),
-                        QStringLiteral("%1x%2").arg(extraction.width).arg(extraction.height));
-        query.bindValue(QStringLiteral(":coverSizeRatio"), double(extraction.width) / double(extraction.height));
+            QStringLiteral("%1x%2").arg(extraction.width).arg(extraction.height));
+        query.bindValue(
+            QStringLiteral(":coverSizeRatio"), double(extraction.width) / double(extraction.height));
         query.bindValue(QStringLiteral(":id"), record.id);
         return installCover(query, coverPath, extraction.cover);
     }
@@ -322,8 +325,10 @@ bool ComicInfoRepairer::repairRecord(const Record &record, const QString &filePa
         if (existing.isNull() || existing.height() < 1)
             return false;
         QSqlQuery query(m_db);
-        query.prepare(QStringLiteral("UPDATE comic_info SET coverSizeRatio = :coverSizeRatio WHERE id = :id"));
-        query.bindValue(QStringLiteral(":coverSizeRatio"), double(existing.width()) / double(existing.height()));
+        query.prepare(
+            QStringLiteral("UPDATE comic_info SET coverSizeRatio = :coverSizeRatio WHERE id = :id"));
+        query.bindValue(
+            QStringLiteral(":coverSizeRatio"), double(existing.width()) / double(existing.height()));
         query.bindValue(QStringLiteral(":id"), record.id);
         return runUpdate(query);
     }
@@ -362,17 +367,19 @@ bool ComicInfoRepairer::repairRecord(const Record &record, const QString &filePa
     }
 
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("UPDATE comic_info SET %1 WHERE id = :id").arg(clauses.join(QStringLiteral(", "))));
+    query.prepare(
+        QStringLiteral("UPDATE comic_info SET %1 WHERE id = :id").arg(clauses.join(QStringLiteral(", "))));
     query.bindValue(QStringLiteral(":numPages"), extraction.pages);
     query.bindValue(QStringLiteral(":id"), record.id);
     if (keepCover) {
         if (writeRatio)
             query.bindValue(QStringLiteral(":coverSizeRatio"),
-                            double(existingCover.width()) / double(std::max(1, existingCover.height())));
+                double(existingCover.width()) / double(std::max(1, existingCover.height())));
     } else {
         query.bindValue(QStringLiteral(":originalCoverSize"),
-                        QStringLiteral("%1x%2").arg(extraction.width).arg(extraction.height));
-        query.bindValue(QStringLiteral(":coverSizeRatio"), double(extraction.width) / double(extraction.height));
+            QStringLiteral("%1x%2").arg(extraction.width).arg(extraction.height));
+        query.bindValue(
+            QStringLiteral(":coverSizeRatio"), double(extraction.width) / double(extraction.height));
     }
     if (parsed)
         bindComicInfoXmlColumns(query, parsedInfo);
@@ -451,4 +458,4 @@ bool ComicInfoRepairer::installCover(QSqlQuery &query, const QString &coverPath,
     return false;
 }
 
-}
+} // namespace Zimbrel

@@ -21,8 +21,7 @@ namespace Zimbrel {
 // writing the new one aside and keeping the old one until the row change is committed, so a crash
 // never leaves a comic without a cover. Runs on its own thread holding both maintenance lock
 // files; the owner reads the result fields after the thread has finished.
-class ComicInfoRepairer : public QThread
-{
+class ComicInfoRepairer : public QThread {
     Q_OBJECT
 public:
     explicit ComicInfoRepairer(QSettings *settings);
@@ -101,6 +100,6 @@ private:
     bool m_archiveLibraryLoaded = false;
 };
 
-}
+} // namespace Zimbrel
 
 #endif

@@ -155,7 +155,7 @@ int fileTypeNumber(const QVariant &type)
     return type.toInt();
 }
 
-}
+} // namespace
 
 bool parseComicInfoXml(const QByteArray &xml, ComicInfo &info)
 {
@@ -182,9 +182,9 @@ bool parseComicInfoXml(const QByteArray &xml, ComicInfo &info)
 
     if (!info.day.isNull() || !info.month.isNull() || !info.year.isNull()) {
         info.date = QStringLiteral("%1/%2/%3")
-                            .arg(info.day.isNull() ? 1 : info.day.toInt())
-                            .arg(info.month.isNull() ? 1 : info.month.toInt())
-                            .arg(info.year.isNull() ? 0 : info.year.toInt());
+                        .arg(info.day.isNull() ? 1 : info.day.toInt())
+                        .arg(info.month.isNull() ? 1 : info.month.toInt())
+                        .arg(info.year.isNull() ? 0 : info.year.toInt());
     }
 
     if (reader.hasError())

@@ -4,6 +4,7 @@
 #include "qslog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 FoldersRemover::FoldersRemover(const QModelIndexList &indexes, const QStringList &paths, QObject *parent)
@@ -20,8 +21,11 @@ void FoldersRemover::process()
         const QModelIndex index = m_indexes.takeLast();
         const QString path = m_paths.takeLast();
         QString error;
-        if (PlatformTrash::moveToTrash(path, &error) || QDir(path).removeRecursively()
-            || !QFileInfo::exists(path)) {
+        // A linked folder loses only its link: emptying it would delete the files it points to,
+        // which may lie outside the library.
+        const bool link = QFileInfo(path).isSymLink();
+        if (PlatformTrash::moveToTrash(path, &error)
+            || (link ? QFile::remove(path) : QDir(path).removeRecursively()) || !QFileInfo::exists(path)) {
             emit remove(index);
         } else {
             QLOG_ERROR() << "FoldersRemover: cannot delete" << path << error;

@@ -3,8 +3,8 @@
 #include "archive/compressedarchive.h"
 #include "comic/comic.h"
 #include "comic/zimbrelepub.h"
-#include "pdf/pdfiumdocument.h"
 #include "naturalorder.h"
+#include "pdf/pdfiumdocument.h"
 #include "qslog.h"
 #include "zimbrelutils.h"
 
@@ -60,7 +60,7 @@ void savePlaceholder(const QString &path, const QImage &image)
     (void)file.commit();
 }
 
-}
+} // namespace
 
 QString comicHash(const QFileInfo &fileInfo)
 {
@@ -76,8 +76,8 @@ QString comicHash(const QFileInfo &fileInfo)
 
 namespace Zimbrel {
 
-InitialComicInfoExtractor::InitialComicInfoExtractor(const QString &filePath, const QString &coverTargetPath,
-                                                     int coverPage, bool readXml)
+InitialComicInfoExtractor::InitialComicInfoExtractor(
+    const QString &filePath, const QString &coverTargetPath, int coverPage, bool readXml)
     : m_filePath(filePath)
     , m_coverTargetPath(coverTargetPath)
     , m_coverPage(coverPage < 1 ? 1 : coverPage)
@@ -241,4 +241,4 @@ void InitialComicInfoExtractor::decodeCover(const QByteArray &data)
         (void)saveCover(m_coverTargetPath, image);
 }
 
-}
+} // namespace Zimbrel

@@ -28,12 +28,11 @@ namespace Zimbrel {
 // Cover target: empty decodes the cover and writes nothing; "None" skips pages and cover (archives
 // only). With a target the cover is decoded straight at thumbnail size, so `getCoverImage()` is
 // then the thumbnail while `getOriginalCoverSize()` is always the page's full size.
-class InitialComicInfoExtractor : public QObject
-{
+class InitialComicInfoExtractor : public QObject {
     Q_OBJECT
 public:
-    InitialComicInfoExtractor(const QString &filePath, const QString &coverTargetPath, int coverPage,
-                              bool readXml);
+    InitialComicInfoExtractor(
+        const QString &filePath, const QString &coverTargetPath, int coverPage, bool readXml);
 
     // The thumbnail shown when a comic has no usable cover.
     static QImage placeholderCover();
@@ -71,6 +70,6 @@ private:
     QByteArray m_xmlRawData;
 };
 
-}
+} // namespace Zimbrel
 
 #endif

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr qint64 periodicIntervalsMs[] = { 1800000, 3600000, 7200000, 14400000, 28800000, 43200000, 86400000 };
+constexpr qint64 periodicIntervalsMs[]
+    = { 1800000, 3600000, 7200000, 14400000, 28800000, 43200000, 86400000 };
 
 QVariant setting(QSettings *settings, const char *key, const QVariant &defaultValue)
 {
@@ -22,10 +23,10 @@ QVariant setting(QSettings *settings, const char *key, const QVariant &defaultVa
     return settings->value(QStringLiteral("libraryConfig/") + QLatin1String(key), defaultValue);
 }
 
-}
+} // namespace
 
-LibrariesUpdateCoordinator::LibrariesUpdateCoordinator(QSettings *settings, ZimbrelLibraries *libraries,
-                                                       std::function<bool()> mayUpdate, QObject *parent)
+LibrariesUpdateCoordinator::LibrariesUpdateCoordinator(
+    QSettings *settings, ZimbrelLibraries *libraries, std::function<bool()> mayUpdate, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_libraries(libraries)
@@ -92,7 +93,8 @@ void LibrariesUpdateCoordinator::checkUpdatePolicy()
         }
     }
     if (setting(m_settings, "UPDATE_LIBRARIES_AT_CERTAIN_TIME", false).toBool()) {
-        const QTime time = setting(m_settings, "UPDATE_LIBRARIES_AT_CERTAIN_TIME_TIME", QStringLiteral("00:00")).toTime();
+        const QTime time
+            = setting(m_settings, "UPDATE_LIBRARIES_AT_CERTAIN_TIME_TIME", QStringLiteral("00:00")).toTime();
         const QTime now = m_clock.localTime();
         if (time.isValid() && now.hour() == time.hour() && now.minute() == time.minute())
             updateLibraries();
@@ -132,7 +134,8 @@ LibrariesUpdateCoordinator::UpdateRequestResult LibrariesUpdateCoordinator::resc
     return startXmlRescan(path);
 }
 
-LibrariesUpdateCoordinator::UpdateRequestResult LibrariesUpdateCoordinator::startUpdate(const QStringList &paths)
+LibrariesUpdateCoordinator::UpdateRequestResult LibrariesUpdateCoordinator::startUpdate(
+    const QStringList &paths)
 {
     QMutexLocker locker(&m_taskMutex);
     if (taskRunning())
@@ -158,7 +161,8 @@ LibrariesUpdateCoordinator::UpdateRequestResult LibrariesUpdateCoordinator::star
     return Started;
 }
 
-LibrariesUpdateCoordinator::UpdateRequestResult LibrariesUpdateCoordinator::startXmlRescan(const QString &path)
+LibrariesUpdateCoordinator::UpdateRequestResult LibrariesUpdateCoordinator::startXmlRescan(
+    const QString &path)
 {
     QMutexLocker locker(&m_taskMutex);
     if (taskRunning())
@@ -191,10 +195,12 @@ void LibrariesUpdateCoordinator::updateOneLibrary(const QString &path)
 
     auto creator = std::make_unique<LibraryCreator>(m_settings);
     creator->updateLibrary(root, metadata);
-    connect(creator.get(), &LibraryCreator::failedOpeningDB, this,
-            [this, root](const QString &error) { reportFailure(root, error); }, Qt::DirectConnection);
-    connect(creator.get(), &LibraryCreator::failedCreatingDB, this,
-            [this, root](const QString &error) { reportFailure(root, error); }, Qt::DirectConnection);
+    connect(
+        creator.get(), &LibraryCreator::failedOpeningDB, this,
+        [this, root](const QString &error) { reportFailure(root, error); }, Qt::DirectConnection);
+    connect(
+        creator.get(), &LibraryCreator::failedCreatingDB, this,
+        [this, root](const QString &error) { reportFailure(root, error); }, Qt::DirectConnection);
     {
         QMutexLocker locker(&m_workerMutex);
         m_currentCreator = creator.get();
@@ -218,9 +224,10 @@ void LibrariesUpdateCoordinator::rescanOneLibrary(const QString &path)
     scanner->metadataPath = scanner->libraryPath + QStringLiteral("/.zimbrellibrary");
     scanner->stopRequested = false;
     scanner->folderMode = false;
-    connect(scanner.get(), &Zimbrel::XMLInfoLibraryScanner::failed, this,
-            [this, path = scanner->libraryPath](const QString &error) { reportFailure(path, error); },
-            Qt::DirectConnection);
+    connect(
+        scanner.get(), &Zimbrel::XMLInfoLibraryScanner::failed, this,
+        [this, path = scanner->libraryPath](const QString &error) { reportFailure(path, error); },
+        Qt::DirectConnection);
     {
         QMutexLocker locker(&m_workerMutex);
         m_currentScanner = scanner.get();

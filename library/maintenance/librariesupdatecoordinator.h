@@ -25,8 +25,7 @@ class XMLInfoLibraryScanner;
 // other, on a background thread of its own; each library job runs on the job's own thread.
 // Requests, stop and cancel come from the owner's thread or any other; the task's signals reach
 // receivers queued.
-class LibrariesUpdateCoordinator : public QObject
-{
+class LibrariesUpdateCoordinator : public QObject {
     Q_OBJECT
 public:
     enum UpdateRequestResult : int {
@@ -43,8 +42,8 @@ public:
         std::function<QTime()> localTime;
     };
 
-    LibrariesUpdateCoordinator(QSettings *settings, ZimbrelLibraries *libraries, std::function<bool()> mayUpdate,
-                               QObject *parent = nullptr);
+    LibrariesUpdateCoordinator(QSettings *settings, ZimbrelLibraries *libraries,
+        std::function<bool()> mayUpdate, QObject *parent = nullptr);
     // Waits for a running task to end.
     ~LibrariesUpdateCoordinator() override;
 

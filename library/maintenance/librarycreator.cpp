@@ -59,11 +59,11 @@ bool itemOrder(const LibraryItem *a, const LibraryItem *b)
 void requestArchiveLibraryExit()
 {
     if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(archiveLibraryMissingExitCode); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::exit(archiveLibraryMissingExitCode); }, Qt::QueuedConnection);
 }
 
-}
+} // namespace
 
 LibraryCreator::LibraryCreator(QSettings *settings)
     : m_nameFilters(comicFileNameFilters)
@@ -126,8 +126,8 @@ void LibraryCreator::createLibrary(const QString &source, const QString &target)
     processLibrary(source, target);
 }
 
-void LibraryCreator::updateFolder(const QString &source, const QString &target, const QString &folder,
-                                  qulonglong folderId)
+void LibraryCreator::updateFolder(
+    const QString &source, const QString &target, const QString &folder, qulonglong folderId)
 {
     m_creating = false;
     m_compareModifiedDate = readSetting(m_settings, "COMPARE_MODIFIED_DATE_ON_LIBRARY_UPDATES");
@@ -152,7 +152,8 @@ void LibraryCreator::updateFolder(const QString &source, const QString &target, 
         for (const QString &part : parts) {
             if (part.isEmpty())
                 break;
-            auto child = std::make_shared<Folder>(DBHelper::loadFolderByName(part, m_folderStack.last()->id, db));
+            auto child
+                = std::make_shared<Folder>(DBHelper::loadFolderByName(part, m_folderStack.last()->id, db));
             QLOG_DEBUG() << "Folder appended : " << child->id << " " << child->name << " " << child->parentId;
             m_folderStack.append(child);
         }
@@ -244,7 +245,8 @@ void LibraryCreator::runUpdate()
     if (!m_db.isOpen()) {
         QLOG_ERROR() << "Unable to open database" << m_db.lastError().databaseText() << "-"
                      << m_db.lastError().driverText();
-        const QString message = m_db.lastError().databaseText() + QStringLiteral("-") + m_db.lastError().driverText();
+        const QString message
+            = m_db.lastError().databaseText() + QStringLiteral("-") + m_db.lastError().driverText();
         DataBaseManagement::removeConnection(m_db);
         emit failedOpeningDB(message);
         m_creating = false;
@@ -255,10 +257,10 @@ void LibraryCreator::runUpdate()
     if (libraryRootLooksUnmounted()) {
         // An empty root with comics on record is a disk or share that is not there right now:
         // removing everything would throw away the collection's reading state.
-        const QString message =
-                QStringLiteral("The library folder is empty, it may be on a disk or share that is not mounted; "
-                               "nothing was changed: %1")
-                        .arg(m_sourcePath);
+        const QString message
+            = QStringLiteral("The library folder is empty, it may be on a disk or share that is not mounted; "
+                             "nothing was changed: %1")
+                  .arg(m_sourcePath);
         QLOG_ERROR() << message;
         DataBaseManagement::removeConnection(m_db);
         emit failedOpeningDB(message);
@@ -280,7 +282,8 @@ void LibraryCreator::runUpdate()
     // instead of losing every change to "database is locked" and still reporting success.
     QSqlQuery begin(m_db);
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        const QString message = QStringLiteral("Unable to start the library update: %1").arg(begin.lastError().text());
+        const QString message
+            = QStringLiteral("Unable to start the library update: %1").arg(begin.lastError().text());
         begin = QSqlQuery();
         QLOG_ERROR() << message;
         m_db.close();
@@ -355,12 +358,14 @@ void LibraryCreator::runCreation()
     m_folderStack.clear();
     QDir().mkpath(m_metadataPath + QStringLiteral("/covers"));
 
-    m_db = DataBaseManagement::createDatabase(QDir::cleanPath(m_metadataPath) + QStringLiteral("/library.zdb"));
+    m_db = DataBaseManagement::createDatabase(
+        QDir::cleanPath(m_metadataPath) + QStringLiteral("/library.zdb"));
     m_connectionName = m_db.connectionName();
     if (!m_db.isOpen()) {
         QLOG_ERROR() << "Unable to create data base" << m_db.lastError().databaseText() << "-"
                      << m_db.lastError().driverText();
-        const QString message = m_db.lastError().databaseText() + QStringLiteral("-") + m_db.lastError().driverText();
+        const QString message
+            = m_db.lastError().databaseText() + QStringLiteral("-") + m_db.lastError().driverText();
         DataBaseManagement::removeConnection(m_db);
         emit failedCreatingDB(message);
         m_creating = false;
@@ -399,8 +404,8 @@ bool LibraryCreator::libraryRootLooksUnmounted()
     QDir root(m_sourcePath);
     if (!root.exists())
         return false;
-    const QStringList entries =
-            root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries
+        = root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         if (entry != metadataFolderName)
             return false;
@@ -427,7 +432,8 @@ void LibraryCreator::enterNewFolder(const QFileInfo &dirInfo)
         return;
     }
     QLOG_TRACE() << "Parsing folder" << dirInfo.canonicalFilePath();
-    m_folderStack.append(std::make_shared<Folder>(dirInfo.fileName(), relativePath(dirInfo.absoluteFilePath())));
+    m_folderStack.append(
+        std::make_shared<Folder>(dirInfo.fileName(), relativePath(dirInfo.absoluteFilePath())));
     createWalk(dirInfo.absoluteFilePath());
     m_folderStack.removeLast();
 }
@@ -436,8 +442,8 @@ void LibraryCreator::createWalk(const QString &dirPath)
 {
     QDir dir(dirPath);
     dir.setNameFilters(m_nameFilters);
-    const QFileInfoList entries = dir.entryInfoList(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot,
-                                                    QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
         if (stopRequested())
             return;
@@ -558,8 +564,8 @@ void LibraryCreator::updatePass(const QString &dirPath)
                 const qulonglong size = qulonglong(entry.size());
                 const bool modifiedAfterAdded = m_compareModifiedDate && added != 0 && mtime > added;
                 if (size != comic->getFileSize() || modifiedAfterAdded) {
-                    QLOG_INFO() << "Repaced" << relativePath(entry.absoluteFilePath()) << " last modified:  "
-                                << mtime << " added: " << added;
+                    QLOG_INFO() << "Repaced" << relativePath(entry.absoluteFilePath())
+                                << " last modified:  " << mtime << " added: " << added;
                     queueInsert(entry, ActionKind::Replace, std::unique_ptr<LibraryItem>(take(j)));
                 } else if (added == 0 && mtime > 0) {
                     auto action = std::make_unique<Action>();
@@ -594,7 +600,14 @@ void LibraryCreator::queueInsert(const QFileInfo &fileInfo, ActionKind kind, std
     action->chain = m_folderStack;
     action->job = std::make_shared<Job>();
     // Hashes run ahead of extractions so that decisions are never starved.
-    submit([fileInfo](Job &job) { job.hash = comicHash(fileInfo); job.hashDone = true; }, action->job, 1);
+    // The helper gets a path of its own: file information objects share lazily filled caches.
+    const QString filePath = fileInfo.absoluteFilePath();
+    submit(
+        [filePath](Job &job) {
+            job.hash = comicHash(QFileInfo(filePath));
+            job.hashDone = true;
+        },
+        action->job, 1);
     queue(std::move(action));
 }
 
@@ -604,18 +617,20 @@ void LibraryCreator::submit(std::function<void(Job &)> work, const std::shared_p
         QMutexLocker locker(&m_jobMutex);
         ++m_outstandingJobs;
     }
-    m_extractionPool.start([this, work = std::move(work), job] {
-        Job local;
-        {
+    m_extractionPool.start(
+        [this, work = std::move(work), job] {
+            Job local;
+            {
+                QMutexLocker locker(&m_jobMutex);
+                local = *job;
+            }
+            work(local);
             QMutexLocker locker(&m_jobMutex);
-            local = *job;
-        }
-        work(local);
-        QMutexLocker locker(&m_jobMutex);
-        *job = local;
-        --m_outstandingJobs;
-        m_jobChanged.wakeAll();
-    }, priority);
+            *job = local;
+            --m_outstandingJobs;
+            m_jobChanged.wakeAll();
+        },
+        priority);
 }
 
 void LibraryCreator::queue(std::unique_ptr<Action> action)
@@ -650,18 +665,22 @@ void LibraryCreator::classify(Action &action)
     int &pending = m_pendingHashes[action.hash];
     if (pending == 0) {
         action.decided = true;
-        action.comic = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
+        action.comic
+            = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
         action.coverExisted = QFileInfo::exists(action.coverPath);
-        action.needsExtraction = !(action.comic.infoExisted && action.comic.info.numPages.toInt() > 0 &&
-                                   action.coverExisted);
+        action.needsExtraction
+            = !(action.comic.infoExisted && action.comic.info.numPages.toInt() > 0 && action.coverExisted);
         if (action.needsExtraction) {
             const QString filePath = QDir::cleanPath(action.fileInfo.absoluteFilePath());
             const QString coverPath = action.coverPath;
-            const int coverPage = action.comic.info.coverPage.isNull() ? 0 : action.comic.info.coverPage.toInt();
-            submit([this, filePath, coverPath, coverPage](Job &job) {
-                job.result = extractNow(filePath, coverPath, coverPage);
-                job.extractionDone = true;
-            }, action.job, 0);
+            const int coverPage
+                = action.comic.info.coverPage.isNull() ? 0 : action.comic.info.coverPage.toInt();
+            submit(
+                [this, filePath, coverPath, coverPage](Job &job) {
+                    job.result = extractNow(filePath, coverPath, coverPage);
+                    job.extractionDone = true;
+                },
+                action.job, 0);
         }
     }
     ++pending;
@@ -696,8 +715,8 @@ void LibraryCreator::executeFront()
         const bool extracting = classified && front.decided && front.needsExtraction;
         if (classified && (!extracting || front.job->extractionDone))
             break;
-        const bool nextReady = m_classified < m_actions.size() &&
-                (!m_actions[m_classified]->job || m_actions[m_classified]->job->hashDone);
+        const bool nextReady = m_classified < m_actions.size()
+            && (!m_actions[m_classified]->job || m_actions[m_classified]->job->hashDone);
         if (!nextReady)
             m_jobChanged.wait(&m_jobMutex);
     }
@@ -733,8 +752,8 @@ void LibraryCreator::executeFront()
     }
 }
 
-LibraryCreator::ExtractionResult LibraryCreator::extractNow(const QString &filePath, const QString &coverPath,
-                                                            int coverPage) const
+LibraryCreator::ExtractionResult LibraryCreator::extractNow(
+    const QString &filePath, const QString &coverPath, int coverPage) const
 {
     Zimbrel::InitialComicInfoExtractor extractor(filePath, coverPath, coverPage, m_importXml);
     extractor.extract();
@@ -751,10 +770,11 @@ bool LibraryCreator::insertComic(Action &action)
 {
     if (!action.decided) {
         action.coverPath = coverPathForHash(action.hash);
-        action.comic = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
+        action.comic
+            = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
         action.coverExisted = QFileInfo::exists(action.coverPath);
-        action.needsExtraction = !(action.comic.infoExisted && action.comic.info.numPages.toInt() > 0 &&
-                                   action.coverExisted);
+        action.needsExtraction
+            = !(action.comic.infoExisted && action.comic.info.numPages.toInt() > 0 && action.coverExisted);
     }
 
     ExtractionResult result;
@@ -763,8 +783,10 @@ bool LibraryCreator::insertComic(Action &action)
             QMutexLocker locker(&m_jobMutex);
             result = action.job->result;
         } else {
-            const int coverPage = action.comic.info.coverPage.isNull() ? 0 : action.comic.info.coverPage.toInt();
-            result = extractNow(QDir::cleanPath(action.fileInfo.absoluteFilePath()), action.coverPath, coverPage);
+            const int coverPage
+                = action.comic.info.coverPage.isNull() ? 0 : action.comic.info.coverPage.toInt();
+            result = extractNow(
+                QDir::cleanPath(action.fileInfo.absoluteFilePath()), action.coverPath, coverPage);
         }
         if (!result.supported)
             return false;
@@ -798,7 +820,8 @@ void LibraryCreator::replaceComic(Action &action)
     DBHelper::removeComicFromDB(old, m_db);
     insertComic(action);
 
-    ComicDB fresh = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
+    ComicDB fresh
+        = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
     if (!fresh.info.existOnDb || fresh.info.coverSizeRatio.isNull())
         return;
     // The user's metadata and reading state follow the changed file.
@@ -836,8 +859,8 @@ void LibraryCreator::purgeUnusedInfo()
         return;
     {
         QSqlQuery query(m_db);
-        if (!query.exec(QStringLiteral(
-                    "SELECT ci.id, ci.hash FROM comic_info ci WHERE ci.id NOT IN (SELECT c.comicInfoId FROM comic c)"))) {
+        if (!query.exec(QStringLiteral("SELECT ci.id, ci.hash FROM comic_info ci WHERE ci.id NOT IN (SELECT "
+                                       "c.comicInfoId FROM comic c)"))) {
             QLOG_ERROR() << "Error getting comics to delete";
             return;
         }
@@ -845,7 +868,8 @@ void LibraryCreator::purgeUnusedInfo()
             m_purgedCovers.append(coverPathForHash(query.value(1).toString()));
     }
     QSqlQuery purge(m_db);
-    if (!purge.exec(QStringLiteral("DELETE FROM comic_info WHERE id NOT IN (SELECT comicInfoId FROM comic)"))) {
+    if (!purge.exec(
+            QStringLiteral("DELETE FROM comic_info WHERE id NOT IN (SELECT comicInfoId FROM comic)"))) {
         QLOG_ERROR() << "Error purging info from comic_info";
     }
 }

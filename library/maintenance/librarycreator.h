@@ -7,13 +7,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QWaitCondition>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 #include <QThreadPool>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <deque>
@@ -27,8 +27,7 @@ class QSettings;
 // Hashing and cover extraction of new comics run on a small pool of helper threads, a bounded
 // window ahead of the walk, while rows, their order and the signals stay on the run's thread, in
 // walk order. stop() and cancel() may be called from any thread; they only set flags.
-class LibraryCreator : public QThread
-{
+class LibraryCreator : public QThread {
     Q_OBJECT
 public:
     explicit LibraryCreator(QSettings *settings);
@@ -36,7 +35,8 @@ public:
 
     // Set-ups; each is followed by start(). `target` is the library's metadata folder.
     void updateLibrary(const QString &source, const QString &target);
-    void updateFolder(const QString &source, const QString &target, const QString &folder, qulonglong folderId);
+    void updateFolder(
+        const QString &source, const QString &target, const QString &folder, qulonglong folderId);
     // A creation; over an existing database it runs as an update that still ends with created().
     void createLibrary(const QString &source, const QString &target);
     // Chooses creation or update by whether a database exists and the job was set up as a creation.
@@ -102,8 +102,8 @@ private:
         bool needsExtraction = false;
         std::shared_ptr<Job> job;
         std::unique_ptr<LibraryItem> item; // Remove and Replace: the database entry
-        qulonglong infoId = 0;             // SetAdded
-        qint64 added = 0;                  // SetAdded
+        qulonglong infoId = 0; // SetAdded
+        qint64 added = 0; // SetAdded
     };
 
     void runUpdate();

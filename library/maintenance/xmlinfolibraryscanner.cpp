@@ -38,8 +38,8 @@ void XMLInfoLibraryScanner::run()
     if (!archiveLibrary->load()) {
         QLOG_ERROR() << "Loading 7z.dll : " << archiveLibrary->errorString();
         if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(archiveLibraryMissingExitCode); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [] { QCoreApplication::exit(archiveLibraryMissingExitCode); }, Qt::QueuedConnection);
         return;
     }
 
@@ -57,20 +57,23 @@ void XMLInfoLibraryScanner::run()
     if (!folderMode) {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        if (query.exec(QStringLiteral("SELECT * FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id)")))
+        if (query.exec(
+                QStringLiteral("SELECT * FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id)")))
             processRows(query, db);
         else {
             QLOG_ERROR() << "ComicInfo.xml rescan: unable to list comics:" << query.lastError().text();
         }
-    } else if (folderIndex.isValid() && folderIndex.row() >= 0 && folderIndex.column() >= 0 && folderIndex.model()) {
+    } else if (folderIndex.isValid() && folderIndex.row() >= 0 && folderIndex.column() >= 0
+        && folderIndex.model()) {
         const QModelIndex start = folderIndex;
         iterateModelTree(start, start.model(), [this, &db](const QModelIndex &index) {
             if (stopRequested)
                 return false;
             QSqlQuery query(db);
             query.setForwardOnly(true);
-            query.prepare(QStringLiteral("SELECT * FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id) "
-                                         "WHERE c.parentId = :parentId"));
+            query.prepare(
+                QStringLiteral("SELECT * FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id) "
+                               "WHERE c.parentId = :parentId"));
             query.bindValue(QStringLiteral(":parentId"), index.data(FolderIdRole).toULongLong());
             if (query.exec())
                 processRows(query, db);
@@ -80,7 +83,8 @@ void XMLInfoLibraryScanner::run()
 
     QString commitError;
     if (!db.commit()) {
-        commitError = QStringLiteral("Unable to save the ComicInfo.xml rescan: %1").arg(db.lastError().text());
+        commitError
+            = QStringLiteral("Unable to save the ComicInfo.xml rescan: %1").arg(db.lastError().text());
         QLOG_ERROR() << commitError;
         db.rollback();
     }
@@ -110,4 +114,4 @@ void XMLInfoLibraryScanner::processRows(QSqlQuery &query, QSqlDatabase &db)
     }
 }
 
-}
+} // namespace Zimbrel

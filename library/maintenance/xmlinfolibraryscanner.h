@@ -21,8 +21,7 @@ inline constexpr int FolderIdRole = Qt::UserRole + 1;
 // one transaction. Runs on its own thread; signals are queued to receivers elsewhere. The owner
 // fills the public fields, then calls start(). In folder mode the model is only read, while the
 // owner leaves it unchanged. Takes no maintenance lock.
-class XMLInfoLibraryScanner : public QThread
-{
+class XMLInfoLibraryScanner : public QThread {
     Q_OBJECT
 public:
     XMLInfoLibraryScanner();
@@ -50,6 +49,6 @@ private:
     void processRows(QSqlQuery &query, QSqlDatabase &db);
 };
 
-}
+} // namespace Zimbrel
 
 #endif

@@ -308,6 +308,10 @@ void HttpConnectionHandler::closeConnection()
         m_socket->waitForBytesWritten(1000);
     if (!m_socket)
         return;
+    // Free for the next client before the peer can see the close: a client
+    // that reconnects at once is not refused for a connection that is gone.
+    // A new connection is only taken up once this slot has returned.
+    m_busy.store(false);
     m_socket->disconnectFromHost();
     if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState) {
         if (!m_socket->waitForDisconnected(1000) && m_socket)

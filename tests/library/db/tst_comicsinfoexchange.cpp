@@ -57,6 +57,8 @@ private slots:
     void exportOfUntouchedLibrary();
     void exportFromPathWithQuote();
     void failedExportKeepsEarlierFile();
+    void exportNeverReplacesLibraryDatabase_data();
+    void exportNeverReplacesLibraryDatabase();
     void importSetsMetadataByHash();
     void importIntoItsOwnLibrary();
     void failedStatementRollsBack();
@@ -153,6 +155,36 @@ void tst_ComicsInfoExchange::failedExportKeepsEarlierFile()
     QVERIFY(earlier.open(QIODevice::ReadOnly));
     QCOMPARE(earlier.readAll(), QByteArray("earlier export"));
     QCOMPARE(QDir(m_dir.filePath("failed")).entryList(QDir::Files), QStringList({ "comics.zdb", "other.db" }));
+}
+
+void tst_ComicsInfoExchange::exportNeverReplacesLibraryDatabase_data()
+{
+    QTest::addColumn<QString>("destination");    // below the test's folder
+    QTest::newRow("the source itself") << "guard/Comics/.zimbrellibrary/library.zdb";
+    QTest::newRow("the source by another path") << "guard/Comics/./.zimbrellibrary/../.zimbrellibrary/library.zdb";
+    QTest::newRow("through a link") << "guard/link.zdb";
+    QTest::newRow("another library's database") << "guard/Other/.zimbrellibrary/library.zdb";
+}
+
+void tst_ComicsInfoExchange::exportNeverReplacesLibraryDatabase()
+{
+    QFETCH(QString, destination);
+    QDir(m_dir.filePath("guard")).removeRecursively();
+    const QString library = editedLibrary(m_dir.filePath("guard/Comics"));
+    QVERIFY(!library.isEmpty());
+    const QString other = makeLibrary(m_dir.filePath("guard/Other"));
+    QVERIFY(!other.isEmpty());
+    QVERIFY(QFile::link(library, m_dir.filePath("guard/link.zdb")));
+    const QString before = sqlite3(library, "SELECT hash, title FROM comic_info ORDER BY hash");
+    const QString otherBefore = sqlite3(other, "SELECT count(*) FROM folder");
+
+    QString error;
+    QVERIFY(!DataBaseManagement::exportComicsInfo(library, m_dir.filePath(destination), &error));
+    QVERIFY2(error.contains("is a library database"), qPrintable(error));
+    QCOMPARE(sqlite3(library, "SELECT hash, title FROM comic_info ORDER BY hash"), before);
+    QCOMPARE(sqlite3(library, "SELECT count(*) FROM sqlite_master WHERE name = 'folder'"), QString("1"));
+    QCOMPARE(sqlite3(other, "SELECT count(*) FROM folder"), otherBefore);
+    QCOMPARE(sqlite3(other, "SELECT count(*) FROM sqlite_master WHERE name = 'folder'"), QString("1"));
 }
 
 void tst_ComicsInfoExchange::importSetsMetadataByHash()

@@ -3,6 +3,7 @@
 #include "databasemanagement.h"
 #include "dbhelper.h"
 #include "libraryfixtures.h"
+#include "qslog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,27 @@
 using namespace LibraryFixtures;
 
 namespace {
+
+// Keeps the text of every logged line, so the exact messages can be checked.
+class CapturingDestination : public QsLogging::Destination
+{
+public:
+    void write(const QsLogging::LogMessage &message) override
+    {
+        QMutexLocker locker(&m_lock);
+        m_lines.append(message.text);
+    }
+    QStringList lines()
+    {
+        QsLogging::Logger::instance().flush();
+        QMutexLocker locker(&m_lock);
+        return m_lines;
+    }
+
+private:
+    QMutex m_lock;
+    QStringList m_lines;
+};
 
 QString normalised(QString sql)
 {
@@ -343,7 +365,20 @@ private slots:
         notADatabase.write(QByteArray(4096, 'x'));
         notADatabase.close();
 
+        auto capture = std::make_shared<CapturingDestination>();
+        QsLogging::Logger::instance().addDestination(capture);
         QSqlDatabase db = DataBaseManagement::loadDatabase(folder);
+        const QStringList logged = capture->lines();
+        QsLogging::Logger::instance().removeAllDestinations();
+        // The failure is logged with its exact text, whichever step refused the garbage.
+        const QString file = QDir::cleanPath(folder + QStringLiteral("/library.zdb"));
+        QVERIFY2(std::any_of(logged.cbegin(), logged.cend(),
+                             [&file](const QString &line) {
+                                 return (line.startsWith(QStringLiteral("loadDatabase: failed to open "))
+                                         || line.startsWith(QStringLiteral("loadDatabase: failed to enable foreign keys for ")))
+                                     && line.contains(file);
+                             }),
+                 qPrintable(logged.join(QLatin1Char('\n'))));
         // SQLite opens lazily, so garbage may only fail at the first statement; either way the
         // handle never pretends to be a working library.
         if (db.isOpen()) {

@@ -72,6 +72,7 @@ private slots:
 
     void restoreReplacesLiveDatabase();
     void restoreIntoLibraryWithoutDatabase();
+    void leftoverJournalIsNotPlayedIntoRestoredCopy();
     void restoreOlderBackupUpgradesIt();
     void failedUpgradePutsPreviousDatabaseBack();
     void refusedRestoresChangeNothing_data();
@@ -143,6 +144,35 @@ void tst_DatabaseRestore::restoreIntoLibraryWithoutDatabase()
     QCOMPARE(liveDatabase(library), QStringLiteral("B"));
     QVERIFY(QDir(library + QStringLiteral("/.zimbrellibrary/backups")).isEmpty());
     QCOMPARE(strayFiles(library), QStringList());
+}
+
+// A journal whose database is gone (a crash between deleting the two) must not be taken for the
+// restored copy's own: SQLite would play its pages back into it.
+void tst_DatabaseRestore::leftoverJournalIsNotPlayedIntoRestoredCopy()
+{
+    // A real hot journal: a process that dies in the middle of a large write leaves it behind.
+    const QString other = dir->filePath(QStringLiteral("other.db"));
+    const char *script =
+            "import os, sqlite3, sys\n"
+            "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+            "c.execute('CREATE TABLE t (a)')\n"
+            "c.execute('BEGIN')\n"
+            "for i in range(2000): c.execute('INSERT INTO t VALUES (?)', ('x' * 200,))\n"
+            "c.execute('COMMIT')\n"
+            "c.execute('PRAGMA cache_size = 2')\n"
+            "c.execute('BEGIN')\n"
+            "c.execute(\"UPDATE t SET a = 'y'\")\n"
+            "os._exit(0)\n";
+    QCOMPARE(QProcess::execute(QStringLiteral("python3"), { QStringLiteral("-c"), QString::fromLatin1(script), other }), 0);
+    QVERIFY(QFileInfo(other + QStringLiteral("-journal")).size() > 0);
+    QVERIFY(QFile::rename(other + QStringLiteral("-journal"), live + QStringLiteral("-journal")));
+    QVERIFY(!QFileInfo::exists(live));
+
+    const DatabaseRestoreResult result = DataBaseManagement::restoreDatabase(library, backup, false, false);
+    QCOMPARE(result.status, int(DatabaseRestoreResult::Restored));
+    QCOMPARE(strayFiles(library), QStringList());
+    QVERIFY(quickCheckOk(live));
+    QCOMPARE(liveDatabase(library), QStringLiteral("B"));
 }
 
 void tst_DatabaseRestore::restoreOlderBackupUpgradesIt()

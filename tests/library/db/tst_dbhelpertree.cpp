@@ -141,6 +141,26 @@ private slots:
                  QStringLiteral("/a_%/w.cbz /ab/c.cbz /z/b/c.cbz"));
     }
 
+    void renameFolderOutsideTheBasicPlane()
+    {
+        // An emoji is two UTF-16 units but one character to the database: every path below must move.
+        const QString oldName = QStringLiteral("Heroes \U0001F9B8");
+        const QString newName = QStringLiteral("Villains \U0001F9B9\U0001F9B9");
+        addFolder(m_db, m_library, QStringLiteral("/"), oldName);
+        addFolder(m_db, m_library, QLatin1Char('/') + oldName, QStringLiteral("b"));
+        addComic(m_db, m_library, QLatin1Char('/') + oldName + QStringLiteral("/b"), QStringLiteral("c.cbz"));
+        addComic(m_db, m_library, QLatin1Char('/') + oldName, QStringLiteral("d \U0001F600.cbz"));
+
+        m_db.transaction();
+        QVERIFY(DBHelper::renameFolder(m_library.folders.value(QLatin1Char('/') + oldName), newName, QLatin1Char('/') + oldName,
+                                       QLatin1Char('/') + newName, m_db));
+        QVERIFY(m_db.commit());
+        QCOMPARE(sqlite(m_library.databaseFile, QStringLiteral("SELECT group_concat(path, ' ') FROM (SELECT path FROM folder WHERE path LIKE '/V%' OR path LIKE '/H%' ORDER BY path);")),
+                 QStringLiteral("/%1 /%1/b").arg(newName));
+        QCOMPARE(sqlite(m_library.databaseFile, QStringLiteral("SELECT group_concat(path, ' ') FROM (SELECT path FROM comic WHERE path LIKE '/V%' OR path LIKE '/H%' ORDER BY path);")),
+                 QStringLiteral("/%1/b/c.cbz /%1/d \U0001F600.cbz").arg(newName));
+    }
+
     void renameFolderWithStalePath()
     {
         const QString before = sqlite(m_library.databaseFile, QStringLiteral("SELECT group_concat(path) FROM folder;"));

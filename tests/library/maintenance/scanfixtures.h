@@ -24,7 +24,7 @@ inline QList<ComicFixtures::Entry> pages(int count, int seed, int width = 120, i
     QList<ComicFixtures::Entry> list;
     for (int i = 1; i <= count; ++i)
         list.append({ QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')),
-                      ComicFixtures::pageImage(seed * 100 + i, "JPG", width, height) });
+            ComicFixtures::pageImage(seed * 100 + i, "JPG", width, height) });
     return list;
 }
 
@@ -52,10 +52,12 @@ inline bool makeCbz(const QString &path, int count, int seed, QList<ComicFixture
 inline QString shellHash(const QString &path)
 {
     QProcess process;
-    process.start(QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("head -c 524288 \"$1\" | sha1sum"),
-                                         QStringLiteral("sh"), path });
+    process.start(QStringLiteral("sh"),
+        { QStringLiteral("-c"), QStringLiteral("head -c 524288 \"$1\" | sha1sum"), QStringLiteral("sh"),
+            path });
     process.waitForFinished();
-    const QString digest = QString::fromLatin1(process.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
+    const QString digest
+        = QString::fromLatin1(process.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
     return digest + QString::number(QFileInfo(path).size());
 }
 
@@ -76,7 +78,8 @@ inline bool setModified(const QString &path, qint64 seconds)
 // An INI settings file of its own for each test.
 inline std::unique_ptr<QSettings> settings(const QString &folder, const QVariantMap &values = {})
 {
-    auto result = std::make_unique<QSettings>(folder + QStringLiteral("/ZimbrelLibrary.ini"), QSettings::IniFormat);
+    auto result
+        = std::make_unique<QSettings>(folder + QStringLiteral("/ZimbrelLibrary.ini"), QSettings::IniFormat);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         result->setValue(QStringLiteral("libraryConfig/") + it.key(), it.value());
     result->sync();
@@ -93,6 +96,6 @@ inline QString dump(const QString &libraryPath)
     return sql(libraryPath, QStringLiteral(".dump"));
 }
 
-}
+} // namespace ScanFixtures
 
 #endif

@@ -32,8 +32,10 @@ bool createLibrary(const QString &root, QSettings *settings)
 
 QString hashOf(const QString &root, const QString &fileName)
 {
-    return sql(root, QStringLiteral("SELECT hash FROM comic_info ci JOIN comic c ON c.comicInfoId = ci.id "
-                                    "WHERE c.fileName = '%1'").arg(fileName));
+    return sql(root,
+        QStringLiteral("SELECT hash FROM comic_info ci JOIN comic c ON c.comicInfoId = ci.id "
+                       "WHERE c.fileName = '%1'")
+            .arg(fileName));
 }
 
 QString coverOf(const QString &root, const QString &fileName)
@@ -50,10 +52,9 @@ void runRepair(ComicInfoRepairer &repairer, const QString &root, bool removeStal
     repairer.wait();
 }
 
-}
+} // namespace
 
-class TestComicInfoRepairer : public QObject
-{
+class TestComicInfoRepairer : public QObject {
     Q_OBJECT
 
 private slots:
@@ -89,17 +90,24 @@ void TestComicInfoRepairer::init()
 
 void TestComicInfoRepairer::repairsWhatIsMissing()
 {
-    sql(m_root, QStringLiteral("UPDATE comic_info SET numPages = NULL, originalCoverSize = NULL, coverSizeRatio = NULL "
-                               "WHERE hash = '%1'").arg(hashOf(m_root, "pages.cbz")));
+    sql(m_root,
+        QStringLiteral(
+            "UPDATE comic_info SET numPages = NULL, originalCoverSize = NULL, coverSizeRatio = NULL "
+            "WHERE hash = '%1'")
+            .arg(hashOf(m_root, "pages.cbz")));
     QVERIFY(QFile::remove(coverOf(m_root, "cover.cbz")));
-    sql(m_root, QStringLiteral("UPDATE comic_info SET originalCoverSize = NULL WHERE hash = '%1'")
-                        .arg(hashOf(m_root, "cover.cbz")));
-    sql(m_root, QStringLiteral("UPDATE comic_info SET coverSizeRatio = 'nan' WHERE hash = '%1'")
-                        .arg(hashOf(m_root, "ratio.cbz")));
-    sql(m_root, QStringLiteral("UPDATE comic_info SET numPages = 0 WHERE hash = '%1'").arg(hashOf(m_root, "gone.cbz")));
+    sql(m_root,
+        QStringLiteral("UPDATE comic_info SET originalCoverSize = NULL WHERE hash = '%1'")
+            .arg(hashOf(m_root, "cover.cbz")));
+    sql(m_root,
+        QStringLiteral("UPDATE comic_info SET coverSizeRatio = 'nan' WHERE hash = '%1'")
+            .arg(hashOf(m_root, "ratio.cbz")));
+    sql(m_root,
+        QStringLiteral("UPDATE comic_info SET numPages = 0 WHERE hash = '%1'")
+            .arg(hashOf(m_root, "gone.cbz")));
     QVERIFY(QFile::remove(m_root + QStringLiteral("/gone.cbz")));
-    const QString soundRow = sql(m_root, QStringLiteral("SELECT * FROM comic_info WHERE hash = '%1'")
-                                                 .arg(hashOf(m_root, "sound.cbz")));
+    const QString soundRow = sql(m_root,
+        QStringLiteral("SELECT * FROM comic_info WHERE hash = '%1'").arg(hashOf(m_root, "sound.cbz")));
 
     ComicInfoRepairer repairer(m_settings.get());
     QSignalSpy processed(&repairer, &ComicInfoRepairer::comicProcessed);
@@ -114,21 +122,26 @@ void TestComicInfoRepairer::repairsWhatIsMissing()
     QCOMPARE(processed.size(), 4);
     QVERIFY(!repairer.stopped);
 
-    const QString rows = sql(m_root, QStringLiteral(
-            "SELECT c.fileName || ':' || numPages || ':' || originalCoverSize || ':' || printf('%.4f', coverSizeRatio) "
-            "FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id WHERE c.fileName IN "
-            "('pages.cbz', 'cover.cbz', 'ratio.cbz') ORDER BY c.fileName"));
-    QCOMPARE(rows, QStringLiteral("cover.cbz:3:120x180:0.6667\npages.cbz:4:120x180:0.6667\nratio.cbz:2:120x180:0.6667"));
+    const QString rows = sql(m_root,
+        QStringLiteral("SELECT c.fileName || ':' || numPages || ':' || originalCoverSize || ':' || "
+                       "printf('%.4f', coverSizeRatio) "
+                       "FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id WHERE c.fileName IN "
+                       "('pages.cbz', 'cover.cbz', 'ratio.cbz') ORDER BY c.fileName"));
+    QCOMPARE(rows,
+        QStringLiteral("cover.cbz:3:120x180:0.6667\npages.cbz:4:120x180:0.6667\nratio.cbz:2:120x180:0.6667"));
     QCOMPARE(imageSize(coverOf(m_root, "cover.cbz")), QSize(480, 720));
-    QCOMPARE(sql(m_root, QStringLiteral("SELECT * FROM comic_info WHERE hash = '%1'").arg(hashOf(m_root, "sound.cbz"))),
-             soundRow);
+    QCOMPARE(
+        sql(m_root,
+            QStringLiteral("SELECT * FROM comic_info WHERE hash = '%1'").arg(hashOf(m_root, "sound.cbz"))),
+        soundRow);
     // A backup was made first and no work files are left.
-    const QStringList backups = QDir(metadata(m_root) + QStringLiteral("/backups")).entryList({ "*before-repair.zdb" });
+    const QStringList backups
+        = QDir(metadata(m_root) + QStringLiteral("/backups")).entryList({ "*before-repair.zdb" });
     QCOMPARE(backups.size(), 1);
     // The backup holds the library as it was before the repair.
     QCOMPARE(LibraryFixtures::sqlite(metadata(m_root) + QStringLiteral("/backups/") + backups.first(),
-                                     QStringLiteral("SELECT COUNT(*) FROM comic_info WHERE numPages IS NULL")),
-             QStringLiteral("1"));
+                 QStringLiteral("SELECT COUNT(*) FROM comic_info WHERE numPages IS NULL")),
+        QStringLiteral("1"));
     QCOMPARE(QDir(metadata(m_root) + QStringLiteral("/covers")).entryList({ "*.repair-*" }).size(), 0);
 
     // A second run finds nothing left but the missing file.
@@ -143,9 +156,15 @@ void TestComicInfoRepairer::externalCoverKeepsItsFile()
     QImage custom(200, 100, QImage::Format_RGB32);
     custom.fill(Qt::red);
     QVERIFY(custom.save(cover));
-    const QByteArray customBytes = [&] { QFile f(cover); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-    sql(m_root, QStringLiteral("UPDATE comic_info SET numPages = NULL, usesExternalCover = 1, coverSizeRatio = NULL, "
-                               "lastTimeCoverSet = 77 WHERE hash = '%1'").arg(hashOf(m_root, "pages.cbz")));
+    const QByteArray customBytes = [&] {
+        QFile f(cover);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    sql(m_root,
+        QStringLiteral("UPDATE comic_info SET numPages = NULL, usesExternalCover = 1, coverSizeRatio = NULL, "
+                       "lastTimeCoverSet = 77 WHERE hash = '%1'")
+            .arg(hashOf(m_root, "pages.cbz")));
 
     ComicInfoRepairer repairer(m_settings.get());
     runRepair(repairer, m_root);
@@ -153,10 +172,12 @@ void TestComicInfoRepairer::externalCoverKeepsItsFile()
     QFile file(cover);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), customBytes);
-    QCOMPARE(sql(m_root, QStringLiteral("SELECT numPages || ':' || coverSizeRatio || ':' || usesExternalCover || ':' || "
-                                        "lastTimeCoverSet FROM comic_info WHERE hash = '%1'")
-                                 .arg(hashOf(m_root, "pages.cbz"))),
-             QStringLiteral("4:2.0:1:77"));
+    QCOMPARE(
+        sql(m_root,
+            QStringLiteral("SELECT numPages || ':' || coverSizeRatio || ':' || usesExternalCover || ':' || "
+                           "lastTimeCoverSet FROM comic_info WHERE hash = '%1'")
+                .arg(hashOf(m_root, "pages.cbz"))),
+        QStringLiteral("4:2.0:1:77"));
 }
 
 void TestComicInfoRepairer::sharedRowUsesExistingFile()
@@ -168,9 +189,11 @@ void TestComicInfoRepairer::sharedRowUsesExistingFile()
     creator.start();
     creator.wait();
     const QString hash = hashOf(m_root, "pages copy.cbz");
-    QCOMPARE(sql(m_root, QStringLiteral("SELECT COUNT(*) FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
-                                        "WHERE ci.hash = '%1'").arg(hash)),
-             QStringLiteral("2"));
+    QCOMPARE(sql(m_root,
+                 QStringLiteral("SELECT COUNT(*) FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
+                                "WHERE ci.hash = '%1'")
+                     .arg(hash)),
+        QStringLiteral("2"));
     QVERIFY(QFile::remove(m_root + QStringLiteral("/pages.cbz")));
     sql(m_root, QStringLiteral("UPDATE comic_info SET numPages = NULL WHERE hash = '%1'").arg(hash));
 
@@ -181,7 +204,8 @@ void TestComicInfoRepairer::sharedRowUsesExistingFile()
     QCOMPARE(repairer.missingCount, 0);
     QCOMPARE(processed.size(), 1);
     QCOMPARE(processed.first().first().toString(), QStringLiteral("/pages copy.cbz"));
-    QCOMPARE(sql(m_root, QStringLiteral("SELECT numPages FROM comic_info WHERE hash = '%1'").arg(hash)), QStringLiteral("4"));
+    QCOMPARE(sql(m_root, QStringLiteral("SELECT numPages FROM comic_info WHERE hash = '%1'").arg(hash)),
+        QStringLiteral("4"));
 }
 
 void TestComicInfoRepairer::fallsBackToFirstPage()
@@ -195,35 +219,43 @@ void TestComicInfoRepairer::fallsBackToFirstPage()
     creator.updateLibrary(m_root, metadata(m_root));
     creator.start();
     creator.wait();
-    sql(m_root, QStringLiteral("UPDATE comic_info SET numPages = NULL, coverPage = 3 WHERE hash = '%1'")
-                        .arg(hashOf(m_root, "odd.cbz")));
+    sql(m_root,
+        QStringLiteral("UPDATE comic_info SET numPages = NULL, coverPage = 3 WHERE hash = '%1'")
+            .arg(hashOf(m_root, "odd.cbz")));
 
     ComicInfoRepairer repairer(m_settings.get());
     runRepair(repairer, m_root);
     QCOMPARE(repairer.repairedCount, 1);
-    QCOMPARE(sql(m_root, QStringLiteral("SELECT numPages || ':' || originalCoverSize FROM comic_info WHERE hash = '%1'")
-                                 .arg(hashOf(m_root, "odd.cbz"))),
-             QStringLiteral("3:150x150"));
+    QCOMPARE(
+        sql(m_root,
+            QStringLiteral("SELECT numPages || ':' || originalCoverSize FROM comic_info WHERE hash = '%1'")
+                .arg(hashOf(m_root, "odd.cbz"))),
+        QStringLiteral("3:150x150"));
 }
 
 void TestComicInfoRepairer::importsXmlWhenAsked()
 {
     const QString path = m_root + QStringLiteral("/xml.cbz");
-    QVERIFY(makeCbz(path, 2, 8, { { QStringLiteral("ComicInfo.xml"), "<ComicInfo><Title>From XML</Title></ComicInfo>" } }));
+    QVERIFY(makeCbz(path, 2, 8,
+        { { QStringLiteral("ComicInfo.xml"), "<ComicInfo><Title>From XML</Title></ComicInfo>" } }));
     LibraryCreator creator(m_settings.get());
     creator.updateLibrary(m_root, metadata(m_root));
     creator.start();
     creator.wait();
-    sql(m_root, QStringLiteral("UPDATE comic_info SET numPages = NULL WHERE hash = '%1'").arg(hashOf(m_root, "xml.cbz")));
+    sql(m_root,
+        QStringLiteral("UPDATE comic_info SET numPages = NULL WHERE hash = '%1'")
+            .arg(hashOf(m_root, "xml.cbz")));
 
     QVERIFY(QDir().mkpath(m_dir->path() + QStringLiteral("/importing")));
-    auto importing = settings(m_dir->path() + QStringLiteral("/importing"), { { QStringLiteral("IMPORT_COMIC_INFO_XML_METADATA"), true } });
+    auto importing = settings(m_dir->path() + QStringLiteral("/importing"),
+        { { QStringLiteral("IMPORT_COMIC_INFO_XML_METADATA"), true } });
     ComicInfoRepairer repairer(importing.get());
     runRepair(repairer, m_root);
     QCOMPARE(repairer.repairedCount, 1);
-    QCOMPARE(sql(m_root, QStringLiteral("SELECT numPages || ':' || title FROM comic_info WHERE hash = '%1'")
-                                 .arg(hashOf(m_root, "xml.cbz"))),
-             QStringLiteral("2:From XML"));
+    QCOMPARE(sql(m_root,
+                 QStringLiteral("SELECT numPages || ':' || title FROM comic_info WHERE hash = '%1'")
+                     .arg(hashOf(m_root, "xml.cbz"))),
+        QStringLiteral("2:From XML"));
 }
 
 void TestComicInfoRepairer::interruptedRepairIsCleanedUp()
@@ -257,11 +289,13 @@ void TestComicInfoRepairer::killedRepairLeavesEveryCover()
     creator.start();
     creator.wait();
     sql(m_root, QStringLiteral("UPDATE comic_info SET numPages = NULL"));
-    const QStringList hashes = sql(m_root, QStringLiteral("SELECT hash FROM comic_info")).split(QLatin1Char('\n'));
+    const QStringList hashes
+        = sql(m_root, QStringLiteral("SELECT hash FROM comic_info")).split(QLatin1Char('\n'));
     QCOMPARE(hashes.size(), 35);
 
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--repair"), m_root, m_dir->path() });
+    child.start(
+        QCoreApplication::applicationFilePath(), { QStringLiteral("--repair"), m_root, m_dir->path() });
     QVERIFY(child.waitForStarted());
     // Kill it as soon as it reports its third comic: the next cover is being replaced right then.
     int reported = 0;
@@ -277,13 +311,15 @@ void TestComicInfoRepairer::killedRepairLeavesEveryCover()
     const QString covers = metadata(m_root) + QStringLiteral("/covers/");
     for (const QString &hash : hashes) {
         const QString cover = covers + hash + QStringLiteral(".jpg");
-        QVERIFY2(QFileInfo::exists(cover) || QFileInfo::exists(cover + QStringLiteral(".repair-old")), qPrintable(hash));
+        QVERIFY2(QFileInfo::exists(cover) || QFileInfo::exists(cover + QStringLiteral(".repair-old")),
+            qPrintable(hash));
     }
 
     ComicInfoRepairer repairer(m_settings.get());
     runRepair(repairer, m_root);
     QCOMPARE(repairer.failedCount, 0);
-    QCOMPARE(sql(m_root, QStringLiteral("SELECT COUNT(*) FROM comic_info WHERE numPages IS NULL")), QStringLiteral("0"));
+    QCOMPARE(sql(m_root, QStringLiteral("SELECT COUNT(*) FROM comic_info WHERE numPages IS NULL")),
+        QStringLiteral("0"));
     QCOMPARE(QDir(covers).entryList({ "*.repair-*" }), QStringList());
     for (const QString &hash : hashes)
         QCOMPARE(imageSize(covers + hash + QStringLiteral(".jpg")), QSize(480, 720));
@@ -292,21 +328,26 @@ void TestComicInfoRepairer::killedRepairLeavesEveryCover()
 void TestComicInfoRepairer::batchesAndStop()
 {
     // 2500 rows whose files are missing, written straight into the database.
-    sql(m_root, QStringLiteral(
+    sql(m_root,
+        QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) "
             "INSERT INTO comic_info (hash, numPages) SELECT printf('%040d', i) || '10', NULL FROM n; "
             "INSERT INTO comic (parentId, comicInfoId, fileName, path) "
-            "SELECT 1, id, 'missing.cbz', '/missing/' || id || '.cbz' FROM comic_info WHERE numPages IS NULL;"));
+            "SELECT 1, id, 'missing.cbz', '/missing/' || id || '.cbz' FROM comic_info WHERE numPages IS "
+            "NULL;"));
     ComicInfoRepairer repairer(m_settings.get());
     runRepair(repairer, m_root);
     QCOMPARE(repairer.missingCount, 2500);
     QVERIFY(!repairer.stopped);
 
     int processed = 0;
-    connect(&repairer, &ComicInfoRepairer::comicProcessed, &repairer, [&repairer, &processed] {
-        if (++processed == ComicInfoRepairer::batchSize)
-            repairer.stop();
-    }, Qt::DirectConnection);
+    connect(
+        &repairer, &ComicInfoRepairer::comicProcessed, &repairer,
+        [&repairer, &processed] {
+            if (++processed == ComicInfoRepairer::batchSize)
+                repairer.stop();
+        },
+        Qt::DirectConnection);
     runRepair(repairer, m_root);
     QVERIFY(repairer.stopped);
     QCOMPARE(repairer.missingCount, 1000);
@@ -321,7 +362,8 @@ void TestComicInfoRepairer::lockBusy()
     runRepair(repairer, m_root);
     QVERIFY(repairer.lockBusy);
     QVERIFY(repairer.lockHolderOnThisHost);
-    QVERIFY(repairer.errorText.startsWith(QLatin1String("Another maintenance operation is using this library")));
+    QVERIFY(
+        repairer.errorText.startsWith(QLatin1String("Another maintenance operation is using this library")));
     QCOMPARE(failed.size(), 0);
 }
 
@@ -330,10 +372,13 @@ static int runChildRepair(const QString &root, const QString &settingsFolder)
 {
     auto config = settings(settingsFolder);
     ComicInfoRepairer repairer(config.get());
-    QObject::connect(&repairer, &ComicInfoRepairer::comicProcessed, &repairer, [](const QString &path) {
-        std::printf("processed %s\n", qPrintable(path));
-        std::fflush(stdout);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &repairer, &ComicInfoRepairer::comicProcessed, &repairer,
+        [](const QString &path) {
+            std::printf("processed %s\n", qPrintable(path));
+            std::fflush(stdout);
+        },
+        Qt::DirectConnection);
     repairer.repair(root, metadata(root), false);
     repairer.wait();
     return 0;

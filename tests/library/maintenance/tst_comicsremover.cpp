@@ -60,6 +60,7 @@ private slots:
     void comicsGoToTheTrash();
     void sameNameTwice();
     void unusableTrashDeletesPlainly();
+    void linkedFolderLosesOnlyItsLink();
     void missingComicIsAnError();
     void foldersGoToTheTrash();
     void goneFolderCountsAsRemoved();
@@ -154,6 +155,27 @@ void tst_ComicsRemover::unusableTrashDeletesPlainly()
     QCOMPARE(folderRemoved.size(), 1);
     QVERIFY(!QFile::exists(comics("Folder")));
     QVERIFY(!QFile::exists(home->path() + "/blocked/data"));
+}
+
+void tst_ComicsRemover::linkedFolderLosesOnlyItsLink()
+{
+    QVERIFY(writeFile(home->path() + "/blocked", "not a folder"));
+    qputenv("XDG_DATA_HOME", (home->path() + "/blocked/data").toUtf8());
+    const QString elsewhere = home->path() + "/Elsewhere/Series";
+    QDir(home->path() + "/Elsewhere").removeRecursively();
+    QVERIFY(writeFile(elsewhere + "/a.cbz", "a"));
+    QVERIFY(writeFile(elsewhere + "/Vol 2/b.cbz", "b"));
+    QVERIFY(QDir().mkpath(comics("")));
+    QVERIFY(QFile::link(elsewhere, comics("Linked")));
+    QStringListModel model({ "Linked" });
+
+    FoldersRemover remover({ model.index(0) }, { comics("Linked") });
+    QSignalSpy removed(&remover, &FoldersRemover::remove);
+    remover.process();
+    QCOMPARE(removed.size(), 1);
+    QVERIFY(!QFileInfo(comics("Linked")).isSymLink());
+    QCOMPARE(readFile(elsewhere + "/a.cbz"), QByteArray("a"));
+    QCOMPARE(readFile(elsewhere + "/Vol 2/b.cbz"), QByteArray("b"));
 }
 
 void tst_ComicsRemover::missingComicIsAnError()

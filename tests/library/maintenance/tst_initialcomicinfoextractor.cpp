@@ -8,8 +8,7 @@
 using namespace ScanFixtures;
 using Zimbrel::InitialComicInfoExtractor;
 
-class TestInitialComicInfoExtractor : public QObject
-{
+class TestInitialComicInfoExtractor : public QObject {
     Q_OBJECT
 
 private slots:
@@ -77,7 +76,8 @@ void TestInitialComicInfoExtractor::archives()
         { QStringLiteral("p2.jpg"), ComicFixtures::pageImage(2, "JPG", 300, 200) },
     };
     QString error;
-    QVERIFY2(ComicFixtures::makeArchive(path, ComicFixtures::Packer(packer), entries, &error), qPrintable(error));
+    QVERIFY2(
+        ComicFixtures::makeArchive(path, ComicFixtures::Packer(packer), entries, &error), qPrintable(error));
 
     const QString cover = dir.filePath(QStringLiteral("cover.jpg"));
     InitialComicInfoExtractor extractor(path, cover, 1, false);
@@ -112,7 +112,8 @@ void TestInitialComicInfoExtractor::coverPageChoice()
     const QString path = dir.filePath(QStringLiteral("c.cbz"));
     QList<ComicFixtures::Entry> entries;
     for (int i = 1; i <= 4; ++i)
-        entries.append({ QStringLiteral("page %1.png").arg(i), ComicFixtures::pageImage(i, "PNG", 100 + i, 150) });
+        entries.append(
+            { QStringLiteral("page %1.png").arg(i), ComicFixtures::pageImage(i, "PNG", 100 + i, 150) });
     QVERIFY(ComicFixtures::makeArchive(path, ComicFixtures::Packer::ZipStored, entries));
     InitialComicInfoExtractor extractor(path, QString(), coverPage, false);
     extractor.extract();
@@ -125,10 +126,10 @@ void TestInitialComicInfoExtractor::comicInfoXmlEntry_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QByteArray>("expected");
     QTest::addRow("top level") << QStringList({ "ComicInfo.xml" }) << QByteArray("<ComicInfo>0</ComicInfo>");
-    QTest::addRow("other case, in a folder") << QStringList({ "meta/comicinfo.XML" })
-                                             << QByteArray("<ComicInfo>0</ComicInfo>");
-    QTest::addRow("second one ignored") << QStringList({ "a/ComicInfo.xml", "ComicInfo.xml" })
-                                        << QByteArray("<ComicInfo>0</ComicInfo>");
+    QTest::addRow("other case, in a folder")
+        << QStringList({ "meta/comicinfo.XML" }) << QByteArray("<ComicInfo>0</ComicInfo>");
+    QTest::addRow("second one ignored")
+        << QStringList({ "a/ComicInfo.xml", "ComicInfo.xml" }) << QByteArray("<ComicInfo>0</ComicInfo>");
     QTest::addRow("similar name is not it") << QStringList({ "MyComicInfo.xml" }) << QByteArray();
 }
 
@@ -170,7 +171,8 @@ void TestInitialComicInfoExtractor::emptyArchiveWritesPlaceholder()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("c.cbz"));
-    QVERIFY(ComicFixtures::makeArchive(path, ComicFixtures::Packer::ZipStored, { { QStringLiteral("a.txt"), "x" } }));
+    QVERIFY(ComicFixtures::makeArchive(
+        path, ComicFixtures::Packer::ZipStored, { { QStringLiteral("a.txt"), "x" } }));
     const QString cover = dir.filePath(QStringLiteral("cover.jpg"));
     InitialComicInfoExtractor extractor(path, cover, 1, false);
     extractor.extract();
@@ -229,7 +231,7 @@ void TestInitialComicInfoExtractor::nonImageEpubIsUnsupported()
     for (ComicFixtures::Entry &entry : entries) {
         if (entry.name.endsWith(QLatin1String(".xhtml")))
             entry.data = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>" + QByteArray(2000, 'w')
-                    + "</p></body></html>";
+                + "</p></body></html>";
     }
     const QString path = dir.filePath(QStringLiteral("novel.epub"));
     QVERIFY(ComicFixtures::makeEpub(path, entries));

@@ -56,17 +56,19 @@ struct TaskGate {
     QSemaphore release;
     void attach(Coordinator &coordinator)
     {
-        QObject::connect(&coordinator, &Coordinator::updateStarted, &coordinator, [this] {
-            entered.release();
-            release.acquire();
-        }, Qt::DirectConnection);
+        QObject::connect(
+            &coordinator, &Coordinator::updateStarted, &coordinator,
+            [this] {
+                entered.release();
+                release.acquire();
+            },
+            Qt::DirectConnection);
     }
 };
 
-}
+} // namespace
 
-class TestLibrariesUpdateCoordinator : public QObject
-{
+class TestLibrariesUpdateCoordinator : public QObject {
     Q_OBJECT
 
 private slots:
@@ -128,7 +130,8 @@ void TestLibrariesUpdateCoordinator::requestResults_data()
     QTest::addRow("all, not allowed") << "all" << false << true << int(Coordinator::NotAllowed);
     QTest::addRow("one, allowed") << "one" << true << true << int(Coordinator::Started);
     QTest::addRow("one, not allowed") << "one" << false << true << int(Coordinator::NotAllowed);
-    QTest::addRow("one, unknown id, not allowed") << "one" << false << false << int(Coordinator::LibraryNotFound);
+    QTest::addRow("one, unknown id, not allowed")
+        << "one" << false << false << int(Coordinator::LibraryNotFound);
     QTest::addRow("rescan, allowed") << "rescan" << true << true << int(Coordinator::Started);
     QTest::addRow("rescan, not allowed") << "rescan" << false << true << int(Coordinator::NotAllowed);
     QTest::addRow("rescan, unknown id") << "rescan" << true << false << int(Coordinator::LibraryNotFound);
@@ -190,7 +193,8 @@ void TestLibrariesUpdateCoordinator::oneTaskUnderConcurrentRequests()
     QList<QFuture<int>> requests;
     for (int i = 0; i < 8; ++i)
         requests << QtConcurrent::run([&coordinator, i, this] {
-            return int(i % 2 ? coordinator.updateLibraries() : coordinator.updateSingleLibrary(m_ids.at(i % 3)));
+            return int(
+                i % 2 ? coordinator.updateLibraries() : coordinator.updateSingleLibrary(m_ids.at(i % 3)));
         });
     int startedCount = 0;
     int busyCount = 0;
@@ -225,9 +229,9 @@ void TestLibrariesUpdateCoordinator::periodicIntervals()
     };
     // Checks every minute; the first update at least 30 minutes after init, the next 30 minutes
     // after that update started.
-    const QList<Step> steps = { { 5000 + halfHour - 60000, 0 }, { 5000 + halfHour - 1, 0 }, { 5000 + halfHour, 1 },
-                                { 5000 + halfHour + 60000, 1 }, { 5000 + 2 * halfHour - 1, 1 },
-                                { 5000 + 2 * halfHour + 30000, 2 } };
+    const QList<Step> steps = { { 5000 + halfHour - 60000, 0 }, { 5000 + halfHour - 1, 0 },
+        { 5000 + halfHour, 1 }, { 5000 + halfHour + 60000, 1 }, { 5000 + 2 * halfHour - 1, 1 },
+        { 5000 + 2 * halfHour + 30000, 2 } };
     for (const Step &step : steps) {
         *clock.ms = step.at;
         check(coordinator);
@@ -329,7 +333,8 @@ void TestLibrariesUpdateCoordinator::updatesEveryLibrary()
     QTRY_COMPARE(ended.size(), 1);
     QCOMPARE(failures.size(), 0);
     for (const QString &root : m_roots)
-        QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic WHERE fileName = 'added.cbz'")), QStringLiteral("1"));
+        QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic WHERE fileName = 'added.cbz'")),
+            QStringLiteral("1"));
 }
 
 void TestLibrariesUpdateCoordinator::cancelRollsBackCurrentAndSkipsRest()
@@ -343,8 +348,9 @@ void TestLibrariesUpdateCoordinator::cancelRollsBackCurrentAndSkipsRest()
     // The first library job cancels the task from inside, as soon as it adds a comic.
     coordinator.setJobHook([&coordinator](QThread *job) {
         if (auto *creator = qobject_cast<LibraryCreator *>(job))
-            QObject::connect(creator, &LibraryCreator::comicAdded, creator, [&coordinator] { coordinator.cancel(); },
-                             Qt::DirectConnection);
+            QObject::connect(
+                creator, &LibraryCreator::comicAdded, creator, [&coordinator] { coordinator.cancel(); },
+                Qt::DirectConnection);
     });
     QSignalSpy ended(&coordinator, &Coordinator::updateEnded);
     QCOMPARE(coordinator.updateLibraries(), Coordinator::Started);
@@ -357,7 +363,7 @@ void TestLibrariesUpdateCoordinator::cancelRollsBackCurrentAndSkipsRest()
     QCOMPARE(coordinator.updateSingleLibrary(m_ids.at(2)), Coordinator::Started);
     QTRY_COMPARE(ended.size(), 2);
     QCOMPARE(sql(m_roots.at(2), QStringLiteral("SELECT COUNT(*) FROM comic WHERE fileName = 'added.cbz'")),
-             QStringLiteral("1"));
+        QStringLiteral("1"));
 }
 
 void TestLibrariesUpdateCoordinator::failuresAreReported()

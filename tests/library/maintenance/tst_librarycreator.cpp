@@ -23,16 +23,21 @@ struct JobOutcome {
 JobOutcome runJob(LibraryCreator &creator)
 {
     JobOutcome outcome;
-    QObject::connect(&creator, &LibraryCreator::created, &creator, [&outcome] { ++outcome.created; },
-                     Qt::DirectConnection);
-    QObject::connect(&creator, &LibraryCreator::updated, &creator, [&outcome] { ++outcome.updated; },
-                     Qt::DirectConnection);
-    QObject::connect(&creator, &LibraryCreator::failedOpeningDB, &creator,
-                     [&outcome](const QString &error) { outcome.failures << error; }, Qt::DirectConnection);
-    QObject::connect(&creator, &LibraryCreator::failedCreatingDB, &creator,
-                     [&outcome](const QString &error) { outcome.failures << error; }, Qt::DirectConnection);
-    QObject::connect(&creator, &LibraryCreator::comicAdded, &creator,
-                     [&outcome](const QString &path, const QString &) { outcome.added << path; }, Qt::DirectConnection);
+    QObject::connect(
+        &creator, &LibraryCreator::created, &creator, [&outcome] { ++outcome.created; },
+        Qt::DirectConnection);
+    QObject::connect(
+        &creator, &LibraryCreator::updated, &creator, [&outcome] { ++outcome.updated; },
+        Qt::DirectConnection);
+    QObject::connect(
+        &creator, &LibraryCreator::failedOpeningDB, &creator,
+        [&outcome](const QString &error) { outcome.failures << error; }, Qt::DirectConnection);
+    QObject::connect(
+        &creator, &LibraryCreator::failedCreatingDB, &creator,
+        [&outcome](const QString &error) { outcome.failures << error; }, Qt::DirectConnection);
+    QObject::connect(
+        &creator, &LibraryCreator::comicAdded, &creator,
+        [&outcome](const QString &path, const QString &) { outcome.added << path; }, Qt::DirectConnection);
     creator.start();
     creator.wait();
     QObject::disconnect(&creator, nullptr, &creator, nullptr);
@@ -61,25 +66,24 @@ JobOutcome updateLibrary(const QString &root, QSettings *settings)
 QString comicInfoXml()
 {
     return QStringLiteral(
-            "<?xml version=\"1.0\"?>\n<ComicInfo>"
-            "<Title>The Title</Title><Series>Series Name</Series><Number>7</Number><Count>12</Count>"
-            "<Volume>3</Volume><AlternateSeries>Alt</AlternateSeries><AlternateNumber>2</AlternateNumber>"
-            "<AlternateCount>5</AlternateCount><Summary>A summary</Summary><Notes>Some notes</Notes>"
-            "<Year>2001</Year><Month>3</Month><Day>5</Day><Writer>A, B</Writer><Penciller>P</Penciller>"
-            "<Inker>I</Inker><Colorist>C</Colorist><Letterer>L</Letterer><CoverArtist>CA</CoverArtist>"
-            "<Editor>E</Editor><Publisher>Pub</Publisher><Imprint>Imp</Imprint><Genre>Action</Genre>"
-            "<Web>https://comicvine.example/issue/4000-12345/</Web><LanguageISO>en</LanguageISO>"
-            "<Format>TPB</Format><BlackAndWhite>Yes</BlackAndWhite><Manga>No</Manga>"
-            "<Characters>X, Y</Characters><Teams>T1, T2</Teams><Locations>L1</Locations>"
-            "<StoryArc>Arc</StoryArc><SeriesGroup>Group</SeriesGroup><AgeRating>Teen</AgeRating>"
-            "<MainCharacterOrTeam>Hero</MainCharacterOrTeam><Review>Good</Review>"
-            "<Unknown><Title>ignored</Title></Unknown></ComicInfo>");
+        "<?xml version=\"1.0\"?>\n<ComicInfo>"
+        "<Title>The Title</Title><Series>Series Name</Series><Number>7</Number><Count>12</Count>"
+        "<Volume>3</Volume><AlternateSeries>Alt</AlternateSeries><AlternateNumber>2</AlternateNumber>"
+        "<AlternateCount>5</AlternateCount><Summary>A summary</Summary><Notes>Some notes</Notes>"
+        "<Year>2001</Year><Month>3</Month><Day>5</Day><Writer>A, B</Writer><Penciller>P</Penciller>"
+        "<Inker>I</Inker><Colorist>C</Colorist><Letterer>L</Letterer><CoverArtist>CA</CoverArtist>"
+        "<Editor>E</Editor><Publisher>Pub</Publisher><Imprint>Imp</Imprint><Genre>Action</Genre>"
+        "<Web>https://comicvine.example/issue/4000-12345/</Web><LanguageISO>en</LanguageISO>"
+        "<Format>TPB</Format><BlackAndWhite>Yes</BlackAndWhite><Manga>No</Manga>"
+        "<Characters>X, Y</Characters><Teams>T1, T2</Teams><Locations>L1</Locations>"
+        "<StoryArc>Arc</StoryArc><SeriesGroup>Group</SeriesGroup><AgeRating>Teen</AgeRating>"
+        "<MainCharacterOrTeam>Hero</MainCharacterOrTeam><Review>Good</Review>"
+        "<Unknown><Title>ignored</Title></Unknown></ComicInfo>");
 }
 
-}
+} // namespace
 
-class TestLibraryCreator : public QObject
-{
+class TestLibraryCreator : public QObject {
     Q_OBJECT
 
 private slots:
@@ -87,6 +91,8 @@ private slots:
     void relativePaths();
     void createsLibraryFromRealTree();
     void fileWithoutPagesStaysOutAfterUpdates();
+    void parallelWorkKeepsWalkOrder_data();
+    void parallelWorkKeepsWalkOrder();
     void updateCycles();
     void replacedComicKeepsMetadata();
     void namesDifferingInCaseKeepTheirRows();
@@ -109,11 +115,21 @@ void TestLibraryCreator::relativePaths_data()
     QTest::addColumn<QString>("root");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("relative");
-    QTest::addRow("file in root") << "/lib" << "/lib/a.cbz" << "/a.cbz";
-    QTest::addRow("root text repeats") << "/a" << "/a/b/a/c" << "/b/a/c";
-    QTest::addRow("root with slash") << "/a/" << "/a/b/a/c" << "/b/a/c";
-    QTest::addRow("unclean entry") << "/lib" << "/lib//x/../y.cbz" << "/y.cbz";
-    QTest::addRow("similar prefix is a name") << "/lib" << "/library/a.cbz" << "/library/a.cbz";
+    QTest::addRow("file in root") << "/lib"
+                                  << "/lib/a.cbz"
+                                  << "/a.cbz";
+    QTest::addRow("root text repeats") << "/a"
+                                       << "/a/b/a/c"
+                                       << "/b/a/c";
+    QTest::addRow("root with slash") << "/a/"
+                                     << "/a/b/a/c"
+                                     << "/b/a/c";
+    QTest::addRow("unclean entry") << "/lib"
+                                   << "/lib//x/../y.cbz"
+                                   << "/y.cbz";
+    QTest::addRow("similar prefix is a name") << "/lib"
+                                              << "/library/a.cbz"
+                                              << "/library/a.cbz";
 }
 
 void TestLibraryCreator::relativePaths()
@@ -148,19 +164,19 @@ void TestLibraryCreator::createsLibraryFromRealTree()
     };
 
     archive(QStringLiteral("/Action Comics 1.cbz"), Packer::ZipStored, 3, 1, QSize(300, 450),
-            { { QStringLiteral("ComicInfo.xml"), comicInfoXml().toUtf8() } });
+        { { QStringLiteral("ComicInfo.xml"), comicInfoXml().toUtf8() } });
     archive(QStringLiteral("/Ünïcode ñame 🦸 2.cbr"), Packer::Rar4Stored, 2, 2, QSize(200, 300));
     archive(QStringLiteral("/series/vol 10.cb7"), Packer::SevenZip, 4, 3, QSize(800, 400));
     archive(QStringLiteral("/series/vol 2.cbt"), Packer::Tar, 2, 4, QSize(200, 500));
     archive(QStringLiteral("/series/vol 3.arj"), Packer::Arj, 5, 5, QSize(120, 180));
     archive(QStringLiteral("/series/rar five.cbr"), Packer::Rar5Stored, 2, 6, QSize(120, 180));
     archive(QStringLiteral("/bad xml.cbz"), Packer::ZipDeflated, 2, 7, QSize(120, 180),
-            { { QStringLiteral("ComicInfo.xml"), QByteArray("<ComicInfo><Title>Half</Title><Series>") } });
+        { { QStringLiteral("ComicInfo.xml"), QByteArray("<ComicInfo><Title>Half</Title><Series>") } });
     archive(QStringLiteral("/only/sub/one.cbz"), Packer::ZipStored, 1, 8, QSize(120, 180));
     QVERIFY(writeFile(root + QStringLiteral("/series/deep/inner/book.pdf"),
-                      ComicFixtures::makePdf({ QSizeF(300, 450), QSizeF(300, 450) })));
-    QVERIFY(ComicFixtures::makeEpub(root + QStringLiteral("/books/picture book.epub"),
-                                    ComicFixtures::imageEpubEntries(3), &error));
+        ComicFixtures::makePdf({ QSizeF(300, 450), QSizeF(300, 450) })));
+    QVERIFY(ComicFixtures::makeEpub(
+        root + QStringLiteral("/books/picture book.epub"), ComicFixtures::imageEpubEntries(3), &error));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/empty")));
     QVERIFY(writeFile(root + QStringLiteral("/notes.txt"), "not a comic"));
     QVERIFY(writeFile(root + QStringLiteral("/broken.cbz"), QByteArray(4096, 'x')));
@@ -170,20 +186,23 @@ void TestLibraryCreator::createsLibraryFromRealTree()
     QCOMPARE(outcome.created, 1);
 
     QCOMPARE(sql(root, QStringLiteral("SELECT path FROM folder ORDER BY path")).split(QLatin1Char('\n')),
-             QStringList({ "/", "/books", "/only", "/only/sub", "/series", "/series/deep", "/series/deep/inner" }));
+        QStringList(
+            { "/", "/books", "/only", "/only/sub", "/series", "/series/deep", "/series/deep/inner" }));
     // Every folder row's parent is the folder above it.
-    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM folder f JOIN folder p ON f.parentId = p.id "
-                                      "WHERE f.id != 1 AND f.path != p.path || '/' || f.name "
-                                      "AND NOT (p.id = 1 AND f.path = '/' || f.name)")),
-             QStringLiteral("0"));
+    QCOMPARE(sql(root,
+                 QStringLiteral("SELECT COUNT(*) FROM folder f JOIN folder p ON f.parentId = p.id "
+                                "WHERE f.id != 1 AND f.path != p.path || '/' || f.name "
+                                "AND NOT (p.id = 1 AND f.path = '/' || f.name)")),
+        QStringLiteral("0"));
 
     for (const Made &comic : made) {
         const QString file = root + comic.path;
-        const QString row = sql(root, QStringLiteral("SELECT ci.hash, ci.numPages, ci.originalCoverSize, "
-                                                     "c.fileName, f.path FROM comic c JOIN comic_info ci ON "
-                                                     "c.comicInfoId = ci.id JOIN folder f ON c.parentId = f.id "
-                                                     "WHERE c.path = '%1'")
-                                              .arg(QString(comic.path).replace(QLatin1Char('\''), QStringLiteral("''"))));
+        const QString row = sql(root,
+            QStringLiteral("SELECT ci.hash, ci.numPages, ci.originalCoverSize, "
+                           "c.fileName, f.path FROM comic c JOIN comic_info ci ON "
+                           "c.comicInfoId = ci.id JOIN folder f ON c.parentId = f.id "
+                           "WHERE c.path = '%1'")
+                .arg(QString(comic.path).replace(QLatin1Char('\''), QStringLiteral("''"))));
         const QStringList columns = row.split(QLatin1Char('|'));
         QVERIFY2(columns.size() == 5, qPrintable(comic.path + QStringLiteral(": ") + row));
         QCOMPARE(columns.at(0), shellHash(file));
@@ -192,7 +211,8 @@ void TestLibraryCreator::createsLibraryFromRealTree()
         QCOMPARE(columns.at(3), QFileInfo(file).fileName());
         QCOMPARE(columns.at(4), QFileInfo(comic.path).path());
 
-        const QSize cover = imageSize(metadata(root) + QStringLiteral("/covers/") + columns.at(0) + QStringLiteral(".jpg"));
+        const QSize cover
+            = imageSize(metadata(root) + QStringLiteral("/covers/") + columns.at(0) + QStringLiteral(".jpg"));
         QSize expected;
         if (comic.page.width() > comic.page.height())
             expected = QSize(640, 640 * comic.page.height() / comic.page.width());
@@ -205,40 +225,50 @@ void TestLibraryCreator::createsLibraryFromRealTree()
     }
 
     // The PDF and the EPUB are comics as well.
-    QCOMPARE(sql(root, QStringLiteral("SELECT ci.numPages FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
-                                      "WHERE c.path = '/series/deep/inner/book.pdf'")),
-             QStringLiteral("2"));
-    QCOMPARE(sql(root, QStringLiteral("SELECT ci.numPages FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
-                                      "WHERE c.path = '/books/picture book.epub'")),
-             QStringLiteral("3"));
-    const QString pdfHash = sql(root, QStringLiteral("SELECT ci.hash FROM comic c JOIN comic_info ci ON "
-                                                     "c.comicInfoId = ci.id WHERE c.fileName = 'book.pdf'"));
+    QCOMPARE(sql(root,
+                 QStringLiteral("SELECT ci.numPages FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
+                                "WHERE c.path = '/series/deep/inner/book.pdf'")),
+        QStringLiteral("2"));
+    QCOMPARE(sql(root,
+                 QStringLiteral("SELECT ci.numPages FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
+                                "WHERE c.path = '/books/picture book.epub'")),
+        QStringLiteral("3"));
+    const QString pdfHash = sql(root,
+        QStringLiteral("SELECT ci.hash FROM comic c JOIN comic_info ci ON "
+                       "c.comicInfoId = ci.id WHERE c.fileName = 'book.pdf'"));
     QCOMPARE(pdfHash, shellHash(root + QStringLiteral("/series/deep/inner/book.pdf")));
-    QVERIFY(imageSize(metadata(root) + QStringLiteral("/covers/") + pdfHash + QStringLiteral(".jpg")).width() == 480);
+    QVERIFY(imageSize(metadata(root) + QStringLiteral("/covers/") + pdfHash + QStringLiteral(".jpg")).width()
+        == 480);
 
     // Files that are no comics leave no row and no cover behind.
-    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic WHERE fileName IN ('notes.txt', 'broken.cbz')")),
-             QStringLiteral("0"));
+    QCOMPARE(
+        sql(root, QStringLiteral("SELECT COUNT(*) FROM comic WHERE fileName IN ('notes.txt', 'broken.cbz')")),
+        QStringLiteral("0"));
     QCOMPARE(QDir(metadata(root) + QStringLiteral("/covers")).entryList(QDir::Files).size(), made.size() + 2);
 
     // Every field the document maps, the list separators turned into line breaks.
-    const QString fields = sql(root, QStringLiteral(
+    const QString fields = sql(root,
+        QStringLiteral(
             "SELECT title, series, number, count, volume, alternateSeries, alternateNumber, alternateCount, "
-            "synopsis, notes, date, writer, penciller, inker, colorist, letterer, coverArtist, editor, publisher, "
-            "imprint, genere, comicVineID, languageISO, format, color, characters, teams, locations, storyArc, "
+            "synopsis, notes, date, writer, penciller, inker, colorist, letterer, coverArtist, editor, "
+            "publisher, "
+            "imprint, genere, comicVineID, languageISO, format, color, characters, teams, locations, "
+            "storyArc, "
             "seriesGroup, ageRating, mainCharacterOrTeam, review FROM comic c JOIN comic_info ci "
             "ON c.comicInfoId = ci.id WHERE c.fileName = 'Action Comics 1.cbz'"));
     QCOMPARE(fields.split(QLatin1Char('|')),
-             QStringList({ "The Title", "Series Name", "7", "12", "3", "Alt", "2", "5", "A summary", "Some notes",
-                           "5/3/2001", "A\nB", "P", "I", "C", "L", "CA", "E", "Pub", "Imp", "Action", "12345", "en",
-                           "TPB", "0", "X\nY", "T1\nT2", "L1", "Arc", "Group", "Teen", "Hero", "Good" }));
+        QStringList({ "The Title", "Series Name", "7", "12", "3", "Alt", "2", "5", "A summary", "Some notes",
+            "5/3/2001", "A\nB", "P", "I", "C", "L", "CA", "E", "Pub", "Imp", "Action", "12345", "en", "TPB",
+            "0", "X\nY", "T1\nT2", "L1", "Arc", "Group", "Teen", "Hero", "Good" }));
     // Malformed XML writes no metadata at all.
-    QCOMPARE(sql(root, QStringLiteral("SELECT IFNULL(title, 'null') FROM comic c JOIN comic_info ci "
-                                      "ON c.comicInfoId = ci.id WHERE c.fileName = 'bad xml.cbz'")),
-             QStringLiteral("null"));
+    QCOMPARE(sql(root,
+                 QStringLiteral("SELECT IFNULL(title, 'null') FROM comic c JOIN comic_info ci "
+                                "ON c.comicInfoId = ci.id WHERE c.fileName = 'bad xml.cbz'")),
+        QStringLiteral("null"));
 
     // Children counts: "/series" holds three archives, a RAR 5 file and the folder "deep".
-    QCOMPARE(sql(root, QStringLiteral("SELECT numChildren FROM folder WHERE path = '/series'")), QStringLiteral("5"));
+    QCOMPARE(sql(root, QStringLiteral("SELECT numChildren FROM folder WHERE path = '/series'")),
+        QStringLiteral("5"));
     QCOMPARE(sql(root, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
 }
 
@@ -249,8 +279,8 @@ void TestLibraryCreator::fileWithoutPagesStaysOutAfterUpdates()
     auto config = settings(dir.path());
     QVERIFY(makeCbz(root + QStringLiteral("/good.cbz"), 2, 1));
     QVERIFY(writeFile(root + QStringLiteral("/not really.cbz"), QByteArray(2048, 'z')));
-    QVERIFY(ComicFixtures::makeArchive(root + QStringLiteral("/text only.cbz"), ComicFixtures::Packer::ZipStored,
-                                       { { QStringLiteral("readme.txt"), "text" } }));
+    QVERIFY(ComicFixtures::makeArchive(root + QStringLiteral("/text only.cbz"),
+        ComicFixtures::Packer::ZipStored, { { QStringLiteral("readme.txt"), "text" } }));
 
     QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
     const QString comics = QStringLiteral("SELECT fileName FROM comic ORDER BY fileName");
@@ -264,6 +294,59 @@ void TestLibraryCreator::fileWithoutPagesStaysOutAfterUpdates()
         QCOMPARE(sql(root, comics), QStringLiteral("good.cbz"));
         QCOMPARE(QDir(metadata(root) + QStringLiteral("/covers")).entryList(QDir::Files).size(), 1);
     }
+}
+
+void TestLibraryCreator::parallelWorkKeepsWalkOrder_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addRow("one helper") << 1;
+    QTest::addRow("eight helpers") << 8;
+}
+
+void TestLibraryCreator::parallelWorkKeepsWalkOrder()
+{
+    QFETCH(int, threads);
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    // Folders and files interleaved by name; the same content under several names.
+    QStringList expected;
+    for (int i = 1; i <= 6; ++i) {
+        if (i % 2) {
+            for (int j = 1; j <= 5; ++j) {
+                const QString path
+                    = QStringLiteral("/%1 folder/%2.cbz").arg(i, 2, 10, QLatin1Char('0')).arg(j);
+                QVERIFY(makeCbz(root + path, 1, i * 10 + j));
+                expected << path;
+            }
+        } else {
+            const QString path = QStringLiteral("/%1.cbz").arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY(makeCbz(root + path, 2, i));
+            expected << path;
+        }
+    }
+    const QStringList copies = { "/07 copy.cbz", "/08 copy.cbz", "/09 copy.cbz" };
+    for (const QString &copy : copies)
+        QVERIFY(QFile::copy(root + QStringLiteral("/02.cbz"), root + copy));
+    QVERIFY(makeCbz(root + QStringLiteral("/10.cbz"), 1, 99));
+
+    LibraryCreator creator(config.get());
+    creator.setExtractionThreadCount(threads);
+    creator.createLibrary(root, metadata(root));
+    const JobOutcome outcome = runJob(creator);
+    QCOMPARE(outcome.failures, QStringList());
+    // Copies of a comic already in the library reuse its row and cover: nothing to extract.
+    QCOMPARE(outcome.added, expected + QStringList({ "/10.cbz" }));
+    QCOMPARE(sql(root, QStringLiteral("SELECT path FROM comic ORDER BY id")).split(QLatin1Char('\n')),
+        expected + copies + QStringList({ "/10.cbz" }));
+    QCOMPARE(sql(root,
+                 QStringLiteral("SELECT COUNT(DISTINCT comicInfoId) FROM comic WHERE path IN "
+                                "('/02.cbz', '/07 copy.cbz', '/08 copy.cbz', '/09 copy.cbz')")),
+        QStringLiteral("1"));
+    QCOMPARE(
+        sql(root, QStringLiteral("SELECT COUNT(*) FROM comic_info")), QString::number(expected.size() + 1));
+    QCOMPARE(
+        QDir(metadata(root) + QStringLiteral("/covers")).entryList(QDir::Files).size(), expected.size() + 1);
 }
 
 void TestLibraryCreator::updateCycles()
@@ -280,9 +363,11 @@ void TestLibraryCreator::updateCycles()
 
     const QString idsQuery = QStringLiteral("SELECT path || '=' || id FROM comic ORDER BY path");
     const QStringList before = sql(root, idsQuery).split(QLatin1Char('\n'));
-    const QString goneHash = sql(root, QStringLiteral("SELECT hash FROM comic_info ci JOIN comic c ON "
-                                                      "c.comicInfoId = ci.id WHERE c.fileName = 'gone.cbz'"));
-    const QString renamedFolderId = sql(root, QStringLiteral("SELECT id FROM folder WHERE path = '/old name'"));
+    const QString goneHash = sql(root,
+        QStringLiteral("SELECT hash FROM comic_info ci JOIN comic c ON "
+                       "c.comicInfoId = ci.id WHERE c.fileName = 'gone.cbz'"));
+    const QString renamedFolderId
+        = sql(root, QStringLiteral("SELECT id FROM folder WHERE path = '/old name'"));
 
     // An unchanged tree changes nothing.
     const QString dumpBefore = dump(root);
@@ -306,18 +391,23 @@ void TestLibraryCreator::updateCycles()
         if (entry.startsWith(QLatin1String("/issues/")) || entry.startsWith(QLatin1String("/kept.cbz")))
             QVERIFY2(after.contains(entry), qPrintable(entry)); // same path, same id
     }
-    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic WHERE path IN ('/gone.cbz', '/old name/a.cbz')")),
-             QStringLiteral("0"));
+    QCOMPARE(sql(root,
+                 QStringLiteral("SELECT COUNT(*) FROM comic WHERE path IN ('/gone.cbz', '/old name/a.cbz')")),
+        QStringLiteral("0"));
     QVERIFY(sql(root, QStringLiteral("SELECT id FROM folder WHERE path = '/new name'")) != renamedFolderId);
-    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM folder WHERE path = '/old name'")), QStringLiteral("0"));
-    QCOMPARE(sql(root, QStringLiteral("SELECT numPages FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
-                                      "WHERE c.path = '/issues/3.cbz'")),
-             QStringLiteral("4"));
-    QCOMPARE(sql(root, QStringLiteral("SELECT numChildren FROM folder WHERE path = '/issues'")), QStringLiteral("3"));
+    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM folder WHERE path = '/old name'")),
+        QStringLiteral("0"));
+    QCOMPARE(sql(root,
+                 QStringLiteral("SELECT numPages FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
+                                "WHERE c.path = '/issues/3.cbz'")),
+        QStringLiteral("4"));
+    QCOMPARE(sql(root, QStringLiteral("SELECT numChildren FROM folder WHERE path = '/issues'")),
+        QStringLiteral("3"));
     // The metadata of a vanished file goes, and its cover with it.
     QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic_info WHERE hash = '%1'").arg(goneHash)),
-             QStringLiteral("0"));
-    QVERIFY(!QFileInfo::exists(metadata(root) + QStringLiteral("/covers/") + goneHash + QStringLiteral(".jpg")));
+        QStringLiteral("0"));
+    QVERIFY(
+        !QFileInfo::exists(metadata(root) + QStringLiteral("/covers/") + goneHash + QStringLiteral(".jpg")));
     QCOMPARE(sql(root, QStringLiteral("PRAGMA foreign_key_check")), QString());
 }
 
@@ -329,8 +419,9 @@ void TestLibraryCreator::replacedComicKeepsMetadata()
     const QString file = root + QStringLiteral("/series/issue.cbz");
     QVERIFY(makeCbz(file, 2, 1));
     QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
-    sql(root, QStringLiteral("UPDATE comic_info SET title = 'Kept title', read = 1, rating = 4, currentPage = 2, "
-                             "coverPage = 2"));
+    sql(root,
+        QStringLiteral("UPDATE comic_info SET title = 'Kept title', read = 1, rating = 4, currentPage = 2, "
+                       "coverPage = 2"));
     const QString oldHash = sql(root, QStringLiteral("SELECT hash FROM comic_info"));
 
     QVERIFY(makeCbz(file, 5, 9)); // other content, other size
@@ -339,9 +430,10 @@ void TestLibraryCreator::replacedComicKeepsMetadata()
     QCOMPARE(outcome.failures, QStringList());
     QCOMPARE(outcome.added, QStringList({ "/series/issue.cbz" }));
 
-    const QString row = sql(root, QStringLiteral("SELECT ci.hash, title, read, rating, currentPage, coverPage, "
-                                                 "numPages, added, originalCoverSize FROM comic c JOIN comic_info ci "
-                                                 "ON c.comicInfoId = ci.id"));
+    const QString row = sql(root,
+        QStringLiteral("SELECT ci.hash, title, read, rating, currentPage, coverPage, "
+                       "numPages, added, originalCoverSize FROM comic c JOIN comic_info ci "
+                       "ON c.comicInfoId = ci.id"));
     const QStringList columns = row.split(QLatin1Char('|'));
     QCOMPARE(columns.size(), 9);
     QCOMPARE(columns.at(0), shellHash(file));
@@ -351,7 +443,8 @@ void TestLibraryCreator::replacedComicKeepsMetadata()
     QCOMPARE(columns.at(8), QStringLiteral("120x180"));
     // The old row was purged with its cover.
     QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic_info")), QStringLiteral("1"));
-    QVERIFY(!QFileInfo::exists(metadata(root) + QStringLiteral("/covers/") + oldHash + QStringLiteral(".jpg")));
+    QVERIFY(
+        !QFileInfo::exists(metadata(root) + QStringLiteral("/covers/") + oldHash + QStringLiteral(".jpg")));
 }
 
 void TestLibraryCreator::namesDifferingInCaseKeepTheirRows()
@@ -365,15 +458,18 @@ void TestLibraryCreator::namesDifferingInCaseKeepTheirRows()
     QVERIFY(makeCbz(root + QStringLiteral("/Folder/a.cbz"), 1, 4));
     QVERIFY(makeCbz(root + QStringLiteral("/folder/b.cbz"), 1, 5));
     QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
-    sql(root, QStringLiteral("UPDATE comic_info SET title = (SELECT c.path FROM comic c WHERE c.comicInfoId = comic_info.id)"));
+    sql(root,
+        QStringLiteral("UPDATE comic_info SET title = (SELECT c.path FROM comic c WHERE c.comicInfoId = "
+                       "comic_info.id)"));
     const QString before = dump(root);
     for (int round = 0; round < 2; ++round) {
         QCOMPARE(updateLibrary(root, config.get()).failures, QStringList());
         QCOMPARE(dump(root), before);
     }
-    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
-                                      "WHERE ci.title = c.path")),
-             QStringLiteral("5"));
+    QCOMPARE(sql(root,
+                 QStringLiteral("SELECT COUNT(*) FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
+                                "WHERE ci.title = c.path")),
+        QStringLiteral("5"));
 }
 
 void TestLibraryCreator::touchedFiles_data()
@@ -397,12 +493,14 @@ void TestLibraryCreator::touchedFiles()
 
     QTemporaryDir dir;
     const QString root = dir.path() + QStringLiteral("/lib");
-    auto config = settings(dir.path(), { { QStringLiteral("COMPARE_MODIFIED_DATE_ON_LIBRARY_UPDATES"), compareModified } });
+    auto config = settings(
+        dir.path(), { { QStringLiteral("COMPARE_MODIFIED_DATE_ON_LIBRARY_UPDATES"), compareModified } });
     const QString file = root + QStringLiteral("/a.cbz");
     QVERIFY(makeCbz(file, 2, 1));
     QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
-    sql(root, QStringLiteral("UPDATE comic_info SET added = %1, title = 'T', coverPage = 2")
-                      .arg(addedNull ? QStringLiteral("NULL") : QStringLiteral("1000")));
+    sql(root,
+        QStringLiteral("UPDATE comic_info SET added = %1, title = 'T', coverPage = 2")
+            .arg(addedNull ? QStringLiteral("NULL") : QStringLiteral("1000")));
     const QString infoId = sql(root, QStringLiteral("SELECT id FROM comic_info"));
 
     QVERIFY(setModified(file, 1800000000));
@@ -412,7 +510,7 @@ void TestLibraryCreator::touchedFiles()
     // Same content: the metadata row stays; a replaced file starts again at cover page 1.
     QCOMPARE(sql(root, QStringLiteral("SELECT id FROM comic_info")), infoId);
     QCOMPARE(sql(root, QStringLiteral("SELECT title || coverPage FROM comic_info")),
-             replaced ? QStringLiteral("T1") : QStringLiteral("T2"));
+        replaced ? QStringLiteral("T1") : QStringLiteral("T2"));
 }
 
 void TestLibraryCreator::cancelledUpdateRollsBack()
@@ -432,7 +530,9 @@ void TestLibraryCreator::cancelledUpdateRollsBack()
 
     LibraryCreator creator(config.get());
     creator.updateLibrary(root, metadata(root));
-    connect(&creator, &LibraryCreator::comicAdded, &creator, [&creator] { creator.cancel(); }, Qt::DirectConnection);
+    connect(
+        &creator, &LibraryCreator::comicAdded, &creator, [&creator] { creator.cancel(); },
+        Qt::DirectConnection);
     const JobOutcome outcome = runJob(creator);
     QCOMPARE(outcome.updated, 1);
     QCOMPARE(dump(root), before);
@@ -451,10 +551,13 @@ void TestLibraryCreator::stoppedUpdateKeepsWork()
     LibraryCreator creator(config.get());
     creator.setExtractionThreadCount(1);
     creator.updateLibrary(root, metadata(root));
-    connect(&creator, &LibraryCreator::comicAdded, &creator, [&creator] { creator.stop(); }, Qt::DirectConnection);
+    connect(
+        &creator, &LibraryCreator::comicAdded, &creator, [&creator] { creator.stop(); },
+        Qt::DirectConnection);
     const JobOutcome outcome = runJob(creator);
     QCOMPARE(outcome.updated, 1);
-    const int inserted = sql(root, QStringLiteral("SELECT COUNT(*) FROM comic WHERE path LIKE '/new/%'")).toInt();
+    const int inserted
+        = sql(root, QStringLiteral("SELECT COUNT(*) FROM comic WHERE path LIKE '/new/%'")).toInt();
     // What was found before the stop is committed, in walk order, and the rest is left for later.
     QVERIFY(inserted >= 1);
     QVERIFY(inserted < 40);
@@ -482,7 +585,7 @@ void TestLibraryCreator::secondProcessIsRefused()
         QVERIFY(child.waitForFinished(60000));
         const QString output = QString::fromUtf8(child.readAllStandardOutput());
         QVERIFY2(output.contains(QLatin1String("failed:Another maintenance operation is using this library")),
-                 qPrintable(output));
+            qPrintable(output));
         QVERIFY2(output.contains(QLatin1String("maintenance.lock")), qPrintable(output));
     }
     QCOMPARE(dump(root), before);
@@ -508,7 +611,8 @@ void TestLibraryCreator::busyDatabaseFailsClearly()
         const JobOutcome outcome = updateLibrary(root, config.get());
         QCOMPARE(outcome.updated, 0);
         QCOMPARE(outcome.failures.size(), 1);
-        QVERIFY2(outcome.failures.first().contains(QLatin1String("locked")), qPrintable(outcome.failures.first()));
+        QVERIFY2(
+            outcome.failures.first().contains(QLatin1String("locked")), qPrintable(outcome.failures.first()));
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
         lock = QSqlQuery();
         writer.close();
@@ -576,7 +680,7 @@ void TestLibraryCreator::symbolicLinkLoopsEnd()
     QVERIFY(makeCbz(root + QStringLiteral("/a/two.cbz"), 2, 2));
     QCOMPARE(updateLibrary(root, config.get()).failures, QStringList());
     QCOMPARE(sql(root, QStringLiteral("SELECT path FROM comic ORDER BY path")),
-             QStringLiteral("/a/one.cbz\n/a/two.cbz"));
+        QStringLiteral("/a/one.cbz\n/a/two.cbz"));
 }
 
 void TestLibraryCreator::nestedRootTextKeepsPath()
@@ -601,7 +705,8 @@ void TestLibraryCreator::oneFolderUpdate()
     QVERIFY(makeCbz(root + QStringLiteral("/p/q/a.cbz"), 2, 1));
     QVERIFY(makeCbz(root + QStringLiteral("/other/b.cbz"), 2, 2));
     QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
-    const qulonglong folderId = sql(root, QStringLiteral("SELECT id FROM folder WHERE path = '/p/q'")).toULongLong();
+    const qulonglong folderId
+        = sql(root, QStringLiteral("SELECT id FROM folder WHERE path = '/p/q'")).toULongLong();
 
     QVERIFY(makeCbz(root + QStringLiteral("/p/q/new.cbz"), 3, 3));
     QVERIFY(makeCbz(root + QStringLiteral("/other/not yet.cbz"), 3, 4));
@@ -614,8 +719,9 @@ void TestLibraryCreator::oneFolderUpdate()
     QCOMPARE(current.size(), 1);
     QCOMPARE(current.first().first().toULongLong(), folderId);
     QCOMPARE(sql(root, QStringLiteral("SELECT path FROM comic ORDER BY path")),
-             QStringLiteral("/other/b.cbz\n/p/q/a.cbz\n/p/q/new.cbz"));
-    QCOMPARE(sql(root, QStringLiteral("SELECT numChildren FROM folder WHERE id = %1").arg(folderId)), QStringLiteral("2"));
+        QStringLiteral("/other/b.cbz\n/p/q/a.cbz\n/p/q/new.cbz"));
+    QCOMPARE(sql(root, QStringLiteral("SELECT numChildren FROM folder WHERE id = %1").arg(folderId)),
+        QStringLiteral("2"));
 }
 
 void TestLibraryCreator::creationOverExistingDatabaseUpdates()
@@ -631,9 +737,10 @@ void TestLibraryCreator::creationOverExistingDatabaseUpdates()
     const JobOutcome outcome = createLibrary(root, config.get());
     QCOMPARE(outcome.failures, QStringList());
     QCOMPARE(outcome.created, 1);
-    QCOMPARE(sql(root, QStringLiteral("SELECT fileName || ':' || IFNULL(title, '') FROM comic c JOIN comic_info ci "
-                                      "ON c.comicInfoId = ci.id ORDER BY fileName")),
-             QStringLiteral("a.cbz:still here\nb.cbz:"));
+    QCOMPARE(sql(root,
+                 QStringLiteral("SELECT fileName || ':' || IFNULL(title, '') FROM comic c JOIN comic_info ci "
+                                "ON c.comicInfoId = ci.id ORDER BY fileName")),
+        QStringLiteral("a.cbz:still here\nb.cbz:"));
 }
 
 void TestLibraryCreator::missingArchiveLibraryEndsTheProgram()
@@ -680,7 +787,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
     if (argc == 4 && (qstrcmp(argv[1], "--update") == 0 || qstrcmp(argv[1], "--create") == 0))
         return runChildJob(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
-                           QString::fromLocal8Bit(argv[3]));
+            QString::fromLocal8Bit(argv[3]));
     TestLibraryCreator test;
     return QTest::qExec(&test, argc, argv);
 }

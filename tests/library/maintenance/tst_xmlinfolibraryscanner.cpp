@@ -15,7 +15,9 @@ namespace {
 
 QByteArray xmlWithTitle(const QString &title)
 {
-    return QStringLiteral("<ComicInfo><Title>%1</Title><Writer>W1, W2</Writer></ComicInfo>").arg(title).toUtf8();
+    return QStringLiteral("<ComicInfo><Title>%1</Title><Writer>W1, W2</Writer></ComicInfo>")
+        .arg(title)
+        .toUtf8();
 }
 
 bool createLibrary(const QString &root, QSettings *settings)
@@ -31,10 +33,16 @@ bool createLibrary(const QString &root, QSettings *settings)
 QStringList runScan(XMLInfoLibraryScanner &scanner, QStringList *failures = nullptr)
 {
     QStringList scanned;
-    QObject::connect(&scanner, &XMLInfoLibraryScanner::comicScanned, &scanner,
-                     [&scanned](const QString &path, const QString &) { scanned << path; }, Qt::DirectConnection);
-    QObject::connect(&scanner, &XMLInfoLibraryScanner::failed, &scanner,
-                     [failures](const QString &error) { if (failures) *failures << error; }, Qt::DirectConnection);
+    QObject::connect(
+        &scanner, &XMLInfoLibraryScanner::comicScanned, &scanner,
+        [&scanned](const QString &path, const QString &) { scanned << path; }, Qt::DirectConnection);
+    QObject::connect(
+        &scanner, &XMLInfoLibraryScanner::failed, &scanner,
+        [failures](const QString &error) {
+            if (failures)
+                *failures << error;
+        },
+        Qt::DirectConnection);
     scanner.start();
     scanner.wait();
     QObject::disconnect(&scanner, nullptr, &scanner, nullptr);
@@ -45,15 +53,15 @@ QStringList runScan(XMLInfoLibraryScanner &scanner, QStringList *failures = null
 QStandardItem *folderItem(const QString &root, const QString &path)
 {
     auto *item = new QStandardItem(path);
-    item->setData(sql(root, QStringLiteral("SELECT id FROM folder WHERE path = '%1'").arg(path)).toULongLong(),
-                  Zimbrel::FolderIdRole);
+    item->setData(
+        sql(root, QStringLiteral("SELECT id FROM folder WHERE path = '%1'").arg(path)).toULongLong(),
+        Zimbrel::FolderIdRole);
     return item;
 }
 
-}
+} // namespace
 
-class TestXMLInfoLibraryScanner : public QObject
-{
+class TestXMLInfoLibraryScanner : public QObject {
     Q_OBJECT
 
 private slots:
@@ -76,11 +84,14 @@ void TestXMLInfoLibraryScanner::init()
     m_settings = settings(m_dir->path());
     m_root = m_dir->path() + QStringLiteral("/lib");
     // Created without importing ComicInfo.xml; the rescan brings it in later.
-    QVERIFY(makeCbz(m_root + QStringLiteral("/top.cbz"), 1, 1, { { QStringLiteral("ComicInfo.xml"), xmlWithTitle("Top") } }));
-    QVERIFY(makeCbz(m_root + QStringLiteral("/a/one.cbz"), 1, 2, { { QStringLiteral("ComicInfo.xml"), xmlWithTitle("One") } }));
-    QVERIFY(makeCbz(m_root + QStringLiteral("/a/b/two.cbz"), 1, 3, { { QStringLiteral("ComicInfo.xml"), xmlWithTitle("Two") } }));
+    QVERIFY(makeCbz(m_root + QStringLiteral("/top.cbz"), 1, 1,
+        { { QStringLiteral("ComicInfo.xml"), xmlWithTitle("Top") } }));
+    QVERIFY(makeCbz(m_root + QStringLiteral("/a/one.cbz"), 1, 2,
+        { { QStringLiteral("ComicInfo.xml"), xmlWithTitle("One") } }));
+    QVERIFY(makeCbz(m_root + QStringLiteral("/a/b/two.cbz"), 1, 3,
+        { { QStringLiteral("ComicInfo.xml"), xmlWithTitle("Two") } }));
     QVERIFY(makeCbz(m_root + QStringLiteral("/a/c/three.cbz"), 1, 4,
-                    { { QStringLiteral("ComicInfo.xml"), QByteArray("<ComicInfo><Title>Broken") } }));
+        { { QStringLiteral("ComicInfo.xml"), QByteArray("<ComicInfo><Title>Broken") } }));
     QVERIFY(makeCbz(m_root + QStringLiteral("/a/c/none.cbz"), 1, 5));
     QVERIFY(writeFile(m_root + QStringLiteral("/a/c/doc.pdf"), ComicFixtures::makePdf({ QSizeF(100, 150) })));
     QVERIFY(createLibrary(m_root, m_settings.get()));
@@ -94,15 +105,17 @@ void TestXMLInfoLibraryScanner::wholeLibrary()
     scanner.metadataPath = m_root + QStringLiteral("/.zimbrellibrary");
     const QStringList scanned = runScan(scanner);
     QCOMPARE(scanned.size(), 6);
-    QCOMPARE(sql(m_root, QStringLiteral("SELECT c.fileName || ':' || IFNULL(title, '-') || ':' || IFNULL(writer, '-') "
-                                        "|| ':' || rating || ':' || read || ':' || series FROM comic c JOIN comic_info ci "
-                                        "ON c.comicInfoId = ci.id ORDER BY c.fileName")),
-             QStringLiteral("doc.pdf:-:-:3.0:1:kept series\n"
-                            "none.cbz:-:-:3.0:1:kept series\n"
-                            "one.cbz:One:W1\nW2:3.0:1:kept series\n"
-                            "three.cbz:-:-:3.0:1:kept series\n"
-                            "top.cbz:Top:W1\nW2:3.0:1:kept series\n"
-                            "two.cbz:Two:W1\nW2:3.0:1:kept series"));
+    QCOMPARE(
+        sql(m_root,
+            QStringLiteral("SELECT c.fileName || ':' || IFNULL(title, '-') || ':' || IFNULL(writer, '-') "
+                           "|| ':' || rating || ':' || read || ':' || series FROM comic c JOIN comic_info ci "
+                           "ON c.comicInfoId = ci.id ORDER BY c.fileName")),
+        QStringLiteral("doc.pdf:-:-:3.0:1:kept series\n"
+                       "none.cbz:-:-:3.0:1:kept series\n"
+                       "one.cbz:One:W1\nW2:3.0:1:kept series\n"
+                       "three.cbz:-:-:3.0:1:kept series\n"
+                       "top.cbz:Top:W1\nW2:3.0:1:kept series\n"
+                       "two.cbz:Two:W1\nW2:3.0:1:kept series"));
 }
 
 void TestXMLInfoLibraryScanner::folderModeWalksSubtreeDepthFirst()
@@ -121,12 +134,15 @@ void TestXMLInfoLibraryScanner::folderModeWalksSubtreeDepthFirst()
     const QStringList scanned = runScan(scanner);
     QCOMPARE(scanned.mid(0, 2), QStringList({ "/a/one.cbz", "/a/b/two.cbz" }));
     QCOMPARE(scanned.size(), 5);
-    QCOMPARE(sql(m_root, QStringLiteral("SELECT IFNULL(title, '-') FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
-                                        "WHERE c.fileName = 'top.cbz'")),
-             QStringLiteral("-"));
-    QCOMPARE(sql(m_root, QStringLiteral("SELECT title FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
-                                        "WHERE c.fileName = 'two.cbz'")),
-             QStringLiteral("Two"));
+    QCOMPARE(sql(m_root,
+                 QStringLiteral(
+                     "SELECT IFNULL(title, '-') FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
+                     "WHERE c.fileName = 'top.cbz'")),
+        QStringLiteral("-"));
+    QCOMPARE(sql(m_root,
+                 QStringLiteral("SELECT title FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
+                                "WHERE c.fileName = 'two.cbz'")),
+        QStringLiteral("Two"));
 }
 
 void TestXMLInfoLibraryScanner::invalidFolderIndexScansNothing()
@@ -146,14 +162,18 @@ void TestXMLInfoLibraryScanner::stopKeepsWhatWasWritten()
     scanner.libraryPath = m_root;
     scanner.metadataPath = m_root + QStringLiteral("/.zimbrellibrary");
     int seen = 0;
-    connect(&scanner, &XMLInfoLibraryScanner::comicScanned, &scanner, [&scanner, &seen] {
-        if (++seen == 3)
-            scanner.stop();
-    }, Qt::DirectConnection);
+    connect(
+        &scanner, &XMLInfoLibraryScanner::comicScanned, &scanner,
+        [&scanner, &seen] {
+            if (++seen == 3)
+                scanner.stop();
+        },
+        Qt::DirectConnection);
     const QStringList scanned = runScan(scanner);
     QCOMPARE(scanned.size(), 3);
     // The comics done before the stop are committed.
-    const int titled = sql(m_root, QStringLiteral("SELECT COUNT(*) FROM comic_info WHERE title IS NOT NULL")).toInt();
+    const int titled
+        = sql(m_root, QStringLiteral("SELECT COUNT(*) FROM comic_info WHERE title IS NOT NULL")).toInt();
     QVERIFY(titled >= 1 && titled <= 3);
 }
 

@@ -467,7 +467,8 @@ void tst_HttpServer::silentClientIsDropped()
     QVERIFY(socket.waitForDisconnected(10000));
     QCOMPARE(socket.readAll(), QByteArray());
     // Its handler is free again for the next client.
-    QTRY_VERIFY(rawExchange(server.port(), "GET /echo HTTP/1.0\r\n\r\n").startsWith("HTTP/1.1 200 OK"));
+    const QByteArray reply = rawExchange(server.port(), "GET /echo HTTP/1.0\r\n\r\n");
+    QVERIFY2(reply.startsWith("HTTP/1.1 200 OK"), reply.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_HttpServer)
