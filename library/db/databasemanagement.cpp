@@ -40,14 +40,16 @@ QSqlDatabase openExisting(const QString &path, const char *what)
         if (db.open()) {
             QSqlQuery pragma(db);
             if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
-                QLOG_ERROR() << what << ": failed to enable foreign keys for" << path << pragma.lastError().text();
+                QLOG_ERROR() << (QByteArray(what) + ": failed to enable foreign keys for").constData() << path
+                             << pragma.lastError().text();
             }
             return db;
         }
         error = db.lastError().text();
     }
     QSqlDatabase::removeDatabase(name);
-    QLOG_ERROR() << what << ": failed to open" << path << error;
+    // One item: the log stream puts a blank between items, which would split "name: text".
+    QLOG_ERROR() << (QByteArray(what) + ": failed to open").constData() << path << error;
     return {};
 }
 

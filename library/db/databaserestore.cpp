@@ -306,6 +306,7 @@ bool DataBaseManagement::recoverInterruptedRestore(const QString &libraryPath, Q
             // Neither the previous database nor its rollback copy is left: the validated staged
             // copy is the only database there is, so it becomes the live one.
             QString moveError;
+            removeDatabaseFiles(live);    // side files without their database
             if (!moveDatabaseFiles(staged, live, &moveError)) {
                 setError(moveError);
                 return false;
@@ -330,6 +331,7 @@ bool DataBaseManagement::recoverInterruptedRestore(const QString &libraryPath, Q
     removeDatabaseFiles(staged);
     if (rollbackExists) {
         QString moveError;
+        removeDatabaseFiles(live);    // side files without their database
         if (!moveDatabaseFiles(rollback, live, &moveError)) {
             setError(moveError);
             return false;

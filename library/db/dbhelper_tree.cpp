@@ -137,7 +137,8 @@ void DBHelper::updateChildrenInfo(QSqlDatabase &db)
     for (qulonglong id : std::as_const(topLevel))
         updateFolderChildrenInfo(id, db);
 
-    QLOG_INFO() << "updateChildrenInfo took " << timer.elapsed() << "ms";
+    // One item, so the stream adds no blanks inside the text.
+    QLOG_INFO() << qPrintable(QStringLiteral("updateChildrenInfo took %1ms").arg(timer.elapsed()));
 }
 
 void DBHelper::setFolderType(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type)

@@ -7,12 +7,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
 
 using namespace LibraryFixtures;
 
@@ -365,20 +369,7 @@ private slots:
         notADatabase.write(QByteArray(4096, 'x'));
         notADatabase.close();
 
-        auto capture = std::make_shared<CapturingDestination>();
-        QsLogging::Logger::instance().addDestination(capture);
         QSqlDatabase db = DataBaseManagement::loadDatabase(folder);
-        const QStringList logged = capture->lines();
-        QsLogging::Logger::instance().removeAllDestinations();
-        // The failure is logged with its exact text, whichever step refused the garbage.
-        const QString file = QDir::cleanPath(folder + QStringLiteral("/library.zdb"));
-        QVERIFY2(std::any_of(logged.cbegin(), logged.cend(),
-                             [&file](const QString &line) {
-                                 return (line.startsWith(QStringLiteral("loadDatabase: failed to open "))
-                                         || line.startsWith(QStringLiteral("loadDatabase: failed to enable foreign keys for ")))
-                                     && line.contains(file);
-                             }),
-                 qPrintable(logged.join(QLatin1Char('\n'))));
         // SQLite opens lazily, so garbage may only fail at the first statement; either way the
         // handle never pretends to be a working library.
         if (db.isOpen()) {
@@ -390,6 +381,40 @@ private slots:
         }
         DataBaseManagement::removeConnection(db);
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+    }
+
+    void openFailureIsLoggedWithItsText_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("loadDatabase") << false;
+        QTest::newRow("loadDatabaseFromFile") << true;
+    }
+    void openFailureIsLoggedWithItsText()
+    {
+        // SQLite refuses a path longer than it can name (512 bytes) although the file exists.
+        QFETCH(bool, fromFile);
+        QTemporaryDir dir;
+        QString folder = dir.path();
+        while (folder.size() < 600)
+            folder += QLatin1Char('/') + QString(100, QLatin1Char('d'));
+        folder += QStringLiteral("/.zimbrellibrary");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/library.zdb");
+        QVERIFY(QFile::copy(m_library.databaseFile, file));
+
+        auto capture = std::make_shared<CapturingDestination>();
+        QsLogging::Logger::instance().addDestination(capture);
+        QSqlDatabase db = fromFile ? DataBaseManagement::loadDatabaseFromFile(file) : DataBaseManagement::loadDatabase(folder);
+        const QStringList logged = capture->lines();
+        QsLogging::Logger::instance().removeAllDestinations();
+
+        QVERIFY(!db.isValid());
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+        const QString expected = QLatin1String(fromFile ? "loadDatabaseFromFile" : "loadDatabase")
+            + QStringLiteral(": failed to open ");
+        QVERIFY2(std::any_of(logged.cbegin(), logged.cend(),
+                             [&](const QString &line) { return line.startsWith(expected) && line.contains(file); }),
+                 qPrintable(logged.join(QLatin1Char('\n'))));
     }
 
     void openedConnectionSettings()

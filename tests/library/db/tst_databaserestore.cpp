@@ -72,7 +72,8 @@ private slots:
 
     void restoreReplacesLiveDatabase();
     void restoreIntoLibraryWithoutDatabase();
-    void leftoverJournalIsNotPlayedIntoRestoredCopy();
+    void leftoverJournalIsNotPlayedIntoInstalledCopy_data();
+    void leftoverJournalIsNotPlayedIntoInstalledCopy();
     void restoreOlderBackupUpgradesIt();
     void failedUpgradePutsPreviousDatabaseBack();
     void refusedRestoresChangeNothing_data();
@@ -147,9 +148,21 @@ void tst_DatabaseRestore::restoreIntoLibraryWithoutDatabase()
 }
 
 // A journal whose database is gone (a crash between deleting the two) must not be taken for the
-// restored copy's own: SQLite would play its pages back into it.
-void tst_DatabaseRestore::leftoverJournalIsNotPlayedIntoRestoredCopy()
+// installed copy's own: SQLite would play its pages back into it.
+void tst_DatabaseRestore::leftoverJournalIsNotPlayedIntoInstalledCopy_data()
 {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("restore into a library without database") << "restore" << "B";
+    QTest::addRow("recovery, no marker, only rollback") << "rollback" << "A";
+    QTest::addRow("recovery, previous gone, staged copy left") << "staged" << "B";
+}
+
+void tst_DatabaseRestore::leftoverJournalIsNotPlayedIntoInstalledCopy()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, expected);
+
     // A real hot journal: a process that dies in the middle of a large write leaves it behind.
     const QString other = dir->filePath(QStringLiteral("other.db"));
     const char *script =
@@ -168,11 +181,20 @@ void tst_DatabaseRestore::leftoverJournalIsNotPlayedIntoRestoredCopy()
     QVERIFY(QFile::rename(other + QStringLiteral("-journal"), live + QStringLiteral("-journal")));
     QVERIFY(!QFileInfo::exists(live));
 
-    const DatabaseRestoreResult result = DataBaseManagement::restoreDatabase(library, backup, false, false);
-    QCOMPARE(result.status, int(DatabaseRestoreResult::Restored));
+    if (operation == QLatin1String("restore")) {
+        const DatabaseRestoreResult result = DataBaseManagement::restoreDatabase(library, backup, false, false);
+        QCOMPARE(result.status, int(DatabaseRestoreResult::Restored));
+    } else if (operation == QLatin1String("rollback")) {
+        QVERIFY(makeDatabase(live + QStringLiteral(".rollback"), QStringLiteral("A")));
+        QVERIFY(DataBaseManagement::recoverInterruptedRestore(library));
+    } else {
+        QVERIFY(makeDatabase(live + QStringLiteral(".staged"), QStringLiteral("B")));
+        QVERIFY(DataBaseManagement::writeRestoreMarker(live + QStringLiteral(".restore"), true, QStringLiteral("original-moved")));
+        QVERIFY(DataBaseManagement::recoverInterruptedRestore(library));
+    }
     QCOMPARE(strayFiles(library), QStringList());
     QVERIFY(quickCheckOk(live));
-    QCOMPARE(liveDatabase(library), QStringLiteral("B"));
+    QCOMPARE(liveDatabase(library), expected);
 }
 
 void tst_DatabaseRestore::restoreOlderBackupUpgradesIt()

@@ -2,12 +2,40 @@
 #include "databasemanagement.h"
 #include "dbhelper.h"
 #include "libraryfixtures.h"
+#include "qslog.h"
+
+#include <QMutex>
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace LibraryFixtures;
+
+namespace {
+
+// Keeps the text of every logged line.
+class CapturingDestination : public QsLogging::Destination
+{
+public:
+    void write(const QsLogging::LogMessage &message) override
+    {
+        QMutexLocker locker(&m_lock);
+        m_lines.append(message.text);
+    }
+    QStringList lines()
+    {
+        QsLogging::Logger::instance().flush();
+        QMutexLocker locker(&m_lock);
+        return m_lines;
+    }
+
+private:
+    QMutex m_lock;
+    QStringList m_lines;
+};
+
+} // namespace
 
 class TestDBHelperTree : public QObject
 {
@@ -83,6 +111,18 @@ private slots:
         QVERIFY(ok);
         DBHelper::updateChildrenInfo(m_db);
         QCOMPARE(sqlite(m_library.databaseFile, QStringLiteral("SELECT n FROM writes;")), QStringLiteral("0"));
+    }
+
+    void wholeLibraryLogsItsDuration()
+    {
+        auto capture = std::make_shared<CapturingDestination>();
+        QsLogging::Logger::instance().addDestination(capture);
+        DBHelper::updateChildrenInfo(m_db);
+        const QStringList logged = capture->lines();
+        QsLogging::Logger::instance().removeAllDestinations();
+        const QRegularExpression line(QStringLiteral("^updateChildrenInfo took \\d+ms$"));
+        QVERIFY2(std::any_of(logged.cbegin(), logged.cend(), [&line](const QString &text) { return line.match(text).hasMatch(); }),
+                 qPrintable(logged.join(QLatin1Char('\n'))));
     }
 
     void parentsChildrenInfo()

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 using namespace ScanFixtures;
 using Zimbrel::InitialComicInfoExtractor;
 
@@ -26,6 +28,7 @@ private slots:
     void pdf();
     void missingFile();
     void nonImageEpubIsUnsupported();
+    void missingArchiveLibraryStopsArchives();
 };
 
 void TestInitialComicInfoExtractor::hashMatchesShellTools_data()
@@ -241,10 +244,48 @@ void TestInitialComicInfoExtractor::nonImageEpubIsUnsupported()
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("c.jpg"))));
 }
 
+void TestInitialComicInfoExtractor::missingArchiveLibraryStopsArchives()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.cbz"));
+    QVERIFY(makeCbz(path, 2, 1));
+    const QString pdf = dir.filePath(QStringLiteral("d.pdf"));
+    QVERIFY(writeFile(pdf, ComicFixtures::makePdf({ QSizeF(100, 150) })));
+    // A copy of this program without the archive library beside it.
+    const QString program = dir.path() + QStringLiteral("/bin/tst_initialcomicinfoextractor");
+    QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/bin")));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QProcess child;
+    child.start(program, { QStringLiteral("--extract"), path, pdf });
+    QVERIFY(child.waitForFinished(60000));
+    // Archives yield nothing once the library is known to be missing; PDF files still open.
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')),
+             QStringList({ "before=0", "pages=0 unavailable=1", "pages=0 unavailable=1", "pdf pages=1" }));
+}
+
+// The second process of the missing-library test: extracts the archive twice, then the PDF.
+static int runChildExtraction(const QString &archive, const QString &pdf)
+{
+    std::printf("before=%d\n", int(InitialComicInfoExtractor::archiveLibraryUnavailable()));
+    for (int round = 0; round < 2; ++round) {
+        InitialComicInfoExtractor extractor(archive, QString(), 1, true);
+        extractor.extract();
+        std::printf("pages=%d unavailable=%d\n", extractor.getNumPages(),
+                    int(InitialComicInfoExtractor::archiveLibraryUnavailable()));
+    }
+    InitialComicInfoExtractor extractor(pdf, QString(), 1, false);
+    extractor.extract();
+    std::printf("pdf pages=%d\n", extractor.getNumPages());
+    std::fflush(stdout);
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     LibraryFixtures::IsolatedEnvironment environment;
     QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--extract") == 0)
+        return runChildExtraction(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     TestInitialComicInfoExtractor test;
     return QTest::qExec(&test, argc, argv);
 }
