@@ -427,11 +427,12 @@ void FolderComic::process()
         emit imagesLoaded();
         return;
     }
-    const int first = resolveFirstPage(count);
-    emit openAt(first);
+    // The page count goes first: the viewer places the start page within it.
     emit pageChanged(0);
     emit numPages(unsigned(count));
     m_loaded = true;
+    const int first = resolveFirstPage(count);
+    emit openAt(first);
 
     for (int step = 0; step < count; ++step) {
         if (m_invalidated) {

@@ -210,7 +210,9 @@ bool DataBaseManagement::importComicsInfo(const QString &exchangeFile, const QSt
         if (!rows.exec("SELECT * FROM comic_info"))
             fail("not a comics information file " + exchangeFile, rows);
 
-        if (ok && !target.transaction()) {
+        // Takes the write lock up front: a deferred transaction that reads first fails at once
+        // while another connection writes, instead of waiting for it.
+        if (ok && !DataBaseManagement::beginWriteTransaction(target)) {
             setError(error, "importComicsInfo: cannot start a transaction: " + target.lastError().text());
             ok = false;
         }

@@ -441,6 +441,21 @@ private slots:
         QCOMPARE(back.type.toInt(), 3);
         QVERIFY(back.editor.isNull());
     }
+
+    void scannerTypedTypeTravels()
+    {
+        // The scanner stores the reading type as the enumeration itself, not as an int.
+        ComicInfo info;
+        info.hash = QStringLiteral("h");
+        info.type = QVariant::fromValue(Zimbrel::FileType::WebComic);
+        info.editor = QStringLiteral("after the type");
+        const QByteArray bytes = written(info);
+        ComicInfo back;
+        QCOMPARE(readInto(bytes, back), QDataStream::Ok);
+        QCOMPARE(back.type.toInt(), 3);
+        QCOMPARE(back.getTypeString(), QStringLiteral("Web Comic"));
+        QCOMPARE(back.editor.toString(), QStringLiteral("after the type"));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ComicRecordStream)

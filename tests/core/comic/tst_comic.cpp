@@ -573,6 +573,46 @@ private slots:
         QVERIFY(invalidated.count() >= 1);
     }
 
+    void signalsComeInOrder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("archive") << QStringLiteral("cbz");
+        QTest::addRow("folder") << QStringLiteral("folder");
+        QTest::addRow("pdf") << QStringLiteral("pdf");
+    }
+
+    // The viewer places the start page within the page count, so the count must come first.
+    void signalsComeInOrder()
+    {
+        QFETCH(QString, kind);
+        QString file;
+        if (kind == QLatin1String("cbz")) {
+            if (!TestSupport::haveProgram(QStringLiteral("zip")))
+                QSKIP("zip is not installed");
+            file = archive(QStringLiteral("signals.cbz"), Packer::ZipStored, ComicFixtures::numberedPages(4));
+        } else if (kind == QLatin1String("folder")) {
+            file = path(QStringLiteral("signals-folder"));
+            QVERIFY(ComicFixtures::writeFiles(file, ComicFixtures::numberedPages(4)));
+        } else {
+            file = path(QStringLiteral("signals.pdf"));
+            QVERIFY(writeBytes(file, ComicFixtures::makePdf(QList<QSizeF>(4, QSizeF(100, 100)))));
+        }
+        std::unique_ptr<Comic> comic(::createComicForPath(file));
+        QVERIFY(comic->load(file, 2));
+        QStringList sequence;
+        connect(comic.get(), &Comic::numPages, comic.get(), [&sequence](unsigned n) { sequence.append(QStringLiteral("numPages %1").arg(n)); });
+        connect(comic.get(), &Comic::openAt, comic.get(), [&sequence](int i) { sequence.append(QStringLiteral("openAt %1").arg(i)); });
+        connect(comic.get(), qOverload<int>(&Comic::imageLoaded), comic.get(),
+                [&sequence](int i) { sequence.append(QStringLiteral("imageLoaded %1").arg(i)); });
+        connect(comic.get(), &Comic::imagesLoaded, comic.get(), [&sequence] { sequence.append(QStringLiteral("imagesLoaded")); });
+        comic->process();
+        const QStringList expected{QStringLiteral("numPages 4"),      QStringLiteral("openAt 2"),
+                                   QStringLiteral("imageLoaded 2"),   QStringLiteral("imageLoaded 3"),
+                                   QStringLiteral("imageLoaded 0"),   QStringLiteral("imageLoaded 1"),
+                                   QStringLiteral("imagesLoaded")};
+        QCOMPARE(sequence, expected);
+    }
+
     void processRunsOnAWorkerThread()
     {
         if (!TestSupport::haveProgram(QStringLiteral("7z")))
