@@ -131,7 +131,8 @@ Bookmarks::Bookmarks(const QString &storeFilePath, QObject *parent) : QObject(pa
 
 QString Bookmarks::comicKey(const QString &path)
 {
-    const QFileInfo info(path);
+    // Cleaned, so that a folder given with a trailing "/" is still keyed by its name.
+    const QFileInfo info(QDir::cleanPath(path));
     return info.fileName().toLower() + QString::number(info.size());
 }
 

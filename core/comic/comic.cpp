@@ -334,8 +334,15 @@ void FileComic::process()
     } else {
         QStringList names = filterImageEntries(fileNames);
         sortComicPages(names);
+        // First exact match of each name, looked up without rescanning the list per page.
+        QHash<QString, int> firstPosition;
+        firstPosition.reserve(fileNames.size());
+        for (int i = 0; i < fileNames.size(); ++i) {
+            if (!firstPosition.contains(fileNames[i]))
+                firstPosition.insert(fileNames[i], i);
+        }
         for (const QString &name : std::as_const(names))
-            m_entryOfPage.append(int(fileNames.indexOf(name)));
+            m_entryOfPage.append(firstPosition.value(name));
     }
 
     const int count = int(m_entryOfPage.size());
@@ -540,22 +547,39 @@ bool isEpubFile(const QString &path)
     return QFileInfo(path).suffix().compare(QLatin1String("epub"), Qt::CaseInsensitive) == 0;
 }
 
-QStringList findValidComicFilesInFolder(const QString &path)
+namespace {
+
+// `searching` holds the real paths of the folders being searched on the way
+// down, so that a symbolic link back up the tree is not followed round and round.
+QStringList findComicFiles(const QString &path, QSet<QString> &searching)
 {
     QLOG_DEBUG().noquote() << "-findValidComicFilesInFolder-" << path;
     const QFileInfo info(path);
     if (!info.isDir())
         return {};
+    const QString real = info.canonicalFilePath();
+    if (real.isEmpty() || searching.contains(real))
+        return {};
+    searching.insert(real);
     QStringList result;
     QDir dir(path);
     dir.setNameFilters(comicFileNameFilters);
     dir.setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : dir.entryInfoList()) {
         if (entry.isDir()) {
-            result.append(findValidComicFilesInFolder(entry.absoluteFilePath()));
+            result.append(findComicFiles(entry.absoluteFilePath(), searching));
         } else if (comicExtensions.contains(entry.suffix(), Qt::CaseInsensitive)) {
             result.append(entry.absoluteFilePath());
         }
     }
+    searching.remove(real);
     return result;
+}
+
+}
+
+QStringList findValidComicFilesInFolder(const QString &path)
+{
+    QSet<QString> searching;
+    return findComicFiles(path, searching);
 }

@@ -222,8 +222,10 @@ bool analysePage(const QByteArray &bytes, const QString &path, const QHash<QStri
                     images.append(resolved);
             }
         } else if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
-            for (const QChar c : xml.text()) {
-                if (!c.isSpace() && c.category() != QChar::Other_Format)
+            // Counted by code point, so a character outside the basic plane counts once.
+            const QList<uint> codePoints = xml.text().toUcs4();
+            for (const uint c : codePoints) {
+                if (!QChar::isSpace(c) && QChar::category(c) != QChar::Other_Format)
                     ++characters;
             }
         }

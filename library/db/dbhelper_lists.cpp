@@ -26,10 +26,14 @@ qlonglong nextOrdering(QSqlDatabase &db, const QString &countStatement, const QS
     return highest.isNull() ? count : std::max(count, highest.toLongLong() + 1);
 }
 
-void appendComics(QSqlDatabase &db, const QList<ComicDB> &comics, qlonglong ordering,
-                  const QString &insertStatement, const QString &keyName, const QVariant &key, bool traceError)
+// Counts inside the write transaction, so two connections appending at once cannot both take
+// the same ordering.
+void appendComics(QSqlDatabase &db, const QList<ComicDB> &comics, const QString &countStatement,
+                  const QString &countKeyName, const QVariant &countKey, const QString &insertStatement,
+                  const QString &keyName, const QVariant &key, bool traceError)
 {
     (void)DataBaseManagement::beginWriteTransaction(db);
+    qlonglong ordering = nextOrdering(db, countStatement, countKeyName, countKey);
     QSqlQuery query(db);
     query.prepare(insertStatement);
     for (const ComicDB &comic : comics) {
@@ -104,10 +108,9 @@ qulonglong DBHelper::insertReadingList(const QString &name, qulonglong parentId,
 
 void DBHelper::insertComicsInFavorites(const QList<ComicDB> &comics, QSqlDatabase &db)
 {
-    const qlonglong ordering = nextOrdering(
-        db, QStringLiteral("SELECT count(*), max(ordering) FROM comic_default_reading_list WHERE default_reading_list_id = 1"),
-        {}, {});
-    appendComics(db, comics, ordering,
+    appendComics(db, comics,
+                 QStringLiteral("SELECT count(*), max(ordering) FROM comic_default_reading_list WHERE default_reading_list_id = 1"),
+                 {}, {},
                  QStringLiteral("INSERT INTO comic_default_reading_list (default_reading_list_id, comic_id, ordering) "
                                 "VALUES (:list_id, :comic_id, :ordering)"),
                  QStringLiteral(":list_id"), 1, true);
@@ -115,10 +118,8 @@ void DBHelper::insertComicsInFavorites(const QList<ComicDB> &comics, QSqlDatabas
 
 void DBHelper::insertComicsInLabel(const QList<ComicDB> &comics, qulonglong labelId, QSqlDatabase &db)
 {
-    const qlonglong ordering = nextOrdering(
-        db, QStringLiteral("SELECT count(*), max(ordering) FROM comic_label WHERE label_id = :label_id"),
-        QStringLiteral(":label_id"), labelId);
-    appendComics(db, comics, ordering,
+    appendComics(db, comics, QStringLiteral("SELECT count(*), max(ordering) FROM comic_label WHERE label_id = :label_id"),
+                 QStringLiteral(":label_id"), labelId,
                  QStringLiteral("INSERT INTO comic_label (label_id, comic_id, ordering) VALUES (:label_id, :comic_id, :ordering)"),
                  QStringLiteral(":label_id"), labelId, true);
 }
@@ -126,9 +127,7 @@ void DBHelper::insertComicsInLabel(const QList<ComicDB> &comics, qulonglong labe
 void DBHelper::insertComicsInReadingList(const QList<ComicDB> &comics, qulonglong readingListId, QSqlDatabase &db)
 {
     // Counted over every reading list, so new members also go after the target list's own.
-    const qlonglong ordering = nextOrdering(
-        db, QStringLiteral("SELECT count(*), max(ordering) FROM comic_reading_list"), {}, {});
-    appendComics(db, comics, ordering,
+    appendComics(db, comics, QStringLiteral("SELECT count(*), max(ordering) FROM comic_reading_list"), {}, {},
                  QStringLiteral("INSERT INTO comic_reading_list (reading_list_id, comic_id, ordering) "
                                 "VALUES (:reading_list_id, :comic_id, :ordering)"),
                  QStringLiteral(":reading_list_id"), readingListId, false);

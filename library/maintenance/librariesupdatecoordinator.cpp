@@ -5,6 +5,7 @@
 #include "xmlinfolibraryscanner.h"
 #include "zimbrellibraries.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMutexLocker>
@@ -141,6 +142,7 @@ LibrariesUpdateCoordinator::UpdateRequestResult LibrariesUpdateCoordinator::star
     if (taskRunning())
         return AlreadyRunning;
     m_cancelRequested = false;
+    m_rollbackRequested = false;
     QStringList list = paths;
     if (list.isEmpty() && m_libraries) {
         for (const LibraryEntry &entry : m_libraries->getLibraries())
@@ -168,6 +170,7 @@ LibrariesUpdateCoordinator::UpdateRequestResult LibrariesUpdateCoordinator::star
     if (taskRunning())
         return AlreadyRunning;
     m_cancelRequested = false;
+    m_rollbackRequested = false;
     if (m_task)
         m_task->wait();
     m_task.reset(QThread::create([this, path] {
@@ -207,8 +210,20 @@ void LibrariesUpdateCoordinator::updateOneLibrary(const QString &path)
     }
     if (m_jobHook)
         m_jobHook(creator.get());
-    creator->start();
-    creator->wait();
+    // A job clears its stop and cancel flags when its run begins, so a request that came in
+    // before that would be lost: one that came before the start skips the library, and a later
+    // one is passed on again until the job ends.
+    if (!m_cancelRequested) {
+        creator->start();
+        while (!creator->wait(QDeadlineTimer(50))) {
+            if (!m_cancelRequested)
+                continue;
+            if (m_rollbackRequested)
+                creator->cancel();
+            else
+                creator->stop();
+        }
+    }
     {
         QMutexLocker locker(&m_workerMutex);
         m_currentCreator = nullptr;
@@ -254,6 +269,7 @@ void LibrariesUpdateCoordinator::stop()
 
 void LibrariesUpdateCoordinator::cancel()
 {
+    m_rollbackRequested = true;
     m_cancelRequested = true;
     QMutexLocker locker(&m_workerMutex);
     if (m_currentCreator)

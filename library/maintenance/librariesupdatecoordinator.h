@@ -86,6 +86,8 @@ private:
     std::unique_ptr<QThread> m_task;
     mutable QMutex m_taskMutex;
     std::atomic_bool m_cancelRequested { false };
+    // The request behind m_cancelRequested was a cancel (roll back), not a stop.
+    std::atomic_bool m_rollbackRequested { false };
     QMutex m_workerMutex;
     LibraryCreator *m_currentCreator = nullptr;
     Zimbrel::XMLInfoLibraryScanner *m_currentScanner = nullptr;

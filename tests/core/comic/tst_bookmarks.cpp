@@ -1,6 +1,8 @@
 #include "comic/bookmarks.h"
 
 #include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -41,6 +43,24 @@ private slots:
         QFETCH(qint64, size);
         QFETCH(QString, key);
         QCOMPARE(Bookmarks::comicKey(makeFile(m_dir.filePath(name), size)), key);
+    }
+
+    void folderKey_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addRow("plain") << QString();
+        QTest::addRow("trailing slash") << QStringLiteral("/");
+        QTest::addRow("trailing dot") << QStringLiteral("/.");
+    }
+
+    // An image folder is keyed by its own name, however the path to it is written.
+    void folderKey()
+    {
+        QFETCH(QString, suffix);
+        const QString folder = m_dir.filePath(QStringLiteral("Saga Vol 1"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString key = Bookmarks::comicKey(folder + suffix);
+        QCOMPARE(key, QStringLiteral("saga vol 1") + QString::number(QFileInfo(folder).size()));
     }
 
     void fourthBookmarkDropsTheOldest()

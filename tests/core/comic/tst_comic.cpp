@@ -679,6 +679,19 @@ private slots:
         QVERIFY(::findValidComicFilesInFolder(root + QStringLiteral("/a.pdf")).isEmpty());
     }
 
+    // Links back up the tree are not followed round; a link to a sibling folder still is.
+    void findValidComicFilesFollowsNoLinkLoops()
+    {
+        const QString root = path(QStringLiteral("linked"));
+        QVERIFY(ComicFixtures::writeFiles(root, {{QStringLiteral("a.cbz"), "x"}, {QStringLiteral("Series/c.cbr"), "x"}}));
+        QVERIFY(QFile::link(root, root + QStringLiteral("/Series/up")));
+        QVERIFY(QFile::link(root, root + QStringLiteral("/Series/again")));
+        QVERIFY(QFile::link(root + QStringLiteral("/Series"), root + QStringLiteral("/Alias")));
+        QCOMPARE(::findValidComicFilesInFolder(root),
+                 (QStringList{root + QStringLiteral("/a.cbz"), root + QStringLiteral("/Alias/c.cbr"),
+                              root + QStringLiteral("/Series/c.cbr")}));
+    }
+
     void imageEntryFilter()
     {
         QCOMPARE(FileComic::filterImageEntries({QStringLiteral("__MACOSX/page1.jpg"), QStringLiteral("page1.JPG"),

@@ -96,6 +96,13 @@ private slots:
             << book(2, {{1, caption33}, {2, caption33}}) << 0
             << QStringLiteral("EPUB is not image based: 2 of 2 checked spine items are not single image pages "
                               "(OPS/text/p1.xhtml contains 33 characters of text)");
+        // 32 characters outside the basic plane are 64 UTF-16 units but still 32 characters.
+        QByteArray wide;
+        for (int i = 0; i < 32; ++i)
+            wide += "\xF0\x9F\x98\x80"; // U+1F600
+        QTest::addRow("caption of 32 wide characters")
+            << book(2, {{1, "<img src=\"../img/i1.jpg\"/><p>" + wide + "</p>"}, {2, "<img src=\"../img/i2.jpg\"/><p>" + wide + "</p>"}})
+            << 2 << QString();
         QTest::addRow("single failing page leaves no pages")
             << book(1, {{1, caption33}}) << 0 << QStringLiteral("Package spine contains no usable image pages");
         QTest::addRow("hidden text, script and nbsp do not count")

@@ -222,6 +222,10 @@ private slots:
                  QString::number(threadCount * comicsPerThread));
         QCOMPARE(sqlite(file, QStringLiteral("SELECT count(*) FROM comic_label WHERE label_id = %1;").arg(labelId)),
                  QString::number(threadCount * comicsPerThread / batchSize));
+        // Appends racing on one label still give every member a place of its own.
+        QCOMPARE(sqlite(file, QStringLiteral("SELECT count(DISTINCT ordering) FROM comic_label WHERE label_id = %1;")
+                                  .arg(labelId)),
+                 QString::number(threadCount * comicsPerThread / batchSize));
         QCOMPARE(sqlite(file, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
         QCOMPARE(sqlite(file, QStringLiteral("PRAGMA foreign_key_check;")), QString());
     }

@@ -85,6 +85,7 @@ private slots:
     void updateAtStartUp();
     void updatesEveryLibrary();
     void cancelRollsBackCurrentAndSkipsRest();
+    void cancelBeforeJobRunsIsNotLost();
     void failuresAreReported();
 
 private:
@@ -364,6 +365,19 @@ void TestLibrariesUpdateCoordinator::cancelRollsBackCurrentAndSkipsRest()
     QTRY_COMPARE(ended.size(), 2);
     QCOMPARE(sql(m_roots.at(2), QStringLiteral("SELECT COUNT(*) FROM comic WHERE fileName = 'added.cbz'")),
         QStringLiteral("1"));
+}
+
+void TestLibrariesUpdateCoordinator::cancelBeforeJobRunsIsNotLost()
+{
+    const QString before = dump(m_roots.at(0));
+    QVERIFY(makeCbz(m_roots.at(0) + QStringLiteral("/added.cbz"), 2, 90));
+    Coordinator coordinator(m_settings.get(), m_libraries.get(), [] { return true; });
+    // The cancel lands after the job is set up, before its thread has begun its run.
+    coordinator.setJobHook([&coordinator](QThread *) { coordinator.cancel(); });
+    QSignalSpy ended(&coordinator, &Coordinator::updateEnded);
+    QCOMPARE(coordinator.updateSingleLibrary(m_ids.at(0)), Coordinator::Started);
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(dump(m_roots.at(0)), before);
 }
 
 void TestLibrariesUpdateCoordinator::failuresAreReported()
