@@ -33,27 +33,10 @@ const QStringList &boundFieldNames()
     return names;
 }
 
-// Every comic_info column of the schema, in table order.
-const QStringList &comicInfoColumns()
-{
-    static const QStringList columns {
-        "id", "title", "coverPage", "numPages", "number", "isBis", "count", "volume", "storyArc",
-        "arcNumber", "arcCount", "genere", "writer", "penciller", "inker", "colorist", "letterer",
-        "coverArtist", "date", "publisher", "format", "color", "ageRating", "synopsis", "characters",
-        "notes", "hash", "edited", "read", "hasBeenOpened", "rating", "currentPage", "bookmark1",
-        "bookmark2", "bookmark3", "brightness", "contrast", "gamma", "comicVineID", "lastTimeOpened",
-        "coverSizeRatio", "originalCoverSize", "manga", "added", "type", "editor", "imprint", "teams",
-        "locations", "series", "alternateSeries", "alternateNumber", "alternateCount", "languageISO",
-        "seriesGroup", "mainCharacterOrTeam", "review", "tags", "imageFiltersJson",
-        "lastTimeImageFiltersSet", "lastTimeCoverSet", "usesExternalCover", "lastTimeMetadataSet",
-    };
-    return columns;
-}
-
 QStringList columnsExcept(const QStringList &excluded)
 {
     QStringList result;
-    for (const QString &column : comicInfoColumns()) {
+    for (const QString &column : DataBaseManagement::comicInfoColumnNames()) {
         if (!excluded.contains(column))
             result << column;
     }

@@ -146,6 +146,22 @@ bool DataBaseManagement::beginWriteTransaction(QSqlDatabase &db)
     return false;
 }
 
+const QStringList &DataBaseManagement::comicInfoColumnNames()
+{
+    static const QStringList columns {
+        "id", "title", "coverPage", "numPages", "number", "isBis", "count", "volume", "storyArc",
+        "arcNumber", "arcCount", "genere", "writer", "penciller", "inker", "colorist", "letterer",
+        "coverArtist", "date", "publisher", "format", "color", "ageRating", "synopsis", "characters",
+        "notes", "hash", "edited", "read", "hasBeenOpened", "rating", "currentPage", "bookmark1",
+        "bookmark2", "bookmark3", "brightness", "contrast", "gamma", "comicVineID", "lastTimeOpened",
+        "coverSizeRatio", "originalCoverSize", "manga", "added", "type", "editor", "imprint", "teams",
+        "locations", "series", "alternateSeries", "alternateNumber", "alternateCount", "languageISO",
+        "seriesGroup", "mainCharacterOrTeam", "review", "tags", "imageFiltersJson",
+        "lastTimeImageFiltersSet", "lastTimeCoverSet", "usesExternalCover", "lastTimeMetadataSet",
+    };
+    return columns;
+}
+
 QString DataBaseManagement::comicInfoColumnsDefinition()
 {
     return QStringLiteral(

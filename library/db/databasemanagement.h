@@ -71,6 +71,8 @@ public:
     // The column definitions of the comic-information table, "(id INTEGER PRIMARY KEY, ...)", so
     // that a table of another name can be made with the same columns: "CREATE TABLE " + name + this.
     static QString comicInfoColumnsDefinition();
+    // Every column of the comic-information table, spelled and ordered as the schema creates them.
+    static const QStringList &comicInfoColumnNames();
     static bool createComicInfoTable(QSqlDatabase &db, const QString &tableName);
 
     // ---------------------------------------------------------------------------------------------

@@ -190,6 +190,7 @@ void LibraryCreator::run()
     m_cleanSourcePath = QDir::cleanPath(m_sourcePath);
     m_importXml = readSetting(m_settings, "IMPORT_COMIC_INFO_XML_METADATA");
     m_visitedDirs.clear();
+    m_newCovers.clear();
 
     std::unique_ptr<QLibrary> archiveLibrary(load7zLibrary());
     if (!archiveLibrary->load()) {
@@ -318,16 +319,19 @@ void LibraryCreator::runUpdate()
     QString commitError;
     if (m_cancelled) {
         m_db.rollback();
+        removeNewCovers();
     } else if (!m_db.commit()) {
         commitError = QStringLiteral("Unable to save the library update: %1").arg(m_db.lastError().text());
         QLOG_ERROR() << commitError;
         m_db.rollback();
+        removeNewCovers();
     } else {
         // Covers of purged rows go only once the rows are gone for good.
         for (const QString &cover : std::as_const(m_purgedCovers))
             QFile::remove(cover);
     }
     m_purgedCovers.clear();
+    m_newCovers.clear();
     m_db.close();
     m_folderStack.clear();
     DataBaseManagement::removeConnection(m_db);
@@ -386,7 +390,9 @@ void LibraryCreator::runCreation()
         commitError = QStringLiteral("Unable to save the new library: %1").arg(m_db.lastError().text());
         QLOG_ERROR() << commitError;
         m_db.rollback();
+        removeNewCovers();
     }
+    m_newCovers.clear();
     m_db.close();
     m_folderStack.clear();
     DataBaseManagement::removeConnection(m_db);
@@ -698,6 +704,12 @@ void LibraryCreator::dropActions()
     while (m_outstandingJobs > 0)
         m_jobChanged.wait(&m_jobMutex);
     locker.unlock();
+    // Covers already written for comics that will not be inserted: left behind, they would make
+    // the next update take in a file without pages, and they belong to no row.
+    for (const std::unique_ptr<Action> &action : m_actions) {
+        if (action->decided && action->needsExtraction && !action->coverExisted && !action->comic.infoExisted)
+            QFile::remove(action->coverPath);
+    }
     m_actions.clear();
     m_classified = 0;
     m_pendingHashes.clear();
@@ -811,7 +823,17 @@ bool LibraryCreator::insertComic(Action &action)
     comic.parentId = top.id;
     comic.info.type = QVariant::fromValue(top.type);
     DBHelper::insertComic(comic, m_db, parsed);
+    // A creation that fails starts over from an empty covers folder; only updates keep the list.
+    if (m_mode == 1 && action.needsExtraction && !action.coverExisted && !comic.infoExisted)
+        m_newCovers.append(action.coverPath);
     return true;
+}
+
+void LibraryCreator::removeNewCovers()
+{
+    for (const QString &cover : std::as_const(m_newCovers))
+        QFile::remove(cover);
+    m_newCovers.clear();
 }
 
 void LibraryCreator::replaceComic(Action &action)

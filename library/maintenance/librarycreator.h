@@ -130,6 +130,7 @@ private:
     void insertPendingFolders(const FolderChain &chain);
     ExtractionResult extractNow(const QString &filePath, const QString &coverPath, int coverPage) const;
     void purgeUnusedInfo();
+    void removeNewCovers();
 
     QString coverPathForHash(const QString &hash) const;
     QString relativePath(const QString &entryPath) const;
@@ -155,6 +156,7 @@ private:
     bool m_importXml = false;
     QSet<QString> m_visitedDirs;
     QStringList m_purgedCovers;
+    QStringList m_newCovers; // written by this job for rows it added; go again when they are rolled back
     std::deque<std::unique_ptr<Action>> m_actions;
     size_t m_classified = 0; // leading actions of m_actions that are classified
     QHash<QString, int> m_pendingHashes;

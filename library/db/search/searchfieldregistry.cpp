@@ -1,5 +1,7 @@
 #include "searchfieldregistry.h"
 
+#include "databasemanagement.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -7,23 +9,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("SearchFieldRegistry", text);
-}
-
-// Every column of the comic information table, spelled as the schema creates it.
-const QStringList &comicInfoColumns()
-{
-    static const QStringList columns {
-        "id", "title", "coverPage", "numPages", "number", "isBis", "count", "volume", "storyArc",
-        "arcNumber", "arcCount", "genere", "writer", "penciller", "inker", "colorist", "letterer",
-        "coverArtist", "date", "publisher", "format", "color", "ageRating", "synopsis", "characters",
-        "notes", "hash", "edited", "read", "hasBeenOpened", "rating", "currentPage", "bookmark1",
-        "bookmark2", "bookmark3", "brightness", "contrast", "gamma", "comicVineID", "lastTimeOpened",
-        "coverSizeRatio", "originalCoverSize", "manga", "added", "type", "editor", "imprint", "teams",
-        "locations", "series", "alternateSeries", "alternateNumber", "alternateCount", "languageISO",
-        "seriesGroup", "mainCharacterOrTeam", "review", "tags", "imageFiltersJson",
-        "lastTimeImageFiltersSet", "lastTimeCoverSet", "usesExternalCover", "lastTimeMetadataSet",
-    };
-    return columns;
 }
 
 QString findIn(const QStringList &names, const QByteArray &name)
@@ -87,7 +72,7 @@ QString canonicalSearchFieldName(const QByteArray &name)
 
 QString comicInfoColumnName(const QByteArray &name)
 {
-    return findIn(comicInfoColumns(), name);
+    return findIn(DataBaseManagement::comicInfoColumnNames(), name);
 }
 
 QString SearchFieldRegistry::typeLabel(SearchFieldType type)

@@ -203,6 +203,13 @@ private slots:
                                                   "ifnull(dflt_value, '') || '|' || pk FROM pragma_table_info('%1');")
                                        .arg(table));
         QCOMPARE(out.split(QLatin1Char('\n')), columns);
+        // The name list the search and the exchange file build their SQL from.
+        if (table == QLatin1String("comic_info")) {
+            QStringList names;
+            for (const QString &column : columns)
+                names.append(column.section(QLatin1Char('|'), 0, 0));
+            QCOMPARE(DataBaseManagement::comicInfoColumnNames(), names);
+        }
     }
 
     void initialRowsAndIndexes()

@@ -99,6 +99,7 @@ private slots:
     void touchedFiles_data();
     void touchedFiles();
     void cancelledUpdateRollsBack();
+    void cancelledUpdateLeavesNoCovers();
     void stoppedUpdateKeepsWork();
     void secondProcessIsRefused();
     void busyDatabaseFailsClearly();
@@ -536,6 +537,40 @@ void TestLibraryCreator::cancelledUpdateRollsBack()
     const JobOutcome outcome = runJob(creator);
     QCOMPARE(outcome.updated, 1);
     QCOMPARE(dump(root), before);
+}
+
+void TestLibraryCreator::cancelledUpdateLeavesNoCovers()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    const QString before = dump(root);
+    const QString coversPath = metadata(root) + QStringLiteral("/covers");
+    const QStringList coversBefore = QDir(coversPath).entryList(QDir::Files);
+
+    // A comic whose hash takes a while, then files without pages queued behind it: the cancel
+    // comes while their work is under way.
+    QVERIFY(makeCbz(root + QStringLiteral("/new/0.cbz"), 2, 2,
+        { { QStringLiteral("padding.bin"), QByteArray(600000, 'p') } }));
+    for (int i = 1; i <= 9; ++i)
+        QVERIFY(writeFile(root + QStringLiteral("/new/%1.cbz").arg(i), QByteArray(2048, char('a' + i))));
+
+    LibraryCreator creator(config.get());
+    creator.setExtractionThreadCount(1);
+    creator.updateLibrary(root, metadata(root));
+    connect(
+        &creator, &LibraryCreator::comicAdded, &creator, [&creator] { creator.cancel(); },
+        Qt::DirectConnection);
+    QCOMPARE(runJob(creator).updated, 1);
+    QCOMPARE(dump(root), before);
+    QCOMPARE(QDir(coversPath).entryList(QDir::Files), coversBefore);
+
+    // The next update treats the files without pages as the creation did.
+    QCOMPARE(updateLibrary(root, config.get()).failures, QStringList());
+    QCOMPARE(sql(root, QStringLiteral("SELECT fileName FROM comic WHERE path LIKE '/new/%'")),
+        QStringLiteral("0.cbz"));
 }
 
 void TestLibraryCreator::stoppedUpdateKeepsWork()

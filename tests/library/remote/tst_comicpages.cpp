@@ -11,7 +11,12 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
 #include <QTest>
 
 using namespace ApiTestClient;
@@ -35,6 +40,8 @@ private slots:
     void comicRoutesWithoutSessionOrComic();
     void missingComicFileIsNotFound();
     void documentThatFailsIsDropped();
+    void replacedDocumentsEndTheirThreads_data();
+    void replacedDocumentsEndTheirThreads();
     void coversAreServedAsJpeg();
 
 private:
@@ -292,6 +299,58 @@ void TestComicPages::documentThatFailsIsDropped()
     QVERIFY(poll.waits.isEmpty() || poll.waits.first() == "opening file");
     QTRY_VERIFY(!sessionStore->getSession("broken")->getCurrentComic());
     QCOMPARE(get(m_library.port(), comicPath(comic, "/page/0"), "broken").status, 404);
+}
+
+void TestComicPages::replacedDocumentsEndTheirThreads_data()
+{
+    QTest::addColumn<bool>("byPageOfAnotherComic");
+    QTest::addRow("another comic opened into the slot") << false;
+    QTest::addRow("dropped by a page of another comic") << true;
+}
+
+void TestComicPages::replacedDocumentsEndTheirThreads()
+{
+    // A document released while it still extracts stops early; its worker thread must end then,
+    // or every comic a reader leaves half loaded keeps a thread for the life of the server.
+    QFETCH(bool, byPageOfAnotherComic);
+    const QString first = QStringLiteral("/Series/issue 1.cbz");
+    const QString second = QStringLiteral("/Series/issue 2.cbz");
+    const QByteArray session = QByteArray("leave-") + QTest::currentDataTag();
+    std::atomic<QThread *> worker { nullptr };
+    std::function<void(Comic *)> holdWithPageList;
+    if (byPageOfAnotherComic) {
+        holdWithPageList = [this](Comic *) {
+            m_enteredCount.release();
+            m_releaseCount.acquire();
+        };
+    }
+    ComicOpening::setDocumentHooks({ [&](Comic *) {
+                                        worker = QThread::currentThread();
+                                        m_enteredStart.release();
+                                        m_releaseStart.acquire();
+                                    },
+                                     holdWithPageList });
+    const QByteArray opened = open(first, session);
+    ComicOpening::setDocumentHooks({});
+    QVERIFY(opened.startsWith("library:"));
+    QVERIFY(m_enteredStart.tryAcquire(1, 10000));
+    // The thread object is deleted on this thread's event loop, which has not run since.
+    const QPointer<QThread> thread(worker.load());
+    QVERIFY(thread);
+
+    if (byPageOfAnotherComic) {
+        m_releaseStart.release();
+        QVERIFY(m_enteredCount.tryAcquire(1, 10000)); // the page list exists, no page yet
+        QCOMPARE(get(m_library.port(), comicPath(second, "/page/0"), session).status, 404);
+        QVERIFY(!sessionStore->getSession(session)->getCurrentComic());
+        m_releaseCount.release();
+    } else {
+        QVERIFY(open(second, session).startsWith("library:"));
+        m_releaseStart.release();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 10000);
+    if (!byPageOfAnotherComic)
+        QCOMPARE(pollPage(m_library.port(), comicPath(second, "/page/1"), session).reply.status, 200);
 }
 
 void TestComicPages::coversAreServedAsJpeg()
