@@ -197,7 +197,12 @@ QList<ComicDB> DBHelper::getReading(int libraryId)
                        {}, {}, std::nullopt);
 }
 
-QList<ListSummary> DBHelper::getReadingLists(int libraryId)
+namespace {
+
+// Reads id, name and ordering of every row of `sql`, inserting each summary before the first one
+// for which `insertBefore(existing, summary)` holds.
+template<typename InsertBefore>
+QList<ListSummary> readListSummaries(int libraryId, const QString &sql, InsertBefore insertBefore)
 {
     LibraryConnection library(libraryId);
     if (!library.db.isOpen())
@@ -205,7 +210,7 @@ QList<ListSummary> DBHelper::getReadingLists(int libraryId)
     QList<ListSummary> list;
     QSqlQuery query(library.db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT * FROM reading_list WHERE parentId IS NULL ORDER BY name DESC")))
+    if (!query.exec(sql))
         return list;
     const QSqlRecord record = query.record();
     const int idIndex = record.indexOf(QStringLiteral("id"));
@@ -214,40 +219,33 @@ QList<ListSummary> DBHelper::getReadingLists(int libraryId)
     while (query.next()) {
         ListSummary summary { query.value(nameIndex).toString(), query.value(idIndex).toLongLong(),
                               query.value(orderingIndex).toInt() };
-        // Before the first summary whose name is not less than this one.
-        auto position = std::find_if(list.begin(), list.end(), [&summary](const ListSummary &other) {
-            return !naturalLessThan(other.name, summary.name);
-        });
+        auto position = std::find_if(list.begin(), list.end(),
+                                     [&](const ListSummary &other) { return insertBefore(other, summary); });
         list.insert(position, summary);
     }
     return list;
 }
 
+} // namespace
+
+QList<ListSummary> DBHelper::getReadingLists(int libraryId)
+{
+    // Before the first summary whose name is not less than this one.
+    return readListSummaries(libraryId,
+                             QStringLiteral("SELECT * FROM reading_list WHERE parentId IS NULL ORDER BY name DESC"),
+                             [](const ListSummary &other, const ListSummary &summary) {
+                                 return !naturalLessThan(other.name, summary.name);
+                             });
+}
+
 QList<ListSummary> DBHelper::getLabels(int libraryId)
 {
-    LibraryConnection library(libraryId);
-    if (!library.db.isOpen())
-        return {};
-    QList<ListSummary> list;
-    QSqlQuery query(library.db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT * FROM label ORDER BY ordering,name")))
-        return list;
-    const QSqlRecord record = query.record();
-    const int idIndex = record.indexOf(QStringLiteral("id"));
-    const int nameIndex = record.indexOf(QStringLiteral("name"));
-    const int orderingIndex = record.indexOf(QStringLiteral("ordering"));
-    while (query.next()) {
-        ListSummary summary { query.value(nameIndex).toString(), query.value(idIndex).toLongLong(),
-                              query.value(orderingIndex).toInt() };
-        auto position = std::find_if(list.begin(), list.end(), [&summary](const ListSummary &other) {
-            if (other.ordering != summary.ordering)
-                return other.ordering >= summary.ordering;
-            return !naturalLessThan(other.name, summary.name);
-        });
-        list.insert(position, summary);
-    }
-    return list;
+    return readListSummaries(libraryId, QStringLiteral("SELECT * FROM label ORDER BY ordering,name"),
+                             [](const ListSummary &other, const ListSummary &summary) {
+                                 if (other.ordering != summary.ordering)
+                                     return other.ordering >= summary.ordering;
+                                 return !naturalLessThan(other.name, summary.name);
+                             });
 }
 
 QList<ComicDB> DBHelper::getReadingListFullContent(int libraryId, qulonglong readingListId, bool fullInfo)
