@@ -236,9 +236,21 @@ bool CompressedArchive::adoptBackend(std::unique_ptr<ArchiveBackend> backend, bo
         names.append(items[i].path);
         indices.append(i);
     }
-    if (requireSameEntries && (indices != m_archiveIndices || names != m_fileNames)) {
-        QLOG_DEBUG().noquote() << "The second reader lists other entries for" << m_filePath;
-        return false;
+    if (requireSameEntries) {
+        // Legacy (non-Unicode) names are decoded differently by the two readers, so
+        // only names that are plain ASCII on both sides must agree.
+        auto isAscii = [](const QString &name) {
+            return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        };
+        bool same = indices == m_archiveIndices && quint32(items.size()) == m_numEntries;
+        for (qsizetype i = 0; same && i < names.size(); ++i)
+            same = names[i] == m_fileNames[i] || !isAscii(names[i]) || !isAscii(m_fileNames[i]);
+        if (!same) {
+            QLOG_DEBUG().noquote() << "The second reader lists other entries for" << m_filePath;
+            return false;
+        }
+        // The names callers already hold stay valid.
+        names = m_fileNames;
     }
     m_backend = std::move(backend);
     m_numEntries = quint32(items.size());
@@ -278,8 +290,11 @@ void CompressedArchive::runExtraction(const QList<quint32> &items, Sink &sink, b
             if (m_error.isEmpty())
                 m_error = m_backend->errorString();
         }
-        if (!sink.wantsFallback || !switchToFallback())
+        if (!sink.wantsFallback)
             break;
+        // Without the other reader this one goes on: it reports what it cannot
+        // decode and still delivers the entries it can.
+        switchToFallback();
         request = sink.pending();
     }
     sink.failPending();

@@ -34,7 +34,7 @@ void putVint(QByteArray &out, quint64 value)
 // 2020-01-01 12:00:00 as a DOS date and time.
 constexpr quint32 dosTime = (quint32(2020 - 1980) << 25) | (1u << 21) | (1u << 16) | (12u << 11);
 
-QByteArray rar4Block(quint8 type, quint16 flags, const QByteArray &fields)
+QByteArray rar4Block(quint8 type, quint16 flags, const QByteArray &fields, bool badCrc = false)
 {
     QByteArray body;
     body.append(char(type));
@@ -42,7 +42,7 @@ QByteArray rar4Block(quint8 type, quint16 flags, const QByteArray &fields)
     putLe(body, quint64(7 + fields.size()), 2);
     body.append(fields);
     QByteArray block;
-    putLe(block, crc32Of(body) & 0xFFFF, 2);
+    putLe(block, (crc32Of(body) ^ (badCrc ? 0x5555u : 0u)) & 0xFFFF, 2);
     block.append(body);
     return block;
 }
@@ -65,7 +65,7 @@ QByteArray RarFixture::rar4(const QList<File> &files, const Options &options)
     QByteArray out("Rar!\x1A\x07\x00", 7);
     out.append(rar4Block(0x73, 0, QByteArray(6, '\0')));
     for (const File &file : files) {
-        const QByteArray name = file.name.toUtf8();
+        const QByteArray name = file.legacyName.isEmpty() ? file.name.toUtf8() : file.legacyName;
         const QByteArray data = file.directory ? QByteArray() : file.data;
         QByteArray fields;
         putLe(fields, quint64(data.size()), 4); // packed size
@@ -74,14 +74,14 @@ QByteArray RarFixture::rar4(const QList<File> &files, const Options &options)
         putLe(fields, options.badDataCrc ? crc32Of(data) ^ 0x5A5A5A5Au : crc32Of(data), 4);
         putLe(fields, dosTime, 4);
         fields.append(char(29));                                  // version needed
-        fields.append(char(options.claimCompressed ? 0x33 : 0x30)); // method
+        fields.append(char(options.claimCompressed || file.claimCompressed ? 0x33 : 0x30)); // method
         putLe(fields, quint64(name.size()), 2);
         putLe(fields, file.directory ? 040755 : 0100644, 4);
         fields.append(name);
         quint16 flags = 0x8000;
         if (file.directory)
             flags |= 0x00E0;
-        out.append(rar4Block(0x74, flags, fields));
+        out.append(rar4Block(0x74, flags, fields, file.badHeaderCrc));
         out.append(data);
     }
     out.append(rar4Block(0x7B, 0x4000, QByteArray()));

@@ -14,6 +14,13 @@ struct File {
     QString name;
     QByteArray data;
     bool directory = false;
+    // RAR 4 only: the name's bytes as an old packer wrote them, in a legacy
+    // code page rather than Unicode; used in place of `name` when set.
+    QByteArray legacyName = {};
+    // RAR 4 only: this file alone claims a compression it does not use, or its
+    // header carries a wrong checksum (readers differ in how far they get then).
+    bool claimCompressed = false;
+    bool badHeaderCrc = false;
 };
 
 struct Options {

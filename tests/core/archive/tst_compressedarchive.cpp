@@ -549,6 +549,54 @@ private slots:
         QVERIFY(archive.getRawDataAtIndex(0).isEmpty() || archive.getRawDataAtIndex(0) == ComicFixtures::pageImage(1));
     }
 
+    void legacyNamesDoNotBlockTheSecondReader()
+    {
+        // An old packer wrote the first name in a DOS code page (0x82 is an accented e);
+        // the two readers decode it differently, yet they list the same entries.
+        QList<RarFixture::File> files{{QStringLiteral("cafe.jpg"), ComicFixtures::pageImage(1)},
+                                      {QStringLiteral("b.jpg"), ComicFixtures::pageImage(2)}};
+        files[0].legacyName = QByteArray("caf\x82.jpg");
+        RarFixture::Options options;
+        options.claimCompressed = true;
+        const QString file = path(QStringLiteral("legacy.cbr"));
+        QVERIFY(writeBytes(file, RarFixture::rar4(files, options)));
+
+        CompressedArchive archive(file);
+        QVERIFY(archive.isValid());
+        const QStringList names = archive.getFileNames();
+        QCOMPARE(names.size(), 2);
+        Recorder recorder;
+        archive.getAllData({}, &recorder);
+        QCOMPARE(archive.backendName(), QStringLiteral("libarchive"));
+        QCOMPARE(recorder.reports(), 2);
+        // Positions and names the caller already holds stay as they were.
+        QCOMPARE(archive.getFileNames(), names);
+    }
+
+    void entriesStillArriveWhenTheSecondReaderFails()
+    {
+        // The first entry needs the second reader, which gives up at the damaged third
+        // header; the archive library still delivers the stored entry in between.
+        QList<RarFixture::File> files{{QStringLiteral("a.jpg"), ComicFixtures::pageImage(1)},
+                                      {QStringLiteral("b.jpg"), ComicFixtures::pageImage(2)},
+                                      {QStringLiteral("c.jpg"), ComicFixtures::pageImage(3)}};
+        files[0].claimCompressed = true;
+        files[2].badHeaderCrc = true;
+        const QString file = path(QStringLiteral("half-readable.cbr"));
+        QVERIFY(writeBytes(file, RarFixture::rar4(files)));
+
+        CompressedArchive archive(file);
+        QVERIFY(archive.isValid());
+        const int position = int(archive.getFileNames().indexOf(QStringLiteral("b.jpg")));
+        QVERIFY(position >= 0);
+        Recorder recorder;
+        archive.getAllData({}, &recorder);
+        QCOMPARE(archive.backendName(), QStringLiteral("7zip"));
+        QCOMPARE(recorder.data.value(position), ComicFixtures::pageImage(2));
+        QVERIFY(recorder.unknown.contains(0));
+        QCOMPARE(recorder.reports(), archive.getNumFiles());
+    }
+
     void oversizedEntryFailsAlone()
     {
         // 600 MiB of zeros compress to a small zip entry whose declared size is above the cap.
