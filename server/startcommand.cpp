@@ -195,6 +195,9 @@ int start(QCoreApplication &app, QCommandLineParser &parser, const QStringList &
         return Success;
     }
     QLOG_INFO() << "ZimbrelLibrary starting";
+    // Installed before the upgrades so that a signal during start-up also ends in the ordered
+    // shutdown: the quit waits in the event queue until the loop runs.
+    const auto signalNotifier = installQuitOnSignals(app);
 
     auto server = std::make_unique<ZimbrelHttpServer>();
     int port = 0;
@@ -222,7 +225,7 @@ int start(QCoreApplication &app, QCommandLineParser &parser, const QStringList &
     auto localServer = std::make_unique<ZimbrelLocalServer>();
 
     auto registry = std::make_unique<ZimbrelLibraries>();
-    // Published for the HTTP API and kept until the process ends.
+    // Published for the HTTP API until the shutdown below.
     auto coordinator = std::make_unique<LibrariesUpdateCoordinator>(settings, registry.get(), [] { return true; });
     librariesUpdateCoordinator = coordinator.get();
     QObject::connect(coordinator.get(), &LibrariesUpdateCoordinator::updateStarted, &app,
@@ -233,7 +236,6 @@ int start(QCoreApplication &app, QCommandLineParser &parser, const QStringList &
     if (settings->value(QStringLiteral("UPDATE_LIBRARIES_AT_STARTUP"), false).toBool())
         (void)coordinator->updateLibraries();
 
-    const auto signalNotifier = installQuitOnSignals(app);
     const int code = app.exec();
 
     QLOG_INFO() << "ZimbrelLibrary closed with exit code :" << code;
