@@ -199,8 +199,16 @@ void LibraryCreator::run()
         return;
     }
 
-    if (m_mode == 0)
+    if (m_mode == 0) {
         QDir().mkpath(m_metadataPath);
+    } else if (!QFileInfo(m_metadataPath).isDir()) {
+        // The lock files live there: without the folder the lock would fail and blame another
+        // maintenance operation.
+        const QString message = QStringLiteral("Unable to find database at: ") + m_metadataPath;
+        QLOG_ERROR() << message;
+        emit failedOpeningDB(message);
+        return;
+    }
 
     LibraryMaintenanceLock lock(m_sourcePath);
     if (!lock.tryLock(false)) {
@@ -301,6 +309,9 @@ void LibraryCreator::runUpdate()
     if (m_singleFolder)
         markVisited(QFileInfo(start));
     updatePass(start);
+    // A walk cut short by a stop has removed comics it may not have met again elsewhere (a file
+    // moved to a later folder): their metadata rows must outlive this job.
+    const bool walkComplete = !stopRequested();
     if (m_cancelled)
         dropActions();
     else
@@ -312,7 +323,10 @@ void LibraryCreator::runUpdate()
             DBHelper::updateParentsChildrenInfo(folder, m_db);
         } else {
             DBHelper::updateChildrenInfo(m_db);
-            purgeUnusedInfo();
+            if (walkComplete)
+                purgeUnusedInfo();
+            else
+                QLOG_INFO() << "Update stopped before its end: unused comic information kept";
         }
     }
 
@@ -493,6 +507,16 @@ void LibraryCreator::updatePass(const QString &dirPath)
         db[j] = nullptr;
         return item;
     };
+    // An entry that is a symbolic link pointing nowhere is on a disk or share that is not mounted
+    // right now: its rows, and the reading state in them, wait for it to come back.
+    auto remove = [this, &db, &take, &dir](qsizetype j) {
+        const QFileInfo link(dir.filePath(db.at(j)->name));
+        if (link.isSymLink() && !link.exists()) {
+            QLOG_WARN() << "Entry not available (link to a missing target), kept:" << link.filePath();
+            return;
+        }
+        queueRemove(take(j));
+    };
 
     qsizetype i = 0;
     qsizetype j = 0;
@@ -512,7 +536,7 @@ void LibraryCreator::updatePass(const QString &dirPath)
             continue;
         }
         if (i >= disk.size()) {
-            queueRemove(take(j));
+            remove(j);
             ++j;
             continue;
         }
@@ -544,7 +568,7 @@ void LibraryCreator::updatePass(const QString &dirPath)
                 if (isMetadata) {
                     ++i;
                 } else {
-                    queueRemove(take(j));
+                    remove(j);
                     ++j;
                 }
             }
@@ -553,7 +577,7 @@ void LibraryCreator::updatePass(const QString &dirPath)
                 enterNewFolder(entry);
             ++i;
         } else if (item->isDir()) {
-            queueRemove(take(j));
+            remove(j);
             ++j;
         } else {
             const int order = compareKeys(diskKey, QLatin1Char('/') + item->name);
@@ -561,7 +585,7 @@ void LibraryCreator::updatePass(const QString &dirPath)
                 queueInsert(entry, ActionKind::Insert);
                 ++i;
             } else if (order > 0) {
-                queueRemove(take(j));
+                remove(j);
                 ++j;
             } else {
                 auto *comic = static_cast<ComicDB *>(item);
@@ -778,7 +802,7 @@ LibraryCreator::ExtractionResult LibraryCreator::extractNow(
     return result;
 }
 
-bool LibraryCreator::insertComic(Action &action)
+bool LibraryCreator::insertComic(Action &action, LibraryItem *replaced)
 {
     if (!action.decided) {
         action.coverPath = coverPathForHash(action.hash);
@@ -811,6 +835,8 @@ bool LibraryCreator::insertComic(Action &action)
         }
     }
 
+    if (replaced)
+        DBHelper::removeComicFromDB(replaced, m_db);
     insertPendingFolders(action.chain);
     ComicDB &comic = action.comic;
     const bool parsed = parseComicInfoXml(result.xml, comic.info);
@@ -839,8 +865,12 @@ void LibraryCreator::removeNewCovers()
 void LibraryCreator::replaceComic(Action &action)
 {
     auto *old = static_cast<ComicDB *>(action.item.get());
-    DBHelper::removeComicFromDB(old, m_db);
-    insertComic(action);
+    // A new version that cannot be read yet (still being copied, say) leaves the entry as it was,
+    // with the user's metadata, for a later update to replace.
+    if (!insertComic(action, old)) {
+        QLOG_WARN() << "Changed comic could not be read, previous entry kept:" << action.relativePath;
+        return;
+    }
 
     ComicDB fresh
         = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);

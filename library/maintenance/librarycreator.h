@@ -125,7 +125,8 @@ private:
     void drainActions();
     void dropActions();
 
-    bool insertComic(Action &action);
+    // `replaced`: the entry the comic takes the place of, removed only once the comic goes in.
+    bool insertComic(Action &action, LibraryItem *replaced = nullptr);
     void replaceComic(Action &action);
     void insertPendingFolders(const FolderChain &chain);
     ExtractionResult extractNow(const QString &filePath, const QString &coverPath, int coverPage) const;

@@ -52,7 +52,20 @@ void XMLInfoLibraryScanner::run()
         emit failed(message);
         return;
     }
-    db.transaction();
+    // The write lock is taken at once: with another writer on the library every row would fail
+    // on its own, unseen, and the scan would still end as a success.
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        const QString message
+            = QStringLiteral("Unable to start the ComicInfo.xml rescan: %1").arg(begin.lastError().text());
+        begin = QSqlQuery();
+        QLOG_ERROR() << message;
+        db.close();
+        DataBaseManagement::removeConnection(db);
+        emit failed(message);
+        return;
+    }
+    begin = QSqlQuery();
 
     if (!folderMode) {
         QSqlQuery query(db);

@@ -95,19 +95,23 @@ private slots:
     void parallelWorkKeepsWalkOrder();
     void updateCycles();
     void replacedComicKeepsMetadata();
+    void unreadableReplacementKeepsEntry();
     void namesDifferingInCaseKeepTheirRows();
     void touchedFiles_data();
     void touchedFiles();
     void cancelledUpdateRollsBack();
     void cancelledUpdateLeavesNoCovers();
     void stoppedUpdateKeepsWork();
+    void stoppedUpdateKeepsMovedComicMetadata();
     void secondProcessIsRefused();
     void busyDatabaseFailsClearly();
     void emptyRootIsTreatedAsUnavailable();
     void symbolicLinkLoopsEnd();
+    void linkToMissingTargetKeepsRows();
     void nestedRootTextKeepsPath();
     void oneFolderUpdate();
     void creationOverExistingDatabaseUpdates();
+    void updateWithoutLibraryFolderSaysSo();
     void missingArchiveLibraryEndsTheProgram();
 };
 
@@ -448,6 +452,33 @@ void TestLibraryCreator::replacedComicKeepsMetadata()
         !QFileInfo::exists(metadata(root) + QStringLiteral("/covers/") + oldHash + QStringLiteral(".jpg")));
 }
 
+void TestLibraryCreator::unreadableReplacementKeepsEntry()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    const QString file = root + QStringLiteral("/issue.cbz");
+    QVERIFY(makeCbz(file, 2, 1));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    sql(root, QStringLiteral("UPDATE comic_info SET title = 'Kept title', read = 1"));
+    const QString row = QStringLiteral("SELECT c.fileName || ':' || IFNULL(ci.title, '-') || ':' || ci.read "
+                                       "|| ':' || ci.numPages FROM comic c "
+                                       "JOIN comic_info ci ON c.comicInfoId = ci.id");
+    const QString covers = metadata(root) + QStringLiteral("/covers");
+
+    // A new version caught half copied: not a readable archive yet.
+    QVERIFY(writeFile(file, QByteArray(3000, 'h')));
+    QCOMPARE(updateLibrary(root, config.get()).failures, QStringList());
+    QCOMPARE(sql(root, row), QStringLiteral("issue.cbz:Kept title:1:2"));
+    QCOMPARE(QDir(covers).entryList(QDir::Files).size(), 1);
+
+    // Once complete, the replacement goes through and the metadata follows it.
+    QVERIFY(makeCbz(file, 4, 7));
+    QCOMPARE(updateLibrary(root, config.get()).failures, QStringList());
+    QCOMPARE(sql(root, row), QStringLiteral("issue.cbz:Kept title:1:4"));
+    QCOMPARE(sql(root, QStringLiteral("SELECT hash FROM comic_info")), shellHash(file));
+}
+
 void TestLibraryCreator::namesDifferingInCaseKeepTheirRows()
 {
     QTemporaryDir dir;
@@ -601,6 +632,43 @@ void TestLibraryCreator::stoppedUpdateKeepsWork()
     QCOMPARE(sql(root, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
 }
 
+void TestLibraryCreator::stoppedUpdateKeepsMovedComicMetadata()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/a/0.cbz"), 2, 1));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    sql(root, QStringLiteral("UPDATE comic_info SET rating = 4, read = 1, title = 'Moved'"));
+
+    // The comic moves to a later folder; the stop comes while the walk is still in the first one.
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/b")));
+    QVERIFY(QFile::rename(root + QStringLiteral("/a/0.cbz"), root + QStringLiteral("/b/0.cbz")));
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(makeCbz(root + QStringLiteral("/a/n%1.cbz").arg(i, 2, 10, QLatin1Char('0')), 1, 10 + i));
+    LibraryCreator creator(config.get());
+    creator.setExtractionThreadCount(1);
+    creator.updateLibrary(root, metadata(root));
+    connect(
+        &creator, &LibraryCreator::comicAdded, &creator, [&creator] { creator.stop(); },
+        Qt::DirectConnection);
+    QCOMPARE(runJob(creator).updated, 1);
+    QCOMPARE(
+        sql(root, QStringLiteral("SELECT COUNT(*) FROM comic WHERE path = '/b/0.cbz'")), QStringLiteral("0"));
+
+    // The next complete update finds it in its new folder, with what the user had.
+    QCOMPARE(updateLibrary(root, config.get()).failures, QStringList());
+    QCOMPARE(sql(root,
+                 QStringLiteral("SELECT ci.title || ':' || ci.rating || ':' || ci.read FROM comic c JOIN "
+                                "comic_info ci ON c.comicInfoId = ci.id WHERE c.path = '/b/0.cbz'")),
+        QStringLiteral("Moved:4.0:1"));
+    // Then the rows nobody uses are gone.
+    QCOMPARE(sql(root,
+                 QStringLiteral(
+                     "SELECT COUNT(*) FROM comic_info WHERE id NOT IN (SELECT comicInfoId FROM comic)")),
+        QStringLiteral("0"));
+}
+
 void TestLibraryCreator::secondProcessIsRefused()
 {
     QTemporaryDir dir;
@@ -718,6 +786,42 @@ void TestLibraryCreator::symbolicLinkLoopsEnd()
         QStringLiteral("/a/one.cbz\n/a/two.cbz"));
 }
 
+void TestLibraryCreator::linkToMissingTargetKeepsRows()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    // Comics kept on other disks, linked into the library: a folder and a single file.
+    const QString drive = dir.path() + QStringLiteral("/drive");
+    QVERIFY(makeCbz(drive + QStringLiteral("/vol 1.cbz"), 2, 1));
+    QVERIFY(makeCbz(drive + QStringLiteral("/single.cbz"), 2, 2));
+    QVERIFY(makeCbz(root + QStringLiteral("/local.cbz"), 2, 3));
+    QVERIFY(QFile::link(drive, root + QStringLiteral("/external")));
+    QVERIFY(QFile::link(drive + QStringLiteral("/single.cbz"), root + QStringLiteral("/linked.cbz")));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    sql(root, QStringLiteral("UPDATE comic_info SET read = 1, title = 'mine'"));
+    const QString rows = QStringLiteral(
+        "SELECT c.id || ':' || c.path || ':' || ci.title || ':' || ci.read FROM comic c JOIN comic_info ci "
+        "ON c.comicInfoId = ci.id ORDER BY c.path");
+    const QString before = sql(root, rows);
+    QCOMPARE(before.count(QLatin1Char('\n')), 3);
+
+    // The disk is not mounted: the links point nowhere.
+    QVERIFY(QDir().rename(drive, drive + QStringLiteral(".away")));
+    QCOMPARE(updateLibrary(root, config.get()).failures, QStringList());
+    QCOMPARE(sql(root, rows), before);
+
+    // Back again, nothing changed.
+    QVERIFY(QDir().rename(drive + QStringLiteral(".away"), drive));
+    QCOMPARE(updateLibrary(root, config.get()).failures, QStringList());
+    QCOMPARE(sql(root, rows), before);
+
+    // A link the user removed does take its rows along.
+    QVERIFY(QFile::remove(root + QStringLiteral("/linked.cbz")));
+    QCOMPARE(updateLibrary(root, config.get()).failures, QStringList());
+    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic")), QStringLiteral("3"));
+}
+
 void TestLibraryCreator::nestedRootTextKeepsPath()
 {
     QTemporaryDir dir;
@@ -776,6 +880,20 @@ void TestLibraryCreator::creationOverExistingDatabaseUpdates()
                  QStringLiteral("SELECT fileName || ':' || IFNULL(title, '') FROM comic c JOIN comic_info ci "
                                 "ON c.comicInfoId = ci.id ORDER BY fileName")),
         QStringLiteral("a.cbz:still here\nb.cbz:"));
+}
+
+void TestLibraryCreator::updateWithoutLibraryFolderSaysSo()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
+    // A folder of comics that was never made a library: no metadata folder at all.
+    const JobOutcome outcome = updateLibrary(root, config.get());
+    QCOMPARE(outcome.updated, 0);
+    QCOMPARE(
+        outcome.failures, QStringList({ QStringLiteral("Unable to find database at: ") + metadata(root) }));
+    QVERIFY(!QFileInfo::exists(metadata(root)));
 }
 
 void TestLibraryCreator::missingArchiveLibraryEndsTheProgram()

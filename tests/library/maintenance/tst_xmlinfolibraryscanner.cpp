@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +73,7 @@ private slots:
     void invalidFolderIndexScansNothing();
     void stopKeepsWhatWasWritten();
     void missingDatabaseIsReported();
+    void busyDatabaseIsReported();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -186,6 +189,31 @@ void TestXMLInfoLibraryScanner::missingDatabaseIsReported()
     QCOMPARE(runScan(scanner, &failures), QStringList());
     QCOMPARE(failures.size(), 1);
     QVERIFY(failures.first().contains(scanner.metadataPath));
+}
+
+void TestXMLInfoLibraryScanner::busyDatabaseIsReported()
+{
+    const QString before = dump(m_root);
+    XMLInfoLibraryScanner scanner;
+    scanner.libraryPath = m_root;
+    scanner.metadataPath = m_root + QStringLiteral("/.zimbrellibrary");
+    QStringList failures;
+    // Another writer holds the database while the scan runs.
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        writer.setDatabaseName(scanner.metadataPath + QStringLiteral("/library.zdb"));
+        QVERIFY(writer.open());
+        QSqlQuery lock(writer);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        runScan(scanner, &failures);
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        lock = QSqlQuery();
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().contains(QLatin1String("locked")), qPrintable(failures.first()));
+    QCOMPARE(dump(m_root), before);
 }
 
 int main(int argc, char *argv[])
