@@ -481,6 +481,14 @@ void LibraryCreator::updatePass(const QString &dirPath)
     if (stopRequested())
         return;
 
+    // A folder that cannot be listed looks empty: its rows, and the reading state in them, wait
+    // until it can be read again.
+    const QFileInfo dirInfo(dirPath);
+    if (!dirInfo.isReadable() || !dirInfo.isExecutable()) {
+        QLOG_WARN() << "Folder cannot be read, its entries are kept:" << dirPath;
+        return;
+    }
+
     QDir dir(dirPath);
     QFileInfoList disk = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
     std::sort(disk.begin(), disk.end(), fileOrder);

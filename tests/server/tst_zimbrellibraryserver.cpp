@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace MaintenanceFixtures;
 
@@ -287,6 +288,34 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out, QStringLiteral("Library added : again at %1\n").arg(root));
         QCOMPARE(run({ QStringLiteral("list-libraries") }).out, QStringLiteral("again : %1\n").arg(root));
+    }
+
+    void unreadableFolderKeepsItsComics()
+    {
+        // Root reads every folder, so the update runs as another user for whom one is unreadable.
+        if (::geteuid() != 0 || !TestSupport::haveProgram(QStringLiteral("setpriv")))
+            QSKIP("needs root and setpriv to run the update as an ordinary user");
+        const QString root = makeComicTree(QStringLiteral("shared"), 2);
+        QVERIFY(makeCbz(root + QStringLiteral("/Locked/Issue 9.cbz"), 2, 50));
+        QCOMPARE(run({ QStringLiteral("create-library"), QStringLiteral("shared"), root }).exitCode, 0);
+        const QString database = root + QStringLiteral("/.zimbrellibrary/library.zdb");
+        QCOMPARE(sqlite(database, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
+
+        QCOMPARE(TestSupport::run(QStringLiteral("chown"), { QStringLiteral("-R"), QStringLiteral("nobody:nogroup"), m_home->path() }),
+                 0);
+        QVERIFY(QFile::setPermissions(root + QStringLiteral("/Locked"), QFileDevice::Permissions()));
+        QProcess update;
+        update.setProcessEnvironment(environment());
+        update.start(QStringLiteral("setpriv"),
+                     { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
+                       serverProgram(), QStringLiteral("update-library"), root });
+        QVERIFY(update.waitForFinished(60000));
+        QFile::setPermissions(root + QStringLiteral("/Locked"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY2(update.exitCode() == 0, update.readAllStandardOutput().constData());
+        QCOMPARE(sqlite(database, QStringLiteral("SELECT count(*) FROM comic WHERE fileName = 'Issue 9.cbz'")),
+                 QStringLiteral("1"));
+        QCOMPARE(sqlite(database, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
     }
 
     void databaseCommands()
