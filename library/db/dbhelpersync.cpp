@@ -52,10 +52,12 @@ bool inLibraryTransaction(const QString &libraryPath, const char *caller, QStrin
             DataBaseManagement::removeConnection(db);
         return true;
     }
-    bool ok = db.transaction();
+    // The work reads before it writes: a deferred transaction would meet another writer only at
+    // its first write, where the database refuses at once instead of waiting its busy time.
+    bool ok = DataBaseManagement::beginWriteTransaction(db);
     QString failure;
     if (!ok)
-        failure = db.lastError().text();
+        failure = QStringLiteral("could not start a write transaction");
     else
         ok = work(db, failure);
     if (ok && !db.commit()) {

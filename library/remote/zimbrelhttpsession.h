@@ -32,7 +32,8 @@ public:
     ~ZimbrelHttpSession() override;
 
     // Wraps a freshly created document so that its last owner invalidates it and schedules its
-    // deletion (never an immediate delete: its worker thread may still be inside it).
+    // deletion. For a document that no worker extracts: the comic routes give theirs an owner
+    // that also waits for the worker to leave process().
     static ComicPtr adoptComic(Comic *comic);
 
     quint64 getCurrentComicId() const;

@@ -5,11 +5,45 @@
 
 namespace ApiRequest {
 
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Like the kit's decoding but without "+": a "%" that two hexadecimal digits do not follow stays
+// as it is (QByteArray::fromPercentEncoding would turn "%zz" into an arbitrary byte).
+QByteArray percentDecoded(const QByteArray &source)
+{
+    QByteArray result;
+    result.reserve(source.size());
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const char c = source.at(i);
+        if (c == '%' && i + 2 < source.size() && hexValue(source.at(i + 1)) >= 0
+            && hexValue(source.at(i + 2)) >= 0) {
+            result.append(char(hexValue(source.at(i + 1)) * 16 + hexValue(source.at(i + 2))));
+            i += 2;
+        } else {
+            result.append(c);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
 QString apiPath(const quentra::HttpRequest &request)
 {
     // The kit decoded once; a "%2525" arrives here as "%25" and becomes "%" now. Only "%XX" is
     // decoded ("+" stays), and the result is read as UTF-8.
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(request.getPath()));
+    return QString::fromUtf8(percentDecoded(request.getPath()));
 }
 
 QStringList pathParts(const quentra::HttpRequest &request)

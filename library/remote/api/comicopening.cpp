@@ -16,6 +16,9 @@
 #include <QMutex>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
+
 namespace ComicOpening {
 
 namespace {
@@ -48,14 +51,36 @@ ZimbrelHttpSession::ComicPtr startDocument(const QString &filePath)
     if (hooks.pageCountKnown)
         QObject::connect(document, &Comic::numPages, document, [document, hook = hooks.pageCountKnown] { hook(document); },
                          Qt::DirectConnection);
-    QObject::connect(thread, &QThread::started, document, &Comic::process);
+    // Two owners release the document: its session slot, from any handler thread at any time,
+    // and the worker once process() has returned. process() moves the document back to the main
+    // thread and still emits on it afterwards, so a deletion posted by the session before that
+    // must not be able to run there first; the last owner schedules it.
+    auto owners = std::make_shared<std::atomic<int>>(2);
+    const auto release = [owners](Comic *comic) {
+        if (owners->fetch_sub(1) == 1)
+            comic->deleteLater();
+    };
+    // process() runs the whole extraction. A document that its session released stops early and
+    // reports nothing, so the thread also ends when process() returns, not only on the signals.
+    QObject::connect(
+            thread, &QThread::started, thread,
+            [document, release] {
+                document->process();
+                release(document);
+                QThread::currentThread()->quit();
+            },
+            Qt::DirectConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     // The thread object itself lives on the main thread, whose event loop outlives any
     // connection thread, so its deferred deletion always runs.
     if (QCoreApplication::instance())
         thread->moveToThread(QCoreApplication::instance()->thread());
-    // Shared from here on: whoever releases it last stops and deletes it.
-    ZimbrelHttpSession::ComicPtr shared = ZimbrelHttpSession::adoptComic(document);
+    // Shared from here on: the session's last reference stops the extraction and gives up its
+    // ownership.
+    ZimbrelHttpSession::ComicPtr shared(document, [release](Comic *comic) {
+        comic->invalidate();
+        release(comic);
+    });
     (void)document->load(filePath, -1);
     thread->start(QThread::InheritPriority); // the priority of the calling thread
     return shared;

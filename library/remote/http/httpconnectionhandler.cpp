@@ -153,6 +153,7 @@ void HttpConnectionHandler::handleConnection(quentra::tSocketDescriptor socketDe
     }
     m_socket = socket;
     m_closing = false;
+    m_releasedEarly = false;
     m_socket->setReadBufferSize(socketReadBufferSize);
     m_pending.clear();
     m_currentRequest.reset();
@@ -311,6 +312,7 @@ void HttpConnectionHandler::closeConnection()
     // Free for the next client before the peer can see the close: a client
     // that reconnects at once is not refused for a connection that is gone.
     // A new connection is only taken up once this slot has returned.
+    m_releasedEarly = true;
     m_busy.store(false);
     m_socket->disconnectFromHost();
     if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState) {
@@ -341,7 +343,10 @@ void HttpConnectionHandler::becomeIdle()
     }
     m_currentRequest.reset();
     m_pending.clear();
-    m_busy.store(false);
+    // Storing false again after an early release could free a handler that the pool has just
+    // given the next connection, and a third one would then be queued onto it as well.
+    if (!m_releasedEarly)
+        m_busy.store(false);
 }
 
 } // namespace quentra

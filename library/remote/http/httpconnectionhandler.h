@@ -68,6 +68,9 @@ private:
     bool m_closing = false;
     bool m_endPending = false;
     bool m_orphaned = false;
+    // Set when closeConnection() has already told the pool the handler is free: the pool may
+    // have handed it the next connection since, so becoming idle must not say so again.
+    bool m_releasedEarly = false;
     std::atomic_bool m_endRequested{false};
 
     ListenerSettings m_settings;

@@ -13,11 +13,11 @@
 #include <QImage>
 #include <QPointer>
 #include <QSemaphore>
+#include <QTest>
 #include <QThread>
 
 #include <atomic>
 #include <functional>
-#include <QTest>
 
 using namespace ApiTestClient;
 

@@ -2,6 +2,7 @@
 // the browsing replies, spoken to over HTTP on a scanned library.
 #include "apitestclient.h"
 #include "apitestlibrary.h"
+#include "databasemanagement.h"
 #include "libraryfixtures.h"
 #include "zimbrelhttpserver.h"
 #include "zimbrelhttpsession.h"
@@ -207,6 +208,14 @@ void TestRequestMapper::pathIsDecodedTwice()
     reply = get(m_library.port(), lib("/folder/" + folderId + "/%2569nfo"));
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.body.count("\r\n"), 2);
+
+    // A "%" that no two hexadecimal digits follow stays a "%" in the second pass too.
+    QImage cover(4, 4, QImage::Format_RGB32);
+    cover.fill(Qt::red);
+    QVERIFY(cover.save(libraryCoversFolderPath(m_library.root()) + QStringLiteral("/100%zz.jpg"), "JPG"));
+    reply = get(m_library.port(), lib("/cover/100%25zz.jpg"));
+    QCOMPARE(reply.status, 200);
+    QVERIFY(QImage::fromData(reply.body, "JPG").size() == QSize(4, 4));
 }
 
 void TestRequestMapper::sessionsAreCreatedByRequestId_data()

@@ -15,7 +15,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 using namespace ApiTestClient;
 
@@ -32,6 +35,7 @@ private slots:
     void syncLayouts_data();
     void syncLayouts();
     void failedBatchIsRolledBackAndReported();
+    void batchWaitsForAnotherWriter();
     void hashMatchesReachEveryLibrary();
 
 private:
@@ -284,6 +288,32 @@ void TestSyncControllerV2::failedBatchIsRolledBackAndReported()
     const ApiReply again = post(m_library.port(), "/v2/sync", expand(line6.arg(i1).arg(2) + line6.arg(i2).arg(2)).toUtf8());
     QCOMPARE(again.status, 200);
     QCOMPARE(comicInfo(i1, QStringLiteral("ci.currentPage, ci.hasBeenOpened")), QStringLiteral("2|1"));
+}
+
+void TestSyncControllerV2::batchWaitsForAnotherWriter()
+{
+    // Another writer (the viewer, a second reader's sync) holds the library for a moment. The
+    // merge reads before it writes, so it must wait for the write lock up front: taken only at
+    // its first write, the database refuses it at once instead of waiting.
+    const QString i1 = QStringLiteral("/Series/issue 1.cbz");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-writer"));
+        other.setDatabaseName(m_library.databaseFile());
+        QVERIFY(other.open());
+        QSqlQuery begin(other);
+        QVERIFY(begin.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QTimer release;
+        release.setSingleShot(true);
+        connect(&release, &QTimer::timeout, &release, [&other] { QSqlQuery(other).exec(QStringLiteral("COMMIT")); });
+        release.start(300);
+        const QString line = QStringLiteral("{lib}\t{id:%1}\t{hash:%1}\t3\t0\t5\n").arg(i1);
+        const ApiReply reply = post(m_library.port(), "/v2/sync", expand(line).toUtf8());
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body, QByteArray("[]"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other-writer"));
+    QCOMPARE(comicInfo(i1, QStringLiteral("ci.currentPage, ci.hasBeenOpened")), QStringLiteral("3|1"));
 }
 
 void TestSyncControllerV2::hashMatchesReachEveryLibrary()

@@ -47,6 +47,8 @@ public:
     ~ServerThread();
     quint16 port() const { return m_port; }
     bool listening() const { return m_port != 0; }
+    // Lives on the server thread; for socket options of the listening socket.
+    quentra::HttpListener *listener() const { return m_listener; }
     void stop();
 
 private:

@@ -2,8 +2,10 @@
 // chunked replies, parameters, headers and the fixed replies.
 #include "httpconnectionhandlerpool.h"
 #include "httplistener.h"
+#include "httpresponse.h"
 #include "httptestfixture.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +14,10 @@
 #include <QTest>
 
 #include <memory>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class tst_HttpServer : public QObject
 {
@@ -46,6 +52,7 @@ private slots:
     void fixedReplies();
     void pipelinedRequests();
     void tooManyConnections();
+    void closingConnectionFreesItsHandlerOnce();
     void throwingHandler();
     void largeBodyWithinLimit();
     void responseHeaders();
@@ -334,6 +341,75 @@ void tst_HttpServer::tooManyConnections()
             QTest::qWait(20);
     }
     QVERIFY2(reply.startsWith("HTTP/1.1 200 OK"), reply.constData());
+}
+
+void tst_HttpServer::closingConnectionFreesItsHandlerOnce()
+{
+    // A handler that closes a connection whose reply its client does not read tells the pool
+    // early that it is free, while it still waits for the close. A client accepted in that
+    // moment owns the handler: the close must not free it a second time, or a third client is
+    // queued onto the same handler and the second one's connection is cut.
+    quentra::ListenerSettings settings = testSettings();
+    settings.maxThreads = 1;
+    TestHandler handler;
+    int gateCalls = 0;
+    handler.onGate = [&gateCalls](quentra::HttpResponse &response) {
+        if (++gateCalls == 1)
+            response.write(QByteArray(60000, 'x'), true); // more than the small buffers take
+        else
+            response.write("second", true);
+    };
+    ServerThread server(settings, &handler);
+    QVERIFY(server.listening());
+    // Small system buffers on both sides (accepted sockets take the listener's), so most of the
+    // first reply stays unsent while its client reads nothing.
+    const int small = 4096;
+    QCOMPARE(::setsockopt(int(server.listener()->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    const int first = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(first >= 0);
+    QCOMPARE(::setsockopt(first, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(first, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    const QByteArray request = "GET /gate HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    handler.go.release();
+    QCOMPARE(::send(first, request.constData(), size_t(request.size()), 0), ssize_t(request.size()));
+    QVERIFY(handler.entered.tryAcquire(1, 5000));
+
+    // Refused while the first connection holds the handler; the first client accepted is the
+    // one that came once the handler had said it was free.
+    std::unique_ptr<QTcpSocket> second;
+    QDeadlineTimer deadline(10000);
+    while (!second && !deadline.hasExpired()) {
+        auto candidate = std::make_unique<QTcpSocket>();
+        candidate->connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(candidate->waitForConnected(5000));
+        candidate->write("GET /gate HTTP/1.1\r\nHost: x\r\n\r\n");
+        QVERIFY(candidate->waitForBytesWritten(5000));
+        for (;;) {
+            if (handler.entered.tryAcquire(1, 5)) {
+                second = std::move(candidate);
+                break;
+            }
+            if (candidate->bytesAvailable() > 0 || candidate->waitForReadyRead(5)) {
+                QVERIFY(candidate->readAll().startsWith("HTTP/1.1 503"));
+                break;
+            }
+            if (deadline.hasExpired())
+                break;
+        }
+    }
+    ::close(first);
+    QVERIFY2(second, "no client was accepted while the first connection closed");
+
+    // The second client is being served: there is no handler for a third one.
+    const QByteArray third = rawExchange(server.port(), "GET /echo HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 3000);
+    handler.go.release();
+    QCOMPARE(third, QByteArray("HTTP/1.1 503 too many connections\r\nConnection: close\r\n\r\nToo many connections\r\n"));
+    QVERIFY(second->waitForReadyRead(5000));
+    QVERIFY(second->readAll().startsWith("HTTP/1.1 200 OK"));
 }
 
 void tst_HttpServer::throwingHandler()
