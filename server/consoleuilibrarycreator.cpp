@@ -1,5 +1,6 @@
 #include "consoleuilibrarycreator.h"
 
+#include "archive/compressedarchive.h"
 #include "comicinforepairer.h"
 #include "librarycreator.h"
 #include "xmlinfolibraryscanner.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QSettings>
 #include <QTextStream>
 
@@ -62,13 +64,24 @@ bool ConsoleUILibraryCreator::checkFolder(const QString &path) const
     return false;
 }
 
-void ConsoleUILibraryCreator::runAndWait(QThread *worker)
+bool ConsoleUILibraryCreator::runAndWait(QThread *worker)
 {
-    QEventLoop loop;
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec();
-    worker->wait();
+    // A worker that cannot load the archive library only ends the event loops, and its finish can
+    // overwrite that exit code with a plain quit: the job would look successful. Tested here first.
+    const std::unique_ptr<QLibrary> archiveLibrary(load7zLibrary());
+    int code = archiveLibrary->load() ? 0 : 1;
+    if (code == 0) {
+        QEventLoop loop;
+        connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+        worker->start();
+        code = loop.exec();
+        worker->wait();
+    }
+    if (code == 0)
+        return true;
+    printLine();
+    printLine(QStringLiteral("Unable to load the archive library."));
+    return false;
 }
 
 bool ConsoleUILibraryCreator::createLibrary(const QString &name, const QString &path)
@@ -85,16 +98,19 @@ bool ConsoleUILibraryCreator::createLibrary(const QString &name, const QString &
     }
 
     m_creationFailed = false;
+    m_updateFailed = false;
     // Sets the creating mark; a folder that already holds a library database is updated instead.
     creator->createLibrary(clean, metadataFolder(clean));
     connect(creator.get(), &QThread::finished, this, &ConsoleUILibraryCreator::done);
     connect(creator.get(), &LibraryCreator::comicAdded, this, &ConsoleUILibraryCreator::newComic);
     connect(creator.get(), &LibraryCreator::failedCreatingDB, this, &ConsoleUILibraryCreator::manageCreatingError);
+    // The update of a database already in the folder reports its failures here.
+    connect(creator.get(), &LibraryCreator::failedOpeningDB, this, &ConsoleUILibraryCreator::manageUpdatingError);
     print(QStringLiteral("Processing comics"));
-    runAndWait(creator.get());
+    const bool ran = runAndWait(creator.get());
 
     // A library whose creation failed is not registered: it would list a folder without a usable database.
-    if (m_creationFailed)
+    if (!ran || m_creationFailed || m_updateFailed)
         return false;
     libraries.addLibrary(name, clean);
     return libraries.save();
@@ -112,8 +128,8 @@ bool ConsoleUILibraryCreator::updateLibrary(const QString &path)
     connect(creator.get(), &LibraryCreator::comicAdded, this, &ConsoleUILibraryCreator::newComic);
     connect(creator.get(), &LibraryCreator::failedOpeningDB, this, &ConsoleUILibraryCreator::manageUpdatingError);
     print(QStringLiteral("Processing comics"));
-    runAndWait(creator.get());
-    return !m_updateFailed;
+    const bool ran = runAndWait(creator.get());
+    return ran && !m_updateFailed;
 }
 
 bool ConsoleUILibraryCreator::addExistingLibrary(const QString &name, const QString &path)
@@ -170,8 +186,8 @@ bool ConsoleUILibraryCreator::rescanXMLInfoLibrary(const QString &path)
     scanner->metadataPath = metadataFolder(clean);
     scanner->stopRequested = false;
     scanner->folderMode = false;
-    runAndWait(scanner.get());
-    return !m_jobFailed;
+    const bool ran = runAndWait(scanner.get());
+    return ran && !m_jobFailed;
 }
 
 int ConsoleUILibraryCreator::repairLibrary(const QString &path)
@@ -184,11 +200,12 @@ int ConsoleUILibraryCreator::repairLibrary(const QString &path)
 
     const auto pass = [&](bool removeStaleLock) {
         print(QStringLiteral("Repairing comics"));
-        repairer->repair(clean, metadataFolder(clean), removeStaleLock);
+        // Connected before the start and waited for unconditionally: a quick run would otherwise
+        // finish unseen, leaving its progress undelivered or the loop waiting for ever.
         QEventLoop loop;
         connect(repairer.get(), &QThread::finished, &loop, &QEventLoop::quit);
-        if (repairer->isRunning())
-            loop.exec();
+        repairer->repair(clean, metadataFolder(clean), removeStaleLock);
+        loop.exec();
         repairer->wait();
     };
 

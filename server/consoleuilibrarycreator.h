@@ -31,7 +31,8 @@ protected slots:
     void done();
 
 private:
-    void runAndWait(QThread *worker);
+    // False when the worker ended the event loop because the archive library could not be loaded.
+    bool runAndWait(QThread *worker);
     bool checkFolder(const QString &path) const;
     static QString cleanedPath(const QString &path);
     static QString metadataFolder(const QString &cleanPath);

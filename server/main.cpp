@@ -110,8 +110,9 @@ int main(int argc, char **argv)
         return Success;
     }
 
+    // Left at the top level: the library workers and the update coordinator read their keys
+    // in full ("libraryConfig/..."), and inside the group they would find none of them.
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("libraryConfig"));
 
     const auto tr = [](const char *text) { return QCoreApplication::translate("main", text); };
 

@@ -232,9 +232,9 @@ int start(QCoreApplication &app, QCommandLineParser &parser, const QStringList &
                      [] { QLOG_INFO() << "Starting libraries update"; });
     QObject::connect(coordinator.get(), &LibrariesUpdateCoordinator::updateEnded, &app,
                      [] { QLOG_INFO() << "Done updating libraries"; });
+    // Starts the schedule and, when "libraryConfig/UPDATE_LIBRARIES_AT_STARTUP" is set, the
+    // start-up update: a second request here would run the whole update twice.
     coordinator->init();
-    if (settings->value(QStringLiteral("UPDATE_LIBRARIES_AT_STARTUP"), false).toBool())
-        (void)coordinator->updateLibraries();
 
     const int code = app.exec();
 

@@ -46,8 +46,8 @@ QString serverProgram()
     return TestSupport::binDir() + QStringLiteral("/ZimbrelLibraryServer");
 }
 
-// Writes a cbz of `pages` small JPEG pages with Debian's zip.
-bool makeCbz(const QString &path, int pages, int seed = 0)
+// Writes a cbz of `pages` small JPEG pages with Debian's zip, and a ComicInfo.xml when one is given.
+bool makeCbz(const QString &path, int pages, int seed = 0, const QByteArray &comicInfo = {})
 {
     QTemporaryDir work;
     QStringList names;
@@ -58,6 +58,12 @@ bool makeCbz(const QString &path, int pages, int seed = 0)
         if (!image.save(work.filePath(name), "JPEG"))
             return false;
         names << name;
+    }
+    if (!comicInfo.isEmpty()) {
+        QFile xml(work.filePath(QStringLiteral("ComicInfo.xml")));
+        if (!xml.open(QIODevice::WriteOnly) || xml.write(comicInfo) != comicInfo.size())
+            return false;
+        names << QStringLiteral("ComicInfo.xml");
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     return TestSupport::run(QStringLiteral("zip"), QStringList{ QStringLiteral("-q"), QFileInfo(path).absoluteFilePath() } + names,
@@ -288,6 +294,85 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out, QStringLiteral("Library added : again at %1\n").arg(root));
         QCOMPARE(run({ QStringLiteral("list-libraries") }).out, QStringLiteral("again : %1\n").arg(root));
+    }
+
+    // The jobs read their switches from the shared settings file, as the library manager writes them.
+    void jobsReadTheLibrarySettings_data()
+    {
+        QTest::addColumn<bool>("importXml");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("ComicInfo.xml imported") << true << QStringLiteral("Imported Title");
+        QTest::addRow("ComicInfo.xml ignored") << false << QString();
+    }
+
+    void jobsReadTheLibrarySettings()
+    {
+        QFETCH(bool, importXml);
+        QFETCH(QString, title);
+        QDir().mkpath(dataFolder());
+        {
+            QSettings settings(settingsFile(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("libraryConfig/IMPORT_COMIC_INFO_XML_METADATA"), importXml);
+        }
+        const QString root = m_home->path() + QStringLiteral("/tagged");
+        QVERIFY(makeCbz(root + QStringLiteral("/Issue 1.cbz"), 2, 0,
+                        "<?xml version=\"1.0\"?>\n<ComicInfo><Title>Imported Title</Title></ComicInfo>\n"));
+        const RunResult result = run({ QStringLiteral("create-library"), QStringLiteral("tagged"), root });
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(sqlite(root + QStringLiteral("/.zimbrellibrary/library.zdb"),
+                        QStringLiteral("SELECT coalesce(ci.title, '') FROM comic c JOIN comic_info ci ON ci.id = c.comicInfoId")),
+                 title);
+    }
+
+    // create-library over a folder that already holds a database updates it; when that update
+    // fails the command fails and the folder is not registered.
+    void createOverAFailingUpdateRegistersNothing()
+    {
+        const QString root = makeComicTree(QStringLiteral("unmounted"), 2);
+        QCOMPARE(run({ QStringLiteral("create-library"), QStringLiteral("first"), root }).exitCode, 0);
+        QCOMPARE(run({ QStringLiteral("remove-library"), QStringLiteral("first") }).exitCode, 0);
+        // Only the metadata folder is left, as on a share that is not mounted: the update refuses.
+        QVERIFY(QDir(root + QStringLiteral("/Series")).removeRecursively());
+
+        const RunResult result = run({ QStringLiteral("create-library"), QStringLiteral("second"), root });
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.out.contains(QStringLiteral("\nError updating library! ")), qPrintable(result.out));
+        QCOMPARE(run({ QStringLiteral("list-libraries") }).out, QString());
+        QCOMPARE(sqlite(root + QStringLiteral("/.zimbrellibrary/library.zdb"), QStringLiteral("SELECT count(*) FROM comic")),
+                 QStringLiteral("2"));
+    }
+
+    // A program copied away from its archive library cannot read comics: every job says so and fails.
+    void jobsFailWithoutTheArchiveLibrary_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addRow("create-library") << QStringLiteral("create-library");
+        QTest::addRow("update-library") << QStringLiteral("update-library");
+        QTest::addRow("rescan-xml-info") << QStringLiteral("rescan-xml-info");
+    }
+
+    void jobsFailWithoutTheArchiveLibrary()
+    {
+        QFETCH(QString, command);
+        const QString root = makeComicTree(QStringLiteral("comics"), 1);
+        if (command != QLatin1String("create-library"))
+            QCOMPARE(run({ QStringLiteral("create-library"), QStringLiteral("comics"), root }).exitCode, 0);
+        const QString alone = m_home->path() + QStringLiteral("/alone");
+        QVERIFY(QDir().mkpath(alone));
+        QVERIFY(QFile::copy(serverProgram(), alone + QStringLiteral("/ZimbrelLibraryServer")));
+
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        QStringList arguments{ command };
+        if (command == QLatin1String("create-library"))
+            arguments << QStringLiteral("comics");
+        process.start(alone + QStringLiteral("/ZimbrelLibraryServer"), arguments << root);
+        QVERIFY(process.waitForFinished(60000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(out.contains(QStringLiteral("\nUnable to load the archive library.\n")), qPrintable(out));
+        if (command == QLatin1String("create-library"))
+            QCOMPARE(run({ QStringLiteral("list-libraries") }).out, QString());
     }
 
     void unreadableFolderKeepsItsComics()
