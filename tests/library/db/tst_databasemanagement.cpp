@@ -3,6 +3,7 @@
 #include "databasemanagement.h"
 #include "dbhelper.h"
 #include "libraryfixtures.h"
+#include "logcapture.h"
 #include "qslog.h"
 
 #include <QDir>
@@ -21,27 +22,6 @@
 using namespace LibraryFixtures;
 
 namespace {
-
-// Keeps the text of every logged line, so the exact messages can be checked.
-class CapturingDestination : public QsLogging::Destination
-{
-public:
-    void write(const QsLogging::LogMessage &message) override
-    {
-        QMutexLocker locker(&m_lock);
-        m_lines.append(message.text);
-    }
-    QStringList lines()
-    {
-        QsLogging::Logger::instance().flush();
-        QMutexLocker locker(&m_lock);
-        return m_lines;
-    }
-
-private:
-    QMutex m_lock;
-    QStringList m_lines;
-};
 
 QString normalised(QString sql)
 {

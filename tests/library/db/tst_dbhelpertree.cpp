@@ -2,6 +2,7 @@
 #include "databasemanagement.h"
 #include "dbhelper.h"
 #include "libraryfixtures.h"
+#include "logcapture.h"
 #include "qslog.h"
 
 #include <QMutex>
@@ -12,30 +13,6 @@
 
 using namespace LibraryFixtures;
 
-namespace {
-
-// Keeps the text of every logged line.
-class CapturingDestination : public QsLogging::Destination
-{
-public:
-    void write(const QsLogging::LogMessage &message) override
-    {
-        QMutexLocker locker(&m_lock);
-        m_lines.append(message.text);
-    }
-    QStringList lines()
-    {
-        QsLogging::Logger::instance().flush();
-        QMutexLocker locker(&m_lock);
-        return m_lines;
-    }
-
-private:
-    QMutex m_lock;
-    QStringList m_lines;
-};
-
-} // namespace
 
 class TestDBHelperTree : public QObject
 {
