@@ -16,6 +16,9 @@ packages=(
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
   imagemagick ghostscript qpdf poppler-utils zbar-tools
   openssl tmux chromium
+  libqt6opengl6-dev libgl1-mesa-dri mesa-utils xdotool
+  qml6-module-qt5compat-graphicaleffects qml6-module-qt-labs-qmlmodels qml6-module-qttest
+  qt6-declarative-dev-tools libvips-tools nginx wrk
 )
 
 SUDO=""
