@@ -18,19 +18,30 @@ function(zimbrel_add_library target alias)
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# zimbrel_add_test(NAME SOURCES ... LIBS ... [ENVIRONMENT ...] [TIMEOUT s])
-# A Qt Test executable registered with CTest; GUI-free by default.
+# zimbrel_add_test(NAME SOURCES ... LIBS ... [ENVIRONMENT ...] [TIMEOUT s] [ISOLATED] [XVFB])
+# A Qt Test executable registered with CTest; GUI-free by default (offscreen platform).
+# ISOLATED: the test runs with its own HOME, XDG folders and TMPDIR (cmake/testenv.sh).
+# XVFB: isolated and under a virtual X server of its own, for real windows and GL;
+# screenshots go to ZIMBREL_SCREENSHOT_DIR/<test name>.
 function(zimbrel_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "ISOLATED;XVFB" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
-    add_test(NAME ${name} COMMAND ${name})
+    set(platform "QT_QPA_PLATFORM=offscreen")
+    if(ARG_XVFB)
+        add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/cmake/testenv.sh --xvfb $<TARGET_FILE:${name}>)
+        set(platform "")
+    elseif(ARG_ISOLATED)
+        add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/cmake/testenv.sh $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZIMBREL_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZIMBREL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${ARG_ENVIRONMENT}")
+        ENVIRONMENT "${platform};ZIMBREL_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZIMBREL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ZIMBREL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots/${name};${ARG_ENVIRONMENT}")
     if(ARG_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
     endif()

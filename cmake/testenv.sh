@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs one test process with its own home, config, data, cache, runtime and temporary
+# folders, so no test sees another's settings or the user's. With "--xvfb" first, the
+# test gets a virtual X server of its own (Mesa's software GL draws there).
+set -uo pipefail
+xvfb=0
+if [ "${1:-}" = "--xvfb" ]; then
+    xvfb=1
+    shift
+fi
+root="$(mktemp -d "${TMPDIR:-/tmp}/zimbrel-test.XXXXXX")"
+mkdir -p "$root/home" "$root/config" "$root/data" "$root/cache" "$root/tmp" "$root/runtime"
+chmod 700 "$root/runtime"
+export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
+       XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root/tmp"
+xpid=""
+cleanup() {
+    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
+    rm -rf "$root"
+}
+trap cleanup EXIT
+if [ "$xvfb" = 1 ]; then
+    # -displayfd picks a free display and tells us which, so parallel tests never collide.
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -nolisten unix -noreset \
+        > "$root/xvfb.log" 2>&1 3> "$root/display" &
+    xpid=$!
+    for _ in $(seq 1 100); do
+        [ -s "$root/display" ] && break
+        sleep 0.05
+    done
+    if [ ! -s "$root/display" ]; then
+        echo "testenv: Xvfb did not start" >&2
+        cat "$root/xvfb.log" >&2
+        exit 1
+    fi
+    export DISPLAY=":$(head -n1 "$root/display" | tr -d '[:space:]')"
+    export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
+fi
+"$@"
