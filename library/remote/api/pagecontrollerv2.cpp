@@ -89,7 +89,8 @@ void PageControllerV2::service(quentra::HttpRequest &request, quentra::HttpRespo
 
     response.setHeader("Content-Type", "image/jpeg");
     response.setHeader("Transfer-Encoding", "chunked");
+    // Views, not copies: the response copies each part before write returns.
     for (qsizetype offset = 0; offset < bytes.size(); offset += kChunkSize)
-        response.write(bytes.mid(offset, kChunkSize));
+        response.write(QByteArray::fromRawData(bytes.constData() + offset, qMin(kChunkSize, bytes.size() - offset)));
     response.write(QByteArray(), true);
 }

@@ -59,10 +59,13 @@ HttpConnectionHandler::HttpConnectionHandler(const ListenerSettings &settings, H
     , m_stopping(std::move(stopping))
     , m_thread(new QThread)
     , m_readTimer(new QTimer(this))
+    , m_requestTimer(new QTimer(this))
 {
     qRegisterMetaType<quentra::tSocketDescriptor>("quentra::tSocketDescriptor");
     m_readTimer->setSingleShot(true);
     connect(m_readTimer, &QTimer::timeout, this, &HttpConnectionHandler::readTimeout);
+    m_requestTimer->setSingleShot(true);
+    connect(m_requestTimer, &QTimer::timeout, this, &HttpConnectionHandler::requestDeadlinePassed);
     m_thread->setObjectName(QStringLiteral("HttpConnection"));
     moveToThread(m_thread);
     m_thread->start();
@@ -119,6 +122,7 @@ void HttpConnectionHandler::endOnThread()
         return;
     }
     m_readTimer->stop();
+    m_requestTimer->stop();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
@@ -151,6 +155,9 @@ void HttpConnectionHandler::handleConnection(quentra::tSocketDescriptor socketDe
         m_busy.store(false);
         return;
     }
+    // Replies leave in a few large writes; without this their last small
+    // segment would wait for the client's delayed acknowledgement.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket = socket;
     m_closing = false;
     m_releasedEarly = false;
@@ -188,6 +195,7 @@ void HttpConnectionHandler::processBuffer()
         if (!m_currentRequest) {
             m_currentRequest = std::make_unique<HttpRequest>(m_settings);
             m_currentRequest->setPeerAddress(m_socket->peerAddress());
+            m_requestTimer->start(m_settings.requestTimeout);
         }
         const qsizetype used = m_currentRequest->feed(m_pending);
         m_pending.remove(0, used);
@@ -218,6 +226,7 @@ void HttpConnectionHandler::processBuffer()
 void HttpConnectionHandler::serviceRequest()
 {
     m_readTimer->stop();
+    m_requestTimer->stop();
     std::unique_ptr<HttpRequest> request = std::move(m_currentRequest);
     HttpResponse response(m_socket, m_stopping.get());
 
@@ -266,6 +275,7 @@ void HttpConnectionHandler::serviceRequest()
 void HttpConnectionHandler::answerFixed(const QByteArray &statusLine, const QByteArray &body)
 {
     m_readTimer->stop();
+    m_requestTimer->stop();
     m_currentRequest.reset();
     m_pending.clear();
     if (!m_socket)
@@ -293,6 +303,18 @@ void HttpConnectionHandler::answerFixed(const QByteArray &statusLine, const QByt
 void HttpConnectionHandler::readTimeout()
 {
     QLOG_DEBUG() << QStringLiteral("HttpConnectionHandler (%1): read timeout occured").arg(pointerText(this));
+    m_requestTimer->stop();
+    m_currentRequest.reset();
+    m_pending.clear();
+    closeConnection();
+}
+
+void HttpConnectionHandler::requestDeadlinePassed()
+{
+    QLOG_DEBUG() << QStringLiteral("HttpConnectionHandler (%1): request not complete within %2 ms")
+                            .arg(pointerText(this))
+                            .arg(m_settings.requestTimeout);
+    m_readTimer->stop();
     m_currentRequest.reset();
     m_pending.clear();
     closeConnection();
@@ -335,6 +357,7 @@ void HttpConnectionHandler::disconnected()
 void HttpConnectionHandler::becomeIdle()
 {
     m_readTimer->stop();
+    m_requestTimer->stop();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->close();

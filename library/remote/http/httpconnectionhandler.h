@@ -54,6 +54,7 @@ public slots:
 private slots:
     void read();
     void readTimeout();
+    void requestDeadlinePassed();
     void disconnected();
     void endOnThread();
 
@@ -82,6 +83,9 @@ private:
     QThread *m_thread;
     QTcpSocket *m_socket = nullptr;
     QTimer *m_readTimer;
+    // Runs from the first byte of a request until it is complete: unlike the
+    // read timer, arriving bytes do not restart it.
+    QTimer *m_requestTimer;
     std::unique_ptr<HttpRequest> m_currentRequest;
     QByteArray m_pending;
 };

@@ -8,12 +8,20 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <memory>
+#include <utility>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace quentra {
 
 namespace {
 
 // How long a refused connection may take to receive its 503.
 constexpr int refusalTimeoutMs = 5000;
+// Refused connections kept open at once while their 503 goes out.
+constexpr int maxRefusing = 256;
 
 } // namespace
 
@@ -53,6 +61,12 @@ void HttpListener::listen()
 void HttpListener::close()
 {
     QTcpServer::close();
+    const QList<QTcpSocket *> refusals = findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly);
+    for (QTcpSocket *socket : refusals) {
+        socket->disconnect();
+        delete socket;
+    }
+    m_refusing = 0;
     QLOG_DEBUG() << "HttpListener: closed";
     delete m_pool;
     m_pool = nullptr;
@@ -68,21 +82,51 @@ void HttpListener::incomingConnection(qintptr socketDescriptor)
     }
 
     QLOG_DEBUG() << "HttpListener: Too many incoming connections";
+    if (m_refusing >= maxRefusing) {
+        // A flood of refusals must not use up the descriptors too.
+        ::close(int(socketDescriptor));
+        return;
+    }
     const bool tls = m_pool && m_pool->hasTls();
     QTcpSocket *socket = tls ? new QSslSocket(this) : new QTcpSocket(this);
     if (!socket->setSocketDescriptor(socketDescriptor)) {
         delete socket;
+        ::close(int(socketDescriptor));
         return;
     }
-    auto refuse = [socket] {
-        socket->write("HTTP/1.1 503 too many connections\r\nConnection: close\r\n\r\nToo many connections\r\n");
-        socket->disconnectFromHost();
-    };
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(refusalTimeoutMs, socket, [socket] {
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    ++m_refusing;
+    auto finished = std::make_shared<bool>(false);
+    auto finish = [this, socket, finished] {
+        if (std::exchange(*finished, true))
+            return;
+        --m_refusing;
         socket->abort();
         socket->deleteLater();
-    });
+    };
+    // The request the client already sent is read and dropped: closing with
+    // unread bytes would reset the connection, and the reset can destroy the
+    // reply before the client reads it. Once the reply is out our side ends,
+    // and the socket goes when the client closes, or at the time-out.
+    connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    connect(socket, &QTcpSocket::disconnected, socket, finish);
+    connect(socket, &QAbstractSocket::errorOccurred, socket, finish);
+    QTimer::singleShot(refusalTimeoutMs, socket, finish);
+    auto refuse = [socket, tls] {
+        socket->write("HTTP/1.1 503 too many connections\r\nConnection: close\r\n\r\nToo many connections\r\n");
+        if (tls) {
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->flush();
+        if (socket->bytesToWrite() == 0)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+        else
+            connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+                if (socket->bytesToWrite() == 0)
+                    ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+            });
+    };
     if (tls) {
         // The refusal is sent over TLS as well, or the client sees garbage.
         auto *ssl = static_cast<QSslSocket *>(socket);

@@ -42,6 +42,7 @@ private:
     ListenerSettings m_settings;
     HttpRequestHandler *m_requestHandler;
     HttpConnectionHandlerPool *m_pool = nullptr;
+    int m_refusing = 0;
 };
 
 } // namespace quentra

@@ -13,6 +13,10 @@ namespace {
 constexpr qint64 maxQueuedBytes = 16384;
 // A client that reads nothing for this long is given up.
 constexpr int stalledWriteMs = 30000;
+// Header, chunk framing and body parts are gathered up to this size before
+// they go to the socket: a reply leaves in a few large writes instead of a
+// small write per header, size line and part.
+constexpr qsizetype gatherLimit = 262144;
 
 } // namespace
 
@@ -28,9 +32,12 @@ struct HttpResponse::Private {
     bool chunkedMode = false;
     bool broken = false;
     bool bodySuppressed = false;
+    QByteArray gathered;
 
     bool aborted() const { return abortFlag && abortFlag->load(); }
-    bool writeToSocket(const QByteArray &data);
+    void gather(const char *data, qsizetype size);
+    void gather(const QByteArray &data) { gather(data.constData(), data.size()); }
+    bool sendGathered();
     void writeHeaders();
 };
 
@@ -41,7 +48,10 @@ HttpResponse::HttpResponse(QTcpSocket *socket, const std::atomic_bool *abortFlag
     d->abortFlag = abortFlag;
 }
 
-HttpResponse::~HttpResponse() = default;
+HttpResponse::~HttpResponse()
+{
+    d->sendGathered();
+}
 
 void HttpResponse::setHeader(const QByteArray &name, const QByteArray &value)
 {
@@ -80,65 +90,74 @@ void HttpResponse::setCookie(const QByteArray &name, const QByteArray &value)
         d->cookies.insert(name, value);
 }
 
-// Waits while the socket holds too much, so a large body never piles up in
-// memory; gives up when the client stops reading or the server stops.
-bool HttpResponse::Private::writeToSocket(const QByteArray &data)
+// Copies into the gathering buffer, sending it whenever it is full; the
+// caller's bytes are never kept.
+void HttpResponse::Private::gather(const char *data, qsizetype size)
 {
+    while (size > 0 && !broken) {
+        // Small replies grow as they need; a large part gets the whole buffer
+        // at once rather than growing it by copies.
+        if (size >= 16384 && gathered.capacity() < gatherLimit)
+            gathered.reserve(gatherLimit);
+        const qsizetype piece = qMin(size, gatherLimit - gathered.size());
+        gathered.append(data, piece);
+        data += piece;
+        size -= piece;
+        if (gathered.size() >= gatherLimit)
+            sendGathered();
+    }
+}
+
+// Waits while the socket holds too much, so a large body never piles up in
+// memory; gives up when the client stops reading or the server stops. The
+// gathered bytes are handed over whole: the socket shares them, no copy.
+bool HttpResponse::Private::sendGathered()
+{
+    if (gathered.isEmpty())
+        return !broken;
+    QByteArray bytes = std::move(gathered);
+    gathered = QByteArray();
     if (broken || !socket || !socket->isOpen())
         return false;
-    qsizetype done = 0;
-    while (done < data.size()) {
-        QElapsedTimer stalled;
-        stalled.start();
-        while (socket->bytesToWrite() > maxQueuedBytes) {
-            if (aborted() || socket->state() != QAbstractSocket::ConnectedState
-                || stalled.elapsed() > stalledWriteMs) {
-                broken = true;
-                return false;
-            }
-            const qint64 before = socket->bytesToWrite();
-            socket->waitForBytesWritten(100);
-            if (socket->bytesToWrite() < before)
-                stalled.restart();
-        }
-        if (socket->state() != QAbstractSocket::ConnectedState) {
+    QElapsedTimer stalled;
+    stalled.start();
+    while (socket->bytesToWrite() > maxQueuedBytes) {
+        if (aborted() || socket->state() != QAbstractSocket::ConnectedState || stalled.elapsed() > stalledWriteMs) {
             broken = true;
             return false;
         }
-        const qsizetype piece = qMin<qsizetype>(data.size() - done, 65536);
-        const qint64 written = socket->write(data.constData() + done, piece);
-        if (written < 0) {
-            broken = true;
-            return false;
-        }
-        done += written;
+        const qint64 before = socket->bytesToWrite();
+        socket->waitForBytesWritten(100);
+        if (socket->bytesToWrite() < before)
+            stalled.restart();
+    }
+    if (socket->state() != QAbstractSocket::ConnectedState || socket->write(bytes) < 0) {
+        broken = true;
+        return false;
     }
     return true;
 }
 
 void HttpResponse::Private::writeHeaders()
 {
-    QByteArray buffer;
-    buffer.reserve(256);
-    buffer += "HTTP/1.1 ";
-    buffer += QByteArray::number(statusCode);
-    buffer += ' ';
-    buffer += statusText;
-    buffer += "\r\n";
+    gather("HTTP/1.1 ", 9);
+    gather(QByteArray::number(statusCode));
+    gather(" ", 1);
+    gather(statusText);
+    gather("\r\n", 2);
     // QMap iterates in ascending byte order of the names.
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-        buffer += it.key();
-        buffer += ": ";
-        buffer += it.value();
-        buffer += "\r\n";
+        gather(it.key());
+        gather(": ", 2);
+        gather(it.value());
+        gather("\r\n", 2);
     }
     for (const QByteArray &cookie : std::as_const(cookies)) {
-        buffer += "Set-Cookie: ";
-        buffer += cookie;
-        buffer += "\r\n";
+        gather("Set-Cookie: ", 12);
+        gather(cookie);
+        gather("\r\n", 2);
     }
-    buffer += "\r\n";
-    writeToSocket(buffer);
+    gather("\r\n", 2);
     sentHeaders = true;
 }
 
@@ -165,16 +184,18 @@ void HttpResponse::write(const QByteArray &data, bool lastPart)
     }
     if (!data.isEmpty() && !d->bodySuppressed) {
         if (d->chunkedMode) {
-            d->writeToSocket(QByteArray::number(data.size(), 16) + "\r\n");
-            d->writeToSocket(data);
-            d->writeToSocket("\r\n");
+            d->gather(QByteArray::number(data.size(), 16));
+            d->gather("\r\n", 2);
+            d->gather(data);
+            d->gather("\r\n", 2);
         } else {
-            d->writeToSocket(data);
+            d->gather(data);
         }
     }
     if (lastPart) {
         if (d->chunkedMode && !d->bodySuppressed)
-            d->writeToSocket("0\r\n\r\n");
+            d->gather("0\r\n\r\n", 5);
+        d->sendGathered();
         if (d->socket && d->socket->isOpen())
             d->socket->flush();
         d->sentLastPart = true;
@@ -200,6 +221,7 @@ void HttpResponse::redirect(const QByteArray &url)
 
 void HttpResponse::flush()
 {
+    d->sendGathered();
     if (d->socket && d->socket->isOpen())
         d->socket->flush();
 }

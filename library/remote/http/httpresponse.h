@@ -11,8 +11,9 @@ class QTcpSocket;
 
 namespace quentra {
 
-// The response to one request, written straight to the connection's socket.
-// Headers go out with the first write(); a response without Content-Length
+// The response to one request, written to the connection's socket. Headers,
+// framing and parts are gathered into large writes, sent when enough has
+// gathered, at the last part or at flush(). A response without Content-Length
 // whose first write is not the last part is sent chunked. Lives on the
 // connection thread.
 class HttpResponse
@@ -39,13 +40,15 @@ public:
     void setCookie(const QByteArray &name, const QByteArray &value);
 
     // Sends a part of the body; lastPart ends the response. Writing after the
-    // last part, or after the client left, does nothing.
+    // last part, or after the client left, does nothing. data is copied before
+    // write returns, so it may view bytes the caller owns.
     void write(const QByteArray &data, bool lastPart = false);
     bool hasSentLastPart() const;
 
     // 303 "See Other" to the address, "Redirect" as the last part.
     void redirect(const QByteArray &url);
 
+    // Sends what has been gathered so far.
     void flush();
     bool isConnected() const;
 

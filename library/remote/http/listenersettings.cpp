@@ -28,6 +28,7 @@ ListenerSettings ListenerSettings::fromSettings(const QSettings &settings)
     s.maxThreads = settings.value("maxThreads", s.maxThreads).toInt();
     s.cleanupInterval = settings.value("cleanupInterval", s.cleanupInterval).toInt();
     s.readTimeout = settings.value("readTimeout", s.readTimeout).toInt();
+    s.requestTimeout = settings.value("requestTimeout", s.requestTimeout).toInt();
     s.maxRequestSize = settings.value("maxRequestSize", s.maxRequestSize).toLongLong();
     s.maxMultiPartSize = settings.value("maxMultiPartSize", s.maxMultiPartSize).toLongLong();
     s.sslKeyFile = resolvedPath(settings, "sslKeyFile");
@@ -36,6 +37,8 @@ ListenerSettings ListenerSettings::fromSettings(const QSettings &settings)
     s.verifyPeer = settings.value("verifyPeer", false).toBool();
     if (s.cleanupInterval < 1)
         s.cleanupInterval = 1000;
+    if (s.requestTimeout < 1)
+        s.requestTimeout = ListenerSettings().requestTimeout;
     return s;
 }
 

@@ -15,7 +15,11 @@ struct ListenerSettings {
     int minThreads = 1;
     int maxThreads = 100;
     int cleanupInterval = 1000;
+    // Longest silence on a connection, between requests or inside one.
     int readTimeout = 10000;
+    // Longest time one request may take to arrive, head and body, however
+    // steadily its bytes come.
+    int requestTimeout = 30000;
     qint64 maxRequestSize = 16000;
     qint64 maxMultiPartSize = 1000000;
     // Absolute paths; relative ones in the file are resolved against the

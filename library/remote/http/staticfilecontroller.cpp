@@ -53,6 +53,8 @@ StaticFileController::StaticFileController(const QSettings *settings, QObject *p
     m_maxCachedFileSize = settings ? settings->value("maxCachedFileSize", 65536).toLongLong() : 65536;
     const qint64 cacheSize = settings ? settings->value("cacheSize", 1000000).toLongLong() : 1000000;
     m_cache.setMaxCost(qsizetype(qMax<qint64>(0, cacheSize)));
+    if (!m_docroot.startsWith(':'))
+        m_resolvedDocroot = QFileInfo(m_docroot).canonicalFilePath();
     QLOG_DEBUG() << QStringLiteral("StaticFileController: docroot=%1, encoding=%2, maxAge=%3")
                             .arg(m_docroot, QString::fromLatin1(m_encoding))
                             .arg(m_maxAge);
@@ -103,7 +105,17 @@ void StaticFileController::service(HttpRequest &request, HttpResponse &response)
     QLOG_DEBUG() << "StaticFileController: Open file" << fileName;
 
     QFile file(fileName);
-    if (QFileInfo(fileName).isFile() && file.open(QIODevice::ReadOnly)) {
+    const bool opened = QFileInfo(fileName).isFile() && file.open(QIODevice::ReadOnly);
+    // Links inside the docroot may point anywhere; what was opened (or would
+    // be) is judged by where it really is.
+    const QString where = opened ? openedPath(file, fileName) : QFileInfo(fileName).canonicalFilePath();
+    if ((opened || !where.isEmpty()) && !insideDocroot(where)) {
+        QLOG_WARN() << "StaticFileController: path leaves the docroot" << path;
+        response.setStatus(404, "not found");
+        response.write("404 not found", true);
+        return;
+    }
+    if (opened) {
         const QByteArray type = contentType(fileName);
         if (!type.isEmpty())
             response.setHeader("Content-Type", type);
@@ -142,6 +154,26 @@ void StaticFileController::service(HttpRequest &request, HttpResponse &response)
         response.setStatus(404, "not found");
         response.write("404 not found", true);
     }
+}
+
+// The file an open handle really names, every link followed.
+QString StaticFileController::openedPath(const QFile &file, const QString &fileName)
+{
+    const QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(file.handle()));
+    return target.isEmpty() ? QFileInfo(fileName).canonicalFilePath() : target;
+}
+
+bool StaticFileController::insideDocroot(const QString &resolvedPath) const
+{
+    if (m_docroot.startsWith(':'))
+        return true; // resources hold no links
+    // A docroot missing at start may appear later; it is resolved again then.
+    const QString root = m_resolvedDocroot.isEmpty() ? QFileInfo(m_docroot).canonicalFilePath() : m_resolvedDocroot;
+    if (root.isEmpty() || resolvedPath.isEmpty())
+        return false;
+    if (root == QLatin1String("/"))
+        return resolvedPath.startsWith('/');
+    return resolvedPath == root || resolvedPath.startsWith(root + '/');
 }
 
 QByteArray StaticFileController::contentType(const QString &fileName) const

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QString>
 
+class QFile;
 class QSettings;
 
 namespace quentra {
@@ -37,7 +38,12 @@ private:
         QString fileName;
     };
 
+    bool insideDocroot(const QString &resolvedPath) const;
+    static QString openedPath(const QFile &file, const QString &fileName);
+
     QString m_docroot;
+    // The docroot with every link resolved, once; files must lie below it.
+    QString m_resolvedDocroot;
     QByteArray m_encoding;
     int m_maxAge;
     int m_cacheTimeout;

@@ -14,6 +14,10 @@
 
 #include <stdexcept>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 void TestHandler::service(quentra::HttpRequest &request, quentra::HttpResponse &response)
 {
     const QByteArray path = request.getPath();
@@ -50,6 +54,14 @@ void TestHandler::service(quentra::HttpRequest &request, quentra::HttpResponse &
         const int n = request.getParameter("n").toInt();
         for (int i = 0; i < n; ++i)
             response.write("part" + QByteArray::number(i) + ";");
+    } else if (path == "/bulk") {
+        const QByteArray bytes = bulkBytes(request.getParameter("size").toLongLong());
+        const qsizetype piece = qMax<qsizetype>(1, request.getParameter("piece").toLongLong());
+        const bool last = request.getParameter("last") == "1";
+        if (request.getParameter("length") == "1")
+            response.setHeader("Content-Length", qint64(bytes.size()));
+        for (qsizetype offset = 0; offset < bytes.size(); offset += piece)
+            response.write(bytes.mid(offset, piece), last && offset + piece >= bytes.size());
     } else if (path == "/redirect") {
         response.redirect("/echo?from=redirect");
     } else if (path == "/headers") {
@@ -75,6 +87,14 @@ void TestHandler::service(quentra::HttpRequest &request, quentra::HttpResponse &
         response.setStatus(404, "not found");
         response.write("404 not found", true);
     }
+}
+
+QByteArray bulkBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 31 + i / 251) & 0xff);
+    return bytes;
 }
 
 ServerThread::ServerThread(const quentra::ListenerSettings &settings, quentra::HttpRequestHandler *handler)
@@ -217,4 +237,25 @@ int threadCount()
 int openFileCount()
 {
     return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+int serverSideLowDelay(quint16 serverPort, quint16 clientPort)
+{
+    const QStringList fds = QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString &name : fds) {
+        const int fd = name.toInt();
+        sockaddr_in local {}, peer {};
+        socklen_t localSize = sizeof local, peerSize = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localSize) != 0 || local.sin_family != AF_INET
+            || ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0)
+            continue;
+        if (ntohs(local.sin_port) != serverPort || ntohs(peer.sin_port) != clientPort)
+            continue;
+        int value = 0;
+        socklen_t size = sizeof value;
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &size) != 0)
+            return -1;
+        return value != 0 ? 1 : 0;
+    }
+    return -1;
 }

@@ -21,6 +21,9 @@ class StaticFileController;
 // Handler used by the server tests, chosen by path:
 //   /echo      the request as JSON: method, path, version, headers, params, body
 //   /parts?n=N N body parts that are not the last, then return
+//   /bulk?size=S&piece=P[&length=1][&last=1]
+//              S bytes of bulkBytes(S) in parts of P bytes; length=1 sets
+//              Content-Length first, last=1 writes the final part as the last
 //   /redirect  redirects to /echo?from=redirect
 //   /headers   sets headers out of order, one twice, and a cookie
 //   /throw     throws from service()
@@ -38,6 +41,9 @@ public:
     QSemaphore go;
     std::function<void(quentra::HttpResponse &)> onGate;
 };
+
+// Bytes of a known pattern for /bulk.
+QByteArray bulkBytes(qsizetype size);
 
 // A listener on a thread of its own, so the test thread may block on clients.
 class ServerThread
@@ -85,6 +91,10 @@ struct ParsedReply {
     QByteArray header(const QByteArray &name) const;
 };
 ParsedReply parseReply(const QByteArray &raw);
+
+// The TCP_NODELAY option of this process's socket that serves the
+// connection from clientPort to serverPort on loopback; -1 when none is found.
+int serverSideLowDelay(quint16 serverPort, quint16 clientPort);
 
 // Counts of this process's threads and open file descriptors.
 int threadCount();

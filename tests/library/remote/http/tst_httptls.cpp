@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +26,7 @@ private slots:
     void initTestCase();
     void servesOverTls();
     void refusalOverTls();
+    void tlsSocketsHaveLowDelay();
     void relativeKeyFilesFromSettings();
     void missingKeyFileMeansPlain();
 };
@@ -64,6 +66,23 @@ void tst_HttpTls::servesOverTls()
     const ProcessResult plain = runCurl({ "-o", "/dev/null", "-w", "%{http_code}",
                                           QStringLiteral("http://127.0.0.1:%1/echo").arg(server.port()) });
     QCOMPARE(plain.out, QByteArray("000"));
+}
+
+void tst_HttpTls::tlsSocketsHaveLowDelay()
+{
+    quentra::ListenerSettings settings = testSettings();
+    settings.sslKeyFile = m_dir.filePath("key.pem");
+    settings.sslCertFile = m_dir.filePath("cert.pem");
+    TestHandler handler;
+    ServerThread server(settings, &handler);
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.connectToHostEncrypted("127.0.0.1", server.port());
+    QVERIFY(socket.waitForEncrypted(10000));
+    socket.write("GET /parts?n=2 HTTP/1.1\r\nHost: x\r\n\r\n");
+    QVERIFY(socket.waitForReadyRead(10000));
+    QVERIFY(socket.readAll().startsWith("HTTP/1.1 200 OK"));
+    QCOMPARE(serverSideLowDelay(server.port(), socket.localPort()), 1);
 }
 
 void tst_HttpTls::refusalOverTls()

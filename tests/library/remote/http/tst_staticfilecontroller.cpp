@@ -56,6 +56,7 @@ private slots:
     void largeFilesAreNotCached();
     void cacheTimeZeroNeverExpires();
     void unreadableFile();
+    void docrootThroughALink();
 };
 
 void tst_StaticFileController::initTestCase()
@@ -72,6 +73,16 @@ void tst_StaticFileController::initTestCase()
     writeFile(m_docroot + "/noindex/a.bin", "x");
     writeFile(m_docroot + "/a b.txt", "spaced");
     writeFile(m_dir.filePath("secret.txt"), "secret");
+    writeFile(m_dir.filePath("outside/page.txt"), "outside");
+    writeFile(m_dir.filePath("outside/index.html"), "<p>outside</p>");
+    // Links made inside the docroot: out of it by relative and absolute
+    // targets, to a folder outside, and one that stays inside.
+    QVERIFY(QFile::link("../secret.txt", m_docroot + "/relative-out.txt"));
+    QVERIFY(QFile::link(m_dir.filePath("secret.txt"), m_docroot + "/absolute-out.txt"));
+    QVERIFY(QFile::link(m_dir.filePath("outside"), m_docroot + "/folder-out"));
+    QVERIFY(QFile::link("../doc.txt", m_docroot + "/css/inside.txt"));
+    // The docroot itself reached through a link.
+    QVERIFY(QFile::link(m_docroot, m_dir.filePath("docroot-link")));
 }
 
 void tst_StaticFileController::serves_data()
@@ -101,6 +112,29 @@ void tst_StaticFileController::serves_data()
     QTest::addRow("backslash dot-dot") << "/css%5C..%5C..%5Csecret.txt" << 403 << QByteArray()
                                        << QByteArray("403 forbidden");
     QTest::addRow("nul byte") << "/doc.txt%00.png" << 403 << QByteArray() << QByteArray("403 forbidden");
+    QTest::addRow("relative link out") << "/relative-out.txt" << 404 << QByteArray() << QByteArray("404 not found");
+    QTest::addRow("absolute link out") << "/absolute-out.txt" << 404 << QByteArray() << QByteArray("404 not found");
+    QTest::addRow("file in a linked folder out") << "/folder-out/page.txt" << 404 << QByteArray()
+                                                 << QByteArray("404 not found");
+    QTest::addRow("index of a linked folder out") << "/folder-out" << 404 << QByteArray()
+                                                  << QByteArray("404 not found");
+    QTest::addRow("link that stays inside") << "/css/inside.txt" << 200 << QByteArray("text/plain; charset=UTF-8")
+                                            << QByteArray("text");
+}
+
+void tst_StaticFileController::docrootThroughALink()
+{
+    const QString iniPath = m_dir.filePath("linked.ini");
+    QSettings settings(iniPath, QSettings::IniFormat);
+    settings.beginGroup("docroot");
+    settings.setValue("path", m_dir.filePath("docroot-link"));
+    quentra::StaticFileController controller(&settings);
+    TestHandler handler;
+    handler.staticFiles = &controller;
+    ServerThread server(testSettings(), &handler);
+    QCOMPARE(get(server.port(), "/doc.txt").body, QByteArray("text"));
+    QCOMPARE(get(server.port(), "/css/inside.txt").body, QByteArray("text"));
+    QCOMPARE(get(server.port(), "/absolute-out.txt").status, 404);
 }
 
 void tst_StaticFileController::serves()
