@@ -17,6 +17,14 @@ class tst_HttpTls : public QObject
 private:
     QTemporaryDir m_dir;
 
+    quentra::ListenerSettings tlsSettings() const
+    {
+        quentra::ListenerSettings settings = testSettings();
+        settings.sslKeyFile = m_dir.filePath("key.pem");
+        settings.sslCertFile = m_dir.filePath("cert.pem");
+        return settings;
+    }
+
     QString https(quint16 port, const QString &path) const
     {
         return QStringLiteral("https://127.0.0.1:%1%2").arg(port).arg(path);
@@ -42,9 +50,7 @@ void tst_HttpTls::initTestCase()
 
 void tst_HttpTls::servesOverTls()
 {
-    quentra::ListenerSettings settings = testSettings();
-    settings.sslKeyFile = m_dir.filePath("key.pem");
-    settings.sslCertFile = m_dir.filePath("cert.pem");
+    quentra::ListenerSettings settings = tlsSettings();
     TestHandler handler;
     ServerThread server(settings, &handler);
     QVERIFY(server.listening());
@@ -70,9 +76,7 @@ void tst_HttpTls::servesOverTls()
 
 void tst_HttpTls::tlsSocketsHaveLowDelay()
 {
-    quentra::ListenerSettings settings = testSettings();
-    settings.sslKeyFile = m_dir.filePath("key.pem");
-    settings.sslCertFile = m_dir.filePath("cert.pem");
+    quentra::ListenerSettings settings = tlsSettings();
     TestHandler handler;
     ServerThread server(settings, &handler);
     QSslSocket socket;
@@ -87,9 +91,7 @@ void tst_HttpTls::tlsSocketsHaveLowDelay()
 
 void tst_HttpTls::refusalOverTls()
 {
-    quentra::ListenerSettings settings = testSettings();
-    settings.sslKeyFile = m_dir.filePath("key.pem");
-    settings.sslCertFile = m_dir.filePath("cert.pem");
+    quentra::ListenerSettings settings = tlsSettings();
     settings.maxThreads = 1;
     TestHandler handler;
     ServerThread server(settings, &handler);
