@@ -82,9 +82,7 @@ void TestZimbrelFieldEdit::lineEditTypingAndClear()
 
 void TestZimbrelFieldEdit::plainTextTouchedByClickOrTab_data()
 {
-    QTest::addColumn<bool>("byClick");
-    QTest::addRow("tab") << false;
-    QTest::addRow("click") << true;
+    lineEditTouchedOnlyByClick_data();
 }
 
 void TestZimbrelFieldEdit::plainTextTouchedByClickOrTab()
