@@ -1,6 +1,7 @@
 #include "appearanceconfiguration.h"
 #include "colorschemesource.h"
 #include "themable.h"
+#include "themeprobe.h"
 #include "thememanager.h"
 #include "themestore.h"
 
@@ -9,30 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
-
-namespace {
-
-class ProbeWidget : public QWidget, public Themable
-{
-public:
-    explicit ProbeWidget(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        watchTheme(this);
-    }
-    QStringList styledIds;
-    QString toolButtonQSS;
-
-protected:
-    void restyle(const Theme &theme) override
-    {
-        styledIds.append(theme.meta.id);
-        toolButtonQSS = theme.metadataScraperDialog.toolButtonQSS;
-        setStyleSheet(theme.mainToolbar.toolButtonQSS);
-    }
-};
-
-} // namespace
 
 // The life of one themed object, from before the manager is set up to after it is gone.
 // One process per run: the manager is process-wide.
@@ -50,7 +27,7 @@ void TestThemable::lifecycle()
     QVERIFY(dir.isValid());
     ColorSchemeSource::instance()->setAppliesPalette(false);
 
-    ProbeWidget early;
+    ThemeProbe early;
     QCOMPARE(early.styledIds, QStringList{QString()});
     // The default record carries its fixed style sheets and nothing else.
     QCOMPARE(early.toolButtonQSS, QStringLiteral("QToolButton { border: none; }"));
@@ -63,8 +40,8 @@ void TestThemable::lifecycle()
     QCOMPARE(early.styledIds, (QStringList{QString(), QStringLiteral("builtin/light")}));
     QCOMPARE(early.styleSheet(), QStringLiteral("QToolButton {border:none;}"));
 
-    auto *gone = new ProbeWidget;
-    QPointer<ProbeWidget> watcher = gone;
+    auto *gone = new ThemeProbe;
+    QPointer<ThemeProbe> watcher = gone;
     QCOMPARE(gone->styledIds, QStringList{QStringLiteral("builtin/light")});
     delete gone;
     QVERIFY(watcher.isNull());

@@ -1,6 +1,7 @@
 #include "appearanceconfiguration.h"
 #include "colorschemesource.h"
 #include "themable.h"
+#include "themeprobe.h"
 #include "thememanager.h"
 #include "themestore.h"
 
@@ -15,20 +16,6 @@
 
 namespace {
 
-// A themed widget that remembers what it was styled with.
-class ProbeWidget : public QWidget, public Themable
-{
-public:
-    explicit ProbeWidget(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        watchTheme(this);
-    }
-    QStringList styledIds;
-
-protected:
-    void restyle(const Theme &theme) override { styledIds.append(theme.meta.id); }
-};
 
 QPalette paletteOf(const QColor &window, const QColor &windowText, const QColor &base, const QColor &text)
 {
@@ -258,7 +245,7 @@ void TestThemeManager::paletteLightnessRule()
 void TestThemeManager::previewThemeLastsUntilNextResolution()
 {
     start(ThemeMode::Light, ColorScheme::Unknown, lightPalette());
-    ProbeWidget probe;
+    ThemeProbe probe;
     Theme preview = themeFromJson(m_store->themeJson(QStringLiteral("builtin/dark4")));
     ThemeManager::instance()->setCurrentTheme(preview);
     QCOMPARE(probe.styledIds.last(), QStringLiteral("builtin/dark4"));
