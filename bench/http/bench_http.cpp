@@ -4,6 +4,7 @@
 //
 //   bench_http [connections=200] [seconds=10]
 //   bench_http serve <docroot>       (the server process; prints its port)
+#include "benchnginx.h"
 #include "httplistener.h"
 #include "httprequest.h"
 #include "httprequesthandler.h"
@@ -219,25 +220,6 @@ void report(const char *name, const LoadResult &r)
     std::fflush(stdout);
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-bool waitForPort(quint16 port)
-{
-    for (int i = 0; i < 100; ++i) {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, port);
-        if (s.waitForConnected(100))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -274,34 +256,13 @@ int main(int argc, char *argv[])
     if (!server.waitForFinished(15000))
         server.kill();
 
-    const QString nginx = QStandardPaths::findExecutable("nginx", { "/usr/sbin", "/usr/local/sbin", "/usr/bin" });
-    if (nginx.isEmpty()) {
-        std::printf("nginx   not installed, no comparison\n");
+    BenchNginx nginx;
+    QString error;
+    if (!nginx.start(docroot, dir.filePath("nginx"), "/file.bin", &error)) {
+        std::printf("nginx   no comparison: %s\n", qPrintable(error));
         return 0;
     }
-    const quint16 nginxPort = freePort();
-    QDir().mkpath(dir.filePath("nginx/logs"));
-    QFile conf(dir.filePath("nginx/nginx.conf"));
-    conf.open(QIODevice::WriteOnly);
-    conf.write(QStringLiteral("daemon off; worker_processes auto; pid %1/nginx.pid; error_log %1/logs/error.log;\n"
-                              "events { worker_connections 4096; }\n"
-                              "http { access_log off; keepalive_requests 1000000; client_body_temp_path %1;\n"
-                              "  proxy_temp_path %1; fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1;\n"
-                              "  server { listen 127.0.0.1:%2; root %3; } }\n")
-                       .arg(dir.filePath("nginx"))
-                       .arg(nginxPort)
-                       .arg(docroot)
-                       .toUtf8());
-    conf.close();
-    QProcess nginxProcess;
-    nginxProcess.start(nginx, { "-p", dir.filePath("nginx"), "-c", conf.fileName() });
-    if (!nginxProcess.waitForStarted() || !waitForPort(nginxPort)) {
-        std::printf("nginx   did not start\n");
-        return 0;
-    }
-    report("nginx", load(nginxPort, "/file.bin", connections, seconds));
-    nginxProcess.terminate();
-    if (!nginxProcess.waitForFinished(10000))
-        nginxProcess.kill();
+    report("nginx", load(nginx.port(), "/file.bin", connections, seconds));
+    nginx.stop();
     return 0;
 }

@@ -3,7 +3,13 @@
 #include "httplog.h"
 
 #include <QElapsedTimer>
+#include <QSslSocket>
 #include <QTcpSocket>
+
+#include <cerrno>
+
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace quentra {
 
@@ -17,6 +23,8 @@ constexpr int stalledWriteMs = 30000;
 // they go to the socket: a reply leaves in a few large writes instead of a
 // small write per header, size line and part.
 constexpr qsizetype gatherLimit = 262144;
+// Parts from this size on are sent without copying them where the socket allows.
+constexpr qsizetype directMinimum = 32768;
 
 } // namespace
 
@@ -32,12 +40,17 @@ struct HttpResponse::Private {
     bool chunkedMode = false;
     bool broken = false;
     bool bodySuppressed = false;
+    // Plain TCP: large parts go from the caller's bytes straight to the
+    // descriptor together with what was gathered before them, no copy.
+    bool direct = false;
     QByteArray gathered;
 
     bool aborted() const { return abortFlag && abortFlag->load(); }
     void gather(const char *data, qsizetype size);
     void gather(const QByteArray &data) { gather(data.constData(), data.size()); }
     bool sendGathered();
+    void sendBody(const QByteArray &data);
+    bool sendDirect(const char *data, qsizetype size);
     void writeHeaders();
 };
 
@@ -46,6 +59,7 @@ HttpResponse::HttpResponse(QTcpSocket *socket, const std::atomic_bool *abortFlag
 {
     d->socket = socket;
     d->abortFlag = abortFlag;
+    d->direct = socket && !qobject_cast<QSslSocket *>(socket) && socket->socketDescriptor() != -1;
 }
 
 HttpResponse::~HttpResponse()
@@ -138,6 +152,62 @@ bool HttpResponse::Private::sendGathered()
     return true;
 }
 
+void HttpResponse::Private::sendBody(const QByteArray &data)
+{
+    if (direct && data.size() >= directMinimum && !broken && socket->bytesToWrite() == 0
+        && socket->state() == QAbstractSocket::ConnectedState) {
+        sendDirect(data.constData(), data.size());
+        return;
+    }
+    gather(data);
+}
+
+// Gathered bytes and the part in one system call, as far as the kernel takes
+// them; the socket queues the rest. Only used while the socket queues nothing,
+// so the order of bytes on the wire is kept.
+bool HttpResponse::Private::sendDirect(const char *data, qsizetype size)
+{
+    const int fd = int(socket->socketDescriptor());
+    iovec pieces[2] = { { gathered.data(), size_t(gathered.size()) }, { const_cast<char *>(data), size_t(size) } };
+    int first = gathered.isEmpty() ? 1 : 0;
+    while (first < 2) {
+        msghdr message {};
+        message.msg_iov = pieces + first;
+        message.msg_iovlen = size_t(2 - first);
+        const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (sent > 0) {
+            size_t left = size_t(sent);
+            while (first < 2 && left >= pieces[first].iov_len) {
+                left -= pieces[first].iov_len;
+                ++first;
+            }
+            if (first < 2) {
+                pieces[first].iov_base = static_cast<char *>(pieces[first].iov_base) + left;
+                pieces[first].iov_len -= left;
+            }
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The kernel is full: the rest waits in the socket's buffer, and
+            // the next part is held back there as any other write.
+            for (; first < 2; ++first) {
+                if (pieces[first].iov_len > 0
+                    && socket->write(static_cast<const char *>(pieces[first].iov_base), qint64(pieces[first].iov_len)) < 0)
+                    broken = true;
+            }
+            gathered.clear();
+            return !broken;
+        }
+        broken = true;
+        gathered.clear();
+        return false;
+    }
+    gathered.clear();
+    return true;
+}
+
 void HttpResponse::Private::writeHeaders()
 {
     gather("HTTP/1.1 ", 9);
@@ -186,10 +256,10 @@ void HttpResponse::write(const QByteArray &data, bool lastPart)
         if (d->chunkedMode) {
             d->gather(QByteArray::number(data.size(), 16));
             d->gather("\r\n", 2);
-            d->gather(data);
+            d->sendBody(data);
             d->gather("\r\n", 2);
         } else {
-            d->gather(data);
+            d->sendBody(data);
         }
     }
     if (lastPart) {

@@ -1,0 +1,185 @@
+// Warm page latency of the real API page route of a real library against
+// nginx serving the same page file, side by side in one run: wrk with 1 and
+// with 32 keep-alive connections on loopback, p50 and p99 and requests/s.
+//
+//   bench_pagelatency [seconds per run=5]
+#include "apitestclient.h"
+#include "apitestlibrary.h"
+#include "benchnginx.h"
+#include "libraryfixtures.h"
+#include "qslog.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// An incompressible JPEG of about the given size, as a large scanned page is.
+QByteArray noiseJpeg(qsizetype atLeast)
+{
+    for (int side = 400;; side += 4) {
+        QImage image(side, side, QImage::Format_RGB32);
+        // RGB32 ignores the top byte, so random words are random colours.
+        QRandomGenerator(quint32(side)).fillRange(reinterpret_cast<quint32 *>(image.bits()), image.sizeInBytes() / 4);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 90);
+        if (bytes.size() >= atLeast)
+            return bytes;
+    }
+}
+
+struct WrkResult {
+    bool ok = false;
+    double p50Ms = 0;
+    double p99Ms = 0;
+    double requestsPerSecond = 0;
+    long long bad = 0; // non-2xx replies and socket errors
+    QString output;
+};
+
+double milliseconds(const QString &value)
+{
+    static const QRegularExpression number(QStringLiteral("^([0-9.]+)(us|ms|s)$"));
+    const QRegularExpressionMatch m = number.match(value);
+    if (!m.hasMatch())
+        return -1;
+    const double v = m.captured(1).toDouble();
+    return m.captured(2) == "us" ? v / 1000 : m.captured(2) == "s" ? v * 1000 : v;
+}
+
+// Runs wrk while this thread's event loop goes on: the server under test
+// accepts its connections on this thread.
+WrkResult runWrk(const QString &wrk, const QString &url, int connections, int seconds, const QByteArray &header)
+{
+    QStringList args { "-t", QString::number(qMin(connections, 4)), "-c", QString::number(connections), "-d",
+                       QStringLiteral("%1s").arg(seconds), "--latency", "--timeout", "10s" };
+    if (!header.isEmpty())
+        args << "-H" << QString::fromLatin1(header);
+    args << url;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    process.start(wrk, args);
+    loop.exec();
+    WrkResult result;
+    result.output = QString::fromLocal8Bit(process.readAll());
+    const QRegularExpression p50(QStringLiteral("\\n\\s*50%\\s+(\\S+)"));
+    const QRegularExpression p99(QStringLiteral("\\n\\s*99%\\s+(\\S+)"));
+    const QRegularExpression rate(QStringLiteral("Requests/sec:\\s+([0-9.]+)"));
+    const QRegularExpression non2xx(QStringLiteral("Non-2xx or 3xx responses:\\s+([0-9]+)"));
+    const QRegularExpression errors(QStringLiteral("Socket errors: connect (\\d+), read (\\d+), write (\\d+), timeout (\\d+)"));
+    result.p50Ms = milliseconds(p50.match(result.output).captured(1));
+    result.p99Ms = milliseconds(p99.match(result.output).captured(1));
+    result.requestsPerSecond = rate.match(result.output).captured(1).toDouble();
+    result.bad = non2xx.match(result.output).captured(1).toLongLong();
+    const QRegularExpressionMatch e = errors.match(result.output);
+    for (int i = 1; e.hasMatch() && i <= 4; ++i)
+        result.bad += e.captured(i).toLongLong();
+    result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && result.p50Ms >= 0
+            && result.p99Ms >= 0 && result.requestsPerSecond > 0;
+    return result;
+}
+
+void printRow(int connections, const char *server, const WrkResult &r)
+{
+    if (!r.ok) {
+        std::printf("%5d  %-6s  wrk failed:\n%s\n", connections, server, qPrintable(r.output));
+        return;
+    }
+    std::printf("%5d  %-6s  %9.0f  %8.3f  %8.3f  %8lld\n", connections, server, r.requestsPerSecond, r.p50Ms,
+                r.p99Ms, r.bad);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    LibraryFixtures::IsolatedEnvironment environment;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
+    QsLogging::Logger::instance().setLoggingLevel(QsLogging::OffLevel);
+    const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
+
+    const QString wrk = QStandardPaths::findExecutable("wrk");
+    if (wrk.isEmpty()) {
+        std::fprintf(stderr, "wrk is not installed\n");
+        return 1;
+    }
+    const QByteArray page = noiseJpeg(568 * 1000);
+    ApiTestLibrary library;
+    library.addComic({ QStringLiteral("/Bench/one page.cbz"), { { QStringLiteral("p001.jpg"), page } },
+                       ComicFixtures::Packer::ZipStored });
+    QString error;
+    if (!library.build(&error) || !library.startServer(&error)) {
+        std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QByteArray session = "bench-page-latency";
+    const QByteArray comic = library.libraryPrefix() + "/comic/"
+            + QByteArray::number(library.comicId(QStringLiteral("/Bench/one page.cbz")));
+    if (ApiTestClient::get(library.port(), comic, session).status != 200) {
+        std::fprintf(stderr, "the comic did not open\n");
+        return 1;
+    }
+    const QByteArray pagePath = comic + "/page/0";
+    ApiReply first;
+    for (int i = 0; i < 2000; ++i) {
+        first = ApiTestClient::get(library.port(), pagePath, session);
+        if (first.status != 412)
+            break;
+    }
+    if (first.status != 200 || first.body != page) {
+        std::fprintf(stderr, "the page route answered %d with %lld bytes, not the page\n", first.status,
+                     static_cast<long long>(first.body.size()));
+        return 1;
+    }
+
+    QTemporaryDir dir;
+    const QString docroot = dir.filePath("docroot");
+    QDir().mkpath(docroot);
+    QFile file(docroot + "/page.jpg");
+    if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size())
+        return 1;
+    file.close();
+    BenchNginx nginx;
+    const bool haveNginx = nginx.start(docroot, dir.filePath("nginx"), "/page.jpg", &error);
+    if (!haveNginx)
+        std::printf("no nginx comparison: %s\n", qPrintable(error));
+
+    std::printf("warm page of %lld bytes, wrk %d s per run, keep-alive connections on loopback\n",
+                static_cast<long long>(page.size()), seconds);
+    std::printf("conns  server      req/s    p50 ms    p99 ms  bad\n");
+    const QString ours = QStringLiteral("http://127.0.0.1:%1%2").arg(library.port()).arg(QString::fromLatin1(pagePath));
+    const QString theirs = QStringLiteral("http://127.0.0.1:%1/page.jpg").arg(nginx.port());
+    for (const int connections : { 1, 32 }) {
+        const WrkResult a = runWrk(wrk, ours, connections, seconds, "x-request-id: " + session);
+        printRow(connections, "ours", a);
+        if (!haveNginx)
+            continue;
+        const WrkResult b = runWrk(wrk, theirs, connections, seconds, QByteArray());
+        printRow(connections, "nginx", b);
+        if (a.ok && b.ok)
+            std::printf("%5d  ratio   req/s %.2f of nginx, p50 %.2fx nginx's\n", connections,
+                        a.requestsPerSecond / b.requestsPerSecond, a.p50Ms / b.p50Ms);
+        std::fflush(stdout);
+    }
+    nginx.stop();
+    library.stopServer();
+    return 0;
+}

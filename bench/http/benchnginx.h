@@ -1,0 +1,31 @@
+#ifndef BENCHNGINX_H
+#define BENCHNGINX_H
+
+#include <QProcess>
+#include <QString>
+
+// nginx serving a folder on loopback for a side-by-side comparison, with its
+// pid, logs and temporary files in a folder of the bench's own. Its workers run
+// as the current user, so they read the same private folders the bench made.
+class BenchNginx
+{
+public:
+    ~BenchNginx();
+    // Starts nginx and checks that probePath answers 200; false with the
+    // reason otherwise (nginx missing, start failed, probe failed).
+    [[nodiscard]] bool start(const QString &docroot, const QString &workFolder, const QByteArray &probePath,
+                             QString *error);
+    quint16 port() const { return m_port; }
+    void stop();
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+// The status code of one GET over a fresh loopback connection, 0 on failure;
+// the body goes to body when given.
+int benchGet(quint16 port, const QByteArray &target, const QByteArray &extraHeaders = QByteArray(),
+             QByteArray *body = nullptr);
+
+#endif
