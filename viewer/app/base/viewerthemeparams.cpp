@@ -2,6 +2,9 @@
 
 #include "themejson.h"
 
+#include <initializer_list>
+#include <utility>
+
 ViewerThemeParams::ViewerThemeParams()
 {
     toolbar.styleSheetTemplate
@@ -86,66 +89,68 @@ QJsonObject section(const QJsonObject &json, const char *name)
     return json.value(QLatin1String(name)).toObject();
 }
 
+// Each listed key of one section into its member; unreadable values keep the default.
+template <typename Section>
+void readColors(const QJsonObject &json, const char *name, Section &target,
+    std::initializer_list<std::pair<const char *, QColor Section::*>> keys)
+{
+    const QJsonObject values = section(json, name);
+    for (const auto &[key, member] : keys)
+        readThemeColor(values, key, target.*member);
+}
+
 } // namespace
 
 ViewerThemeParams ViewerThemeParams::fromJson(const QJsonObject &json)
 {
+    using P = ViewerThemeParams;
     ViewerThemeParams p;
     p.meta = readMeta(section(json, "meta"));
-
-    const QJsonObject toolbar = section(json, "toolbar");
-    readThemeColor(toolbar, "iconColor", p.toolbar.iconColor);
-    readThemeColor(toolbar, "iconDisabledColor", p.toolbar.iconDisabledColor);
-    readThemeColor(toolbar, "iconCheckedColor", p.toolbar.iconCheckedColor);
-    readThemeColor(toolbar, "backgroundColor", p.toolbar.backgroundColor);
-    readThemeColor(toolbar, "separatorColor", p.toolbar.separatorColor);
-    readThemeColor(toolbar, "checkedButtonColor", p.toolbar.checkedButtonColor);
-    readThemeColor(toolbar, "menuIndicatorColor", p.toolbar.menuIndicatorColor);
-
-    const QJsonObject viewer = section(json, "viewer");
-    readThemeColor(viewer, "defaultBackgroundColor", p.viewer.defaultBackgroundColor);
-    readThemeColor(viewer, "defaultTextColor", p.viewer.defaultTextColor);
-    readThemeColor(viewer, "infoBackgroundColor", p.viewer.infoBackgroundColor);
-    readThemeColor(viewer, "infoTextColor", p.viewer.infoTextColor);
-
-    const QJsonObject flow = section(json, "goToFlowWidget");
-    readThemeColor(flow, "flowBackgroundColor", p.goToFlowWidget.flowBackgroundColor);
-    readThemeColor(flow, "flowTextColor", p.goToFlowWidget.flowTextColor);
-    readThemeColor(flow, "toolbarBackgroundColor", p.goToFlowWidget.toolbarBackgroundColor);
-    readThemeColor(flow, "sliderBorderColor", p.goToFlowWidget.sliderBorderColor);
-    readThemeColor(flow, "sliderGrooveColor", p.goToFlowWidget.sliderGrooveColor);
-    readThemeColor(flow, "sliderHandleColor", p.goToFlowWidget.sliderHandleColor);
-    readThemeColor(flow, "editBorderColor", p.goToFlowWidget.editBorderColor);
-    readThemeColor(flow, "editBackgroundColor", p.goToFlowWidget.editBackgroundColor);
-    readThemeColor(flow, "editTextColor", p.goToFlowWidget.editTextColor);
-    readThemeColor(flow, "labelTextColor", p.goToFlowWidget.labelTextColor);
-    readThemeColor(flow, "iconColor", p.goToFlowWidget.iconColor);
-
-    const QJsonObject help = section(json, "helpAboutDialog");
-    readThemeColor(help, "headingColor", p.helpAboutDialog.headingColor);
-    readThemeColor(help, "linkColor", p.helpAboutDialog.linkColor);
-
-    const QJsonObject whatsNew = section(json, "whatsNewDialog");
-    readThemeColor(whatsNew, "backgroundColor", p.whatsNewDialog.backgroundColor);
-    readThemeColor(whatsNew, "headerTextColor", p.whatsNewDialog.headerTextColor);
-    readThemeColor(whatsNew, "versionTextColor", p.whatsNewDialog.versionTextColor);
-    readThemeColor(whatsNew, "contentTextColor", p.whatsNewDialog.contentTextColor);
-    readThemeColor(whatsNew, "linkColor", p.whatsNewDialog.linkColor);
-    readThemeColor(whatsNew, "closeButtonColor", p.whatsNewDialog.closeButtonColor);
-    readThemeColor(whatsNew, "headerDecorationColor", p.whatsNewDialog.headerDecorationColor);
-
-    readThemeColor(section(json, "shortcutsIcons"), "iconColor", p.shortcutsIcons.iconColor);
-    readThemeColor(section(json, "dialogIcons"), "iconColor", p.dialogIcons.iconColor);
-
-    const QJsonObject translator = section(json, "translator");
-    readThemeColor(translator, "backgroundColor", p.translator.backgroundColor);
-    readThemeColor(translator, "inputBackgroundColor", p.translator.inputBackgroundColor);
-    readThemeColor(translator, "inputDarkerBackgroundColor", p.translator.inputDarkerBackgroundColor);
-    readThemeColor(translator, "selectionBackgroundColor", p.translator.selectionBackgroundColor);
-    readThemeColor(translator, "primaryTextColor", p.translator.primaryTextColor);
-    readThemeColor(translator, "secondaryTextColor", p.translator.secondaryTextColor);
-    readThemeColor(translator, "scrollbarHandleColor", p.translator.scrollbarHandleColor);
-    readThemeColor(translator, "borderColor", p.translator.borderColor);
-    readThemeColor(translator, "iconColor", p.translator.iconColor);
+    readColors(json, "toolbar", p.toolbar,
+        { { "iconColor", &P::Toolbar::iconColor }, { "iconDisabledColor", &P::Toolbar::iconDisabledColor },
+            { "iconCheckedColor", &P::Toolbar::iconCheckedColor },
+            { "backgroundColor", &P::Toolbar::backgroundColor },
+            { "separatorColor", &P::Toolbar::separatorColor },
+            { "checkedButtonColor", &P::Toolbar::checkedButtonColor },
+            { "menuIndicatorColor", &P::Toolbar::menuIndicatorColor } });
+    readColors(json, "viewer", p.viewer,
+        { { "defaultBackgroundColor", &P::Viewer::defaultBackgroundColor },
+            { "defaultTextColor", &P::Viewer::defaultTextColor },
+            { "infoBackgroundColor", &P::Viewer::infoBackgroundColor },
+            { "infoTextColor", &P::Viewer::infoTextColor } });
+    readColors(json, "goToFlowWidget", p.goToFlowWidget,
+        { { "flowBackgroundColor", &P::GoToFlowWidget::flowBackgroundColor },
+            { "flowTextColor", &P::GoToFlowWidget::flowTextColor },
+            { "toolbarBackgroundColor", &P::GoToFlowWidget::toolbarBackgroundColor },
+            { "sliderBorderColor", &P::GoToFlowWidget::sliderBorderColor },
+            { "sliderGrooveColor", &P::GoToFlowWidget::sliderGrooveColor },
+            { "sliderHandleColor", &P::GoToFlowWidget::sliderHandleColor },
+            { "editBorderColor", &P::GoToFlowWidget::editBorderColor },
+            { "editBackgroundColor", &P::GoToFlowWidget::editBackgroundColor },
+            { "editTextColor", &P::GoToFlowWidget::editTextColor },
+            { "labelTextColor", &P::GoToFlowWidget::labelTextColor },
+            { "iconColor", &P::GoToFlowWidget::iconColor } });
+    readColors(json, "helpAboutDialog", p.helpAboutDialog,
+        { { "headingColor", &P::HelpAboutDialog::headingColor },
+            { "linkColor", &P::HelpAboutDialog::linkColor } });
+    readColors(json, "whatsNewDialog", p.whatsNewDialog,
+        { { "backgroundColor", &P::WhatsNewDialog::backgroundColor },
+            { "headerTextColor", &P::WhatsNewDialog::headerTextColor },
+            { "versionTextColor", &P::WhatsNewDialog::versionTextColor },
+            { "contentTextColor", &P::WhatsNewDialog::contentTextColor },
+            { "linkColor", &P::WhatsNewDialog::linkColor },
+            { "closeButtonColor", &P::WhatsNewDialog::closeButtonColor },
+            { "headerDecorationColor", &P::WhatsNewDialog::headerDecorationColor } });
+    readColors(json, "shortcutsIcons", p.shortcutsIcons, { { "iconColor", &P::ShortcutsIcons::iconColor } });
+    readColors(json, "dialogIcons", p.dialogIcons, { { "iconColor", &P::DialogIcons::iconColor } });
+    readColors(json, "translator", p.translator,
+        { { "backgroundColor", &P::Translator::backgroundColor },
+            { "inputBackgroundColor", &P::Translator::inputBackgroundColor },
+            { "inputDarkerBackgroundColor", &P::Translator::inputDarkerBackgroundColor },
+            { "selectionBackgroundColor", &P::Translator::selectionBackgroundColor },
+            { "primaryTextColor", &P::Translator::primaryTextColor },
+            { "secondaryTextColor", &P::Translator::secondaryTextColor },
+            { "scrollbarHandleColor", &P::Translator::scrollbarHandleColor },
+            { "borderColor", &P::Translator::borderColor }, { "iconColor", &P::Translator::iconColor } });
     return p;
 }

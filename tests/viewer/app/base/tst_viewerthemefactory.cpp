@@ -138,6 +138,8 @@ private slots:
     void cachePathStaysInsideCacheFolder_data();
     void cachePathStaysInsideCacheFolder();
     void unwritableCacheLeavesPicturesNull();
+    void missingPictureWarnsAndDrawsNothing_data();
+    void missingPictureWarnsAndDrawsNothing();
 };
 
 void TestViewerThemeFactory::builtinThemesBuild_data()
@@ -591,6 +593,38 @@ void TestViewerThemeFactory::unwritableCacheLeavesPicturesNull()
     // Colours and style sheets are still made.
     QCOMPARE(theme.translator.backgroundColor, QColor(0x40, 0x40, 0x40));
     QVERIFY(theme.goToFlowWidget.labelStyleSheet.contains("#000000"));
+}
+
+void TestViewerThemeFactory::missingPictureWarnsAndDrawsNothing_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("twin");
+    QTest::addRow("svg file") << ":/images/none/ghost.svg" << ":/images/none/ghost_18x18.svg";
+    QTest::addRow("no extension") << ":/images/none/ghost" << ":/images/none/ghost_18x18";
+}
+
+void TestViewerThemeFactory::missingPictureWarnsAndDrawsNothing()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, twin);
+    auto capture = std::make_shared<CapturingDestination>();
+    QsLogging::Logger::instance().addDestination(capture);
+    QIcon icon;
+    QIcon icon18;
+    ThemeMeta meta;
+    meta.id = QStringLiteral("test/missing");
+    makeToolbarIconPair(icon, icon18, path, Qt::red, Qt::green, Qt::blue, meta);
+    const QStringList warnings = capture->lines();
+    QsLogging::Logger::instance().removeAllDestinations();
+
+    QVERIFY2(warnings.contains("Failed to open SVG resource: " + path), qPrintable(warnings.join('\n')));
+    QVERIFY2(warnings.contains("Failed to open SVG resource: " + twin), qPrintable(warnings.join('\n')));
+    for (const QIcon &drawn : {icon, icon18}) {
+        const QImage image = drawn.pixmap(18, 18).toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QCOMPARE(qAlpha(image.pixel(x, y)), 0);
+    }
 }
 
 QTEST_MAIN(TestViewerThemeFactory)
