@@ -9,6 +9,7 @@
 ImageLoader3D::ImageLoader3D(ZimbrelComicFlow3D *flow)
     : m_flow(flow)
 {
+    setObjectName(QStringLiteral("ImageLoader3D"));
 }
 
 ImageLoader3D::~ImageLoader3D()

@@ -292,8 +292,15 @@ void ZimbrelFlow3D::populate(int count)
         m_scene.pendingCount = count;
         return;
     }
+    populateSlides(count, true);
+}
+
+void ZimbrelFlow3D::populateSlides(int count, bool clearFirst)
+{
     startAnimationTimer();
-    clear();
+    // The first build keeps a centre asked for before there were slides.
+    if (clearFirst)
+        clear();
     const int centre = m_scene.appendPlaceholders(count);
     emit centerIndexChanged(centre);
 }
@@ -643,12 +650,12 @@ void ZimbrelFlow3D::initializeGL()
     ensureProgram();
 
     if (!m_initialized) {
-        m_initialized = true;
         if (m_scene.pendingCount != -1) {
             const int count = m_scene.pendingCount;
             m_scene.pendingCount = -1;
-            populate(count);
+            populateSlides(count, false);
         }
+        m_initialized = true;
     }
     startAnimationTimer();
 }
@@ -717,6 +724,9 @@ void ZimbrelFlow3D::contextAboutToBeDestroyed()
         releaseGLResources();
         doneCurrent();
     }
+    if (m_context)
+        disconnect(m_context, nullptr, this, nullptr);
+    m_context = nullptr;
     m_scene.dropTextures();
     pendingUploads.clear();
     m_ribbonRebuild = true;

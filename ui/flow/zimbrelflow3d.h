@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <QSet>
 
 #include <memory>
@@ -131,6 +132,7 @@ protected:
     void setPendingCount(int count) { m_scene.pendingCount = count; }
 
 private:
+    void populateSlides(int count, bool clearFirst);
     void contextAboutToBeDestroyed();
     void releaseGLResources();
     void releaseTextures(const QList<quint32> &textures);
@@ -159,7 +161,7 @@ private:
     int m_captionCenter = -1;
     int m_captionCount = -1;
 
-    QOpenGLContext *m_context = nullptr;
+    QPointer<QOpenGLContext> m_context;
     std::unique_ptr<QOpenGLShaderProgram> m_program;
     bool m_programFailed = false;
     quint32 m_vao = 0;
