@@ -263,3 +263,18 @@ QVector3D FlowScene::planeIntersection(int x, int y, const Zimbrel3DImageRHI &sl
     const float t = -nearPoint.z() / direction.z();
     return nearPoint + direction * t;
 }
+
+QList<int> FlowScene::nearestFirst(int center, int window, int count)
+{
+    QList<int> order;
+    auto consider = [&](int i) {
+        if (i >= 0 && i < count)
+            order.append(i);
+    };
+    consider(center);
+    for (int d = 1; d <= window; ++d) {
+        consider(center + d);
+        consider(center - d);
+    }
+    return order;
+}

@@ -71,6 +71,10 @@ public:
 
     void resetAnimation();
 
+    // The slides around `center` in the order images are loaded: center, +1, -1, +2, -2,
+    // ... up to `window` each way, limited to 0..count-1.
+    static QList<int> nearestFirst(int center, int window, int count);
+
     // Where the pointer at (x, y) meets the plane of `slide`, in the card's own units.
     QVector3D planeIntersection(int x, int y, const Zimbrel3DImageRHI &slide, QSize pixelSize, qreal devicePixelRatio) const;
 

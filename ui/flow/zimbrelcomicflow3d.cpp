@@ -96,21 +96,6 @@ int ZimbrelComicFlow3D::windowForPerformance(int performance)
     }
 }
 
-QList<int> ZimbrelComicFlow3D::loadOrder(int center, int window, int count)
-{
-    QList<int> order;
-    auto consider = [&](int i) {
-        if (i >= 0 && i < count)
-            order.append(i);
-    };
-    consider(center);
-    for (int d = 1; d <= window; ++d) {
-        consider(center + d);
-        consider(center - d);
-    }
-    return order;
-}
-
 void ZimbrelComicFlow3D::updateImageData()
 {
     const ImageLoader3D::State state = loader->state();
@@ -141,7 +126,7 @@ void ZimbrelComicFlow3D::updateImageData()
 
     if (paths.isEmpty())
         return;
-    const QList<int> candidates = loadOrder(scene.centerIndex, windowForPerformance(performanceLevel()), scene.count());
+    const QList<int> candidates = FlowScene::nearestFirst(scene.centerIndex, windowForPerformance(performanceLevel()), scene.count());
     for (int candidate : candidates) {
         const bool isLoaded = candidate < scene.loaded.size() && scene.loaded[candidate];
         if (isLoaded || triedIndexes.contains(candidate) || candidate >= paths.size())

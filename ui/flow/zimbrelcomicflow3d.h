@@ -28,9 +28,6 @@ public:
     const QStringList &imagePaths() const { return paths; }
     ImageLoader3D *imageLoader() const { return loader.get(); }
 
-    // The covers around `center` in the order they are asked for: center, +1, -1, +2, -2,
-    // ... up to `window` each way, limited to 0..count-1.
-    static QList<int> loadOrder(int center, int window, int count);
     static int windowForPerformance(int performance);
 
 public slots:

@@ -43,6 +43,7 @@ public:
     virtual void remove(int index);
     void addSlide(quint32 texture, float width, float height, int index);
     void replaceSlide(quint32 texture, float width, float height, int index);
+    void replaceTexture(quint32 texture, float widthScale, float aspectRatio, int index) { replaceSlide(texture, widthScale, aspectRatio, index); }
     void showPrevious();
     void showNext();
 

@@ -41,6 +41,8 @@ private slots:
     void droppedTexturesFallBackToPlaceholders();
     void hitTest_data();
     void hitTest();
+    void nearestFirst_data();
+    void nearestFirst();
 };
 
 void TestFlowScene::presetPositions_data()
@@ -320,6 +322,26 @@ void TestFlowScene::hitTest()
     // At the horizontal middle the pointer meets the card's middle.
     if (x == 400)
         QVERIFY(qAbs(hit.x()) < 0.01f);
+}
+
+void TestFlowScene::nearestFirst_data()
+{
+    QTest::addColumn<int>("center");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addRow("middle") << 50 << 3 << 100 << QList<int>{50, 51, 49, 52, 48, 53, 47};
+    QTest::addRow("start skips negatives") << 0 << 8 << 30 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::addRow("end skips past the last") << 9 << 2 << 10 << QList<int>{9, 8, 7};
+    QTest::addRow("empty row") << 0 << 8 << 0 << QList<int>{};
+}
+
+void TestFlowScene::nearestFirst()
+{
+    QFETCH(int, center);
+    QFETCH(int, window);
+    QFETCH(int, count);
+    QTEST(FlowScene::nearestFirst(center, window, count), "expected");
 }
 
 QTEST_GUILESS_MAIN(TestFlowScene)

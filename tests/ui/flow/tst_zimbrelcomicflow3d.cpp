@@ -192,7 +192,7 @@ void TestZimbrelComicFlow3D::loadOrderAroundTheCentre()
     flow->show();
     QVERIFY(QTest::qWaitForWindowExposed(flow.get()));
     QTRY_VERIFY_WITH_TIMEOUT(order.size() == 21 && idle(*flow), 30000);
-    QCOMPARE(order, ZimbrelComicFlow3D::loadOrder(50, 10, 100));
+    QCOMPARE(order, FlowScene::nearestFirst(50, 10, 100));
     QCOMPARE(order.mid(0, 5), (QList<int>{50, 51, 49, 52, 48}));
     QCOMPARE(order.mid(19), (QList<int>{60, 40}));
     QTest::qWait(200);

@@ -1,0 +1,233 @@
+#include "zimbrelflow3d.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+
+namespace {
+// The base drawing and input with placeholder slides only.
+class PlainFlow : public ZimbrelFlow3D
+{
+public:
+    explicit PlainFlow(const Preset &preset = presetClassic)
+        : ZimbrelFlow3D(nullptr, preset)
+    {
+    }
+    void updateImageData() override { ++imageRequests; }
+    int imageRequests = 0;
+};
+
+std::unique_ptr<PlainFlow> shownFlow(int count, int centre)
+{
+    auto flow = std::make_unique<PlainFlow>();
+    flow->resize(800, 400);
+    flow->populate(count);
+    flow->setCenterIndexWithoutAnimation(centre);
+    flow->show();
+    if (!QTest::qWaitForWindowExposed(flow.get()))
+        return {};
+    if (!QTest::qWaitFor([&] { return flow->slideCount() == count; }))
+        return {};
+    return flow;
+}
+
+void sendWheel(QWidget *widget, QPoint angle)
+{
+    QWheelEvent event(QPointF(10, 10), widget->mapToGlobal(QPointF(10, 10)), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget, &event);
+}
+} // namespace
+
+class TestZimbrelFlow3D : public QObject
+{
+    Q_OBJECT
+private slots:
+    void keys_data();
+    void keys();
+    void upIsTakenOtherKeysPassOn();
+    void wheelTurns();
+    void clicksBesideTheCentreMove_data();
+    void clicksBesideTheCentreMove();
+    void doubleClickOnTheCentreSelects();
+    void setterConversions();
+    void performanceRebuildsTheSlides();
+    void captionFollowsTheCentre();
+    void timerStopsWhenNothingMoves();
+};
+
+void TestZimbrelFlow3D::keys_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("centre");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("emitted");
+    const int none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+    QTest::addRow("right") << 5 << 2 << false << int(Qt::Key_Right) << none << 3 << true;
+    QTest::addRow("left") << 5 << 2 << false << int(Qt::Key_Left) << none << 1 << true;
+    QTest::addRow("left at the start") << 5 << 0 << false << int(Qt::Key_Left) << none << 0 << false;
+    QTest::addRow("right at the end") << 5 << 4 << false << int(Qt::Key_Right) << none << 4 << false;
+    QTest::addRow("one slide") << 1 << 0 << false << int(Qt::Key_Right) << none << 0 << false;
+    QTest::addRow("right to left: left goes on") << 5 << 2 << true << int(Qt::Key_Left) << none << 3 << true;
+    QTest::addRow("ctrl+right jumps to the end") << 5 << 0 << false << int(Qt::Key_Right) << ctrl << 4 << true;
+    QTest::addRow("ctrl+right jumps ten") << 40 << 5 << false << int(Qt::Key_Right) << ctrl << 15 << true;
+    QTest::addRow("ctrl+left stops at zero") << 40 << 5 << false << int(Qt::Key_Left) << ctrl << 0 << true;
+    QTest::addRow("ctrl+left at zero") << 40 << 0 << false << int(Qt::Key_Left) << ctrl << 0 << false;
+    QTest::addRow("ctrl+shift is no jump") << 40 << 5 << false << int(Qt::Key_Right) << int(Qt::ControlModifier | Qt::ShiftModifier) << 6 << true;
+}
+
+void TestZimbrelFlow3D::keys()
+{
+    QFETCH(int, count);
+    QFETCH(int, centre);
+    QFETCH(bool, rightToLeft);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    auto flow = shownFlow(count, centre);
+    QVERIFY(flow);
+    flow->setFlowRightToLeft(rightToLeft);
+    QSignalSpy centres(flow.get(), &ZimbrelFlow3D::centerIndexChanged);
+    QTest::keyClick(flow.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTEST(flow->centerIndex(), "expected");
+    QFETCH(bool, emitted);
+    QCOMPARE(centres.size(), emitted ? 1 : 0);
+    if (emitted)
+        QCOMPARE(centres.first().at(0).toInt(), flow->centerIndex());
+}
+
+void TestZimbrelFlow3D::upIsTakenOtherKeysPassOn()
+{
+    auto flow = shownFlow(3, 1);
+    QVERIFY(flow);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    up.ignore();
+    QCoreApplication::sendEvent(flow.get(), &up);
+    QVERIFY(up.isAccepted());
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(flow.get(), &other);
+    QVERIFY(!other.isAccepted());
+    QCOMPARE(flow->centerIndex(), 1);
+}
+
+void TestZimbrelFlow3D::wheelTurns()
+{
+    auto flow = shownFlow(5, 2);
+    QVERIFY(flow);
+    QSignalSpy centres(flow.get(), &ZimbrelFlow3D::centerIndexChanged);
+    QTest::qWait(20); // past the 16 ms after the last turn (construction)
+    sendWheel(flow.get(), {0, -120});
+    QCOMPARE(flow->centerIndex(), 3);
+    QTest::qWait(20);
+    sendWheel(flow.get(), {0, 120});
+    QCOMPARE(flow->centerIndex(), 2);
+    QCOMPARE(centres.size(), 2);
+}
+
+void TestZimbrelFlow3D::clicksBesideTheCentreMove_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<int>("expected");
+    QTest::addRow("right of the card") << 560 << false << 3;
+    QTest::addRow("left of the card") << 240 << false << 1;
+    QTest::addRow("on the card") << 420 << false << 2;
+    QTest::addRow("right, right to left") << 560 << true << 1;
+}
+
+void TestZimbrelFlow3D::clicksBesideTheCentreMove()
+{
+    QFETCH(int, x);
+    QFETCH(bool, rightToLeft);
+    auto flow = shownFlow(5, 2);
+    QVERIFY(flow);
+    flow->setFlowRightToLeft(rightToLeft);
+    QTest::mouseClick(flow.get(), Qt::LeftButton, Qt::NoModifier, QPoint(x, 200));
+    QTEST(flow->centerIndex(), "expected");
+    QTest::mouseClick(flow.get(), Qt::RightButton, Qt::NoModifier, QPoint(560, 200));
+    QTEST(flow->centerIndex(), "expected");
+}
+
+void TestZimbrelFlow3D::doubleClickOnTheCentreSelects()
+{
+    auto flow = shownFlow(5, 2);
+    QVERIFY(flow);
+    QSignalSpy selected(flow.get(), &ZimbrelFlow3D::selected);
+    QTest::mouseDClick(flow.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 200));
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().at(0).toUInt(), 2u);
+}
+
+void TestZimbrelFlow3D::setterConversions()
+{
+    PlainFlow flow;
+    flow.setRotation(40);
+    flow.setX_Distance(18);
+    flow.setCenter_Distance(110);
+    flow.setCF_Y(-20);
+    flow.setCF_Z(-9);
+    flow.setZ_Distance(7);
+    flow.setY_Distance(-3);
+    flow.setZoom(25);
+    const Preset &p = flow.scene().preset;
+    QCOMPARE(p.rotation, -40.f);
+    QCOMPARE(p.xDistance, float(18 / 100.0));
+    QCOMPARE(p.centerDistance, float(110 / 100.0));
+    QCOMPARE(p.cfY, float(-20 / 100.0));
+    QCOMPARE(p.cfZ, -9.f);
+    QCOMPARE(p.zDistance, float(7 / 100.0));
+    QCOMPARE(p.yDistance, float(-3 / 100.0));
+    QCOMPARE(p.zoom, 25.f);
+    // setPreset replaces all of it, the running step included; the rest step stays.
+    const float rest = flow.scene().restStep;
+    Preset fast = presetStripe;
+    fast.animationStep = 0.5f;
+    flow.setPreset(fast);
+    QCOMPARE(flow.scene().preset.values(), fast.values());
+    QCOMPARE(flow.scene().restStep, rest);
+}
+
+void TestZimbrelFlow3D::performanceRebuildsTheSlides()
+{
+    auto flow = shownFlow(6, 3);
+    QVERIFY(flow);
+    QSignalSpy centres(flow.get(), &ZimbrelFlow3D::centerIndexChanged);
+    flow->setPerformance(high);
+    QCOMPARE(flow->performanceLevel(), 2);
+    QCOMPARE(flow->slideCount(), 6);
+    QCOMPARE(flow->centerIndex(), 0);
+    QCOMPARE(centres.size(), 1);
+    flow->setPerformance(high);
+    QCOMPARE(centres.size(), 1);
+}
+
+void TestZimbrelFlow3D::captionFollowsTheCentre()
+{
+    auto flow = shownFlow(12, 4);
+    QVERIFY(flow);
+    QTRY_COMPARE(flow->captionText(), QStringLiteral("5/12"));
+    flow->showNext();
+    QTRY_COMPARE(flow->captionText(), QStringLiteral("6/12"));
+    flow->setTextColor(QColor(0x12, 0x34, 0x56));
+    QCOMPARE(flow->findChild<QLabel *>()->styleSheet(), QStringLiteral("QLabel { color: #123456; }"));
+}
+
+void TestZimbrelFlow3D::timerStopsWhenNothingMoves()
+{
+    auto flow = shownFlow(4, 0);
+    QVERIFY(flow);
+    QTRY_VERIFY(!flow->isAnimating());
+    QVERIFY(flow->imageRequests > 0); // the settled centre asks for images
+    flow->showNext();
+    QVERIFY(flow->isAnimating());
+    QTRY_VERIFY_WITH_TIMEOUT(!flow->isAnimating(), 10000);
+    flow->markSlide(1, Zimbrel::Read);
+    QVERIFY(flow->isAnimating());
+}
+
+QTEST_MAIN(TestZimbrelFlow3D)
+#include "tst_zimbrelflow3d.moc"
