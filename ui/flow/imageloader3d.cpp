@@ -3,11 +3,9 @@
 #include "zimbrelcomicflow3d.h"
 
 #include <QImageReader>
-#include <QMetaObject>
-#include <QMutexLocker>
 
 ImageLoader3D::ImageLoader3D(ZimbrelComicFlow3D *flow)
-    : m_flow(flow)
+    : FlowImageLoader(flow)
 {
     setObjectName(QStringLiteral("ImageLoader3D"));
 }
@@ -16,61 +14,6 @@ ImageLoader3D::~ImageLoader3D()
 {
     stop();
     wait();
-}
-
-void ImageLoader3D::stop()
-{
-    QMutexLocker locker(&m_mutex);
-    m_stop = true;
-    m_wake = true;
-    m_condition.wakeOne();
-}
-
-ImageLoader3D::State ImageLoader3D::state() const
-{
-    QMutexLocker locker(&m_mutex);
-    State state;
-    state.busy = m_busy;
-    state.index = m_index;
-    state.answered = m_index >= 0 && !m_busy && m_resultSerial == m_serial;
-    if (state.answered)
-        state.result = m_result;
-    return state;
-}
-
-bool ImageLoader3D::isBusy() const
-{
-    QMutexLocker locker(&m_mutex);
-    return m_busy;
-}
-
-void ImageLoader3D::request(int index, const QString &path, int performance)
-{
-    {
-        QMutexLocker locker(&m_mutex);
-        if (m_stop)
-            return;
-        m_index = index;
-        m_path = path;
-        m_performance = performance;
-        m_result = QImage();
-        m_busy = true;
-        ++m_serial;
-        if (isRunning()) {
-            m_wake = true;
-            m_condition.wakeOne();
-            return;
-        }
-    }
-    start();
-}
-
-void ImageLoader3D::resetRequest()
-{
-    QMutexLocker locker(&m_mutex);
-    m_index = -1;
-    m_path.clear();
-    ++m_serial;
 }
 
 int ImageLoader3D::widthForPerformance(int performance)
@@ -89,6 +32,8 @@ int ImageLoader3D::widthForPerformance(int performance)
 
 QImage ImageLoader3D::loadCover(const QString &path, int performance)
 {
+    if (path.isEmpty())
+        return {};
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull())
@@ -99,38 +44,7 @@ QImage ImageLoader3D::loadCover(const QString &path, int performance)
     return image.convertToFormat(QImage::Format_RGBA8888);
 }
 
-void ImageLoader3D::run()
+QImage ImageLoader3D::decode(const QVariant &source, int performance) const
 {
-    forever {
-        QString path;
-        int performance = 0;
-        quint64 serial = 0;
-        {
-            QMutexLocker locker(&m_mutex);
-            if (m_stop)
-                return;
-            m_busy = true;
-            path = m_path;
-            performance = m_performance;
-            serial = m_serial;
-        }
-        const QImage image = path.isEmpty() ? QImage() : loadCover(path, performance);
-        {
-            QMutexLocker locker(&m_mutex);
-            m_busy = false;
-            m_result = image;
-            m_resultSerial = serial;
-        }
-        ZimbrelComicFlow3D *flow = m_flow;
-        QMetaObject::invokeMethod(flow, [flow] { flow->startAnimationTimer(); }, Qt::QueuedConnection);
-        {
-            QMutexLocker locker(&m_mutex);
-            // A request made while decoding set m_wake and is not lost.
-            while (!m_wake)
-                m_condition.wait(&m_mutex);
-            m_wake = false;
-            if (m_stop)
-                return;
-        }
-    }
+    return loadCover(source.toString(), performance);
 }

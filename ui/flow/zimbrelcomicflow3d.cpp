@@ -110,16 +110,8 @@ void ZimbrelComicFlow3D::updateImageData()
     const int pos = state.index;
     if (pos >= 0 && state.answered) {
         const QImage &image = state.result;
-        if (!image.isNull() && scene.isSlide(pos) && pos < scene.loaded.size() && !scene.loaded[pos] && hasRenderer()) {
-            const quint32 texture = createTexture(image.size());
-            if (texture != 0) {
-                replaceSlide(texture, 1.0f, float(image.height()) / float(image.width()), pos);
-                if (scene.loaded[pos])
-                    pendingUploads.append({pos, image});
-                else
-                    releaseTexture(texture);
-            }
-        }
+        if (!image.isNull() && scene.isSlide(pos) && pos < scene.loaded.size() && !scene.loaded[pos] && hasRenderer())
+            attachImage(pos, image);
         if (pos < scene.loaded.size() && !scene.loaded[pos])
             triedIndexes.insert(pos);
     }

@@ -559,6 +559,20 @@ quint32 ZimbrelFlow3D::createTexture(QSize size)
     return texture;
 }
 
+ZimbrelFlow3D::Attach ZimbrelFlow3D::attachImage(int index, const QImage &image)
+{
+    const quint32 texture = createTexture(image.size());
+    if (texture == 0)
+        return Attach::NoTexture;
+    replaceTexture(texture, 1.0f, float(image.height()) / float(image.width()), index);
+    if (index < m_scene.loaded.size() && m_scene.loaded[index]) {
+        pendingUploads.append({index, image});
+        return Attach::Attached;
+    }
+    releaseTexture(texture);
+    return Attach::NotTaken;
+}
+
 void ZimbrelFlow3D::releaseTexture(quint32 texture)
 {
     releaseTextures({texture});

@@ -127,6 +127,10 @@ protected:
     // An RGBA8 mipmapped texture of `size`; 0 on failure. Only while the context is current.
     quint32 createTexture(QSize size);
     void releaseTexture(quint32 texture);
+    enum class Attach { Attached, NotTaken, NoTexture };
+    // Gives slide `index` a texture for `image` (width 1, the image's aspect), uploaded in
+    // this or the next frame. Only while the context is current.
+    Attach attachImage(int index, const QImage &image);
 
     QList<PendingUpload> pendingUploads;
     int pendingCount() const { return m_scene.pendingCount; }

@@ -55,26 +55,15 @@ int ZimbrelPageFlow3D::windowForPerformance(int performance)
 void ZimbrelPageFlow3D::updateImageData()
 {
     const ImageLoaderByteArray3D::State state = worker->state();
-    if (state.working)
+    if (state.busy)
         return;
     FlowScene &scene = flowScene();
-    const int idx = state.idx;
+    const int idx = state.index;
     if (idx >= 0 && state.answered && scene.isSlide(idx) && idx < scene.loaded.size() && !scene.loaded[idx]) {
-        if (state.img.isNull()) {
+        // Bytes that are no image, or a picture too large for this GPU, are not asked for
+        // again: asking would decode the same page on every frame and hold up the others.
+        if (state.result.isNull() || attachImage(idx, state.result) == Attach::NoTexture)
             failed[idx] = true;
-        } else if (hasRenderer()) {
-            const quint32 texture = createTexture(state.img.size());
-            if (texture == 0) {
-                failed[idx] = true; // too large for this GPU: asking again would loop
-            } else {
-                const float aspect = float(state.img.height()) / float(state.img.width());
-                replaceTexture(texture, 1.0f, aspect, idx);
-                if (scene.loaded[idx])
-                    pendingUploads.append({idx, state.img});
-                else
-                    releaseTexture(texture);
-            }
-        }
     }
 
     const int count = scene.count();
