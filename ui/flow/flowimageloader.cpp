@@ -109,3 +109,12 @@ void FlowImageLoader::run()
         }
     }
 }
+
+QImage FlowImageLoader::toTextureImage(QImage image, int width)
+{
+    if (image.isNull())
+        return {};
+    if (width > 0)
+        image = image.scaledToWidth(width, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_RGBA8888);
+}

@@ -35,6 +35,9 @@ public:
     // Ends the thread after the decode in progress.
     void stop();
 
+    // Scaled to `width` (0 keeps the size), smoothly, in the layout textures take.
+    static QImage toTextureImage(QImage image, int width);
+
 protected:
     // Runs on the loader thread.
     virtual QImage decode(const QVariant &source, int performance) const = 0;

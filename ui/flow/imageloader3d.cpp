@@ -35,13 +35,7 @@ QImage ImageLoader3D::loadCover(const QString &path, int performance)
     if (path.isEmpty())
         return {};
     QImageReader reader(path);
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    const int width = widthForPerformance(performance);
-    if (width > 0)
-        image = image.scaledToWidth(width, Qt::SmoothTransformation);
-    return image.convertToFormat(QImage::Format_RGBA8888);
+    return toTextureImage(reader.read(), widthForPerformance(performance));
 }
 
 QImage ImageLoader3D::decode(const QVariant &source, int performance) const

@@ -32,13 +32,7 @@ int ImageLoaderByteArray3D::widthForPerformance(int performance)
 
 QImage ImageLoaderByteArray3D::decodeThumbnail(const QByteArray &rawData, int performance)
 {
-    QImage image = QImage::fromData(rawData);
-    if (image.isNull())
-        return {};
-    const int width = widthForPerformance(performance);
-    if (width > 0)
-        image = image.scaledToWidth(width, Qt::SmoothTransformation);
-    return image.convertToFormat(QImage::Format_RGBA8888);
+    return toTextureImage(QImage::fromData(rawData), widthForPerformance(performance));
 }
 
 QImage ImageLoaderByteArray3D::decode(const QVariant &source, int performance) const
