@@ -19,6 +19,7 @@ packages=(
   libqt6opengl6-dev libgl1-mesa-dri mesa-utils xdotool
   qml6-module-qt5compat-graphicaleffects qml6-module-qt-labs-qmlmodels qml6-module-qttest
   qt6-declarative-dev-tools libvips-tools nginx wrk
+  clang
 )
 
 SUDO=""
@@ -27,5 +28,18 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${packages[@]}"
+# Another package manager (unattended upgrades on a fresh machine) may hold the locks for a
+# while: wait for it instead of failing.
+lock_wait=(-o DPkg::Lock::Timeout=600)
+for attempt in $(seq 1 60); do
+  if $SUDO apt-get "${lock_wait[@]}" update; then
+    break
+  fi
+  if [ "$attempt" -eq 60 ]; then
+    echo "apt-get update kept failing" >&2
+    exit 1
+  fi
+  echo "apt-get update failed; trying again in 10 s" >&2
+  sleep 10
+done
+$SUDO apt-get "${lock_wait[@]}" install -y --no-install-recommends "${packages[@]}"

@@ -25,8 +25,14 @@ QFileInfoList ServerCommands::listManagedBackups(const QString &libraryPath)
     QDir backups(QDir(libraryPath).filePath(QStringLiteral(".zimbrellibrary/backups")));
     if (!backups.exists())
         return {};
-    return backups.entryInfoList({ QStringLiteral("library-*.zdb") }, QDir::Files | QDir::CaseSensitive,
-                                 QDir::Name | QDir::Reversed);
+    QFileInfoList valid;
+    // A broken file under a backup name (left by an older program killed while copying) could
+    // not be restored: it is no backup to offer.
+    for (const QFileInfo &backup : backups.entryInfoList({ QStringLiteral("library-*.zdb") },
+                                                         QDir::Files | QDir::CaseSensitive, QDir::Name | QDir::Reversed))
+        if (DataBaseManagement::validateDatabaseFile(backup.absoluteFilePath()))
+            valid << backup;
+    return valid;
 }
 
 int ServerCommands::backupLibraryCommand(QCoreApplication &app, QCommandLineParser &parser, QTextStream &out)

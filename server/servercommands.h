@@ -40,7 +40,7 @@ int restoreLibraryCommand(QCoreApplication &app, QCommandLineParser &parser, QSe
 int repairLibraryDbCommand(QCoreApplication &app, QCommandLineParser &parser, QTextStream &out);
 int setPortCommand(QCoreApplication &app, QCommandLineParser &parser, QTextStream &out);
 
-// Managed backups of a library, newest first.
+// Managed backups of a library that pass validation, newest first.
 QFileInfoList listManagedBackups(const QString &libraryPath);
 
 // Registers the command word and its arguments, processes the command line and

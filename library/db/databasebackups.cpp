@@ -41,6 +41,21 @@ QDateTime backupStamp(const QFileInfo &backup)
     return QDateTime::fromString(stamp, backupTimestampFormat());
 }
 
+// Working copies of managed backups left by a process that died while copying. Only old ones go:
+// a young one may belong to a backup still being written.
+void removeStaleWorkingFiles(const QString &backupsFolder)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QFileInfoList leftovers = QDir(backupsFolder).entryInfoList({ QStringLiteral("library-*.zdb.*.tmp") },
+                                                                      QDir::Files | QDir::Hidden);
+    for (const QFileInfo &leftover : leftovers) {
+        if (leftover.lastModified().secsTo(now) < 3600)
+            continue;
+        QLOG_INFO() << "Removing an unfinished database backup" << leftover.absoluteFilePath();
+        QFile::remove(leftover.absoluteFilePath());
+    }
+}
+
 bool samePath(const QString &a, const QString &b)
 {
     const QFileInfo infoA(a);
@@ -197,6 +212,12 @@ bool DataBaseManagement::backupDatabase(const QString &libraryPath, BackupReason
             const QDateTime stamp = backupStamp(backup);
             if (!stamp.isValid())
                 continue;
+            // A broken file under a backup name (an older program killed while copying, a damaged
+            // disk) is no backup: it must not stop the next one from being made.
+            if (!validateDatabaseFile(backup.absoluteFilePath())) {
+                QLOG_WARN() << "Ignoring an invalid database backup" << backup.absoluteFilePath();
+                continue;
+            }
             if (stamp.secsTo(now) < recentSeconds) {
                 QLOG_INFO() << "Skipping database backup: a recent automatic backup exists"
                             << backup.absoluteFilePath();
@@ -224,8 +245,19 @@ bool DataBaseManagement::backupDatabase(const QString &libraryPath, BackupReason
         return false;
     }
 
-    QString working = target;
-    if (!managed) {
+    if (managed) {
+        removeStaleWorkingFiles(backupsFolder);
+        if (QFileInfo::exists(target)) {
+            if (error)
+                *error = QStringLiteral("Backup file already exists: %1").arg(target);
+            return false;
+        }
+    }
+
+    // Every backup is copied under a working name and only renamed once it is complete, on disk
+    // and valid, so a process killed while copying never leaves a broken file under a backup name.
+    QString working;
+    {
         QTemporaryFile temporary(target + QStringLiteral(".XXXXXX.tmp"));
         temporary.setAutoRemove(false);
         if (!temporary.open()) {
@@ -254,7 +286,17 @@ bool DataBaseManagement::backupDatabase(const QString &libraryPath, BackupReason
         return false;
     }
 
-    if (!managed) {
+    if (managed) {
+        QString renameError;
+        if (!renameNoReplace(working, target, &renameError)) {
+            QFile::remove(working);
+            if (error)
+                *error = QFileInfo::exists(target) ? QStringLiteral("Backup file already exists: %1").arg(target)
+                                                   : renameError;
+            QLOG_ERROR() << "Database backup failed" << target << renameError;
+            return false;
+        }
+    } else {
         QString replaceError;
         if (!replaceFileDurably(working, target, &replaceError)) {
             if (error)

@@ -71,6 +71,42 @@ bool makeCbz(const QString &path, int pages, int seed = 0, const QByteArray &com
         == 0;
 }
 
+// Paints QR text rows back into modules (light where a block is drawn) and decodes the picture
+// with zbarimg; empty when nothing decodes.
+QString decodeQrRows(const QStringList &rows)
+{
+    const int width = rows.isEmpty() ? 0 : int(rows.first().size());
+    const int scale = 8;
+    QImage image(width * scale, int(rows.size()) * 2 * scale, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    for (int y = 0; y < rows.size(); ++y) {
+        for (int x = 0; x < width && x < rows.at(y).size(); ++x) {
+            const QChar c = rows.at(y).at(x);
+            const bool upperLight = c == QChar(0x2588) || c == QChar(0x2580);
+            const bool lowerLight = c == QChar(0x2588) || c == QChar(0x2584);
+            if (upperLight)
+                painter.fillRect(x * scale, y * 2 * scale, scale, scale, Qt::white);
+            if (lowerLight)
+                painter.fillRect(x * scale, (y * 2 + 1) * scale, scale, scale, Qt::white);
+        }
+    }
+    painter.end();
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("qr.png"));
+    if (!image.save(png))
+        return {};
+    QByteArray decoded;
+    if (TestSupport::run(QStringLiteral("zbarimg"), { QStringLiteral("-q"), QStringLiteral("--raw"), png }, {}, &decoded) != 0)
+        return {};
+    return QString::fromUtf8(decoded).trimmed();
+}
+
+// The program that makes one file operation of a real process fail, loaded with LD_PRELOAD.
+QString renameFaultLibrary()
+{
+    return TestSupport::binDir() + QStringLiteral("/librenamefault.so");
+}
 
 }
 
@@ -386,14 +422,26 @@ private slots:
         const QString database = root + QStringLiteral("/.zimbrellibrary/library.zdb");
         QCOMPARE(sqlite(database, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
 
+        // The build folder may sit where the other user cannot reach it (a private home, a
+        // private temporary folder): that user runs a copy of the program and its utils/.
+        const QString program = m_home->path() + QStringLiteral("/program");
+        QVERIFY(QDir().mkpath(program));
+        QCOMPARE(TestSupport::run(QStringLiteral("cp"), { QStringLiteral("-a"), serverProgram(),
+                                                          TestSupport::binDir() + QStringLiteral("/utils"), program }),
+                 0);
         QCOMPARE(TestSupport::run(QStringLiteral("chown"), { QStringLiteral("-R"), QStringLiteral("nobody:nogroup"), m_home->path() }),
                  0);
+        const QStringList asNobody{ QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                    QStringLiteral("--clear-groups") };
+        if (TestSupport::run(QStringLiteral("setpriv"),
+                             asNobody + QStringList{ program + QStringLiteral("/ZimbrelLibraryServer"), QStringLiteral("--version") })
+            != 0)
+            QSKIP("the temporary folder is not reachable by the user nobody");
         QVERIFY(QFile::setPermissions(root + QStringLiteral("/Locked"), QFileDevice::Permissions()));
         QProcess update;
         update.setProcessEnvironment(environment());
         update.start(QStringLiteral("setpriv"),
-                     { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
-                       serverProgram(), QStringLiteral("update-library"), root });
+                     asNobody + QStringList{ program + QStringLiteral("/ZimbrelLibraryServer"), QStringLiteral("update-library"), root });
         QVERIFY(update.waitForFinished(60000));
         QFile::setPermissions(root + QStringLiteral("/Locked"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -417,7 +465,14 @@ private slots:
         QDir().mkpath(backupsFolder);
         const QString older = QStringLiteral("library-20260101-101010-db-9.16.0-manual.zdb");
         const QString newer = QStringLiteral("library-20261201-101010-db-9.16.0-manual.zdb");
-        for (const QString &name : { older, newer, QStringLiteral("notes.txt") }) {
+        for (const QString &name : { older, newer }) {
+            bool copied = false;
+            sqlite(root + QStringLiteral("/.zimbrellibrary/library.zdb"),
+                   QStringLiteral("VACUUM INTO '%1/%2';").arg(backupsFolder, name), &copied);
+            QVERIFY(copied);
+        }
+        // Neither a stray file nor a broken file under a backup name is a backup to offer.
+        for (const QString &name : { QStringLiteral("notes.txt"), QStringLiteral("library-20261225-101010-db-9.16.0-manual.zdb") }) {
             QFile file(backupsFolder + QLatin1Char('/') + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -504,6 +559,207 @@ private slots:
             QVERIFY2(screen.contains("Repaired: "), screen.constData());
     }
 
+    // An update killed while it copies its automatic backup leaves nothing under a backup name:
+    // the list stays clean, the next update still makes its backup, and what is listed restores.
+    void killedBackupLeavesNoBrokenBackup()
+    {
+        const QString root = makeComicTree(QStringLiteral("killed"), 2);
+        QCOMPARE(run({ QStringLiteral("create-library"), QStringLiteral("killed"), root }).exitCode, 0);
+        const QString database = root + QStringLiteral("/.zimbrellibrary/library.zdb");
+        const QString backups = root + QStringLiteral("/.zimbrellibrary/backups");
+        QVERIFY(QDir(backups).removeRecursively());
+        // Enough data that the copy takes a while and can be caught half-way.
+        bool filled = false;
+        sqlite(database,
+               QStringLiteral("CREATE TABLE ballast (data BLOB);"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 96) "
+                              "INSERT INTO ballast SELECT randomblob(1048576) FROM n;"),
+               &filled);
+        QVERIFY(filled);
+        const qint64 liveSize = QFileInfo(database).size();
+
+        QProcess update;
+        setUpProcess(update);
+        update.setArguments({ QStringLiteral("update-library"), root });
+        update.start();
+        QVERIFY(update.waitForStarted());
+        QString caught;
+        qint64 caughtSize = 0;
+        QElapsedTimer timer;
+        timer.start();
+        while (caught.isEmpty() && timer.elapsed() < 60000 && update.state() == QProcess::Running) {
+            for (const QFileInfo &file : QDir(backups).entryInfoList(QDir::Files | QDir::Hidden)) {
+                if (file.size() > 0) {
+                    ::kill(pid_t(update.processId()), SIGSTOP);
+                    caught = file.fileName();
+                    caughtSize = QFileInfo(file.absoluteFilePath()).size();
+                    break;
+                }
+            }
+        }
+        update.kill();
+        QVERIFY(update.waitForFinished(10000));
+        QVERIFY2(!caught.isEmpty(), "the update finished before its backup could be caught");
+        QVERIFY2(caughtSize < liveSize, qPrintable(QStringLiteral("%1 was complete").arg(caught)));
+
+        RunResult result = run({ QStringLiteral("list-backups"), root });
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QString());
+
+        // The next update is not fooled into thinking a recent backup exists.
+        result = run({ QStringLiteral("update-library"), root });
+        QVERIFY2(result.exitCode == 0, qPrintable(result.out));
+        result = run({ QStringLiteral("list-backups"), root });
+        QCOMPARE(result.exitCode, 0);
+        const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        const QString listed = lines.first().section(QLatin1Char('\t'), 1);
+        QVERIFY2(listed.endsWith(QStringLiteral("-auto-update.zdb")), qPrintable(listed));
+        QVERIFY(quickCheckOk(listed));
+
+        result = run({ QStringLiteral("restore-library"), root, listed });
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("Database restored (version 9.16.0)\n"));
+        QCOMPARE(sqlite(database, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("2"));
+    }
+
+    void restoreFailureExitCodes_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("comicsAfter");
+        QTest::addRow("maintenance lock held by another process")
+            << "lock" << 3 << "Restore failed: " << "2";
+        QTest::addRow("a library server is running")
+            << "server" << 3 << "Restore failed: stop ZimbrelLibraryServer and other Zimbrel applications first.\n" << "2";
+        QTest::addRow("the update after the restore fails")
+            << "update" << 5 << "Restore succeeded, but the library update failed.\n" << "1";
+        QTest::addRow("putting the previous database back fails")
+            << "rollback" << 4 << "Restore failed: " << "";
+    }
+
+    // restore-library tells each kind of failure apart by its exit code.
+    void restoreFailureExitCodes()
+    {
+        QFETCH(QString, situation);
+        QFETCH(int, exitCode);
+        QFETCH(QString, expected);
+        QFETCH(QString, comicsAfter);
+        const QString root = makeComicTree(QStringLiteral("restored"), 1);
+        QCOMPARE(run({ QStringLiteral("create-library"), QStringLiteral("restored"), root }).exitCode, 0);
+        const QString database = root + QStringLiteral("/.zimbrellibrary/library.zdb");
+        // The backup holds one comic, the live database two.
+        QString backup = m_home->path() + QStringLiteral("/one-comic.zdb");
+        QCOMPARE(run({ QStringLiteral("backup-library"), root, backup }).exitCode, 0);
+        QVERIFY(makeCbz(root + QStringLiteral("/Series/Issue 2.cbz"), 2, 7));
+        QCOMPARE(run({ QStringLiteral("update-library"), root }).exitCode, 0);
+        QCOMPARE(sqlite(database, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("2"));
+
+        QProcess holder;
+        QProcessEnvironment environment = this->environment();
+        QStringList arguments{ QStringLiteral("restore-library"), root };
+        if (situation == QLatin1String("lock")) {
+            holder.setProcessEnvironment(environment);
+            holder.start(TestSupport::binDir() + QStringLiteral("/dbmaintenancehelper"),
+                         { QStringLiteral("lock"), root, QStringLiteral("both") });
+            QVERIFY(holder.waitForReadyRead(30000));
+            QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+        } else if (situation == QLatin1String("server")) {
+            setUpProcess(holder);
+            holder.setArguments({ QStringLiteral("start"), QStringLiteral("--port"), QString::number(freePort()) });
+            holder.start();
+            QVERIFY(holder.waitForStarted());
+            QVERIFY2(waitForLog(QStringLiteral("ZimbrelLibrary starting")), qPrintable(logText()));
+        } else if (situation == QLatin1String("update")) {
+            // Only the metadata folder is left, as on a share that is not mounted: the update refuses.
+            QVERIFY(QDir(root + QStringLiteral("/Series")).removeRecursively());
+            arguments << QStringLiteral("--update-library");
+        } else if (situation == QLatin1String("rollback")) {
+            // A backup of an old schema whose upgrade fails, and a rename that fails when the
+            // previous database is put back.
+            QVERIFY(QFileInfo::exists(renameFaultLibrary()));
+            backup = m_home->path() + QStringLiteral("/old-broken.zdb");
+            bool made = false;
+            sqlite(backup, QStringLiteral("CREATE TABLE db_info (version TEXT NOT NULL); INSERT INTO db_info VALUES ('9.8.0');"),
+                   &made);
+            QVERIFY(made);
+            environment.insert(QStringLiteral("LD_PRELOAD"), renameFaultLibrary());
+            environment.insert(QStringLiteral("ZIMBREL_FAIL_RENAME_FROM"), QStringLiteral("library.zdb.rollback"));
+        }
+        arguments.insert(2, backup);
+
+        QProcess restore;
+        restore.setProcessEnvironment(environment);
+        restore.start(serverProgram(), arguments);
+        QVERIFY(restore.waitForFinished(120000));
+        const QString out = QString::fromUtf8(restore.readAllStandardOutput());
+        QCOMPARE(restore.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(out.contains(expected), qPrintable(out));
+        QCOMPARE(restore.exitCode(), exitCode);
+
+        if (situation == QLatin1String("server")) {
+            ::kill(pid_t(holder.processId()), SIGTERM);
+            QVERIFY(holder.waitForFinished(10000));
+        } else if (situation == QLatin1String("lock")) {
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(10000));
+        }
+        if (situation == QLatin1String("rollback")) {
+            // The previous database is not lost: it waits beside the live one for the recovery.
+            QCOMPARE(sqlite(database + QStringLiteral(".rollback"), QStringLiteral("SELECT count(*) FROM comic")),
+                     QStringLiteral("2"));
+            QVERIFY(QFileInfo::exists(database + QStringLiteral(".restore")));
+        } else {
+            QCOMPARE(sqlite(database, QStringLiteral("SELECT count(*) FROM comic")), comicsAfter);
+        }
+    }
+
+    // The code printed at start-up takes a phone to the printed address, port included.
+    void startPrintsQrCodeOfItsAddress()
+    {
+        if (!TestSupport::haveProgram(QStringLiteral("zbarimg")))
+            QSKIP("zbarimg is not installed");
+        const QString root = makeComicTree(QStringLiteral("shown"), 1);
+        QCOMPARE(run({ QStringLiteral("create-library"), QStringLiteral("shown"), root }).exitCode, 0);
+        const int port = freePort();
+        QProcess server;
+        setUpProcess(server);
+        server.setArguments({ QStringLiteral("start"), QStringLiteral("--port"), QString::number(port) });
+        server.start();
+        QVERIFY(server.waitForStarted());
+        const bool started = waitForLog(QStringLiteral("Running on"), 30000)
+                || waitForLog(QStringLiteral("no global network interfaces"), 1000);
+        QTest::qWait(500);
+        const QString log = logText();
+        ::kill(pid_t(server.processId()), SIGTERM);
+        QVERIFY(server.waitForFinished(10000));
+        QVERIFY2(started, qPrintable(log));
+        if (!log.contains(QStringLiteral("Running on")))
+            QSKIP("this machine has no global network interface to show");
+
+        static const QRegularExpression logLine(QStringLiteral("^[A-Z]+ +\\S+ (.*)$"));
+        QString address;
+        QStringList rows;
+        for (const QString &line : log.split(QLatin1Char('\n'))) {
+            const QString text = logLine.match(line).captured(1);
+            if (address.isEmpty()) {
+                if (text.startsWith(QStringLiteral("Running on ")))
+                    address = text.mid(11).trimmed();
+                continue;
+            }
+            if (text.isEmpty() && rows.isEmpty())
+                continue;
+            static const QRegularExpression qrRow(QStringLiteral("^[ \u2580\u2584\u2588]+$"));
+            if (!qrRow.match(text).hasMatch())
+                break;
+            rows << text;
+        }
+        QCOMPARE(address, QStringLiteral("%1:%2").arg(address.section(QLatin1Char(':'), 0, 0)).arg(port));
+        QVERIFY2(rows.size() > 10, qPrintable(log));
+        QCOMPARE(decodeQrRows(rows), address);
+    }
+
     void qrCodeDecodesToAddress()
     {
         if (!TestSupport::haveProgram(QStringLiteral("zbarimg")))
@@ -518,31 +774,7 @@ private slots:
         for (int i : { 0, 1, int(rows.size()) - 2, int(rows.size()) - 1 })
             QCOMPARE(rows.at(i), QString(width, QChar(0x2588)));
 
-        // Paint the characters back into modules, light where a block is drawn.
-        const int scale = 8;
-        QImage image(width * scale, rows.size() * 2 * scale, QImage::Format_RGB32);
-        image.fill(Qt::black);
-        QPainter painter(&image);
-        for (int y = 0; y < rows.size(); ++y) {
-            for (int x = 0; x < width; ++x) {
-                const QChar c = rows.at(y).at(x);
-                const bool upperLight = c == QChar(0x2588) || c == QChar(0x2580);
-                const bool lowerLight = c == QChar(0x2588) || c == QChar(0x2584);
-                if (upperLight)
-                    painter.fillRect(x * scale, y * 2 * scale, scale, scale, Qt::white);
-                if (lowerLight)
-                    painter.fillRect(x * scale, (y * 2 + 1) * scale, scale, scale, Qt::white);
-            }
-        }
-        painter.end();
-        QTemporaryDir dir;
-        const QString png = dir.filePath(QStringLiteral("qr.png"));
-        QVERIFY(image.save(png));
-        QByteArray decoded;
-        QCOMPARE(TestSupport::run(QStringLiteral("zbarimg"), { QStringLiteral("-q"), QStringLiteral("--raw"), png }, {},
-                                  &decoded),
-                 0);
-        QCOMPARE(QString::fromUtf8(decoded).trimmed(), address);
+        QCOMPARE(decodeQrRows(rows), address);
     }
 
     void startRecoversUpgradesAndUpdates()

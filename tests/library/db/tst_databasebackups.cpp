@@ -25,6 +25,26 @@ void touch(const QString &path)
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
+// Puts a file under a backup name: a real copy of `database` made by the sqlite3 program, or,
+// behind the prefix "empty:" or "partial:", what a process killed while copying leaves.
+void plantBackup(const QString &folder, const QString &entry, const QString &database)
+{
+    const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+    const QString kind = colon < 0 ? QString() : entry.left(colon);
+    const QString path = folder + QLatin1Char('/') + entry.mid(colon + 1);
+    if (kind == QLatin1String("empty")) {
+        touch(path);
+        return;
+    }
+    bool ok = false;
+    sqlite(database, QStringLiteral("VACUUM INTO '%1';").arg(QString(path).replace(QLatin1Char('\''), QStringLiteral("''"))), &ok);
+    QVERIFY2(ok && quickCheckOk(path), qPrintable(path));
+    if (kind == QLatin1String("partial")) {
+        QFile file(path);
+        QVERIFY(file.resize(file.size() / 2));
+    }
+}
+
 }
 
 class tst_DatabaseBackups : public QObject
@@ -132,6 +152,18 @@ void tst_DatabaseBackups::recentAutomaticBackupSkipsNewOne_data()
             << 0 << QStringList { backupName("20260610-100000", autoUpdate), backupName("20260601-100000", autoUpdate) } << false;
     QTest::addRow("manual is never skipped")
             << 4 << QStringList { backupName("20260615-115959", autoUpdate) } << false;
+    QTest::addRow("update, only an empty recent backup")
+            << 0 << QStringList { "empty:" + backupName("20260615-110000", autoUpdate) } << false;
+    QTest::addRow("update, only a partial recent backup")
+            << 0 << QStringList { "partial:" + backupName("20260615-110000", autoUpdate) } << false;
+    QTest::addRow("repair, only a partial recent backup")
+            << 2 << QStringList { "partial:" + backupName("20260615-115000", autoUpdate) } << false;
+    QTest::addRow("update, partial newest then a valid recent one")
+            << 0 << QStringList { "partial:" + backupName("20260615-110000", autoUpdate), backupName("20260615-090000", autoUpdate) }
+            << true;
+    QTest::addRow("update, empty newest then a valid old one")
+            << 0 << QStringList { "empty:" + backupName("20260615-110000", autoUpdate), backupName("20260610-090000", autoUpdate) }
+            << false;
 }
 
 void tst_DatabaseBackups::recentAutomaticBackupSkipsNewOne()
@@ -140,11 +172,14 @@ void tst_DatabaseBackups::recentAutomaticBackupSkipsNewOne()
     QFETCH(QStringList, existing);
     QFETCH(bool, skipped);
     QDir().mkpath(backups);
-    for (const QString &name : existing)
-        touch(backups + QLatin1Char('/') + name);
+    for (const QString &entry : existing)
+        plantBackup(backups, entry, libraryDatabaseFilePath(library));
 
     QString error;
     QVERIFY2(DataBaseManagement::backupDatabase(library, BackupReason(reason), &error), qPrintable(error));
+    // Nothing but backup names is left: no working copy.
+    const QStringList leftovers = QDir(backups).entryList({ QStringLiteral("*.tmp") }, QDir::Files | QDir::Hidden);
+    QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(QLatin1Char(' '))));
     const bool made = QFileInfo::exists(backups + QLatin1Char('/')
                                         + backupName(QStringLiteral("20260615-120000"), backupReasonText(BackupReason(reason))));
     QCOMPARE(made, !skipped);
