@@ -1,6 +1,6 @@
 // Search time over a generated library: bench_search [comics] [runs]
 // Builds a library database of the given size (50000 comics by default) in a temporary folder
-// and prints the median and worst time of each representative search.
+// and prints the median (p50) and 95th percentile (p95) time of each representative search.
 #include "databasemanagement.h"
 #include "search/searchquery.h"
 
@@ -86,7 +86,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int comics = args.size() > 1 ? args.at(1).toInt() : 50000;
-    const int runs = args.size() > 2 ? args.at(2).toInt() : 5;
+    const int runs = std::max(1, args.size() > 2 ? args.at(2).toInt() : 20);
     QTextStream out(stdout);
 
     QTemporaryDir dir;
@@ -109,7 +109,7 @@ int main(int argc, char **argv)
                                  "folder:aurora", "not moonbound", "(starfall or solara) not read:true",
                                  "writer:smith synopsis:\"parallel world\" numpages>100" };
     out << QStringLiteral("%1 %2 %3 %4 %5\n").arg("search", -55).arg("comics", 7).arg("folders", 8)
-               .arg("comic ms", 10).arg("folder ms", 10);
+               .arg("comic ms p50/p95", 18).arg("folder ms p50/p95", 18);
     for (const QString &search : searches) {
         std::vector<qint64> comicTimes, folderTimes;
         int comicRows = 0, folderRows = 0;
@@ -140,9 +140,14 @@ int main(int argc, char **argv)
         std::sort(comicTimes.begin(), comicTimes.end());
         std::sort(folderTimes.begin(), folderTimes.end());
         auto ms = [](qint64 ns) { return QString::number(ns / 1e6, 'f', 2); };
+        // Nearest-rank percentiles of the sorted run times.
+        auto percentile = [&](const std::vector<qint64> &times, int p) {
+            const size_t rank = (times.size() * size_t(p) + 99) / 100;
+            return ms(times[std::max<size_t>(rank, 1) - 1]);
+        };
         out << QStringLiteral("%1 %2 %3 %4 %5\n").arg(search, -55).arg(comicRows, 7).arg(folderRows, 8)
-                   .arg(ms(comicTimes[comicTimes.size() / 2]) + "/" + ms(comicTimes.back()), 10)
-                   .arg(ms(folderTimes[folderTimes.size() / 2]) + "/" + ms(folderTimes.back()), 10);
+                   .arg(percentile(comicTimes, 50) + "/" + percentile(comicTimes, 95), 18)
+                   .arg(percentile(folderTimes, 50) + "/" + percentile(folderTimes, 95), 18);
     }
     DataBaseManagement::removeConnection(db);
     return 0;

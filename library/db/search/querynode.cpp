@@ -44,10 +44,13 @@ ResolvedField resolve(const QByteArray &field)
     return resolved;
 }
 
+// LIKE already ignores the case of ASCII letters, and only of those, exactly as comparing both
+// sides in upper case would; without the upper-casing a search over every text column of a large
+// library takes half the time.
 QString textCondition(const QString &column, const QByteArray &op, const QString &bind)
 {
     if (isEquality(op))
-        return QStringLiteral("(UPPER(%1) LIKE UPPER(%2)) ").arg(column, bind);
+        return QStringLiteral("(%1 LIKE %2) ").arg(column, bind);
     if (op == "==")
         return QStringLiteral("(UPPER(%1) = UPPER(%2)) ").arg(column, bind);
     return QStringLiteral("(CAST(%1 as REAL) %2 CAST(%3 as REAL)) ").arg(column, QString::fromLatin1(op), bind);
@@ -57,9 +60,9 @@ QString freeTextCondition(const QString &bind)
 {
     QString sql = QStringLiteral("(");
     for (const QString &name : searchFieldNamesByType().value(SearchFieldType::Text))
-        sql += QStringLiteral("UPPER(ci.%1) LIKE UPPER(%2) OR ").arg(name, bind);
-    sql += QStringLiteral("UPPER(c.filename) LIKE UPPER(%1) OR ").arg(bind);
-    sql += QStringLiteral("UPPER(f.name) LIKE UPPER(%1)) ").arg(bind);
+        sql += QStringLiteral("ci.%1 LIKE %2 OR ").arg(name, bind);
+    sql += QStringLiteral("c.filename LIKE %1 OR ").arg(bind);
+    sql += QStringLiteral("f.name LIKE %1) ").arg(bind);
     return sql;
 }
 
@@ -235,10 +238,10 @@ int QueryNode::buildSqlString(QString &sql, int lastPosition) const
         sql += QStringLiteral("ci.%1 = %2 ").arg(resolved.name, bind);
         break;
     case SearchFieldType::FileName:
-        sql += QStringLiteral("(UPPER(c.%1) LIKE UPPER(%2)) ").arg(resolved.name, bind);
+        sql += QStringLiteral("(c.%1 LIKE %2) ").arg(resolved.name, bind);
         break;
     case SearchFieldType::FolderName:
-        sql += QStringLiteral("(UPPER(f.name) LIKE UPPER(%1)) ").arg(bind);
+        sql += QStringLiteral("(f.name LIKE %1) ").arg(bind);
         break;
     case SearchFieldType::FolderBoolean:
         sql += QStringLiteral("f.%1 = %2 ").arg(resolved.name, bind);

@@ -42,11 +42,15 @@ QSqlQuery folderSearchQuery(QSqlDatabase &db, const QString &searchText)
 {
     const QueryNode tree = QueryParser().parse(searchText);
     bool runnable = false;
+    // The folders holding a matching comic. The comics are matched once, in one pass, and only
+    // their folder ids kept: making whole folder rows distinct over every matching comic cost a
+    // sort of wide rows as large as the library.
     QSqlQuery query = prepareSearch(
         db, tree,
-        QStringLiteral("SELECT DISTINCT f.* FROM folder f LEFT JOIN comic c ON (f.id = c.parentId) "
-                       "INNER JOIN comic_info ci ON (c.comicInfoId = ci.id) WHERE "),
-        QStringLiteral(" AND f.id <> 1 ORDER BY f.parentId,f.name"), runnable);
+        QStringLiteral("SELECT f.* FROM folder f WHERE f.id <> 1 AND f.id IN (SELECT c.parentId FROM comic c "
+                       "INNER JOIN comic_info ci ON (c.comicInfoId = ci.id) LEFT JOIN folder f ON (f.id = c.parentId) "
+                       "WHERE "),
+        QStringLiteral(") ORDER BY f.parentId,f.name"), runnable);
     execSearch(query, runnable);
     return query;
 }

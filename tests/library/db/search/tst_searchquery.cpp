@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <stdexcept>
@@ -100,6 +101,8 @@ private slots:
     void deepestAcceptedSearchRuns_data();
     void deepestAcceptedSearchRuns();
     void fieldRegistry();
+    void foldersAreThoseOfMatchingComics_data();
+    void foldersAreThoseOfMatchingComics();
 
 private:
     QStringList comicFiles(const QString &text);
@@ -218,6 +221,15 @@ void tst_SearchQuery::comicSearch_data()
     QTest::addRow("quoted series") << "series:\"Starfall Chronicles\"" << QStringList { c1, c2 };
     QTest::addRow("number compared as a number") << "number>=10" << QStringList { c2, c3 };
     QTest::addRow("number below") << "number<10" << QStringList { c1, c4, c7, c8 };
+    // Each bound is a value some comic holds, so a bound taken for a strict one shows.
+    QTest::addRow("number up to, bound included") << "number<=10" << QStringList { c1, c2, c4, c7, c8 };
+    QTest::addRow("number above, bound excluded") << "number>10" << QStringList { c3 };
+    QTest::addRow("rating up to, bound included") << "rating<=2" << QStringList { c2, c4, c5, c6, c7, c8 };
+    QTest::addRow("rating below, bound excluded") << "rating<2" << QStringList { c4, c5, c6, c7, c8 };
+    QTest::addRow("rating above, bound excluded") << "rating>4" << QStringList { c3 };
+    QTest::addRow("page count up to, bound included") << "numpages<=20" << QStringList { c4, c6, c7, c8 };
+    QTest::addRow("page count from, bound included") << "numpages>=200" << QStringList { c3 };
+    QTest::addRow("page count range") << "numpages>=30 numpages<=120" << QStringList { c1, c2, c5 };
     QTest::addRow("rating") << "rating>=4" << QStringList { c1, c3 };
     QTest::addRow("rating with trailing text") << "rating>=4stars" << QStringList { c1, c3 };
     QTest::addRow("rating exact") << "rating:5" << QStringList { c3 };
@@ -510,4 +522,114 @@ void tst_SearchQuery::fieldRegistry()
 }
 
 QTEST_GUILESS_MAIN(tst_SearchQuery)
+
+void tst_SearchQuery::foldersAreThoseOfMatchingComics_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *text : { "moonbound", "title:moonbound", "number>=100", "number<=3", "rating>=4 read:false",
+                              "type:manga or type:web", "folder:aurora", "not moonbound", "foldertype:manga",
+                              "(starfall or solara) not read:true", "writer:smith numpages<=40", "added>300" })
+        QTest::addRow("%s", text) << QString::fromLatin1(text);
+}
+
+// On a seeded library of nested folders, some holding no comics, and comics
+// in the root: the folder search lists exactly the folders (root aside) of the comics the comic
+// search finds, ordered by parent, then name.
+void tst_SearchQuery::foldersAreThoseOfMatchingComics()
+{
+    QFETCH(QString, text);
+    static QTemporaryDir dir;
+    static const QString file = [] {
+        const QString path = dir.filePath("seeded.zdb");
+        QSqlDatabase db = DataBaseManagement::createDatabase(path);
+        const char *const words[] = { "Moonbound", "Starfall", "Afterlight", "Aurora", "Solara", "Tales" };
+        QRandomGenerator random(7);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        bool ok = db.transaction();
+        QSqlQuery query(db);
+        for (int id = 2; id < 42 && ok; ++id) {
+            // Folders 2-9 sit in the root, the others below earlier ones.
+            const int parent = id < 10 ? 1 : 2 + int(random.bounded(id - 2));
+            query.prepare("INSERT INTO folder (id, parentId, name, path, type, added, updated) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?)");
+            const QString name = QStringLiteral("%1 %2").arg(QLatin1String(words[id % 6])).arg(id % 7);
+            query.addBindValue(id);
+            query.addBindValue(parent);
+            query.addBindValue(name);
+            query.addBindValue(QStringLiteral("/%1/%2").arg(parent).arg(name));
+            query.addBindValue(int(random.bounded(5)));
+            query.addBindValue(now);
+            query.addBindValue(now);
+            ok = query.exec();
+        }
+        for (int id = 1; id <= 400 && ok; ++id) {
+            query.prepare("INSERT INTO comic_info (id, hash, title, number, writer, rating, read, type, added, numPages) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            const QString title = QStringLiteral("%1 %2").arg(QLatin1String(words[random.bounded(6)]),
+                                                              QLatin1String(words[random.bounded(6)]));
+            query.addBindValue(id);
+            query.addBindValue(QStringLiteral("seeded%1").arg(id));
+            query.addBindValue(random.bounded(8) == 0 ? QVariant() : QVariant(title));
+            query.addBindValue(QString::number(random.bounded(1, 200)));
+            query.addBindValue(random.bounded(3) == 0 ? QVariant(QStringLiteral("Sam Smith")) : QVariant());
+            query.addBindValue(int(random.bounded(6)));
+            query.addBindValue(int(random.bounded(2)));
+            query.addBindValue(int(random.bounded(5)));
+            query.addBindValue(now - qint64(random.bounded(600)) * day);
+            query.addBindValue(int(random.bounded(10, 60)));
+            ok = query.exec();
+            // Folders 40 and 41 stay empty; a few comics sit in the root.
+            const int folder = random.bounded(20) == 0 ? 1 : 2 + int(random.bounded(38));
+            query.prepare("INSERT INTO comic (id, parentId, comicInfoId, fileName, path) VALUES (?, ?, ?, ?, ?)");
+            query.addBindValue(id);
+            query.addBindValue(folder);
+            query.addBindValue(id);
+            query.addBindValue(QStringLiteral("%1.cbz").arg(id));
+            query.addBindValue(QStringLiteral("/%1.cbz").arg(id));
+            ok = ok && query.exec();
+        }
+        ok = ok && db.commit();
+        DataBaseManagement::removeConnection(db);
+        return ok ? path : QString();
+    }();
+    QVERIFY(!file.isEmpty());
+    QSqlDatabase db = DataBaseManagement::loadDatabaseFromFile(file);
+    QVERIFY(db.isOpen());
+
+    QSet<int> parents;
+    int comicsFound = 0;
+    {
+        QSqlQuery comicsQuery = comicSearchQuery(db, text);
+        while (comicsQuery.next()) {
+            ++comicsFound;
+            parents << comicsQuery.value(5).toInt();
+        }
+    }
+    QVERIFY(comicsFound < comicSearchLimit);
+    parents.remove(1);
+    QList<std::pair<int, QString>> expected;
+    QStringList expectedIds;
+    {
+        QSqlQuery folder(db);
+        QVERIFY(folder.exec("SELECT id, parentId, name FROM folder"));
+        while (folder.next())
+            if (parents.contains(folder.value(0).toInt()))
+                expected << std::pair { folder.value(1).toInt(), folder.value(2).toString() + QLatin1Char('#') + folder.value(0).toString() };
+    }
+    std::sort(expected.begin(), expected.end());
+    for (const auto &[parent, nameAndId] : std::as_const(expected))
+        expectedIds << nameAndId.section(QLatin1Char('#'), 1);
+
+    QStringList found;
+    {
+        QSqlQuery foldersQuery = folderSearchQuery(db, text);
+        // Every column of the folder table comes back.
+        QCOMPARE(foldersQuery.record().count(), QSqlRecord(db.record("folder")).count());
+        while (foldersQuery.next())
+            found << foldersQuery.value("id").toString();
+    }
+    DataBaseManagement::removeConnection(db);
+    QCOMPARE(found, expectedIds);
+}
+
 #include "tst_searchquery.moc"
