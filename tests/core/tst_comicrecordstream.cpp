@@ -245,6 +245,120 @@ private slots:
         QCOMPARE(written(info).toHex(' '), b.data.toHex(' '));
     }
 
+    // Every field holds a value no other field holds, so two fields of one type trading places
+    // on the wire (in the writer, the reader or both) change the bytes or the value read back.
+    // The flags can only be told apart where they differ: each row sets them by one bit of
+    // their number, and across the rows every pair differs somewhere.
+    void everyFieldKeepsItsPlace_data()
+    {
+        QTest::addColumn<int>("bit");
+        for (int bit = 0; bit < 3; ++bit)
+            QTest::addRow("flags by bit %d", bit) << bit;
+    }
+
+    void everyFieldKeepsItsPlace()
+    {
+        QFETCH(int, bit);
+        const auto flag = [bit](int number) { return ((number >> bit) & 1) != 0; };
+        const auto text = [](const char *name) { return QString::fromLatin1(name); };
+
+        ComicInfo info;
+        info.id = 0x0102030405060708ull;
+        info.read = flag(1);
+        info.edited = flag(2);
+        info.hash = QStringLiteral("hash");
+        info.existOnDb = flag(3);
+        info.hasBeenOpened = flag(4);
+        info.rating = 3;
+        info.currentPage = 4;
+        info.bookmark1 = 5;
+        info.bookmark2 = 6;
+        info.bookmark3 = 7;
+        info.brightness = 8;
+        info.contrast = 9;
+        info.gamma = -2;
+        // Each text field holds its own name.
+        info.title = text("title");
+        info.number = text("number");
+        info.volume = text("volume");
+        info.storyArc = text("storyArc");
+        info.arcNumber = text("arcNumber");
+        info.genere = text("genere");
+        info.writer = text("writer");
+        info.penciller = text("penciller");
+        info.inker = text("inker");
+        info.colorist = text("colorist");
+        info.letterer = text("letterer");
+        info.coverArtist = text("coverArtist");
+        info.date = text("date");
+        info.publisher = text("publisher");
+        info.format = text("format");
+        info.ageRating = text("ageRating");
+        info.synopsis = text("synopsis");
+        info.characters = text("characters");
+        info.notes = text("notes");
+        info.comicVineID = text("comicVineID");
+        info.originalCoverSize = text("originalCoverSize");
+        info.editor = text("editor");
+        info.imprint = text("imprint");
+        info.teams = text("teams");
+        info.locations = text("locations");
+        info.series = text("series");
+        info.alternateSeries = text("alternateSeries");
+        info.alternateNumber = text("alternateNumber");
+        info.languageISO = text("languageISO");
+        info.seriesGroup = text("seriesGroup");
+        info.mainCharacterOrTeam = text("mainCharacterOrTeam");
+        info.review = text("review");
+        info.tags = text("tags");
+        info.imageFiltersJson = text("imageFiltersJson");
+        info.coverPage = 201;
+        info.numPages = 202;
+        info.isBis = flag(5);
+        info.count = 203;
+        info.arcCount = 204;
+        info.day = 1;
+        info.month = 2;
+        info.year = 2003;
+        info.color = flag(6);
+        info.lastTimeOpened = qulonglong(301);
+        info.coverSizeRatio = 0.75;
+        info.added = qlonglong(400);
+        info.type = 205;
+        info.alternateCount = 206;
+        info.lastTimeImageFiltersSet = qulonglong(302);
+        info.lastTimeCoverSet = qulonglong(303);
+        info.usesExternalCover = flag(7);
+        info.lastTimeMetadataSet = qulonglong(304);
+
+        Bytes b;
+        b.be64(0x0102030405060708ull).boolean(flag(1)).boolean(flag(2)).string(text("hash"));
+        b.boolean(flag(3)).boolean(flag(4));
+        b.int32(3).int32(4).int32(5).int32(6).int32(7).int32(8).int32(9).int32(-2);
+        b.varString(text("title")).varInt(201).varInt(202).varString(text("number")).varBool(flag(5)).varInt(203);
+        b.varString(text("volume")).varString(text("storyArc")).varString(text("arcNumber")).varInt(204);
+        for (const char *name : { "genere", "writer", "penciller", "inker", "colorist", "letterer", "coverArtist", "date",
+                                  "publisher", "format" })
+            b.varString(text(name));
+        b.varBool(flag(6));
+        for (const char *name : { "ageRating", "synopsis", "characters", "notes", "comicVineID" })
+            b.varString(text(name));
+        b.varULongLong(301).varDouble(0.75).varString(text("originalCoverSize"));
+        b.varLongLong(400).varInt(205).varLongLong(400).varInt(205);
+        for (const char *name : { "editor", "imprint", "teams", "locations", "series", "alternateSeries", "alternateNumber" })
+            b.varString(text(name));
+        b.varInt(206);
+        for (const char *name : { "languageISO", "seriesGroup", "mainCharacterOrTeam", "review", "tags", "imageFiltersJson" })
+            b.varString(text(name));
+        b.varULongLong(302).varULongLong(303).varBool(flag(7)).varULongLong(304);
+        QCOMPARE(written(info).toHex(' '), b.data.toHex(' '));
+
+        ComicInfo back;
+        QCOMPARE(readInto(b.data, back), QDataStream::Ok);
+        QCOMPARE(back.id, info.id);
+        compareStreamedFields(back, info);
+    }
+
     void comicAndListBytes()
     {
         ComicDB comic;
