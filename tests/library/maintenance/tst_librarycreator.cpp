@@ -3,6 +3,7 @@
 #include "scanfixtures.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -94,6 +95,8 @@ private slots:
     void parallelWorkKeepsWalkOrder_data();
     void parallelWorkKeepsWalkOrder();
     void updateCycles();
+    void deletedEntriesLeaveTheLibrary_data();
+    void deletedEntriesLeaveTheLibrary();
     void replacedComicKeepsMetadata();
     void unreadableReplacementKeepsEntry();
     void namesDifferingInCaseKeepTheirRows();
@@ -414,6 +417,55 @@ void TestLibraryCreator::updateCycles()
     QVERIFY(
         !QFileInfo::exists(metadata(root) + QStringLiteral("/covers/") + goneHash + QStringLiteral(".jpg")));
     QCOMPARE(sql(root, QStringLiteral("PRAGMA foreign_key_check")), QString());
+}
+
+void TestLibraryCreator::deletedEntriesLeaveTheLibrary_data()
+{
+    QTest::addColumn<QStringList>("deleted");
+    QTest::addRow("first file") << QStringList { "/s/a.cbz" };
+    QTest::addRow("middle file") << QStringList { "/s/b.cbz" };
+    QTest::addRow("last file") << QStringList { "/s/c.cbz" };
+    QTest::addRow("last two files") << QStringList { "/s/b.cbz", "/s/c.cbz" };
+    QTest::addRow("every file of a folder") << QStringList { "/s/a.cbz", "/s/b.cbz", "/s/c.cbz" };
+    QTest::addRow("last file of the root") << QStringList { "/z.cbz" };
+    QTest::addRow("last folder of a folder without comics") << QStringList { "/t/y" };
+    QTest::addRow("last comic of a folder that also has folders") << QStringList { "/u/w.cbz" };
+}
+
+// Whatever place a deleted file or folder had in its folder's listing, the update drops its rows.
+void TestLibraryCreator::deletedEntriesLeaveTheLibrary()
+{
+    QFETCH(QStringList, deleted);
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    const QStringList files { "/s/a.cbz", "/s/b.cbz", "/s/c.cbz", "/t/x/1.cbz", "/t/y/2.cbz", "/u/v/3.cbz",
+                              "/u/w.cbz", "/z.cbz" };
+    int seed = 0;
+    for (const QString &file : files)
+        QVERIFY(makeCbz(root + file, 2, ++seed));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+
+    QStringList expected;
+    for (const QString &file : files) {
+        const bool gone = std::any_of(deleted.cbegin(), deleted.cend(), [&](const QString &entry) {
+            return file == entry || file.startsWith(entry + QLatin1Char('/'));
+        });
+        if (!gone)
+            expected << file;
+    }
+    for (const QString &entry : deleted) {
+        const QString path = root + entry;
+        QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+    }
+    QCOMPARE(updateLibrary(root, config.get()).failures, QStringList());
+
+    QCOMPARE(sql(root, QStringLiteral("SELECT path FROM comic ORDER BY path")).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             expected);
+    for (const QString &entry : deleted)
+        QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM folder WHERE path = '%1'").arg(entry)), QStringLiteral("0"));
+    QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic_info WHERE id NOT IN (SELECT comicInfoId FROM comic)")),
+             QStringLiteral("0"));
 }
 
 void TestLibraryCreator::replacedComicKeepsMetadata()
