@@ -40,6 +40,7 @@ private slots:
     void comicRoutesWithoutSessionOrComic();
     void missingComicFileIsNotFound();
     void documentThatFailsIsDropped();
+    void pageThatFailsIsNotFound();
     void replacedDocumentsEndTheirThreads_data();
     void replacedDocumentsEndTheirThreads();
     void coversAreServedAsJpeg();
@@ -66,6 +67,11 @@ void TestComicPages::initTestCase()
                          ComicFixtures::Packer::ZipStored });
     m_library.addComic({ QStringLiteral("/Broken/broken.cbz"), ComicFixtures::numberedPages(2),
                          ComicFixtures::Packer::ZipStored });
+    // A document whose middle page has no usable size.
+    QVERIFY(ComicFixtures::writeFiles(m_library.root(),
+                                      { { QStringLiteral("Pdf/bad page.pdf"),
+                                          ComicFixtures::makePdf({ QSizeF(200, 300), QSizeF(0.5, 0.5), QSizeF(200, 300) }) } },
+                                      &error));
     QVERIFY2(m_library.build(&error), qPrintable(error));
     QVERIFY2(m_library.startServer(&error), qPrintable(error));
 }
@@ -299,6 +305,26 @@ void TestComicPages::documentThatFailsIsDropped()
     QVERIFY(poll.waits.isEmpty() || poll.waits.first() == "opening file");
     QTRY_VERIFY(!sessionStore->getSession("broken")->getCurrentComic());
     QCOMPARE(get(m_library.port(), comicPath(comic, "/page/0"), "broken").status, 404);
+}
+
+void TestComicPages::pageThatFailsIsNotFound()
+{
+    // The middle page of the document cannot be drawn: it never arrives, so the reader is told
+    // it is not found instead of being asked to wait; the other pages are served and the
+    // document stays open.
+    const QString comic = QStringLiteral("/Pdf/bad page.pdf");
+    QVERIFY(open(comic, "bad-page").startsWith("library:"));
+    const PagePoll failed = pollPage(m_library.port(), comicPath(comic, "/page/1"), "bad-page");
+    QCOMPARE(failed.reply.status, 404);
+    QCOMPARE(failed.reply.body, QByteArray("404 not found"));
+    QVERIFY(waitsInOrder(failed.waits));
+    for (int page : { 0, 2 }) {
+        const PagePoll good = pollPage(m_library.port(), comicPath(comic, "/page/" + QByteArray::number(page)), "bad-page");
+        QVERIFY2(good.reply.status == 200, qPrintable(QStringLiteral("page %1: %2").arg(page).arg(good.reply.status)));
+        QVERIFY(!QImage::fromData(good.reply.body, "JPG").isNull());
+    }
+    QVERIFY(sessionStore->getSession("bad-page")->getCurrentComic());
+    QCOMPARE(get(m_library.port(), comicPath(comic, "/page/1"), "bad-page").status, 404);
 }
 
 void TestComicPages::replacedDocumentsEndTheirThreads_data()
