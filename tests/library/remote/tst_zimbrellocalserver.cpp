@@ -68,6 +68,8 @@ private slots:
     void ignoredMessages_data();
     void ignoredMessages();
     void stalledLengthIsDropped();
+    void messageSizeIsLimited_data();
+    void messageSizeIsLimited();
     void endpointIsUserOnly();
     void singleInstanceProbe();
 };
@@ -246,6 +248,27 @@ void tst_ZimbrelLocalServer::stalledLengthIsDropped()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.lines.value(0), QStringLiteral("dropped"));
     QCOMPARE(sql("SELECT * FROM comic_info ORDER BY id"), before);
+}
+
+void tst_ZimbrelLocalServer::messageSizeIsLimited_data()
+{
+    QTest::addColumn<qint64>("bodyBytes");
+    QTest::addColumn<bool>("served");
+    QTest::addRow("16 MiB") << qint64(16 * 1024 * 1024) << true;
+    QTest::addRow("one byte over 16 MiB") << qint64(16 * 1024 * 1024 + 1) << false;
+}
+
+// A well-formed request padded to a given size: the service reads up to 16 MiB and refuses any
+// longer message without serving it, so no peer can make it buffer without bound.
+void tst_ZimbrelLocalServer::messageSizeIsLimited()
+{
+    QFETCH(qint64, bodyBytes);
+    QFETCH(bool, served);
+    ZimbrelLocalServer server;
+    const qulonglong id = comic("/DC/batman.cbz");
+    const Result r = runClient({ "padded", QString::number(m_libraryId), QString::number(id), QString::number(bodyBytes) });
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.lines.value(0), served ? QStringLiteral("comic %1 exists=1").arg(id) : QStringLiteral("dropped"));
 }
 
 void tst_ZimbrelLocalServer::endpointIsUserOnly()

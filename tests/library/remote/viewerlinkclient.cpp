@@ -6,6 +6,9 @@
 //   viewerlinkclient raw <hex bytes>          sends them, prints the reply in hex
 //   viewerlinkclient stall <hex bytes>        sends them and keeps the connection until the peer leaves
 //   viewerlinkclient probe                    prints "running" or "not running"
+//   viewerlinkclient padded <libraryId> <comicId> <bodyBytes>
+//                                             a comic request padded with zeros to a body of that
+//                                             size; prints "comic <id> exists=<0|1>" or "dropped"
 #include "comicdb.h"
 #include "zimbrellocalserver.h"
 
@@ -17,6 +20,7 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -168,6 +172,37 @@ int main(int argc, char *argv[])
             return 3;
         socket.disconnectFromServer();
         print("sent");
+        return 0;
+    }
+    if (mode == "padded") {
+        // The peer may close while the body is still being written.
+        std::signal(SIGPIPE, SIG_IGN);
+        QLocalSocket socket;
+        if (!connectSocket(socket))
+            return 2;
+        ComicDB asked;
+        asked.id = args.value(2).toULongLong();
+        const qint64 bodyBytes = args.value(3).toLongLong();
+        const QByteArray message = frame([&](QDataStream &out) {
+            out << quint8(0) << args.value(1).toULongLong() << quint8(0) << quint64(0) << asked;
+            const qint64 used = out.device()->pos() - 4;
+            const QByteArray padding(qMax<qint64>(0, bodyBytes - used), '\0');
+            out.writeRawData(padding.constData(), int(padding.size()));
+        });
+        writeAll(socket, message);
+        const QByteArray reply = readReply(socket);
+        socket.disconnectFromServer();
+        ComicDB comic;
+        QList<ComicDB> siblings;
+        QDataStream in(reply);
+        prepare(in);
+        qint32 length = 0;
+        in >> length >> comic >> siblings;
+        if (reply.size() < 4 || in.status() != QDataStream::Ok) {
+            print("dropped");
+            return 0;
+        }
+        print(QStringLiteral("comic %1 exists=%2").arg(comic.id).arg(comic.info.existOnDb));
         return 0;
     }
     if (mode == "raw" || mode == "stall") {
