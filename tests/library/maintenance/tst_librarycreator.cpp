@@ -96,6 +96,8 @@ private slots:
     void parallelWorkKeepsWalkOrder();
     void updateCycles();
     void deletedEntriesLeaveTheLibrary_data();
+    void coverRatioIsWidthOverHeight_data();
+    void coverRatioIsWidthOverHeight();
     void deletedEntriesLeaveTheLibrary();
     void replacedComicKeepsMetadata();
     void unreadableReplacementKeepsEntry();
@@ -466,6 +468,32 @@ void TestLibraryCreator::deletedEntriesLeaveTheLibrary()
         QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM folder WHERE path = '%1'").arg(entry)), QStringLiteral("0"));
     QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic_info WHERE id NOT IN (SELECT comicInfoId FROM comic)")),
              QStringLiteral("0"));
+}
+
+void TestLibraryCreator::coverRatioIsWidthOverHeight_data()
+{
+    QTest::addColumn<QSize>("cover");
+    QTest::addRow("portrait") << QSize(300, 450);
+    QTest::addRow("landscape") << QSize(800, 400);
+    QTest::addRow("square") << QSize(200, 200);
+    QTest::addRow("very tall") << QSize(100, 500);
+}
+
+// The scan stores the cover's width divided by its height, which the library views lay out by.
+void TestLibraryCreator::coverRatioIsWidthOverHeight()
+{
+    QFETCH(QSize, cover);
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QString error;
+    QVERIFY(QDir().mkpath(root));
+    QVERIFY2(ComicFixtures::makeArchive(root + QStringLiteral("/one.cbz"), ComicFixtures::Packer::ZipStored,
+                                        pages(2, 1, cover.width(), cover.height()), &error),
+             qPrintable(error));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    QCOMPARE(sql(root, QStringLiteral("SELECT printf('%.4f', coverSizeRatio) || ' ' || originalCoverSize FROM comic_info")),
+             QStringLiteral("%1 %2x%3").arg(double(cover.width()) / cover.height(), 0, 'f', 4).arg(cover.width()).arg(cover.height()));
 }
 
 void TestLibraryCreator::replacedComicKeepsMetadata()
