@@ -53,6 +53,8 @@ public:
         memcpy(&bits, &v, sizeof bits);
         return be32(6).u8(0).be64(bits);
     }
+    // The eight counters as setCounters() fills them.
+    Bytes &counters() { return int32(3).int32(4).int32(5).int32(6).int32(7).int32(8).int32(9).int32(-2); }
     Bytes &unsetTimes(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -92,6 +94,19 @@ QStringList streamedProperties()
     for (const char *skipped : { "day", "month", "year", "isFavorite" })
         names.removeOne(QLatin1String(skipped));
     return names;
+}
+
+// Distinct values in the eight plain counters (rating to gamma).
+void setCounters(ComicInfo &info)
+{
+    info.rating = 3;
+    info.currentPage = 4;
+    info.bookmark1 = 5;
+    info.bookmark2 = 6;
+    info.bookmark3 = 7;
+    info.brightness = 8;
+    info.contrast = 9;
+    info.gamma = -2;
 }
 
 ComicInfo fullInfo()
@@ -208,14 +223,7 @@ private slots:
         info.hash = QString();
         info.existOnDb = true;
         info.hasBeenOpened = false;
-        info.rating = 3; // on the stream after hasBeenOpened
-        info.currentPage = 4;
-        info.bookmark1 = 5;
-        info.bookmark2 = 6;
-        info.bookmark3 = 7;
-        info.brightness = 8;
-        info.contrast = 9;
-        info.gamma = -2;
+        setCounters(info); // on the stream after hasBeenOpened
         info.title = QStringLiteral("t");
         info.isBis = true;
         info.date = QStringLiteral("d");
@@ -230,7 +238,7 @@ private slots:
 
         Bytes b;
         b.be64(0x0102030405060708ull).boolean(true).boolean(false).string(QString()).boolean(true).boolean(false);
-        b.int32(3).int32(4).int32(5).int32(6).int32(7).int32(8).int32(9).int32(-2);
+        b.counters();
         // title coverPage numPages number isBis count volume storyArc arcNumber arcCount genere
         b.varString(QStringLiteral("t")).unsetTimes(3).varBool(true).unsetTimes(6);
         // writer penciller inker colorist letterer coverArtist date
@@ -269,14 +277,7 @@ private slots:
         info.hash = QStringLiteral("hash");
         info.existOnDb = flag(3);
         info.hasBeenOpened = flag(4);
-        info.rating = 3;
-        info.currentPage = 4;
-        info.bookmark1 = 5;
-        info.bookmark2 = 6;
-        info.bookmark3 = 7;
-        info.brightness = 8;
-        info.contrast = 9;
-        info.gamma = -2;
+        setCounters(info);
         // Each text field holds its own name.
         info.title = text("title");
         info.number = text("number");
@@ -334,7 +335,7 @@ private slots:
         Bytes b;
         b.be64(0x0102030405060708ull).boolean(flag(1)).boolean(flag(2)).string(text("hash"));
         b.boolean(flag(3)).boolean(flag(4));
-        b.int32(3).int32(4).int32(5).int32(6).int32(7).int32(8).int32(9).int32(-2);
+        b.counters();
         b.varString(text("title")).varInt(201).varInt(202).varString(text("number")).varBool(flag(5)).varInt(203);
         b.varString(text("volume")).varString(text("storyArc")).varString(text("arcNumber")).varInt(204);
         for (const char *name : { "genere", "writer", "penciller", "inker", "colorist", "letterer", "coverArtist", "date",
