@@ -8,8 +8,9 @@
 
 bool isHexColor(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^#(?:[0-9A-Fa-f]{3}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$"));
+    // Anchored as a whole: "$" alone would also accept a trailing line break.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("#(?:[0-9A-Fa-f]{3}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})")));
     return pattern.match(text).hasMatch();
 }
 
