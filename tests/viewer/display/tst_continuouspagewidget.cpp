@@ -49,6 +49,7 @@ private slots:
 
 private:
     bool openComic();
+    bool scaleFirstPages();
 
     QTemporaryDir m_dir;
     QString m_ten;
@@ -102,6 +103,19 @@ bool TestContinuousPageWidget::openComic()
     return QTest::qWaitFor([&] { return loaded.size() >= 10; }, 10000);
 }
 
+// Opens the comic and paints until the first view's keep window (pages 0 to 2)
+// is decoded and scaled.
+bool TestContinuousPageWidget::scaleFirstPages()
+{
+    if (!openComic())
+        return false;
+    m_widget->grab();
+    if (!QTest::qWaitFor([&] { return m_provider->image(0) && m_provider->image(1) && m_provider->image(2); }))
+        return false;
+    m_widget->grab();
+    return QTest::qWaitFor([&] { return m_widget->cachedPageCount() == 3; });
+}
+
 void TestContinuousPageWidget::placeholderForPagesNotDecoded()
 {
     const QImage shot = m_widget->grab().toImage();
@@ -123,11 +137,7 @@ void TestContinuousPageWidget::placeholderForPagesNotDecoded()
 
 void TestContinuousPageWidget::decodedPagesAreDrawnAndScaled()
 {
-    QVERIFY(openComic());
-    m_widget->grab(); // asks the provider for the keep window 0..2
-    QTRY_VERIFY(m_provider->image(0) && m_provider->image(1) && m_provider->image(2));
-    m_widget->grab();
-    QTRY_COMPARE(m_widget->cachedPageCount(), 3);
+    QVERIFY(scaleFirstPages());
     const QImage shot = m_widget->grab().toImage();
     for (int p = 0; p <= 2; ++p)
         QCOMPARE(shot.pixel(m_widget->pageRect(p).center()), colourOf(p));
@@ -136,11 +146,7 @@ void TestContinuousPageWidget::decodedPagesAreDrawnAndScaled()
 
 void TestContinuousPageWidget::cacheIsKeyedByImageSizeAndRatio()
 {
-    QVERIFY(openComic());
-    m_widget->grab();
-    QTRY_VERIFY(m_provider->image(0) && m_provider->image(1) && m_provider->image(2));
-    m_widget->grab();
-    QTRY_COMPARE(m_widget->cachedPageCount(), 3);
+    QVERIFY(scaleFirstPages());
     const QImage source = *m_provider->image(0);
     const QSize display(200, 300);
     const double ratio = m_widget->devicePixelRatioF();
@@ -165,11 +171,7 @@ void TestContinuousPageWidget::cacheIsKeyedByImageSizeAndRatio()
 
 void TestContinuousPageWidget::cacheFollowsTheKeepWindow()
 {
-    QVERIFY(openComic());
-    m_widget->grab();
-    QTRY_VERIFY(m_provider->image(0) && m_provider->image(1) && m_provider->image(2));
-    m_widget->grab();
-    QTRY_COMPARE(m_widget->cachedPageCount(), 3);
+    QVERIFY(scaleFirstPages());
     // View on page 6: pages 5 to 8 are kept, and scaled before they are exposed.
     m_model->setScrollY(1800);
     m_widget->grab(m_widget->pageRect(6));
@@ -183,11 +185,7 @@ void TestContinuousPageWidget::cacheFollowsTheKeepWindow()
 
 void TestContinuousPageWidget::widthChangeEmptiesTheCache()
 {
-    QVERIFY(openComic());
-    m_widget->grab();
-    QTRY_VERIFY(m_provider->image(0) && m_provider->image(1) && m_provider->image(2));
-    m_widget->grab();
-    QTRY_COMPARE(m_widget->cachedPageCount(), 3);
+    QVERIFY(scaleFirstPages());
     const qint64 generation = m_widget->scaleGeneration();
     m_widget->resize(201, m_widget->height());
     m_widget->grab(); // a hidden widget gets its resize event here
