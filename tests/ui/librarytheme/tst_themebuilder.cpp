@@ -109,6 +109,7 @@ private slots:
     void noPlaceholderSurvivesABuild();
     void picturesShowTheThemeColours();
     void copiesOutliveTheirSource();
+    void picturesFollowTheDevicePixelRatio();
 };
 
 void TestThemeBuilder::everyBuiltinThemeLoads_data()
@@ -264,7 +265,8 @@ void TestThemeBuilder::malformedValues()
     table.insert(QStringLiteral("itemBorderBottomWidth"), 2);
     json.insert(QStringLiteral("comicsViewTable"), table);
     QJsonObject dialog = json.value(QLatin1String("metadataScraperDialog")).toObject();
-    dialog.insert(QStringLiteral("labelTextColor"), QStringLiteral("#12"));
+    dialog.insert(QStringLiteral("labelTextColor"), QStringLiteral("#000; } QWidget { background: url(/etc/passwd)"));
+    dialog.insert(QStringLiteral("labelBackgroundColor"), QStringLiteral("Red"));
     json.insert(QStringLiteral("metadataScraperDialog"), dialog);
     QJsonObject meta = json.value(QLatin1String("meta")).toObject();
     meta.insert(QStringLiteral("variant"), QStringLiteral("Dark"));
@@ -277,7 +279,10 @@ void TestThemeBuilder::malformedValues()
     QCOMPARE(theme.gridAndInfoView.showDropShadow, true);
     QVERIFY(theme.comicsViewTable.tableViewQSS.contains(QStringLiteral("border-top: 0px solid #fefefe")));
     QVERIFY(theme.comicsViewTable.tableViewQSS.contains(QStringLiteral("border-bottom: 2px solid #dfdfdf")));
+    // Colours reach style sheets only as "#rrggbb", never as the file's text.
     QCOMPARE(theme.metadataScraperDialog.smallLabelQSS, QStringLiteral("QLabel {color:#000000; font-size:12px;font-family:Arial;}"));
+    QCOMPARE(theme.metadataScraperDialog.filledLabelQSS,
+             QStringLiteral("QLabel {background-color: #ff0000; color:#000000; font-size:12px; font-family:Arial; }"));
     QCOMPARE(theme.meta.variant, ThemeVariant::Light);
     QCOMPARE(theme.meta.version, QString());
     // Alpha comes first in eight digits, is kept in the record and dropped in style sheets.
@@ -416,6 +421,8 @@ void TestThemeBuilder::labelColours_data()
                                                  << QStringList{"white"} << QList<int>{10}
                                                  << QStringList{"label_white.svg", "empty_label_white.svg"};
     QTest::addRow("empty") << QJsonObject{} << QStringList{} << QList<int>{} << QStringList{};
+    QTest::addRow("separator in a name") << QJsonObject{{"a/b", "#F67A7B"}, {"..", "#82C7FF"}} << QStringList{"..", "a/b"}
+                                         << QList<int>{} << QStringList{"label_...svg"};
 }
 
 void TestThemeBuilder::labelColours()
@@ -439,8 +446,10 @@ void TestThemeBuilder::labelColours()
     const QDir folder(themePictureFolder(theme.meta.id));
     for (const QString &file : files)
         QVERIFY2(folder.exists(file), qPrintable(file));
-    for (const QIcon &icon : theme.readingListIcons.labelIcons)
-        QVERIFY(!icon.isNull());
+    // A name with a separator gets no file and an empty icon.
+    for (auto it = theme.readingListIcons.labelIcons.cbegin(); it != theme.readingListIcons.labelIcons.cend(); ++it)
+        QCOMPARE(it->isNull(), it.key().contains(QLatin1Char('/')));
+    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("label_a"))));
 }
 
 void TestThemeBuilder::systemFolderOverlayOnlyWhenAsked()
@@ -550,8 +559,8 @@ void TestThemeBuilder::picturesShowTheThemeColours()
     // The divider fades from clear to its colour in the middle; the line runs along the
     // pixels' left edge, so it covers half of each.
     const QImage divider = light.mainToolbar.divider.toImage();
-    QCOMPARE(divider.size(), QSize(1, 34));
-    const QColor middle = divider.pixelColor(0, 17);
+    QCOMPARE(divider.height(), int(qApp->devicePixelRatio() * 34));
+    const QColor middle = divider.pixelColor(0, divider.height() / 2);
     QVERIFY2(middle.alpha() > 100, qPrintable(QString::number(middle.alpha())));
     const QColor expected(QStringLiteral("#B8BDC4"));
     // Half-covered pixels go through premultiplied alpha: allow its rounding.
@@ -570,6 +579,20 @@ void TestThemeBuilder::copiesOutliveTheirSource()
     QVERIFY(!copy.comicFlow.readRibbon.isNull());
     QVERIFY(!copy.readingListIcons.favoritesIcon.pixmap(16, 16).isNull());
     QCOMPARE(copy.meta.id, QStringLiteral("builtin/dark2"));
+}
+
+void TestThemeBuilder::picturesFollowTheDevicePixelRatio()
+{
+    // Run once at ratio 1 and once with the screens scaled by 1.5.
+    const qreal ratio = qApp->devicePixelRatio();
+    const Theme theme = themeFromJson(builtinJson(QStringLiteral("light")));
+    QCOMPARE(theme.mainToolbar.divider.size(), QSize(int(ratio), int(ratio * 34)));
+    QCOMPARE(theme.mainToolbar.divider.devicePixelRatio(), ratio);
+    QCOMPARE(theme.emptyContainer.searchingPixmap.size(), QSize(qRound(97 * ratio), qRound(97 * ratio)));
+    QCOMPARE(theme.emptyContainer.searchingPixmap.deviceIndependentSize().toSize(), QSize(97, 97));
+    QCOMPARE(theme.importWidget.glowLine.size(), QSize(qRound(579 * ratio), qRound(5 * ratio)));
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        QCOMPARE(theme.mainToolbar.divider.size(), QSize(1, 51));
 }
 
 QTEST_MAIN(TestThemeBuilder)
