@@ -121,6 +121,7 @@ void Comic::resetPages(int count)
 {
     QMutexLocker lock(&m_pagesMutex);
     m_pages = QList<QByteArray>(count);
+    m_storedBytes.store(0, std::memory_order_relaxed);
     m_loadedPages = QList<bool>(count, false);
     m_failedPages.clear();
 }
@@ -137,15 +138,21 @@ int Comic::resolveFirstPage(int count)
 
 void Comic::deliverPage(int index, const QByteArray &bytes)
 {
+    // A buffer grown while extracting an entry of unknown size can hold up to twice its bytes;
+    // pages stay in memory as long as the document, so they are kept at their size.
+    QByteArray stored = bytes;
+    if (stored.capacity() - stored.size() > stored.size() / 16)
+        stored.squeeze();
     {
         QMutexLocker lock(&m_pagesMutex);
         if (index < 0 || index >= m_pages.size())
             return;
-        m_pages[index] = bytes;
+        m_storedBytes.fetch_add(stored.size() - m_pages[index].size(), std::memory_order_relaxed);
+        m_pages[index] = stored;
         m_loadedPages[index] = true;
     }
     emit imageLoaded(index);
-    emit imageLoaded(index, bytes);
+    emit imageLoaded(index, stored);
 }
 
 void Comic::failPage(int index, const QString &message)
@@ -199,6 +206,8 @@ void Comic::checkIsBookmark(int index)
 
 void Comic::updateBookmarkImage(int index)
 {
+    if (!m_decodesBookmarkImages)
+        return;
     if (m_bookmarks->isBookmark(index)) {
         m_bookmarks->setBookmark(index, QImage::fromData(pageData(index)));
         emit bookmarksUpdated();

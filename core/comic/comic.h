@@ -64,6 +64,12 @@ public:
     int getIndex() const { return m_index; }
     void setIndex(int index) { m_index = index; }
     Bookmarks *bookmarks() const { return m_bookmarks; }
+    // Off for documents whose pages are only passed on (the HTTP API): arriving pages are then
+    // never decoded for the bookmark and last-page pictures. Set before process() starts.
+    void setDecodesBookmarkImages(bool decodes) { m_decodesBookmarkImages = decodes; }
+    bool decodesBookmarkImages() const { return m_decodesBookmarkImages; }
+    // The bytes of the pages stored so far; readable from any thread.
+    qint64 storedBytes() const { return m_storedBytes.load(std::memory_order_relaxed); }
 
 signals:
     void invalidated();
@@ -115,6 +121,8 @@ protected:
 private:
     void markErrorReported() { m_errorReported = true; }
 
+    bool m_decodesBookmarkImages = true;
+    std::atomic<qint64> m_storedBytes{0};
     mutable QMutex m_pagesMutex;
     QList<QByteArray> m_pages;
     QList<bool> m_loadedPages;

@@ -56,6 +56,8 @@ void ZimbrelHttpServer::start(quint16 temporaryPort)
         { "maxThreads", 1000 },
         { "minThreads", 50 },
         { "port", 8080 },
+        // What the comics open for remote readers may take in memory, all sessions together.
+        { "maxOpenDocumentBytes", QString::number(ZimbrelHttpSessionStore::kDefaultMaxDocumentBytes) },
     };
     for (const auto &[key, value] : defaults) {
         if (!listenerSettings->contains(key))
@@ -81,6 +83,10 @@ void ZimbrelHttpServer::start(quint16 temporaryPort)
         probe.close();
     }
     listenerSettings->sync();
+    bool validBytes = false;
+    const qint64 documentBytes = listenerSettings->value("maxOpenDocumentBytes").toLongLong(&validBytes);
+    if (validBytes && documentBytes > 0)
+        sessionStore->setMaxDocumentBytes(documentBytes);
 
     auto *mapper = new RequestMapper(owner);
     if (m_listener) {

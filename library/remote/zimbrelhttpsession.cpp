@@ -2,6 +2,8 @@
 
 #include "comic/comic.h"
 
+#include <algorithm>
+
 ZimbrelHttpSession::ZimbrelHttpSession()
     : QObject(nullptr)
 {
@@ -57,7 +59,7 @@ ZimbrelHttpSession::Slot ZimbrelHttpSession::remoteSlot() const
     return m_remote;
 }
 
-void ZimbrelHttpSession::setCurrentComic(quint64 comicId, ComicPtr comic)
+void ZimbrelHttpSession::setCurrentComic(quint64 comicId, ComicPtr comic, qint64 expectedBytes)
 {
     ComicPtr old;
     {
@@ -65,11 +67,12 @@ void ZimbrelHttpSession::setCurrentComic(quint64 comicId, ComicPtr comic)
         old = std::move(m_current.comic);
         m_current.comicId = comicId;
         m_current.comic = std::move(comic);
+        m_current.expectedBytes = expectedBytes;
     }
     // `old` is released here, outside the lock.
 }
 
-void ZimbrelHttpSession::setCurrentRemoteComic(quint64 comicId, ComicPtr comic)
+void ZimbrelHttpSession::setCurrentRemoteComic(quint64 comicId, ComicPtr comic, qint64 expectedBytes)
 {
     ComicPtr old;
     {
@@ -77,6 +80,7 @@ void ZimbrelHttpSession::setCurrentRemoteComic(quint64 comicId, ComicPtr comic)
         old = std::move(m_remote.comic);
         m_remote.comicId = comicId;
         m_remote.comic = std::move(comic);
+        m_remote.expectedBytes = expectedBytes;
     }
 }
 
@@ -108,4 +112,15 @@ bool ZimbrelHttpSession::holdsDocuments() const
 {
     QMutexLocker locker(&m_mutex);
     return m_current.comic || m_remote.comic;
+}
+
+qint64 ZimbrelHttpSession::documentBytes() const
+{
+    QMutexLocker locker(&m_mutex);
+    qint64 bytes = 0;
+    for (const Slot *slot : { &m_current, &m_remote }) {
+        if (slot->comic)
+            bytes += std::max(slot->expectedBytes, slot->comic->storedBytes());
+    }
+    return bytes;
 }

@@ -10,7 +10,8 @@
 class Comic;
 
 // One remote reader's state: a current and a remote comic slot, each holding the document that
-// the reader opened and its comic id. Lives in ZimbrelHttpSessionStore until the process ends.
+// the reader opened and its comic id. Owned by ZimbrelHttpSessionStore, and shared with the
+// handlers using it, until it expires or is evicted (see the store).
 //
 // Threads: handler threads of several connections of one reader use the same session at once, so
 // every slot access takes the session's own mutex. Documents are shared: a page handler keeps
@@ -26,6 +27,7 @@ public:
     {
         quint64 comicId = 0;
         ComicPtr comic;
+        qint64 expectedBytes = 0; // the document's size before its pages have arrived
     };
 
     ZimbrelHttpSession();
@@ -44,8 +46,9 @@ public:
     Slot remoteSlot() const;
 
     // Replace a slot; the document it held is released (and deleted once nobody reads it).
-    void setCurrentComic(quint64 comicId, ComicPtr comic);
-    void setCurrentRemoteComic(quint64 comicId, ComicPtr comic);
+    // `expectedBytes` counts for the document until more of its pages have arrived.
+    void setCurrentComic(quint64 comicId, ComicPtr comic, qint64 expectedBytes = 0);
+    void setCurrentRemoteComic(quint64 comicId, ComicPtr comic, qint64 expectedBytes = 0);
 
     // Empty the document of a slot, but only when it still holds `expected` (another request may
     // have opened a new comic into it meanwhile). The comic id stays, as a dropped slot keeps it.
@@ -55,6 +58,8 @@ public:
     // Frees both documents (used when too many sessions hold documents).
     void releaseDocuments();
     bool holdsDocuments() const;
+    // What the held documents take: for each, its stored pages or its expected size, the larger.
+    qint64 documentBytes() const;
 
     // Monotonic use stamp for least-recently-used eviction.
     void touch(quint64 stamp) { m_lastUse.store(stamp, std::memory_order_relaxed); }

@@ -2,9 +2,24 @@
 
 #include "zimbrelhttpsession.h"
 
-#include <QList>
+#include <QElapsedTimer>
 
 #include <algorithm>
+
+namespace {
+
+// One monotonic clock for every store of the process.
+qint64 monotonicMs()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
+} // namespace
 
 ZimbrelHttpSessionStore::ZimbrelHttpSessionStore(QObject *parent)
     : QObject(parent)
@@ -13,57 +28,128 @@ ZimbrelHttpSessionStore::ZimbrelHttpSessionStore(QObject *parent)
 
 ZimbrelHttpSessionStore::~ZimbrelHttpSessionStore() = default;
 
-ZimbrelHttpSession *ZimbrelHttpSessionStore::getSession(const QByteArray &requestId)
+qint64 ZimbrelHttpSessionStore::nowMs() const
 {
-    QMutexLocker locker(&m_mutex);
-    const auto it = m_sessions.constFind(requestId);
-    if (it == m_sessions.constEnd())
-        return nullptr;
-    it.value()->touch(++m_clock);
-    return it.value().get();
+    return monotonicMs();
 }
 
-ZimbrelHttpSession *ZimbrelHttpSessionStore::insertSession(const QByteArray &requestId)
+void ZimbrelHttpSessionStore::useLocked(Order::iterator entry, qint64 now)
 {
-    QMutexLocker locker(&m_mutex);
-    auto &slot = m_sessions[requestId];
-    if (!slot)
-        slot = std::make_shared<ZimbrelHttpSession>();
-    slot->touch(++m_clock);
-    return slot.get();
+    entry->lastUseMs = now;
+    entry->session->touch(++m_clock);
+    m_order.splice(m_order.end(), m_order, entry);
+}
+
+void ZimbrelHttpSessionStore::trimLocked(qint64 now, QList<SessionPtr> *removed)
+{
+    const auto remove = [&](Order::iterator entry) {
+        m_holders.removeOne(entry->session);
+        removed->append(std::move(entry->session));
+        m_index.remove(entry->requestId);
+        m_order.erase(entry);
+    };
+    // The order is by last use, so the expired sessions are at its front.
+    const qint64 idle = m_idleMs.load();
+    while (!m_order.empty() && now - m_order.front().lastUseMs > idle)
+        remove(m_order.begin());
+    const qsizetype cap = m_maxSessions.load();
+    while (qsizetype(m_order.size()) > cap) {
+        // Few sessions hold documents (their number is bounded), so this stops early.
+        auto victim = std::find_if(m_order.begin(), m_order.end(),
+                                   [](const Entry &entry) { return !entry.session->holdsDocuments(); });
+        remove(victim != m_order.end() ? victim : m_order.begin());
+    }
+}
+
+ZimbrelHttpSessionStore::SessionPtr ZimbrelHttpSessionStore::getSession(const QByteArray &requestId)
+{
+    QList<SessionPtr> removed;
+    SessionPtr found;
+    {
+        QMutexLocker locker(&m_mutex);
+        const qint64 now = nowMs();
+        trimLocked(now, &removed);
+        const auto it = m_index.constFind(requestId);
+        if (it != m_index.constEnd()) {
+            useLocked(it.value(), now);
+            found = it.value()->session;
+        }
+    }
+    return found;
+}
+
+ZimbrelHttpSessionStore::SessionPtr ZimbrelHttpSessionStore::insertSession(const QByteArray &requestId)
+{
+    QList<SessionPtr> removed;
+    SessionPtr stored;
+    {
+        QMutexLocker locker(&m_mutex);
+        const qint64 now = nowMs();
+        const auto it = m_index.constFind(requestId);
+        if (it != m_index.constEnd()) {
+            useLocked(it.value(), now);
+            stored = it.value()->session;
+        } else {
+            m_order.push_back({ requestId, std::make_shared<ZimbrelHttpSession>(), now });
+            const auto entry = std::prev(m_order.end());
+            m_index.insert(requestId, entry);
+            entry->session->touch(++m_clock);
+            stored = entry->session;
+        }
+        trimLocked(now, &removed);
+    }
+    return stored;
 }
 
 int ZimbrelHttpSessionStore::count() const
 {
     QMutexLocker locker(&m_mutex);
-    return int(m_sessions.size());
+    return int(m_order.size());
 }
 
-void ZimbrelHttpSessionStore::enforceDocumentLimit(ZimbrelHttpSession *justUsed)
+qint64 ZimbrelHttpSessionStore::documentBytes() const
+{
+    QList<SessionPtr> holders;
+    {
+        QMutexLocker locker(&m_mutex);
+        holders = m_holders;
+    }
+    qint64 bytes = 0;
+    for (const SessionPtr &session : std::as_const(holders))
+        bytes += session->documentBytes();
+    return bytes;
+}
+
+void ZimbrelHttpSessionStore::enforceDocumentLimit(const SessionPtr &justUsed)
 {
     if (justUsed)
         justUsed->touch(++m_clock);
 
     // Collect under the store lock, free outside it. Lock order is store then session; session
     // code never calls back into the store.
-    QList<std::shared_ptr<ZimbrelHttpSession>> holding;
+    QList<SessionPtr> holding;
     {
         QMutexLocker locker(&m_mutex);
-        for (const auto &session : std::as_const(m_sessions)) {
-            if (session.get() != justUsed && session->holdsDocuments())
-                holding.append(session);
-        }
+        if (justUsed && !m_holders.contains(justUsed))
+            m_holders.append(justUsed);
+        m_holders.removeIf([](const SessionPtr &session) { return !session->holdsDocuments(); });
+        holding = m_holders;
     }
-    const int limit = maxSessionsWithDocuments();
-    const int total = int(holding.size()) + ((justUsed && justUsed->holdsDocuments()) ? 1 : 0);
-    int excess = total - limit;
-    if (excess <= 0)
-        return;
-    std::sort(holding.begin(), holding.end(),
-              [](const auto &a, const auto &b) { return a->lastUse() < b->lastUse(); });
-    for (const auto &session : std::as_const(holding)) {
-        if (excess-- <= 0)
+    std::sort(holding.begin(), holding.end(), [](const auto &a, const auto &b) { return a->lastUse() < b->lastUse(); });
+    qint64 bytes = 0;
+    for (const SessionPtr &session : std::as_const(holding))
+        bytes += session->documentBytes();
+    const qsizetype limit = maxSessionsWithDocuments();
+    const qint64 byteLimit = maxDocumentBytes();
+    qsizetype count = holding.size();
+    for (const SessionPtr &session : std::as_const(holding)) {
+        if (count <= limit && bytes <= byteLimit)
             break;
+        // The reader who just opened a comic keeps it, even one larger than the whole budget.
+        if (session == justUsed)
+            continue;
+        bytes -= session->documentBytes();
         session->releaseDocuments();
+        --count;
     }
 }

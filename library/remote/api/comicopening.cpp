@@ -13,6 +13,7 @@
 #include "zimbrellibraries.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMutex>
 #include <QThread>
 
@@ -33,12 +34,30 @@ DocumentHooks currentHooks()
 }
 
 // Starts the document's extraction on a thread of its own, which ends when the document has
-// delivered every page or failed, and deletes itself then.
+// delivered every page, failed or been released by its session, and deletes itself then.
+//
+// Two owners release the document: its session (through the returned pointer, from any handler
+// thread at any time) and its thread, once that thread has finished; the last one schedules the
+// deletion. The extraction runs as the first event of the thread's event loop, never from its
+// `started` signal: a thread keeps a list of the objects moved to it before it ran and walks
+// that list when its event loop begins, so a document must not move on or be deleted before
+// then. process() moves the document back to the application thread when it ends, and the
+// thread's release follows only after the event loop has returned.
 ZimbrelHttpSession::ComicPtr startDocument(const QString &filePath)
 {
     Comic *document = createComicForPath(filePath);
     if (!document)
         return {};
+    // The server passes the pages on as they are: no picture of any page is ever needed.
+    document->setDecodesBookmarkImages(false);
+    (void)document->load(filePath, -1);
+
+    auto owners = std::make_shared<std::atomic<int>>(2);
+    const auto release = [owners](Comic *comic) {
+        if (owners->fetch_sub(1) == 1)
+            comic->deleteLater();
+    };
+
     auto thread = new QThread();
     document->moveToThread(thread);
     QObject::connect(document, qOverload<>(&Comic::errorOpening), thread, &QThread::quit, Qt::DirectConnection);
@@ -51,23 +70,23 @@ ZimbrelHttpSession::ComicPtr startDocument(const QString &filePath)
     if (hooks.pageCountKnown)
         QObject::connect(document, &Comic::numPages, document, [document, hook = hooks.pageCountKnown] { hook(document); },
                          Qt::DirectConnection);
-    // Two owners release the document: its session slot, from any handler thread at any time,
-    // and the worker once process() has returned. process() moves the document back to the main
-    // thread and still emits on it afterwards, so a deletion posted by the session before that
-    // must not be able to run there first; the last owner schedules it.
-    auto owners = std::make_shared<std::atomic<int>>(2);
-    const auto release = [owners](Comic *comic) {
-        if (owners->fetch_sub(1) == 1)
-            comic->deleteLater();
-    };
-    // process() runs the whole extraction. A document that its session released stops early and
-    // reports nothing, so the thread also ends when process() returns, not only on the signals.
-    QObject::connect(
-            thread, &QThread::started, thread,
-            [document, release] {
+    // Queued before the thread starts, so it is the first event its loop delivers. A document
+    // its session released stops early and reports nothing, so the loop is also ended here.
+    QMetaObject::invokeMethod(
+            document,
+            [document] {
                 document->process();
-                release(document);
                 QThread::currentThread()->quit();
+            },
+            Qt::QueuedConnection);
+    // Runs on the ending thread after its event loop: the document is no longer in use there.
+    QObject::connect(
+            thread, &QThread::finished, thread,
+            [document, release] {
+                // A loop that ended before the extraction ran leaves the document here.
+                if (document->thread() == QThread::currentThread())
+                    document->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
+                release(document);
             },
             Qt::DirectConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -75,13 +94,11 @@ ZimbrelHttpSession::ComicPtr startDocument(const QString &filePath)
     // connection thread, so its deferred deletion always runs.
     if (QCoreApplication::instance())
         thread->moveToThread(QCoreApplication::instance()->thread());
-    // Shared from here on: the session's last reference stops the extraction and gives up its
-    // ownership.
+    // The session's last reference stops the extraction and gives up its ownership.
     ZimbrelHttpSession::ComicPtr shared(document, [release](Comic *comic) {
         comic->invalidate();
         release(comic);
     });
-    (void)document->load(filePath, -1);
     thread->start(QThread::InheritPriority); // the priority of the calling thread
     return shared;
 }
@@ -98,7 +115,7 @@ void openComic(quentra::HttpRequest &request, quentra::HttpResponse &response, i
                qulonglong comicId, Slot slot, const std::function<QList<ComicDB>(int libraryId, const ComicDB &comic)> &siblings)
 {
     ZimbrelHttpSessionStore *store = sessionStore;
-    ZimbrelHttpSession *session = store ? store->getSession(ApiRequest::requestId(request)) : nullptr;
+    const std::shared_ptr<ZimbrelHttpSession> session = store ? store->getSession(ApiRequest::requestId(request)) : nullptr;
     if (!session) {
         ApiRequest::writeStatusText(response, 404, "not found");
         return;
@@ -115,6 +132,10 @@ void openComic(quentra::HttpRequest &request, quentra::HttpResponse &response, i
 
     // The stored path is relative to the library root and comes from the database, not the URL.
     const QString filePath = libraries.getPath(libraryId) + comic.path;
+    // The file's size stands for the pages' bytes until they have arrived, so that the server's
+    // budget for open documents counts a comic from the moment it is opened.
+    const QFileInfo file(filePath);
+    const qint64 expectedBytes = file.isFile() ? file.size() : 0;
     ZimbrelHttpSession::ComicPtr document = startDocument(filePath);
     if (!document) {
         ApiRequest::writeStatusText(response, 404, "not found");
@@ -123,10 +144,10 @@ void openComic(quentra::HttpRequest &request, quentra::HttpResponse &response, i
 
     if (slot == Slot::Remote) {
         QLOG_TRACE() << "remote comic requested";
-        session->setCurrentRemoteComic(comicId, std::move(document));
+        session->setCurrentRemoteComic(comicId, std::move(document), expectedBytes);
     } else {
         QLOG_TRACE() << "comic requested";
-        session->setCurrentComic(comicId, std::move(document));
+        session->setCurrentComic(comicId, std::move(document), expectedBytes);
     }
     store->enforceDocumentLimit(session);
 

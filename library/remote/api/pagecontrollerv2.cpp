@@ -19,7 +19,7 @@ constexpr qsizetype kChunkSize = 100000;
 void PageControllerV2::service(quentra::HttpRequest &request, quentra::HttpResponse &response)
 {
     ZimbrelHttpSessionStore *store = sessionStore;
-    ZimbrelHttpSession *session = store ? store->getSession(ApiRequest::requestId(request)) : nullptr;
+    const auto session = store ? store->getSession(ApiRequest::requestId(request)) : nullptr;
     if (!session) {
         ApiRequest::writeStatusText(response, 424, "no session for this comic");
         return;

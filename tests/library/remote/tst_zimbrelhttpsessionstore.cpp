@@ -109,7 +109,7 @@ void TestZimbrelHttpSessionStore::leastRecentlyUsedSessionsLoseTheirDocuments()
 
     int holding = 0;
     for (int i = 0; i <= limit; ++i) {
-        ZimbrelHttpSession *session = sessionStore->getSession(name(i));
+        const auto session = sessionStore->getSession(name(i));
         QVERIFY(session);
         holding += session->holdsDocuments() ? 1 : 0;
     }

@@ -1,0 +1,38 @@
+#ifndef REMOTEREADINGLOAD_H
+#define REMOTEREADINGLOAD_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class ApiTestLibrary;
+
+// Remote readers under load, over real HTTP to the real server: readers opening small comics and
+// fetching their pages, one reader re-opening a comic of one very large page, a comic replaced
+// under the readers now and then, and library updates indexing large pages all the while. Every
+// page served is compared with the archive entries (read back with unzip -p). Shared by the
+// suite's stress test and the benchmark, which differ only in how long they run.
+//
+// Threads: readers and the replacer run on threads of their own; the updates run on the calling
+// thread, whose event loop keeps running (deferred deletions of the server run there).
+namespace RemoteReadingLoad {
+
+struct Result {
+    qint64 opens = 0;
+    qint64 pages = 0;
+    qint64 largeOpens = 0;   // open-then-page pairs of the large comic
+    qint64 replacements = 0; // times the replaced comic changed under the readers
+    qint64 updates = 0;
+    qint64 stale = 0;        // 404 replies after a replacement or an eviction (allowed)
+    QStringList failures;    // wrong bytes, unexpected statuses, broken replies
+};
+
+// Adds the comics the load reads to `library`; call before ApiTestLibrary::build.
+bool prepare(ApiTestLibrary &library, const QString &workFolder, QString *error);
+
+// Runs the load for `seconds` against the started server of `library`.
+Result run(ApiTestLibrary &library, const QString &workFolder, int seconds, int smallReaders);
+
+} // namespace RemoteReadingLoad
+
+#endif
