@@ -53,11 +53,13 @@ void ZimbrelHttpSessionStore::trimLocked(qint64 now, QList<SessionPtr> *removed)
     while (!m_order.empty() && now - m_order.front().lastUseMs > idle)
         remove(m_order.begin());
     const qsizetype cap = m_maxSessions.load();
-    while (qsizetype(m_order.size()) > cap) {
-        // Few sessions hold documents (their number is bounded), so this stops early.
-        auto victim = std::find_if(m_order.begin(), m_order.end(),
-                                   [](const Entry &entry) { return !entry.session->holdsDocuments(); });
-        remove(victim != m_order.end() ? victim : m_order.begin());
+    while (qsizetype(m_order.size()) > cap && m_order.size() > 1) {
+        // Few sessions hold documents (their number is bounded), so this stops early. The most
+        // recently used session, the one asking now, always stays.
+        const auto last = std::prev(m_order.end());
+        const auto victim = std::find_if(m_order.begin(), last,
+                                         [](const Entry &entry) { return !entry.session->holdsDocuments(); });
+        remove(victim != last ? victim : m_order.begin());
     }
 }
 
