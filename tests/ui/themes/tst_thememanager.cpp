@@ -54,6 +54,8 @@ private slots:
     void resolution_data();
     void resolution();
     void followSystemSettlesAfterForcedMode();
+    void platformChangesResolveQueued();
+    void withoutAnyThemeTheDefaultIsUsed();
     void missingThemesFallBack_data();
     void missingThemesFallBack();
     void paletteLightnessRule_data();
@@ -186,6 +188,44 @@ void TestThemeManager::followSystemSettlesAfterForcedMode()
     QCOMPARE(ThemeManager::instance()->currentTheme().meta.id, QStringLiteral("builtin/light"));
     QCoreApplication::processEvents();
     QCOMPARE(changes.count(), 2);
+}
+
+void TestThemeManager::platformChangesResolveQueued()
+{
+    start(ThemeMode::FollowSystem, ColorScheme::Light, lightPalette());
+    QCOMPARE(ThemeManager::instance()->currentTheme().meta.id, QStringLiteral("builtin/light"));
+    QCoreApplication::processEvents();
+    QSignalSpy changes(ThemeManager::instance(), &ThemeManager::themeChanged);
+
+    ColorSchemeSource::instance()->setPlatformColorScheme(ColorScheme::Dark);
+    QCOMPARE(changes.count(), 0);
+    QTRY_COMPARE(changes.count(), 1);
+    QCOMPARE(ThemeManager::instance()->currentTheme().meta.id, QStringLiteral("builtin/dark"));
+
+    // Without a platform reading, a palette change decides.
+    ColorSchemeSource::instance()->setPlatformColorScheme(ColorScheme::Unknown);
+    QTRY_COMPARE(changes.count(), 2);
+    QCOMPARE(ThemeManager::instance()->currentTheme().meta.id, QStringLiteral("builtin/light"));
+    QApplication::setPalette(::darkPalette());
+    QTRY_COMPARE(ThemeManager::instance()->currentTheme().meta.id, QStringLiteral("builtin/dark"));
+}
+
+void TestThemeManager::withoutAnyThemeTheDefaultIsUsed()
+{
+    ThemeStore empty(m_dir.filePath(QStringLiteral("no-builtins")), m_dir.filePath(QStringLiteral("no-users")),
+                     QStringLiteral("ZimbrelLibrary"));
+    m_configuration = makeConfiguration(ThemeMode::Dark);
+    m_configuration->setDarkThemeId(QStringLiteral("user/none"));
+    ThemeManager::instance()->initialize(m_configuration.get(), m_store.get());
+    QCOMPARE(ThemeManager::instance()->currentTheme().meta.id, QStringLiteral("builtin/dark"));
+
+    ThemeManager::instance()->initialize(m_configuration.get(), &empty);
+    const Theme &theme = ThemeManager::instance()->currentTheme();
+    QCOMPARE(theme.meta.id, QString());
+    QVERIFY(theme.sourceJson.isEmpty());
+    QVERIFY(theme.metadataScraperDialog.smallLabelQSS.isEmpty());
+    QCOMPARE(ColorSchemeSource::instance()->colorScheme(), ColorScheme::Dark);
+    QVERIFY(ThemeManager::instance()->loadTheme(QStringLiteral("builtin/light"), ThemeVariant::Light).meta.id.isEmpty());
 }
 
 void TestThemeManager::missingThemesFallBack_data()
