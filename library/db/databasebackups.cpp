@@ -170,8 +170,9 @@ void DataBaseManagement::pruneBackups(const QString &backupsFolder, BackupReason
             if (days < 14) {
                 keep << backup.absoluteFilePath();
             } else if (days < 380) {
+                // A broken file must not hold the month's place of a valid backup.
                 const QString month = stamp.toString(QStringLiteral("yyyy-MM"));
-                if (!monthsSeen.contains(month)) {
+                if (!monthsSeen.contains(month) && validateDatabaseFile(backup.absoluteFilePath())) {
                     monthsSeen << month;
                     keep << backup.absoluteFilePath();
                 }
@@ -179,8 +180,13 @@ void DataBaseManagement::pruneBackups(const QString &backupsFolder, BackupReason
         }
     } else {
         const int newest = reason == BackupReason::Manual ? 10 : 3;
-        for (int i = 0; i < backups.size() && i < newest; ++i)
-            keep << backups[i].absoluteFilePath();
+        int kept = 0;
+        for (int i = 0; i < backups.size() && kept < newest; ++i) {
+            if (validateDatabaseFile(backups[i].absoluteFilePath())) {
+                keep << backups[i].absoluteFilePath();
+                ++kept;
+            }
+        }
     }
 
     for (const QFileInfo &backup : backups) {

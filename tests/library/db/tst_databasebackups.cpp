@@ -190,11 +190,14 @@ void tst_DatabaseBackups::keepsNewestPerReason_data()
     QTest::addColumn<int>("reason");
     QTest::addColumn<int>("older");
     QTest::addColumn<int>("kept");
-    QTest::addRow("manual") << 4 << 12 << 10;
-    QTest::addRow("before-upgrade") << 1 << 5 << 3;
-    QTest::addRow("before-repair") << 2 << 4 << 3;
-    QTest::addRow("before-restore") << 3 << 3 << 3;
-    QTest::addRow("manual, few") << 4 << 2 << 3;
+    QTest::addColumn<int>("broken");
+    QTest::addRow("manual") << 4 << 12 << 10 << 0;
+    QTest::addRow("before-upgrade") << 1 << 5 << 3 << 0;
+    QTest::addRow("before-repair") << 2 << 4 << 3 << 0;
+    QTest::addRow("before-restore") << 3 << 3 << 3 << 0;
+    QTest::addRow("manual, few") << 4 << 2 << 3 << 0;
+    QTest::addRow("manual, broken newest") << 4 << 12 << 10 << 3;
+    QTest::addRow("before-upgrade, broken newest") << 1 << 5 << 3 << 2;
 }
 
 void tst_DatabaseBackups::keepsNewestPerReason()
@@ -208,7 +211,13 @@ void tst_DatabaseBackups::keepsNewestPerReason()
     for (int day = 1; day <= older; ++day)
         olderNames << backupName(QStringLiteral("202605%1-080000").arg(day, 2, 10, QLatin1Char('0')), reasonText);
     for (const QString &name : std::as_const(olderNames))
-        touch(backups + QLatin1Char('/') + name);
+        plantBackup(backups, name, libraryDatabaseFilePath(library));
+    // Broken files under newer names take no place among those kept, and go.
+    QFETCH(int, broken);
+    for (int i = 0; i < broken; ++i)
+        plantBackup(backups, (i % 2 ? QStringLiteral("empty:") : QStringLiteral("partial:"))
+                                     + backupName(QStringLiteral("202606%1-080000").arg(i + 1, 2, 10, QLatin1Char('0')), reasonText),
+                    libraryDatabaseFilePath(library));
     // Neighbours that pruning must leave alone.
     const QStringList bystanders { backupName(QStringLiteral("20200101-000000"), reason == 4 ? "before-upgrade" : "manual"),
                                    QStringLiteral("library-20200101-000000.zdb"), QStringLiteral("notes.txt") };
@@ -237,6 +246,8 @@ void tst_DatabaseBackups::prunesAutomaticBackupsByAge()
     };
     const Case cases[] = {
         { "20260615-110000", true },   // today
+        { "empty:20260614-110000", true },   // broken, but young enough to stay
+        { "partial:20250720-120000", false }, // broken: July 2025 keeps the valid one below
         { "20260602-080000", true },   // 13 days
         { "20260601-230000", true },   // 14 days, newest of June 2026 beyond two weeks
         { "20260601-100000", false },  // 14 days, an older one of the same month
@@ -250,8 +261,13 @@ void tst_DatabaseBackups::prunesAutomaticBackupsByAge()
         { "notadate-stamp1", false },  // a stamp that does not parse
     };
     QDir().mkpath(backups);
+    const auto nameOf = [](const char *entry) {
+        const QString text = QString::fromLatin1(entry);
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        return text.left(colon + 1) + backupName(text.mid(colon + 1), QStringLiteral("auto-update"));
+    };
     for (const Case &c : cases)
-        touch(backups + QLatin1Char('/') + backupName(QString::fromLatin1(c.stamp), QStringLiteral("auto-update")));
+        plantBackup(backups, nameOf(c.stamp), libraryDatabaseFilePath(library));
     const QString justMade = backups + QLatin1Char('/') + backupName(QStringLiteral("20200101-000000"), QStringLiteral("auto-update"));
     const QString protectedFile = backups + QLatin1Char('/') + backupName(QStringLiteral("20190101-000000"), QStringLiteral("auto-update"));
     const QString otherReason = backups + QLatin1Char('/') + backupName(QStringLiteral("20190101-000000"), QStringLiteral("manual"));
@@ -262,7 +278,7 @@ void tst_DatabaseBackups::prunesAutomaticBackupsByAge()
     DataBaseManagement::pruneBackups(backups, BackupReason::AutoUpdate, justMade, protectedFile);
 
     for (const Case &c : cases) {
-        const QString path = backups + QLatin1Char('/') + backupName(QString::fromLatin1(c.stamp), QStringLiteral("auto-update"));
+        const QString path = backups + QLatin1Char('/') + nameOf(c.stamp).section(QLatin1Char(':'), -1);
         QVERIFY2(QFileInfo::exists(path) == c.kept, c.stamp);
     }
     QVERIFY(QFileInfo::exists(justMade));
