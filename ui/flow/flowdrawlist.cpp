@@ -163,14 +163,23 @@ void FlowDrawList::build(const FlowScene &scene, const FlowFrameParams &params)
             visit(centre);
     };
 
+    // A card faded all the way shows nothing but the background colour, and while the row
+    // steps back from the centre what lies behind it is further out and faded too: leaving
+    // it out changes nothing on screen and saves its fill, which decides software GL speed.
+    const float fadeDistance = std::abs(scene.viewRotate) * scene.preset.lightStrength + scene.preset.fadeOutDist;
+    const bool rowStepsBack = scene.preset.zDistance >= 0;
+    auto fadedOut = [&](const Zimbrel3DImageRHI &slide) {
+        return rowStepsBack && 1 - std::abs(slide.current.x) / fadeDistance <= 0;
+    };
+
     forEachInOrder([&](int i) {
         const Zimbrel3DImageRHI &slide = scene.slides[i];
-        if (slide.texture != 0 && isOnScreen(m_viewProjection, slide, DrawItem::Reflection))
+        if (slide.texture != 0 && !fadedOut(slide) && isOnScreen(m_viewProjection, slide, DrawItem::Reflection))
             m_items.push_back(prepareDraw(slide, DrawItem::Reflection, slide.texture, scene.viewRotate, scene.preset));
     });
     forEachInOrder([&](int i) {
         const Zimbrel3DImageRHI &slide = scene.slides[i];
-        if (slide.texture == 0 || !isOnScreen(m_viewProjection, slide, DrawItem::Card))
+        if (slide.texture == 0 || fadedOut(slide) || !isOnScreen(m_viewProjection, slide, DrawItem::Card))
             return;
         m_items.push_back(prepareDraw(slide, DrawItem::Card, slide.texture, scene.viewRotate, scene.preset));
         if (!params.showMarks || i >= scene.marks.size() || i >= scene.loaded.size() || !scene.loaded[i])

@@ -80,6 +80,7 @@ private slots:
     void reflectionsFirstThenCardsBackToFront();
     void cullingKeepsOnlyTheSlidesInView();
     void cullingMatchesTheFullTest();
+    void fadedCardsAreLeftOut();
     void ribbons_data();
     void ribbons();
     void slidesWithoutTextureAreSkipped();
@@ -133,8 +134,8 @@ void TestFlowDrawList::cullingKeepsOnlyTheSlidesInView()
     FlowDrawList list;
     list.build(scene, params());
     const QList<int> cards = slidesOf(list.items(), DrawItem::Card);
-    QVERIFY(cards.size() > 10);
-    QVERIFY(cards.size() < 400); // far cards recede so slowly that a few hundred stay in view
+    QVERIFY(cards.size() > 8);
+    QVERIFY(cards.size() < 400);
     QCOMPARE(cards.last(), 5000);
     QVERIFY(cards.contains(5001));
     QVERIFY(cards.contains(4999));
@@ -168,6 +169,29 @@ void TestFlowDrawList::cullingMatchesTheFullTest()
     // The random boxes straddle the view, so both answers were exercised.
     QVERIFY(visible > 100);
     QVERIFY(culled > 100);
+}
+
+void TestFlowDrawList::fadedCardsAreLeftOut()
+{
+    // Classic fades out at |x| = 2: slide 12 (x = 2.8) shows only background.
+    FlowScene scene = restingScene(30, 2);
+    FlowDrawList list;
+    list.build(scene, params({4000, 400}));
+    QVERIFY(!slidesOf(list.items(), DrawItem::Card).contains(12));
+    QVERIFY(!slidesOf(list.items(), DrawItem::Reflection).contains(12));
+    QVERIFY(slidesOf(list.items(), DrawItem::Card).contains(7)); // x = 1.9: still a little visible
+
+    // A swinging view widens the fade distance.
+    scene.viewRotate = 0.5f; // 0.5 x light 3 + 2 = 3.5
+    list.build(scene, params({4000, 400}));
+    QVERIFY(slidesOf(list.items(), DrawItem::Card).contains(12));
+
+    // When outer cards come forward they cover inner ones, faded or not: all stay in.
+    Preset forward = presetClassic;
+    forward.zDistance = -0.1f;
+    FlowScene ahead = restingScene(30, 2, forward);
+    list.build(ahead, params({4000, 400}));
+    QVERIFY(slidesOf(list.items(), DrawItem::Card).contains(12));
 }
 
 void TestFlowDrawList::ribbons_data()
@@ -267,7 +291,7 @@ void TestFlowDrawList::sideCardShadingAndFade_data()
     // Classic: right-hand cards turn by -40, so their left edge darkens fully.
     QTest::addRow("classic right") << 0 << 3 << QList<float>{0.8f, 0.02f, 1, 1} << 1 - 1.18f / 2;
     QTest::addRow("classic left") << 0 << 1 << QList<float>{1, 1, 0.8f, 0.02f} << 1 - 1.18f / 2;
-    QTest::addRow("classic far right fades out") << 0 << 12 << QList<float>{0.8f, 0.02f, 1, 1} << 1 - (1 + 10 * 0.18f) / 2;
+    QTest::addRow("classic right, fading") << 0 << 6 << QList<float>{0.8f, 0.02f, 1, 1} << 1 - (1 + 4 * 0.18f) / 2;
     QTest::addRow("stripe has no edge shading") << 1 << 3 << QList<float>{1, 1, 1, 1} << 1 - 1.3f / 6;
 }
 
