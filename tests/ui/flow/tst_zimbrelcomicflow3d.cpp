@@ -60,6 +60,7 @@ private slots:
     void resultForAChangedSlideIsDropped();
     void pathsBeforeTheFirstShowBuildSlidesLater();
     void resortKeepsCardsWithTheirCovers();
+    void ribbonsMarkLoadedCovers();
     void destroyingWhileBusyEndsTheThread();
 
 private:
@@ -294,6 +295,40 @@ void TestZimbrelComicFlow3D::resortKeepsCardsWithTheirCovers()
     const FlowScene &scene = flow->scene();
     const QRgb centre = frame.pixel(project(scene, frame.size(), {0, scene.slides[1].height * 0.5f - 0.5f, 1}));
     QVERIFY2(isReddish(centre, 180), qPrintable(describe(centre)));
+}
+
+void TestZimbrelComicFlow3D::ribbonsMarkLoadedCovers()
+{
+    const QStringList paths = makeRow(QStringLiteral("ribbon"), 3, -1);
+    auto flow = shownFlow(paths, 1);
+    QVERIFY(flow);
+    QImage read(30, 40, QImage::Format_RGB32);
+    read.fill(QColor(20, 20, 230));
+    QImage reading(30, 40, QImage::Format_RGB32);
+    reading.fill(QColor(230, 230, 20));
+    flow->setRibbonImages(read, reading);
+    flow->setMarks({Zimbrel::Read, Zimbrel::Opened, Zimbrel::Unread});
+    QTRY_VERIFY_WITH_TIMEOUT(allLoaded(*flow, {0, 1, 2}) && idle(*flow), 20000);
+
+    const FlowScene &scene = flow->scene();
+    const float h = scene.slides[1].height;
+    // The ribbon sits near the card's top right corner, just in front of it.
+    const QVector3D ribbonCentre(0.375f, h - 0.588f, 1.001f);
+    QImage frame = flow->grabFramebuffer();
+    frame.save(QDir(m_shots).filePath(QStringLiteral("ribbons.png")));
+    QRgb ribbon = frame.pixel(project(scene, frame.size(), ribbonCentre));
+    QVERIFY2(qRed(ribbon) > 180 && qGreen(ribbon) > 180 && qBlue(ribbon) < 80, qPrintable(describe(ribbon)));
+
+    // Hidden marks, then no ribbon images: the cover shows through again.
+    flow->setShowMarks(false);
+    frame = flow->grabFramebuffer();
+    ribbon = frame.pixel(project(scene, frame.size(), ribbonCentre));
+    QVERIFY2(isGreenish(ribbon, 150), qPrintable(describe(ribbon)));
+    flow->setShowMarks(true);
+    flow->setRibbonImages(QImage(), QImage());
+    frame = flow->grabFramebuffer();
+    ribbon = frame.pixel(project(scene, frame.size(), ribbonCentre));
+    QVERIFY2(isGreenish(ribbon, 150), qPrintable(describe(ribbon)));
 }
 
 void TestZimbrelComicFlow3D::destroyingWhileBusyEndsTheThread()
