@@ -43,7 +43,9 @@ QImage placeholderImage()
     return image.convertToFormat(QImage::Format_RGBA8888);
 }
 
-QByteArray shaderSource(const QString &path, bool gles)
+} // namespace
+
+QByteArray ZimbrelFlow3D::shaderSource(const QString &path, bool gles)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -52,7 +54,6 @@ QByteArray shaderSource(const QString &path, bool gles)
                                    : QByteArrayLiteral("#version 330 core\n");
     return header + file.readAll();
 }
-} // namespace
 
 ZimbrelFlow3D::ZimbrelFlow3D(QWidget *parent, Preset preset)
     : QOpenGLWidget(parent)

@@ -55,6 +55,8 @@ public:
     bool isInitialized() const { return m_initialized; }
     bool isAnimating() const { return m_timerId != -1; }
     QString captionText() const;
+    // A shader resource with the version line for desktop GL 3.3 core or GLES 3.0.
+    static QByteArray shaderSource(const QString &path, bool gles);
     // Starts the 16 ms animation timer unless it runs; loaders call it when a result waits.
     void startAnimationTimer();
 

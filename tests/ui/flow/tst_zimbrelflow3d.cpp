@@ -1,4 +1,11 @@
+#include "flowsettings.h"
 #include "zimbrelflow3d.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -56,6 +63,10 @@ private slots:
     void performanceRebuildsTheSlides();
     void captionFollowsTheCentre();
     void timerStopsWhenNothingMoves();
+    void shadersBuildForBothGLKinds_data();
+    void shadersBuildForBothGLKinds();
+    void settingsConfigureTheFlow_data();
+    void settingsConfigureTheFlow();
 };
 
 void TestZimbrelFlow3D::keys_data()
@@ -227,6 +238,120 @@ void TestZimbrelFlow3D::timerStopsWhenNothingMoves()
     QTRY_VERIFY_WITH_TIMEOUT(!flow->isAnimating(), 10000);
     flow->markSlide(1, Zimbrel::Read);
     QVERIFY(flow->isAnimating());
+}
+
+void TestZimbrelFlow3D::shadersBuildForBothGLKinds_data()
+{
+    QTest::addColumn<bool>("gles");
+    QTest::addRow("desktop 3.3 core") << false;
+    QTest::addRow("ES 3.0") << true;
+}
+
+void TestZimbrelFlow3D::shadersBuildForBothGLKinds()
+{
+    QFETCH(bool, gles);
+    QSurfaceFormat format;
+    format.setVersion(4, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    QOpenGLContext context;
+    context.setFormat(format);
+    QVERIFY(context.create());
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    QVERIFY(context.makeCurrent(&surface));
+    if (gles && !context.hasExtension("GL_ARB_ES3_compatibility"))
+        QSKIP("this GL cannot build ES 3.0 shaders");
+    const QByteArray vertex = ZimbrelFlow3D::shaderSource(QStringLiteral(":/shaders/flow.vert"), gles);
+    const QByteArray fragment = ZimbrelFlow3D::shaderSource(QStringLiteral(":/shaders/flow.frag"), gles);
+    QVERIFY(!vertex.isEmpty());
+    QVERIFY(!fragment.isEmpty());
+    // Straight to GL: the wrapper class adds its own lines to sources on desktop GL.
+    QOpenGLExtraFunctions *gl = context.extraFunctions();
+    auto compile = [&](GLenum kind, const QByteArray &source, QByteArray *log) {
+        const GLuint shader = gl->glCreateShader(kind);
+        const char *text = source.constData();
+        gl->glShaderSource(shader, 1, &text, nullptr);
+        gl->glCompileShader(shader);
+        GLint ok = 0;
+        gl->glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        char buffer[2048] = {};
+        gl->glGetShaderInfoLog(shader, sizeof(buffer), nullptr, buffer);
+        *log = buffer;
+        return ok ? shader : 0u;
+    };
+    QByteArray log;
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertex, &log);
+    QVERIFY2(vs != 0, log.constData());
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, &log);
+    QVERIFY2(fs != 0, log.constData());
+    const GLuint program = gl->glCreateProgram();
+    gl->glAttachShader(program, vs);
+    gl->glAttachShader(program, fs);
+    gl->glLinkProgram(program);
+    GLint linked = 0;
+    gl->glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    QVERIFY(linked);
+    // The attribute locations and the block the instance and uniform layouts rely on.
+    QCOMPARE(gl->glGetAttribLocation(program, "position"), 0);
+    QCOMPARE(gl->glGetAttribLocation(program, "instanceModel_row0"), 2);
+    QCOMPARE(gl->glGetAttribLocation(program, "instanceFlip"), 8);
+    const GLuint block = gl->glGetUniformBlockIndex(program, "UniformBuffer");
+    QVERIFY(block != GL_INVALID_INDEX);
+    GLint blockSize = 0;
+    gl->glGetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_DATA_SIZE, &blockSize);
+    QCOMPARE(blockSize, 96);
+    gl->glDeleteProgram(program);
+    gl->glDeleteShader(vs);
+    gl->glDeleteShader(fs);
+    context.doneCurrent();
+}
+
+void TestZimbrelFlow3D::settingsConfigureTheFlow_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addRow("stripe") << 1;
+    QTest::addRow("roulette") << 4;
+    QTest::addRow("custom") << 5;
+    QTest::addRow("unknown counts as custom") << 9;
+}
+
+void TestZimbrelFlow3D::settingsConfigureTheFlow()
+{
+    QFETCH(int, type);
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("flow.ini")), QSettings::IniFormat);
+    settings.setValue("FLOW_TYPE_GL", type);
+    settings.setValue("PERFORMANCE", 2);
+    const QStringList keys{"X_ROTATION", "Y_POSITION", "COVER_DISTANCE", "CENTRAL_DISTANCE", "ZOOM_LEVEL", "Y_COVER_OFFSET",
+                           "Z_COVER_OFFSET", "COVER_ROTATION", "FADE_OUT_DIST", "LIGHT_STRENGTH", "MAX_ANGLE"};
+    const QList<int> custom{12, -30, 40, 90, -11, 7, 20, 35, 4, 6, 25};
+    for (int i = 0; i < keys.size(); ++i)
+        settings.setValue(keys[i], custom[i]);
+
+    PlainFlow flow(presetModern);
+    applyFlowSettings(flow, settings);
+    QCOMPARE(flow.performanceLevel(), 2);
+    const Preset &p = flow.scene().preset;
+    if (type < 5) {
+        QCOMPARE(p.values(), presetForFlowType(type).values());
+        return;
+    }
+    QCOMPARE(p.cfRX, 12.f);
+    QCOMPARE(p.cfY, float(-30 / 100.0));
+    QCOMPARE(p.xDistance, float(40 / 100.0));
+    QCOMPARE(p.centerDistance, float(90 / 100.0));
+    QCOMPARE(p.cfZ, -11.f);
+    QCOMPARE(p.yDistance, float(7 / 100.0));
+    QCOMPARE(p.zDistance, float(20 / 100.0));
+    QCOMPARE(p.rotation, -35.f);
+    QCOMPARE(p.fadeOutDist, 4.f);
+    QCOMPARE(p.lightStrength, 6.f);
+    QCOMPARE(p.maxAngle, 25.f);
+    // The fields no slider covers keep the preset the flow held.
+    QCOMPARE(p.zoom, presetModern.zoom);
+    QCOMPARE(p.viewRotateDecay, presetModern.viewRotateDecay);
+    QCOMPARE(p.cfX, presetModern.cfX);
 }
 
 QTEST_MAIN(TestZimbrelFlow3D)
