@@ -1,13 +1,35 @@
 #include "shortcutstore.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
+
+// Each program's toolkit has its own table on its include path.
+#if __has_include("libraryshortcuts.h")
+#include "libraryshortcuts.h"
+#elif __has_include("viewershortcuts.h")
+#include "viewershortcuts.h"
+#else
+static ShortcutTable programShortcutTable()
+{
+    return {QCoreApplication::applicationName() + QStringLiteral(".ini"), {}};
+}
+#endif
 
 namespace {
 
 const QString kGroup = QStringLiteral("shortcuts");
 
+}
+
+void ShortcutStore::initDefaultShortcuts()
+{
+    const ShortcutTable table = programShortcutTable();
+    m_settingsPath = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/")
+        + table.settingsFileName;
+    m_defaults = table.defaults;
 }
 
 ShortcutStore &ShortcutStore::instance()

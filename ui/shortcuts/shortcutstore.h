@@ -8,10 +8,18 @@
 
 class QAction;
 
+// What a program gives the store: its settings file name (in the application-local data
+// folder) and its default key sequences.
+struct ShortcutTable {
+    QString settingsFileName;
+    QHash<QString, QKeySequence> defaults;
+};
+
 // The key sequence of every configurable action: the user's stored choice (group
 // "shortcuts" of the program's INI file, portable text, "" = no shortcut) or the program's
-// default. One instance per process; each program defines initDefaultShortcuts() with its
-// own table and settings file. Actions in the list are not owned. GUI thread only.
+// default. One instance per process, built from the program's ShortcutTable (found at
+// compile time in the program's own toolkit folders). Actions in the list are not owned.
+// GUI thread only.
 class ShortcutStore
 {
 public:
@@ -44,7 +52,7 @@ public:
 
 private:
     ShortcutStore();
-    // Defined once per program: fills m_defaults and m_settingsPath.
+    // Fills m_defaults and m_settingsPath from the program's table.
     void initDefaultShortcuts();
 
     QString m_settingsPath;
