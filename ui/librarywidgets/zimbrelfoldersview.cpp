@@ -1,0 +1,6 @@
+#include "zimbrelfoldersview.h"
+
+ZimbrelFoldersView::ZimbrelFoldersView(QWidget *parent)
+    : ZimbrelTreeView(parent)
+{
+}

@@ -1,0 +1,8 @@
+#include "zimbrelreadinglistsview.h"
+
+ZimbrelReadingListsView::ZimbrelReadingListsView(QWidget *parent)
+    : ZimbrelTreeView(parent)
+{
+    setUniformRowHeights(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
+}
