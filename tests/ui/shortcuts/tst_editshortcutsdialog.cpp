@@ -95,8 +95,8 @@ struct Editor {
         const QModelIndex cell = dialog.shortcutsModel->index(row, 2);
         dialog.shortcutsView->edit(cell);
         auto *field = qobject_cast<KeySequenceLineEdit *>(dialog.shortcutsView->indexWidget(cell));
-        if (field)
-            QTest::qWaitFor([field] { return field->hasFocus(); }, 2000);
+        if (field && !QTest::qWaitFor([field] { return field->hasFocus(); }, 2000))
+            return nullptr;
         return field;
     }
 
