@@ -147,7 +147,7 @@ void tst_HttpConnectionHandler::trickledRequestsAreCutAtTheDeadline()
     quentra::ListenerSettings settings = testSettings();
     settings.maxThreads = 4;
     settings.readTimeout = 20000;
-    settings.requestTimeout = 2500;
+    settings.requestTimeout = 4000;
     TestHandler handler;
     ServerThread server(settings, &handler);
     QVERIFY(server.listening());
