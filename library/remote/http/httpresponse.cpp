@@ -46,6 +46,10 @@ struct HttpResponse::Private {
     QByteArray gathered;
 
     bool aborted() const { return abortFlag && abortFlag->load(); }
+    bool directPossible() const
+    {
+        return direct && !broken && socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState;
+    }
     void gather(const char *data, qsizetype size);
     void gather(const QByteArray &data) { gather(data.constData(), data.size()); }
     bool sendGathered();
@@ -154,8 +158,7 @@ bool HttpResponse::Private::sendGathered()
 
 void HttpResponse::Private::sendBody(const QByteArray &data)
 {
-    if (direct && data.size() >= directMinimum && !broken && socket->bytesToWrite() == 0
-        && socket->state() == QAbstractSocket::ConnectedState) {
+    if (data.size() >= directMinimum && directPossible()) {
         sendDirect(data.constData(), data.size());
         return;
     }
@@ -169,7 +172,12 @@ bool HttpResponse::Private::sendDirect(const char *data, qsizetype size)
 {
     const int fd = int(socket->socketDescriptor());
     iovec pieces[2] = { { gathered.data(), size_t(gathered.size()) }, { const_cast<char *>(data), size_t(size) } };
-    int first = gathered.isEmpty() ? 1 : 0;
+    int first = 0;
+    const auto skipSent = [&] {
+        while (first < 2 && pieces[first].iov_len == 0)
+            ++first;
+    };
+    skipSent();
     while (first < 2) {
         msghdr message {};
         message.msg_iov = pieces + first;
@@ -185,6 +193,7 @@ bool HttpResponse::Private::sendDirect(const char *data, qsizetype size)
                 pieces[first].iov_base = static_cast<char *>(pieces[first].iov_base) + left;
                 pieces[first].iov_len -= left;
             }
+            skipSent();
             continue;
         }
         if (sent < 0 && errno == EINTR)
@@ -265,7 +274,10 @@ void HttpResponse::write(const QByteArray &data, bool lastPart)
     if (lastPart) {
         if (d->chunkedMode && !d->bodySuppressed)
             d->gather("0\r\n\r\n", 5);
-        d->sendGathered();
+        if (d->directPossible())
+            d->sendDirect(nullptr, 0);
+        else
+            d->sendGathered();
         if (d->socket && d->socket->isOpen())
             d->socket->flush();
         d->sentLastPart = true;
