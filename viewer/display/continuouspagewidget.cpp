@@ -32,6 +32,7 @@ ContinuousPageWidget::ContinuousPageWidget(QWidget *parent) : QWidget(parent)
     setSizePolicy(policy);
     setMouseTracking(true);
     m_scalePool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+    watchTheme(this);
 }
 
 ContinuousPageWidget::~ContinuousPageWidget()
@@ -168,7 +169,8 @@ void ContinuousPageWidget::evictScaledOutside(int first, int last)
     }
 }
 
-QColor ContinuousPageWidget::placeholderTextColour() const { return QColor(Qt::white); }
+// Colours are read at paint time, so a new theme only needs a repaint.
+void ContinuousPageWidget::restyle(const Theme &) { update(); }
 
 void ContinuousPageWidget::paintEvent(QPaintEvent *event)
 {
@@ -212,7 +214,7 @@ void ContinuousPageWidget::paintEvent(QPaintEvent *event)
             }
         } else {
             painter.fillRect(rect, QColor(45, 45, 45));
-            painter.setPen(placeholderTextColour());
+            painter.setPen(theme.viewer.defaultTextColor);
             painter.drawText(rect, Qt::AlignCenter, tr("Loading page %1").arg(page + 1));
         }
     }

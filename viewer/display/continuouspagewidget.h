@@ -8,6 +8,8 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include "themable.h"
+
 class ContinuousPageProvider;
 class ContinuousViewModel;
 class Render;
@@ -16,8 +18,9 @@ class Render;
 // in a scroll area. Paints the exposed pages centred, each from a copy scaled off
 // the GUI thread to its exact size in device pixels (the unscaled image until the
 // copy exists, a placeholder until the page is decoded), and asks the provider
-// for the pages around the view. GUI thread; scaling runs on a pool of its own.
-class ContinuousPageWidget : public QWidget
+// for the pages around the view. Placeholder text takes the viewer theme's text
+// colour. GUI thread; scaling runs on a pool of its own.
+class ContinuousPageWidget : public QWidget, protected Themable
 {
     Q_OBJECT
 public:
@@ -48,6 +51,7 @@ public slots:
     void invalidateScaledImageCache();
 
 protected:
+    void restyle(const Theme &theme) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -73,7 +77,6 @@ private:
                             double pixelRatio);
     void evictScaledOutside(int first, int last);
     void dropScaledCopies();
-    QColor placeholderTextColour() const;
 
     QPointer<Render> m_render;
     QPointer<ContinuousPageProvider> m_provider;

@@ -5,6 +5,7 @@
 #include "lanczosresampler.h"
 #include "pagefixtures.h"
 #include "render.h"
+#include "thememanager.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -36,6 +37,7 @@ private slots:
     void init();
     void cleanup();
     void placeholderForPagesNotDecoded();
+    void placeholderTextTakesTheThemeColour();
     void decodedPagesAreDrawnAndScaled();
     void cacheIsKeyedByImageSizeAndRatio();
     void cacheFollowsTheKeepWindow();
@@ -133,6 +135,29 @@ void TestContinuousPageWidget::placeholderForPagesNotDecoded()
     for (int y = page4.top() + 5; y < page4.center().y() - 30; ++y)
         QCOMPARE(shot.pixel(100, y), qRgb(45, 45, 45));
     QCOMPARE(ContinuousPageWidget::tr("Loading page %1").arg(4 + 1), QStringLiteral("Loading page 5"));
+}
+
+void TestContinuousPageWidget::placeholderTextTakesTheThemeColour()
+{
+    const auto textPixels = [this](QRgb colour) {
+        const QImage shot = m_widget->grab(m_widget->pageRect(1)).toImage();
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                count += shot.pixel(x, y) == colour;
+        return count;
+    };
+    const Theme original = ThemeManager::instance()->currentTheme();
+    Theme theme = original;
+    theme.viewer.defaultTextColor = QColor(255, 0, 0);
+    ThemeManager::instance()->setCurrentTheme(theme);
+    QVERIFY(textPixels(qRgb(255, 0, 0)) > 5);
+    // A theme change reaches the widget without anything else being told.
+    theme.viewer.defaultTextColor = QColor(0, 255, 0);
+    ThemeManager::instance()->setCurrentTheme(theme);
+    QCOMPARE(textPixels(qRgb(255, 0, 0)), 0);
+    QVERIFY(textPixels(qRgb(0, 255, 0)) > 5);
+    ThemeManager::instance()->setCurrentTheme(original);
 }
 
 void TestContinuousPageWidget::decodedPagesAreDrawnAndScaled()
