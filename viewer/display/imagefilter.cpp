@@ -77,22 +77,24 @@ QImage adjustGamma(const QImage &image, int level)
     return mapChannels(image, t);
 }
 
+// At a neutral level the result shares the input's pixels; it is still a
+// separate image, since either copy detaches before it is written.
 QImage BrightnessFilter::applyTo(const QImage &image)
 {
     const int l = levelFromSettings(level, "BRIGHTNESS", 0);
-    return l == 0 ? image.copy() : adjustBrightness(image, l);
+    return l == 0 ? image : adjustBrightness(image, l);
 }
 
 QImage ContrastFilter::applyTo(const QImage &image)
 {
     const int l = levelFromSettings(level, "CONTRAST", 100);
-    return l == 100 ? image.copy() : adjustContrast(image, l);
+    return l == 100 ? image : adjustContrast(image, l);
 }
 
 QImage GammaFilter::applyTo(const QImage &image)
 {
     const int l = levelFromSettings(level, "GAMMA", 100);
-    return l == 100 ? image.copy() : adjustGamma(image, l);
+    return l == 100 ? image : adjustGamma(image, l);
 }
 
 QImage applyImageFilters(const QImage &image, int brightness, int contrast, int gamma)

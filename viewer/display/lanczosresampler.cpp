@@ -11,13 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-// The two row passes are compiled twice on x86-64 (baseline and AVX2 with FMA)
-// and the loader picks the one the processor runs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define ZIMBREL_ROW_CLONES __attribute__((target_clones("arch=haswell", "default")))
-#else
-#define ZIMBREL_ROW_CLONES
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZIMBREL_HAVE_AVX2_PATH 1
 #endif
 
 // Eight-float vectors pass between always-inlined helpers only; no ABI crosses them.
@@ -174,8 +170,7 @@ inline __attribute__((always_inline)) Vec8 loadFloats(const float *p)
 
 // One intermediate row: the weighted sum of `taps` source rows, even and odd taps
 // summed apart and added at the end.
-ZIMBREL_ROW_CLONES
-void verticalRow(const uint8_t *const *rows, const float *kernel, int taps, int floats, float *out)
+void verticalRowGeneric(const uint8_t *const *rows, const float *kernel, int taps, int floats, float *out)
 {
     int x = 0;
     for (; x + 32 <= floats; x += 32) {
@@ -227,8 +222,7 @@ inline __attribute__((always_inline)) uint32_t toBytes(Vec4 v)
 // One destination row from one intermediate row whose margins are filled. Taps
 // are taken two at a time: even taps land in the low half of the vector, odd in
 // the high half.
-ZIMBREL_ROW_CLONES
-void horizontalRow(const float *row, const int *first, const float *const *kernels, int taps, int width,
+void horizontalRowGeneric(const float *row, const int *first, const float *const *kernels, int taps, int width,
                    uint8_t *out)
 {
     for (int u = 0; u < width; ++u) {
@@ -242,6 +236,103 @@ void horizontalRow(const float *row, const int *first, const float *const *kerne
         const uint32_t pixel = toBytes(low + high);
         std::memcpy(out + size_t(u) * 4, &pixel, 4);
     }
+}
+
+#if defined(ZIMBREL_HAVE_AVX2_PATH)
+// The same two passes with AVX2 and FMA: eight bytes widened to eight floats in
+// two instructions, one fused multiply-add per eight channel values.
+__attribute__((target("avx2,fma"))) inline __m256 widenBytes(const uint8_t *p)
+{
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))));
+}
+
+__attribute__((target("avx2,fma"))) void verticalRowAvx2(const uint8_t *const *rows, const float *kernel, int taps,
+                                                          int floats, float *out)
+{
+    int x = 0;
+    for (; x + 32 <= floats; x += 32) {
+        __m256 e0 = _mm256_setzero_ps(), e1 = e0, e2 = e0, e3 = e0, o0 = e0, o1 = e0, o2 = e0, o3 = e0;
+        for (int k = 0; k < taps; k += 2) {
+            const __m256 we = _mm256_set1_ps(kernel[k * 4]);
+            const __m256 wo = _mm256_set1_ps(kernel[(k + 1) * 4]);
+            const uint8_t *re = rows[k] + x;
+            const uint8_t *ro = rows[k + 1] + x;
+            e0 = _mm256_fmadd_ps(we, widenBytes(re), e0);
+            e1 = _mm256_fmadd_ps(we, widenBytes(re + 8), e1);
+            e2 = _mm256_fmadd_ps(we, widenBytes(re + 16), e2);
+            e3 = _mm256_fmadd_ps(we, widenBytes(re + 24), e3);
+            o0 = _mm256_fmadd_ps(wo, widenBytes(ro), o0);
+            o1 = _mm256_fmadd_ps(wo, widenBytes(ro + 8), o1);
+            o2 = _mm256_fmadd_ps(wo, widenBytes(ro + 16), o2);
+            o3 = _mm256_fmadd_ps(wo, widenBytes(ro + 24), o3);
+        }
+        _mm256_storeu_ps(out + x, _mm256_add_ps(e0, o0));
+        _mm256_storeu_ps(out + x + 8, _mm256_add_ps(e1, o1));
+        _mm256_storeu_ps(out + x + 16, _mm256_add_ps(e2, o2));
+        _mm256_storeu_ps(out + x + 24, _mm256_add_ps(e3, o3));
+    }
+    for (; x + 8 <= floats; x += 8) {
+        __m256 e = _mm256_setzero_ps(), o = e;
+        for (int k = 0; k < taps; k += 2) {
+            e = _mm256_fmadd_ps(_mm256_set1_ps(kernel[k * 4]), widenBytes(rows[k] + x), e);
+            o = _mm256_fmadd_ps(_mm256_set1_ps(kernel[(k + 1) * 4]), widenBytes(rows[k + 1] + x), o);
+        }
+        _mm256_storeu_ps(out + x, _mm256_add_ps(e, o));
+    }
+    for (; x < floats; ++x) {
+        float even = 0.0f, odd = 0.0f;
+        for (int k = 0; k < taps; k += 2) {
+            even += kernel[k * 4] * float(rows[k][x]);
+            odd += kernel[(k + 1) * 4] * float(rows[k + 1][x]);
+        }
+        out[x] = even + odd;
+    }
+}
+
+__attribute__((target("avx2,fma"))) void horizontalRowAvx2(const float *row, const int *first,
+                                                            const float *const *kernels, int taps, int width,
+                                                            uint8_t *out)
+{
+    const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+    for (int u = 0; u < width; ++u) {
+        const float *src = row + size_t(first[u]) * 4;
+        const float *kernel = kernels[u];
+        __m256 acc = _mm256_setzero_ps();
+        for (int k = 0; k < taps; k += 2)
+            acc = _mm256_fmadd_ps(_mm256_loadu_ps(src + k * 4), _mm256_loadu_ps(kernel + k * 4), acc);
+        __m128 sum = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
+        sum = _mm_min_ps(_mm_max_ps(sum, zero), top);
+        const __m128i ints = _mm_cvtps_epi32(sum); // current mode: nearest, ties to even
+        const __m128i words = _mm_packs_epi32(ints, ints);
+        const int pixel = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(out + size_t(u) * 4, &pixel, 4);
+    }
+}
+
+bool processorHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+#endif
+
+void verticalRow(const uint8_t *const *rows, const float *kernel, int taps, int floats, float *out)
+{
+#if defined(ZIMBREL_HAVE_AVX2_PATH)
+    if (processorHasAvx2())
+        return verticalRowAvx2(rows, kernel, taps, floats, out);
+#endif
+    verticalRowGeneric(rows, kernel, taps, floats, out);
+}
+
+void horizontalRow(const float *row, const int *first, const float *const *kernels, int taps, int width,
+                   uint8_t *out)
+{
+#if defined(ZIMBREL_HAVE_AVX2_PATH)
+    if (processorHasAvx2())
+        return horizontalRowAvx2(row, first, kernels, taps, width, out);
+#endif
+    horizontalRowGeneric(row, first, kernels, taps, width, out);
 }
 
 void derive(double optionScale, double optionOffset, int sourceSize, int outputSize, double *scale, double *offset)

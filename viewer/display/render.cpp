@@ -227,7 +227,9 @@ void Render::startPageRender(int slot, int page, bool current)
             levels[2] = filter->level;
     }
     auto *pageRender = new PageRender(page, m_activeComic->pageData(page), m_rotationDegrees, levels[0], levels[1],
-                                      levels[2], &m_renderLock);
+                                      levels[2], &m_renderLock, &m_renderGate, current);
+    if (current)
+        m_renderGate.expectCurrent();
     m_ringRenders[slot] = pageRender;
     // The render is the context: deleting it drops a result still on its way.
     connect(pageRender, &PageRender::pageReady, pageRender,

@@ -10,11 +10,12 @@
 #include <QPointer>
 #include <QString>
 
+#include "pagerender.h"
+
 class Bookmarks;
 class Comic;
 class ComicDB;
 class ImageFilter;
-class PageRender;
 class QThread;
 
 // The viewer's one owner of the open comic document: runs its extraction on a
@@ -138,6 +139,7 @@ private:
     int m_rotationDegrees = 0;
     QList<ImageFilter *> m_filterChain;
     QMutex m_renderLock;
+    RenderGate m_renderGate;
     QPointer<QThread> m_comicThread;
 };
 
