@@ -168,6 +168,19 @@ inline __attribute__((always_inline)) Vec8 loadFloats(const float *p)
     return *reinterpret_cast<const Vec8Unaligned *>(p);
 }
 
+// The values of an intermediate row from `x` on, one at a time.
+inline void verticalRowTail(const uint8_t *const *rows, const float *kernel, int taps, int x, int floats, float *out)
+{
+    for (; x < floats; ++x) {
+        float even = 0.0f, odd = 0.0f;
+        for (int k = 0; k < taps; k += 2) {
+            even += kernel[k * 4] * float(rows[k][x]);
+            odd += kernel[(k + 1) * 4] * float(rows[k + 1][x]);
+        }
+        out[x] = even + odd;
+    }
+}
+
 // One intermediate row: the weighted sum of `taps` source rows, even and odd taps
 // summed apart and added at the end.
 void verticalRowGeneric(const uint8_t *const *rows, const float *kernel, int taps, int floats, float *out)
@@ -194,14 +207,7 @@ void verticalRowGeneric(const uint8_t *const *rows, const float *kernel, int tap
         *reinterpret_cast<Vec8Unaligned *>(out + x + 16) = e2 + o2;
         *reinterpret_cast<Vec8Unaligned *>(out + x + 24) = e3 + o3;
     }
-    for (; x < floats; ++x) {
-        float even = 0.0f, odd = 0.0f;
-        for (int k = 0; k < taps; k += 2) {
-            even += kernel[k * 4] * float(rows[k][x]);
-            odd += kernel[(k + 1) * 4] * float(rows[k + 1][x]);
-        }
-        out[x] = even + odd;
-    }
+    verticalRowTail(rows, kernel, taps, x, floats, out);
 }
 
 inline __attribute__((always_inline)) uint32_t toBytes(Vec4 v)
@@ -279,14 +285,7 @@ __attribute__((target("avx2,fma"))) void verticalRowAvx2(const uint8_t *const *r
         }
         _mm256_storeu_ps(out + x, _mm256_add_ps(e, o));
     }
-    for (; x < floats; ++x) {
-        float even = 0.0f, odd = 0.0f;
-        for (int k = 0; k < taps; k += 2) {
-            even += kernel[k * 4] * float(rows[k][x]);
-            odd += kernel[(k + 1) * 4] * float(rows[k + 1][x]);
-        }
-        out[x] = even + odd;
-    }
+    verticalRowTail(rows, kernel, taps, x, floats, out);
 }
 
 __attribute__((target("avx2,fma"))) void horizontalRowAvx2(const float *row, const int *first,
