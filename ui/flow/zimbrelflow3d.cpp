@@ -811,11 +811,21 @@ void ZimbrelFlow3D::paintGL()
         return;
 
     const int draws = int(items.size());
+    while (glGetError() != GL_NO_ERROR) {
+    }
     glBindBuffer(GL_UNIFORM_BUFFER, m_uniformBuffer);
     if (m_uniformCapacity < draws) {
         // Grows only; room for a reflection, a card and a ribbon per slide keeps regrowth rare.
         const int capacity = std::max(draws, std::min(3 * m_scene.count(), draws * 2));
-        glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(capacity) * m_alignedUniformSize, nullptr, GL_DYNAMIC_DRAW);
+        const GLsizeiptr bytes = GLsizeiptr(capacity) * m_alignedUniformSize;
+        glBufferData(GL_UNIFORM_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+        if (glGetError() != GL_NO_ERROR) {
+            // Tried again next frame; nothing is drawn meanwhile.
+            qWarning() << "ZimbrelFlow3D: Failed to create uniform buffer of size" << bytes;
+            m_uniformCapacity = 0;
+            glBindBuffer(GL_UNIFORM_BUFFER, 0);
+            return;
+        }
         m_uniformCapacity = capacity;
     }
     const QByteArray uniforms = m_drawList.packUniforms(m_alignedUniformSize);
@@ -826,6 +836,12 @@ void ZimbrelFlow3D::paintGL()
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
     if (m_instanceBytes < instances.size()) {
         glBufferData(GL_ARRAY_BUFFER, instances.size(), nullptr, GL_DYNAMIC_DRAW);
+        if (glGetError() != GL_NO_ERROR) {
+            qWarning() << "ZimbrelFlow3D: Failed to create instance buffer of size" << instances.size();
+            m_instanceBytes = 0;
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            return;
+        }
         m_instanceBytes = instances.size();
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, instances.size(), instances.constData());
