@@ -1,0 +1,219 @@
+#include "gotoflowwidget.h"
+
+#include "configuration.h"
+#include "gotoflowtoolbar.h"
+#include "zimbrelpageflow3d.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace {
+const QSize defaultImageSize(126, 200);
+}
+
+GoToFlowWidget::GoToFlowWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    m_layout = new QVBoxLayout;
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_toolBar = new GoToFlowToolBar(this);
+    setLayout(m_layout);
+
+    m_flow = new ZimbrelPageFlow3D(this, presetModern);
+    m_flow->setShowMarks(false);
+
+    QSettings settings(Zimbrel::Configuration::settingsFilePath(), QSettings::IniFormat);
+    if (!settings.contains(QStringLiteral("GO_TO_FLOW_SIZE")))
+        settings.setValue(QStringLiteral("GO_TO_FLOW_SIZE"), defaultImageSize);
+    if (!settings.contains(QStringLiteral("QUICK_NAVI_MODE")))
+        settings.setValue(QStringLiteral("QUICK_NAVI_MODE"), false);
+    m_quickNavigation = settings.value(QStringLiteral("QUICK_NAVI_MODE"), false).toBool();
+    readImageSize(settings);
+
+    connect(m_flow, &ZimbrelFlow3D::centerIndexChanged, this, &GoToFlowWidget::setPageNumber);
+    connect(m_flow, &ZimbrelFlow3D::selected, this, &GoToFlowWidget::goToPage);
+    connect(m_toolBar, &GoToFlowToolBar::goToPage, this, &GoToFlowWidget::goToPage);
+    connect(m_toolBar, &GoToFlowToolBar::setCenter, m_flow, &ZimbrelFlow3D::setCenterIndex);
+
+    m_layout->addWidget(m_flow);
+    // The bar floats over the flow's bottom edge; resizeEvent keeps it there.
+    m_toolBar->raise();
+
+    resizeToImageSize();
+    setCursor(Qt::ArrowCursor);
+    watchTheme(this);
+}
+
+GoToFlowWidget::~GoToFlowWidget()
+{
+    // The flow's loader thread must stop before anything it reports to goes away.
+    delete m_flow;
+    m_flow = nullptr;
+}
+
+void GoToFlowWidget::reset()
+{
+    m_flow->clear();
+}
+
+void GoToFlowWidget::centerSlide(int slide)
+{
+    if (m_flow->centerIndex() != slide)
+        m_flow->showSlide(slide);
+}
+
+void GoToFlowWidget::setPageNumber(int page)
+{
+    m_toolBar->setPage(page);
+}
+
+void GoToFlowWidget::setFlowType(Zimbrel::FlowType flowType)
+{
+    switch (flowType) {
+    case Zimbrel::Classic:
+        m_flow->setPreset(presetClassic);
+        break;
+    case Zimbrel::Stripe:
+        m_flow->setPreset(presetStripe);
+        break;
+    case Zimbrel::OverlappedStripe:
+        m_flow->setPreset(presetOverlappedStripe);
+        break;
+    default:
+        m_flow->setPreset(presetModern);
+        break;
+    }
+}
+
+void GoToFlowWidget::setNumSlides(unsigned int slides)
+{
+    m_flow->setPageCount(int(slides));
+    m_toolBar->setTop(int(slides));
+}
+
+void GoToFlowWidget::setImageReady(int index, const QByteArray &image)
+{
+    m_flow->setRawImage(index, image);
+}
+
+void GoToFlowWidget::updateSize()
+{
+    if (m_quickNavigation && parentWidget() != nullptr)
+        resize(parentWidget()->width(), height());
+}
+
+void GoToFlowWidget::updateConfig(QSettings *settings)
+{
+    if (settings == nullptr)
+        return;
+    m_quickNavigation = settings->value(QStringLiteral("QUICK_NAVI_MODE"), false).toBool();
+    m_toolBar->applyOptions(m_quickNavigation, settings->value(QStringLiteral("DOUBLE_MANGA_PAGE"), false).toBool());
+
+    bool known = false;
+    int performance = settings->value(QStringLiteral("PERFORMANCE")).toInt(&known);
+    if (!known || performance < 0 || performance > 3)
+        performance = 1;
+
+    readImageSize(*settings);
+    resizeToImageSize();
+    updateSize();
+
+    m_flow->setPerformance(Performance(performance));
+
+    switch (settings->value(QStringLiteral("FLOW_TYPE_GL")).toInt()) {
+    case Zimbrel::Classic:
+        m_flow->setPreset(presetClassic);
+        break;
+    case Zimbrel::Stripe:
+        m_flow->setPreset(presetStripe);
+        break;
+    case Zimbrel::OverlappedStripe:
+        m_flow->setPreset(presetOverlappedStripe);
+        break;
+    case Zimbrel::Modern:
+        m_flow->setPreset(presetModern);
+        break;
+    case Zimbrel::Roulette:
+        m_flow->setPreset(presetRoulette);
+        break;
+    case Zimbrel::CustomFlow: {
+        const auto custom = [settings](const char *key) { return settings->value(QLatin1String(key)).toInt(); };
+        m_flow->setCF_RX(custom("X_ROTATION"));
+        m_flow->setCF_Y(custom("Y_POSITION"));
+        m_flow->setX_Distance(custom("COVER_DISTANCE"));
+        m_flow->setCenter_Distance(custom("CENTRAL_DISTANCE"));
+        m_flow->setCF_Z(custom("ZOOM_LEVEL"));
+        m_flow->setY_Distance(custom("Y_COVER_OFFSET"));
+        m_flow->setZ_Distance(custom("Z_COVER_OFFSET"));
+        m_flow->setRotation(custom("COVER_ROTATION"));
+        m_flow->setFadeOutDist(custom("FADE_OUT_DIST"));
+        m_flow->setLightStrenght(custom("LIGHT_STRENGTH"));
+        m_flow->setMaxAngle(custom("MAX_ANGLE"));
+        break;
+    }
+    default:
+        break;
+    }
+    if (m_quickNavigation)
+        m_flow->setFadeOutDist(20);
+}
+
+void GoToFlowWidget::setFlowRightToLeft(bool b)
+{
+    m_flow->setFlowRightToLeft(b);
+}
+
+void GoToFlowWidget::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_toolBar->goTo();
+        m_toolBar->centerSlide();
+        break;
+    case Qt::Key_Space:
+        m_toolBar->centerSlide();
+        break;
+    case Qt::Key_S:
+        if (parentWidget() != nullptr)
+            QApplication::sendEvent(parentWidget(), event);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+        QApplication::sendEvent(m_flow, event);
+        return;
+    default:
+        break;
+    }
+    event->accept();
+}
+
+void GoToFlowWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_toolBar->move(0, height() - m_toolBar->height());
+    m_toolBar->setFixedWidth(width());
+}
+
+void GoToFlowWidget::restyle(const Theme &theme)
+{
+    m_flow->setBackgroundColor(theme.goToFlowWidget.flowBackgroundColor);
+    m_flow->update();
+    m_flow->setTextColor(theme.goToFlowWidget.flowTextColor);
+}
+
+void GoToFlowWidget::readImageSize(const QSettings &settings)
+{
+    m_imageSize = settings.value(QStringLiteral("GO_TO_FLOW_SIZE"), defaultImageSize).toSize();
+    if (!m_imageSize.isValid())
+        m_imageSize = defaultImageSize;
+}
+
+void GoToFlowWidget::resizeToImageSize()
+{
+    resize(5 * m_imageSize.width(), int(m_toolBar->height() + 1.7 * m_imageSize.height()));
+}
