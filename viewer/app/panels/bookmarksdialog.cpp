@@ -1,14 +1,13 @@
 #include "bookmarksdialog.h"
 
 #include "comic/bookmarks.h"
+#include "screenheight.h"
 
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,13 +25,7 @@ BookmarksDialog::BookmarksDialog(QWidget *parent)
         m_pageLabels.append(caption);
     }
 
-    int screenHeight = 600;
-    QScreen *screen = parent != nullptr && parent->window() != nullptr ? parent->window()->screen() : nullptr;
-    if (screen == nullptr && !QGuiApplication::screens().isEmpty())
-        screen = QGuiApplication::screens().constFirst();
-    if (screen != nullptr)
-        screenHeight = screen->size().height();
-    m_thumbnailSize = thumbnailSizeForScreenHeight(screenHeight);
+    m_thumbnailSize = thumbnailSizeForScreenHeight(screenHeightFor(parent));
 
     for (int cell = 0; cell < cellCount; ++cell) {
         auto *image = new QLabel(this);

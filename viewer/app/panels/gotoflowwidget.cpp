@@ -72,20 +72,8 @@ void GoToFlowWidget::setPageNumber(int page)
 
 void GoToFlowWidget::setFlowType(Zimbrel::FlowType flowType)
 {
-    switch (flowType) {
-    case Zimbrel::Classic:
-        m_flow->setPreset(presetClassic);
-        break;
-    case Zimbrel::Stripe:
-        m_flow->setPreset(presetStripe);
-        break;
-    case Zimbrel::OverlappedStripe:
-        m_flow->setPreset(presetOverlappedStripe);
-        break;
-    default:
-        m_flow->setPreset(presetModern);
-        break;
-    }
+    const bool named = flowType == Zimbrel::Classic || flowType == Zimbrel::Stripe || flowType == Zimbrel::OverlappedStripe;
+    m_flow->setPreset(named ? presetForFlowType(flowType) : presetModern);
 }
 
 void GoToFlowWidget::setNumSlides(unsigned int slides)
@@ -123,21 +111,14 @@ void GoToFlowWidget::updateConfig(QSettings *settings)
 
     m_flow->setPerformance(Performance(performance));
 
-    switch (settings->value(QStringLiteral("FLOW_TYPE_GL")).toInt()) {
+    const int flowType = settings->value(QStringLiteral("FLOW_TYPE_GL")).toInt();
+    switch (flowType) {
     case Zimbrel::Classic:
-        m_flow->setPreset(presetClassic);
-        break;
     case Zimbrel::Stripe:
-        m_flow->setPreset(presetStripe);
-        break;
     case Zimbrel::OverlappedStripe:
-        m_flow->setPreset(presetOverlappedStripe);
-        break;
     case Zimbrel::Modern:
-        m_flow->setPreset(presetModern);
-        break;
     case Zimbrel::Roulette:
-        m_flow->setPreset(presetRoulette);
+        m_flow->setPreset(presetForFlowType(flowType));
         break;
     case Zimbrel::CustomFlow: {
         const auto custom = [settings](const char *key) { return settings->value(QLatin1String(key)).toInt(); };

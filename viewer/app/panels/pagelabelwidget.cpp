@@ -1,11 +1,11 @@
 #include "pagelabelwidget.h"
 
-#include <QGuiApplication>
+#include "screenheight.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QScreen>
 
 PageLabelWidget::PageLabelWidget(QWidget *parent)
     : QWidget(parent)
@@ -14,13 +14,7 @@ PageLabelWidget::PageLabelWidget(QWidget *parent)
     m_animation->setDuration(150);
     m_animation->setEndValue(QPoint(parentWidth() - width(), -height()));
 
-    int screenHeight = 600;
-    QScreen *screen = parent != nullptr && parent->window() != nullptr ? parent->window()->screen() : nullptr;
-    if (screen == nullptr && !QGuiApplication::screens().isEmpty())
-        screen = QGuiApplication::screens().constFirst();
-    if (screen != nullptr)
-        screenHeight = screen->size().height();
-    m_fontSize = fontSizeForScreenHeight(screenHeight);
+    m_fontSize = fontSizeForScreenHeight(screenHeightFor(parent));
     setContentsMargins(int(m_fontSize * 2.3), int(m_fontSize / 2.3), int(m_fontSize * 2.3), int(m_fontSize / 2.3));
 
     m_textLabel = new QLabel(this);

@@ -1,5 +1,5 @@
 #include "gotodialog.h"
-#include "viewerthemes.h"
+#include "panelfixtures.h"
 
 #include <QLabel>
 #include <QLineEdit>

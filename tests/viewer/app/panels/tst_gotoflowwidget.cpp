@@ -2,7 +2,7 @@
 #include "gotoflowtoolbar.h"
 #include "gotoflowwidget.h"
 #include "pagelabelwidget.h"
-#include "viewerthemes.h"
+#include "panelfixtures.h"
 #include "zimbrelpageflow3d.h"
 
 #include <QBuffer>
@@ -15,17 +15,6 @@
 #include <QTest>
 
 namespace {
-QByteArray pageBytes(const QColor &colour)
-{
-    QImage image(60, 90, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QString settingsPath()
 {
     return Zimbrel::Configuration::settingsFilePath();

@@ -4,7 +4,7 @@
 #include "gotoflowtoolbar.h"
 #include "gotoflowwidget.h"
 #include "pagelabelwidget.h"
-#include "viewerthemes.h"
+#include "panelfixtures.h"
 #include "zimbreltranslator.h"
 
 #include <QBuffer>
@@ -24,16 +24,6 @@ bool looksLike(const QColor &seen, const QColor &top, const QColor &under)
         && std::abs(seen.blue() - mix(top.blue(), under.blue())) <= 3;
 }
 
-QByteArray pageBytes(const QColor &colour)
-{
-    QImage image(120, 180, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 } // namespace
 
 // Each panel drawn under a real display in the light and the dark built-in theme; the
@@ -80,7 +70,7 @@ void TestPanelScreenshots::panels()
     flow->show();
     flow->setNumSlides(9);
     for (int i = 0; i < 9; ++i)
-        flow->setImageReady(i, pageBytes(QColor::fromHsv(i * 40, 180, 220)));
+        flow->setImageReady(i, pageBytes(QColor::fromHsv(i * 40, 180, 220), {120, 180}));
     flow->setPageNumber(4);
     flow->centerSlide(4);
     QTest::qWait(600);

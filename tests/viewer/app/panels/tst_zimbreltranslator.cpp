@@ -1,6 +1,6 @@
 #include "translationloader.h"
 #include "translatorspeech.h"
-#include "viewerthemes.h"
+#include "panelfixtures.h"
 #include "zimbrelbusywidget.h"
 #include "zimbreltranslator.h"
 

@@ -1,17 +1,30 @@
-#ifndef VIEWERTHEMES_H
-#define VIEWERTHEMES_H
+#ifndef PANELFIXTURES_H
+#define PANELFIXTURES_H
 
 #include "appearanceconfiguration.h"
 #include "colorschemesource.h"
 #include "thememanager.h"
 #include "themestore.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <memory>
+
+// The raw bytes of a one-colour PNG page, as a comic document hands them over.
+inline QByteArray pageBytes(const QColor &colour, QSize size = {60, 90})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 // The viewer's built-in themes behind the shared theme manager, switchable by id, for
 // tests of themed panels. Lives for one test process.
