@@ -39,6 +39,9 @@ ZimbrelLibraryItemWidget::ZimbrelLibraryItemWidget(const QString &name, const QS
 
 void ZimbrelLibraryItemWidget::applyStateStyle()
 {
+    // A style sheet replaced before the row is first polished would be drawn with the
+    // rules cached for the earlier one (a list filled and selected before it is shown).
+    ensurePolished();
     if (isSelected) {
         setStyleSheet(QStringLiteral("color: %1; background-color: %2; font-weight:bold;")
                           .arg(theme.libraryItem.selectedTextColor.name(),

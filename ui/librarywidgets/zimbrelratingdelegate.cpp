@@ -4,6 +4,7 @@
 #include "starrating.h"
 #include "zimbreltableview.h"
 
+#include <QApplication>
 #include <QPainter>
 
 ZimbrelRatingDelegate::ZimbrelRatingDelegate(QObject *parent)
@@ -31,7 +32,14 @@ void ZimbrelRatingDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         selectedStarColor = view->starRatingSelectedColor();
     }
 
-    QStyledItemDelegate::paint(painter, option, index);
+    // The cell's background and selection as usual, but not the rating's own text under
+    // the stars.
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    cell.text.clear();
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
 
     if (option.state & QStyle::State_Editing)
         return;

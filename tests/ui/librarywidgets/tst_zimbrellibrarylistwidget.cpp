@@ -60,6 +60,7 @@ private slots:
     void renameMovesTheCurrentRow();
     void lookups();
     void selectedRowUsesTheThemeColours();
+    void rowSelectedBeforeShowingIsDrawnSelected();
 };
 
 void TestZimbrelLibraryListWidget::initTestCase()
@@ -221,6 +222,24 @@ void TestZimbrelLibraryListWidget::selectedRowUsesTheThemeColours()
     const QImage relit = selected->grab().toImage();
     QCOMPARE(relit.pixelColor(relit.width() / 2, 1).name(), light.libraryItem.selectedBackgroundColor.name());
     QVERIFY(shown.list.items.at(1)->styleSheet().contains(light.libraryItem.textColor.name()));
+}
+
+void TestZimbrelLibraryListWidget::rowSelectedBeforeShowingIsDrawnSelected()
+{
+    // The window fills and selects the list before it is first shown.
+    const Theme dark = useBuiltinTheme("builtin_dark");
+    QWidget window;
+    auto *list = new ZimbrelLibraryListWidget(&window);
+    list->addItem("Alpha", "/a");
+    list->addItem("Beta", "/b");
+    list->setCurrentIndex(1);
+    list->resize(200, 60);
+    window.resize(200, 60);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ZimbrelLibraryItemWidget *selected = list->items.at(1);
+    const QImage image = selected->grab().toImage();
+    QCOMPARE(image.pixelColor(image.width() / 2, 1).name(), dark.libraryItem.selectedBackgroundColor.name());
 }
 
 QTEST_MAIN(TestZimbrelLibraryListWidget)
