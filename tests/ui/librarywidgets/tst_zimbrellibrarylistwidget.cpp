@@ -2,9 +2,12 @@
 #include "zimbrellibraryitemwidget.h"
 #include "zimbrellibrarylistwidget.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -61,6 +64,7 @@ private slots:
     void lookups();
     void selectedRowUsesTheThemeColours();
     void rowSelectedBeforeShowingIsDrawnSelected();
+    void optionsButtonOpensTheListActions();
 };
 
 void TestZimbrelLibraryListWidget::initTestCase()
@@ -240,6 +244,30 @@ void TestZimbrelLibraryListWidget::rowSelectedBeforeShowingIsDrawnSelected()
     ZimbrelLibraryItemWidget *selected = list->items.at(1);
     const QImage image = selected->grab().toImage();
     QCOMPARE(image.pixelColor(image.width() / 2, 1).name(), dark.libraryItem.selectedBackgroundColor.name());
+}
+
+void TestZimbrelLibraryListWidget::optionsButtonOpensTheListActions()
+{
+    ShownList shown({"Alpha", "Beta"});
+    QAction update("Update library");
+    QAction rename("Rename library");
+    shown.list.addAction(&update);
+    shown.list.addAction(&rename);
+    shown.list.setCurrentIndex(1);
+    ZimbrelLibraryItemWidget *row = shown.list.items.at(1);
+
+    QPoint shownAt;
+    QList<QAction *> offered;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            shownAt = popup->pos();
+            offered = popup->actions();
+            popup->close();
+        }
+    });
+    QTest::mouseClick(row->optionsButton, Qt::LeftButton);
+    QCOMPARE(offered, (QList<QAction *>{&update, &rename}));
+    QCOMPARE(shownAt, row->mapToGlobal(QPoint(row->width() - 8, row->height() / 2)));
 }
 
 QTEST_MAIN(TestZimbrelLibraryListWidget)

@@ -4,6 +4,7 @@
 #include "zimbreltableview.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -42,7 +44,19 @@ public:
         return data->hasFormat(kComicIds) && acceptDrops;
     }
 
+    QMimeData *mimeData(const QModelIndexList &indexes) const override
+    {
+        QList<int> rows;
+        for (const QModelIndex &index : indexes)
+            rows << index.row() * 100 + index.column();
+        dragged.append(rows);
+        auto *mime = new QMimeData;
+        mime->setData(kComicIds, QByteArray(4, '\0'));
+        return mime;
+    }
+
     QList<QList<int>> drops;
+    mutable QList<QList<int>> dragged;
     bool acceptDrops = true;
 };
 
@@ -139,6 +153,7 @@ private slots:
     void editorOpensOnlyOverSelectedRatingCells();
     void pressOnTheRatingCellKeepsTheDragStart();
     void ratingIsReadThroughAProxy();
+    void dragStartsPastTheDragDistance();
     void imageDropSetsACover();
     void comicDropTargetsARow_data();
     void comicDropTargetsARow();
@@ -298,6 +313,36 @@ void TestZimbrelTableView::ratingIsReadThroughAProxy()
     QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(table.rated.count(), 1);
     QCOMPARE(table.rated.at(0).at(1).value<QModelIndex>(), table.proxy.index(0, 10));
+}
+
+void TestZimbrelTableView::dragStartsPastTheDragDistance()
+{
+    Table table({0, 0, 0, 0});
+    table.selectRow(1);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::ShiftModifier, table.cell(2, 1).center());
+    const QPoint start = table.cell(2, 1).center();
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, start);
+    QCOMPARE(table.view.dragStartPosition, start);
+    const auto moveHeld = [&](QPoint to) {
+        QMouseEvent move(QEvent::MouseMove, to, table.viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(table.viewport(), &move);
+    };
+    const int distance = QApplication::startDragDistance();
+    moveHeld(start + QPoint(distance - 1, 0));
+    QVERIFY(table.model.dragged.isEmpty());
+    // The drag runs its own loop; Escape from a timer ends it.
+    QTimer::singleShot(50, [] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(qApp, &escape);
+    });
+    moveHeld(start + QPoint(distance, 0));
+    QCOMPARE(table.model.dragged.size(), 1);
+    // The selected rows, by their first column, not the extended selection's every cell.
+    QList<int> rows = table.model.dragged.at(0);
+    std::sort(rows.begin(), rows.end());
+    QCOMPARE(rows, (QList<int>{100, 200}));
+    QVERIFY(table.view.selectionModel()->isRowSelected(1, {}));
 }
 
 void TestZimbrelTableView::imageDropSetsACover()
