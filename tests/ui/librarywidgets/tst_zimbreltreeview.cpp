@@ -120,17 +120,21 @@ void TestZimbrelTreeView::movingOnRestartsTheWait()
     std::unique_ptr<QMimeData> dragged(tree.draggedItem());
     QMimeData &mime = *dragged;
     dragMove(tree.view.viewport(), &mime, tree.centreOf(0));
-    QTest::qWait(300);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(200);
+    if (clock.elapsed() >= 450)
+        QSKIP("the machine is too busy to time a 200 ms wait");
     dragMove(tree.view.viewport(), &mime, tree.centreOf(2));
-    QTest::qWait(300);
-    // 600 ms after the first move, but only 300 after the last: nothing yet.
+    // The wait starts again from the last move.
+    QVERIFY(tree.view.expandTimer.remainingTime() > 400);
     QVERIFY(!tree.view.isExpanded(tree.model.index(0, 0)));
-    QVERIFY(!tree.view.isExpanded(tree.model.index(2, 0)));
     QTRY_VERIFY(tree.view.isExpanded(tree.model.index(2, 0)));
     QVERIFY(!tree.view.isExpanded(tree.model.index(0, 0)));
 
-    // A move over empty space keeps the last item's wait; nothing else expands.
+    // A move over empty space starts no wait; nothing else expands.
     dragMove(tree.view.viewport(), &mime, QPoint(20, 290));
+    QVERIFY(!tree.view.expandTimer.isActive());
     QTest::qWait(600);
     QVERIFY(!tree.view.isExpanded(tree.model.index(0, 0)));
     QVERIFY(!tree.view.isExpanded(tree.model.index(1, 0)));
