@@ -1,0 +1,699 @@
+#include "comic/comic.h"
+#include "comicdb.h"
+#include "configuration.h"
+#include "continuouspageprovider.h"
+#include "continuouspagewidget.h"
+#include "continuousviewmodel.h"
+#include "magnifyingglass.h"
+#include "pagefixtures.h"
+#include "render.h"
+#include "viewer.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+
+using namespace PageFixtures;
+
+namespace {
+
+QSettings *store() { return Zimbrel::Configuration::instance().getSettings(); }
+
+void sendWheel(QWidget *target, QPoint angle, QPoint pixel = QPoint(), Qt::KeyboardModifiers modifiers = {})
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(at, target->mapToGlobal(at), pixel, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+QRgb centreOf(const QPixmap &pixmap)
+{
+    const QImage image = pixmap.toImage();
+    return image.pixel(image.width() / 2, image.height() / 2) | 0xff000000u;
+}
+
+}
+
+class TestViewer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void fitModes_data();
+    void fitModes();
+    void zoomStepsAreClamped();
+    void ctrlWheelZoomsLive_data();
+    void ctrlWheelZoomsLive();
+    void continuousModeKeepsThePlace();
+    void scrollStepsAndTurns();
+    void wheelArmsThenTurns_data();
+    void wheelArmsThenTurns();
+    void mouseModes_data();
+    void mouseModes();
+    void secondTurnPastTheEndOpensTheNeighbour();
+    void pageLabelText();
+    void rotationFollowsRenderAndProvider();
+    void updateComicWritesTheReadingState();
+    void levelsWrittenBackAreTheAppliedOnes_data();
+    void levelsWrittenBackAreTheAppliedOnes();
+    void glassSizeAndZoomSteps();
+    void glassEdgeEase();
+    void glassSamplesThePagePixels();
+    void screenshots();
+
+private:
+    // Opens a comic and waits until the page is on screen.
+    bool openAt(const QString &path, int page);
+    bool waitForPage(int page, bool checkColour = true);
+    QString comicOf(QSize pageSize, int count = 1);
+
+    QTemporaryDir m_dir;
+    QString m_twenty;
+    std::unique_ptr<QSettings> m_settings;
+    Viewer *m_viewer = nullptr;
+    int m_made = 0;
+};
+
+void TestViewer::initTestCase()
+{
+    QCoreApplication::setOrganizationName("Zimbrel");
+    QCoreApplication::setApplicationName("Zimbrel");
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    m_settings = std::make_unique<QSettings>(Zimbrel::Configuration::settingsFilePath(), QSettings::IniFormat);
+    Zimbrel::Configuration::instance().load(m_settings.get());
+    m_twenty = makeComic(m_dir.path(), "twenty", pages(20, QSize(60, 90)));
+    QVERIFY(!m_twenty.isEmpty());
+}
+
+void TestViewer::init()
+{
+    for (const char *key : {"FITMODE", "ENLARGE_IMAGES", "SCALING_METHOD", "MOUSE_MODE", "CONTINUOUS_SCROLL",
+                            "DOUBLE_PAGE", "DOUBLE_MANGA_PAGE", "DO_NOT_TURN_PAGE_ON_SCROLL", "BRIGHTNESS",
+                            "USE_SINGLE_SCROLL_STEP_TO_TURN_PAGE", "SHOW_TIME_IN_INFO", "MAG_GLASS_EDGE_EASE"})
+        m_settings->remove(QLatin1String(key));
+    m_settings->setValue("DISABLE_SCROLL_ANIMATION", true);
+    m_settings->setValue("SCALING_METHOD", 1);
+    m_settings->sync();
+    m_viewer = new Viewer;
+    m_viewer->resize(400, 300);
+    m_viewer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_viewer));
+}
+
+void TestViewer::cleanup()
+{
+    delete m_viewer;
+    m_viewer = nullptr;
+}
+
+QString TestViewer::comicOf(QSize pageSize, int count)
+{
+    return makeComic(m_dir.path(), QStringLiteral("c%1").arg(++m_made), pages(count, pageSize));
+}
+
+bool TestViewer::waitForPage(int page, bool checkColour)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const QPixmap *shown = m_viewer->currentPagePixmap();
+            return m_viewer->widget() == m_viewer->contentLabel() && shown && !shown->isNull() &&
+                   m_viewer->pageRender()->currentIndex() == page &&
+                   (!checkColour || centreOf(*shown) == colourOf(page));
+        },
+        10000);
+}
+
+bool TestViewer::openAt(const QString &path, int page)
+{
+    m_viewer->open(path, page);
+    return waitForPage(page);
+}
+
+void TestViewer::fitModes_data()
+{
+    QTest::addColumn<QSize>("page");
+    QTest::addColumn<int>("fitMode");
+    QTest::addColumn<bool>("enlarge");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<QSize>("shown");
+    // The view is 400 x 300.
+    QTest::addRow("width, enlarged") << QSize(200, 100) << 1 << true << 100 << QSize(400, 200);
+    QTest::addRow("width, small page kept") << QSize(200, 100) << 1 << false << 100 << QSize(200, 100);
+    QTest::addRow("width, large page shrunk") << QSize(800, 400) << 1 << false << 100 << QSize(400, 200);
+    QTest::addRow("height, enlarged") << QSize(100, 200) << 2 << true << 100 << QSize(150, 300);
+    QTest::addRow("height, small page kept") << QSize(100, 200) << 2 << false << 100 << QSize(100, 200);
+    QTest::addRow("actual size") << QSize(200, 100) << 3 << true << 100 << QSize(200, 100);
+    QTest::addRow("page enlarges regardless") << QSize(200, 100) << 4 << false << 100 << QSize(400, 200);
+    QTest::addRow("page, tall") << QSize(100, 200) << 4 << true << 100 << QSize(150, 300);
+    QTest::addRow("unknown mode fits the page") << QSize(100, 200) << 9 << true << 100 << QSize(150, 300);
+    QTest::addRow("width, zoom 110") << QSize(200, 100) << 1 << true << 110 << QSize(440, 220);
+    QTest::addRow("actual size, zoom 50") << QSize(200, 100) << 3 << true << 50 << QSize(100, 50);
+}
+
+void TestViewer::fitModes()
+{
+    QFETCH(QSize, page);
+    QFETCH(int, fitMode);
+    QFETCH(bool, enlarge);
+    QFETCH(int, zoom);
+    QFETCH(QSize, shown);
+    m_settings->setValue("FITMODE", fitMode);
+    m_settings->setValue("ENLARGE_IMAGES", enlarge);
+    m_viewer->setZoomFactor(zoom);
+    QVERIFY(openAt(comicOf(page), 0));
+
+    const QLabel *content = m_viewer->contentLabel();
+    QCOMPARE(content->size(), shown);
+    // Scaled once to the label at device resolution, so the label never stretches it.
+    const qreal dpr = m_viewer->devicePixelRatioF();
+    const QPixmap pixmap = content->pixmap();
+    QCOMPARE(pixmap.devicePixelRatio(), dpr);
+    QCOMPARE(pixmap.size(), QSize(qRound(shown.width() * dpr), qRound(shown.height() * dpr)));
+    QCOMPARE(centreOf(pixmap), colourOf(0));
+    // The unscaled page stays the source for later rescaling.
+    QCOMPARE(m_viewer->currentPagePixmap()->size(), page);
+}
+
+void TestViewer::zoomStepsAreClamped()
+{
+    QVERIFY(openAt(m_twenty, 0));
+    QSignalSpy zoomed(m_viewer, &Viewer::zoomUpdated);
+    m_viewer->increaseZoomFactor();
+    QCOMPARE(m_viewer->getZoomFactor(), 110);
+    QCOMPARE(m_viewer->notificationText(), QStringLiteral("110%"));
+    for (int i = 0; i < 60; ++i)
+        m_viewer->increaseZoomFactor();
+    QCOMPARE(m_viewer->getZoomFactor(), 500);
+    for (int i = 0; i < 60; ++i)
+        m_viewer->decreaseZoomFactor();
+    QCOMPARE(m_viewer->getZoomFactor(), 30);
+    QCOMPARE(m_viewer->notificationText(), QStringLiteral("30%"));
+    QCOMPARE(zoomed.size(), 121);
+
+    // Setting the factor stores it clamped without laying the page out again.
+    const QSize before = m_viewer->contentLabel()->size();
+    zoomed.clear();
+    m_viewer->setZoomFactor(700);
+    QCOMPARE(m_viewer->getZoomFactor(), 500);
+    QCOMPARE(zoomed.takeFirst().at(0).toInt(), 500);
+    QCOMPARE(m_viewer->contentLabel()->size(), before);
+
+    // The slider's ratio is clamped too: a zoom of 0 would later divide by zero.
+    m_viewer->updateZoomRatio(0);
+    QCOMPARE(m_viewer->getZoomFactor(), 30);
+    QVERIFY(zoomed.isEmpty());
+    m_viewer->updateZoomRatio(200);
+    QCOMPARE(m_viewer->contentLabel()->width(), 400); // the fitted page is 200 wide
+}
+
+void TestViewer::ctrlWheelZoomsLive_data()
+{
+    QTest::addColumn<QList<int>>("deltas");
+    QTest::addColumn<int>("pauseBeforeLastMs");
+    QTest::addColumn<int>("zoom");
+    QTest::addRow("one notch") << QList<int>{120} << 0 << 110;
+    QTest::addRow("three thirds") << QList<int>{40, 40, 40} << 0 << 110;
+    QTest::addRow("two notches back") << QList<int>{-120, -120} << 0 << 80;
+    QTest::addRow("pause drops a partial notch") << QList<int>{80, 80} << 450 << 100;
+}
+
+void TestViewer::ctrlWheelZoomsLive()
+{
+    QFETCH(QList<int>, deltas);
+    QFETCH(int, pauseBeforeLastMs);
+    QFETCH(int, zoom);
+    m_settings->setValue("FITMODE", 1);
+    QVERIFY(openAt(m_twenty, 0));
+    const QSize base = m_viewer->contentLabel()->size();
+    for (int i = 0; i < deltas.size(); ++i) {
+        if (i == deltas.size() - 1 && pauseBeforeLastMs > 0)
+            QTest::qWait(pauseBeforeLastMs);
+        sendWheel(m_viewer->viewport(), QPoint(0, deltas[i]), QPoint(), Qt::ControlModifier);
+    }
+    QCOMPARE(m_viewer->getZoomFactor(), zoom);
+    if (zoom == 100) {
+        QVERIFY(!m_viewer->isLiveZoomActive());
+        return;
+    }
+    // The label stretches the old pixmap at once and rescales after the pause.
+    QVERIFY(m_viewer->isLiveZoomActive());
+    QCOMPARE(m_viewer->contentLabel()->width(), qRound(base.width() * zoom / 100.0));
+    QVERIFY(m_viewer->zoomIndicatorLabel()->isVisible());
+    QCOMPARE(m_viewer->zoomIndicatorLabel()->text(),
+             QStringLiteral("<span style=\"color:white; font-size:12px;\">%1%</span>").arg(zoom));
+    QTRY_VERIFY(!m_viewer->isLiveZoomActive());
+    const qreal dpr = m_viewer->devicePixelRatioF();
+    QCOMPARE(m_viewer->contentLabel()->pixmap().width(), qRound(m_viewer->contentLabel()->width() * dpr));
+    QTRY_VERIFY(!m_viewer->zoomIndicatorLabel()->isVisible());
+}
+
+void TestViewer::continuousModeKeepsThePlace()
+{
+    QVERIFY(openAt(m_twenty, 7));
+    m_viewer->setContinuousScroll(true);
+    QVERIFY(store()->value("CONTINUOUS_SCROLL").toBool());
+    ContinuousPageProvider *provider = m_viewer->continuousPageProvider();
+    ContinuousViewModel *model = m_viewer->continuousViewModel();
+    QCOMPARE(provider->wantedFirst(), 5);
+    QCOMPARE(provider->wantedLast(), 11);
+    QCOMPARE(m_viewer->widget(), static_cast<QWidget *>(m_viewer->continuousPageWidget()));
+    QCOMPARE(model->pageCount(), 20);
+    QCOMPARE(m_viewer->continuousPageIndex(), 7);
+    QCOMPARE(model->currentPage(), 7);
+    QCOMPARE(m_viewer->getCurrentPageNumber(), 7);
+    QCOMPARE(m_viewer->verticalScrollBar()->value(), model->scrollY());
+    QCOMPARE(m_viewer->getCurrentPageIndexes().first(), 7);
+
+    // Scrolling is the reader's own movement: the page there becomes current.
+    QSignalSpy available(m_viewer, &Viewer::pageAvailable);
+    QTRY_VERIFY(m_viewer->verticalScrollBar()->maximum() > model->layout().pageTops[12]);
+    m_viewer->verticalScrollBar()->setValue(model->layout().pageTops[12]);
+    QCOMPARE(m_viewer->continuousPageIndex(), 12);
+    QVERIFY(!available.isEmpty());
+    QCOMPARE(m_viewer->pageRender()->currentIndex(), 7); // the pipeline follows only when it matters
+
+    m_viewer->setContinuousScroll(false);
+    QVERIFY(!store()->value("CONTINUOUS_SCROLL").toBool());
+    QCOMPARE(m_viewer->continuousPageIndex(), -1);
+    QVERIFY(waitForPage(12));
+
+    // Without a comic the switch only stores the flag.
+    m_viewer->resetContent();
+    m_viewer->setContinuousScrollWithoutStoringSetting(true);
+    QVERIFY(m_viewer->isContinuousScroll());
+    QVERIFY(!store()->value("CONTINUOUS_SCROLL").toBool());
+}
+
+void TestViewer::scrollStepsAndTurns()
+{
+    m_settings->setValue("FITMODE", 1); // a 60 x 90 page becomes 400 x 600 in a 300 high view
+    QVERIFY(openAt(m_twenty, 3));
+    QScrollBar *bar = m_viewer->verticalScrollBar();
+    QCOMPARE(bar->maximum(), 300);
+    QCOMPARE(bar->value(), 0);
+    m_viewer->scrollForward();
+    QTRY_COMPARE(bar->value(), 240); // 80 % of 300
+    m_viewer->scrollForward();
+    QTRY_COMPARE(bar->value(), 300);
+    m_viewer->scrollForward();
+    QVERIFY(waitForPage(4));
+    QCOMPARE(bar->value(), 0); // a forward turn starts the page at its top
+    m_viewer->scrollBackward();
+    QVERIFY(waitForPage(3));
+    QCOMPARE(bar->value(), 300); // a backward turn shows the end of the page
+
+    // The move shortcuts send the scroll area a plain arrow key.
+    QSignalSpy background(m_viewer, &Viewer::backgroundChanges);
+    const int before = bar->value();
+    m_viewer->moveView(Qt::Key_Up);
+    QCOMPARE(bar->value(), before - bar->singleStep());
+    QVERIFY(!background.isEmpty());
+
+    // Reading order, vertical first: down the page, then the turn.
+    bar->setValue(0);
+    m_viewer->scrollForwardVerticalFirst();
+    QTRY_COMPARE(bar->value(), 240);
+    m_viewer->scrollForwardVerticalFirst();
+    QTRY_COMPARE(bar->value(), 300);
+    m_viewer->scrollForwardVerticalFirst();
+    QVERIFY(waitForPage(4));
+}
+
+void TestViewer::wheelArmsThenTurns_data()
+{
+    QTest::addColumn<int>("fitMode");
+    QTest::addColumn<bool>("singleStep");
+    QTest::addColumn<bool>("doNotTurn");
+    QTest::addColumn<QPoint>("angle");
+    QTest::addColumn<QPoint>("pixel");
+    QTest::addColumn<int>("eventsToTurn"); // 0: never turns
+    // Fit to width gives a scrollable page, fit to page one without a range.
+    QTest::addRow("notch arms then turns") << 1 << false << false << QPoint(0, -120) << QPoint() << 2;
+    QTest::addRow("single step turns at once") << 1 << true << false << QPoint(0, -120) << QPoint() << 1;
+    QTest::addRow("no turn on scroll") << 1 << false << true << QPoint(0, -120) << QPoint() << 0;
+    QTest::addRow("page without range") << 4 << false << false << QPoint(0, -120) << QPoint() << 1;
+    QTest::addRow("fine wheel") << 1 << false << false << QPoint(0, -16) << QPoint() << 5;
+    QTest::addRow("touch pad") << 1 << false << false << QPoint(0, -10) << QPoint(0, -10) << 4;
+}
+
+void TestViewer::wheelArmsThenTurns()
+{
+    QFETCH(int, fitMode);
+    QFETCH(bool, singleStep);
+    QFETCH(bool, doNotTurn);
+    QFETCH(QPoint, angle);
+    QFETCH(QPoint, pixel);
+    QFETCH(int, eventsToTurn);
+    m_settings->setValue("FITMODE", fitMode);
+    m_settings->setValue("USE_SINGLE_SCROLL_STEP_TO_TURN_PAGE", singleStep);
+    m_settings->setValue("DO_NOT_TURN_PAGE_ON_SCROLL", doNotTurn);
+    QVERIFY(openAt(m_twenty, 3));
+    QScrollBar *bar = m_viewer->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTest::qWait(20); // past the pause the turn rule asks for after the last turn
+    const int limit = eventsToTurn == 0 ? 8 : eventsToTurn;
+    for (int i = 1; i <= limit; ++i) {
+        sendWheel(m_viewer->viewport(), angle, pixel);
+        QTest::qWait(20);
+        const bool turned = m_viewer->pageRender()->currentIndex() != 3;
+        QCOMPARE(turned, i == eventsToTurn);
+        if (turned)
+            break;
+    }
+    if (eventsToTurn)
+        QVERIFY(waitForPage(4));
+}
+
+void TestViewer::mouseModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<QPoint>("release");
+    QTest::addColumn<int>("page"); // starting on page 5
+    QTest::addRow("drag only") << 0 << Qt::LeftButton << QPoint(100, 100) << QPoint(100, 100) << 5;
+    QTest::addRow("left click goes back") << 1 << Qt::LeftButton << QPoint(100, 100) << QPoint(100, 100) << 4;
+    QTest::addRow("right click goes on") << 1 << Qt::RightButton << QPoint(100, 100) << QPoint(100, 100) << 6;
+    QTest::addRow("short drag still clicks") << 1 << Qt::LeftButton << QPoint(100, 100) << QPoint(120, 100) << 4;
+    QTest::addRow("long drag pans") << 1 << Qt::LeftButton << QPoint(100, 100) << QPoint(130, 100) << 5;
+    QTest::addRow("left half") << 2 << Qt::LeftButton << QPoint(199, 100) << QPoint(199, 100) << 4;
+    QTest::addRow("right half") << 2 << Qt::LeftButton << QPoint(200, 100) << QPoint(200, 100) << 6;
+    QTest::addRow("forward button") << 0 << Qt::ForwardButton << QPoint(10, 10) << QPoint(10, 10) << 6;
+    QTest::addRow("back button") << 0 << Qt::BackButton << QPoint(10, 10) << QPoint(10, 10) << 4;
+}
+
+void TestViewer::mouseModes()
+{
+    QFETCH(int, mode);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QPoint, press);
+    QFETCH(QPoint, release);
+    QFETCH(int, page);
+    m_settings->setValue("MOUSE_MODE", mode);
+    QVERIFY(openAt(m_twenty, 5));
+    QWidget *target = m_viewer->viewport();
+    // The view is as wide as its viewport, so positions agree.
+    QCOMPARE(target->width(), 400);
+    QTest::mousePress(target, button, Qt::NoModifier, press);
+    if (release != press)
+        QTest::mouseMove(target, release);
+    QTest::mouseRelease(target, button, Qt::NoModifier, release);
+    if (page == 5) {
+        QTest::qWait(50);
+        QCOMPARE(m_viewer->pageRender()->currentIndex(), 5);
+    } else {
+        QVERIFY(waitForPage(page));
+    }
+}
+
+void TestViewer::secondTurnPastTheEndOpensTheNeighbour()
+{
+    QVERIFY(openAt(m_twenty, 19));
+    QSignalSpy nextComic(m_viewer, &Viewer::openNextComic);
+    QSignalSpy previousComic(m_viewer, &Viewer::openPreviousComic);
+    m_viewer->next();
+    QTRY_COMPARE(m_viewer->notificationText(), QStringLiteral("Last page!"));
+    QVERIFY(nextComic.isEmpty());
+    m_viewer->next();
+    QTRY_COMPARE(nextComic.size(), 1);
+
+    // A turn the other way in between disarms it.
+    m_viewer->next(); // arms again
+    m_viewer->prev();
+    QVERIFY(waitForPage(18));
+    m_viewer->next();
+    QVERIFY(waitForPage(19));
+    m_viewer->next();
+    QTest::qWait(50);
+    QCOMPARE(nextComic.size(), 1);
+
+    m_viewer->goToFirstPage();
+    QVERIFY(waitForPage(0));
+    m_viewer->prev();
+    QTRY_COMPARE(m_viewer->notificationText(), QStringLiteral("Cover!"));
+    m_viewer->prev();
+    QTRY_COMPARE(previousComic.size(), 1);
+}
+
+void TestViewer::pageLabelText()
+{
+    m_settings->setValue("SHOW_TIME_IN_INFO", false);
+    QVERIFY(openAt(m_twenty, 2));
+    m_viewer->updateInformation();
+    QCOMPARE(m_viewer->informationText(), QStringLiteral("3/20"));
+    m_settings->setValue("SHOW_TIME_IN_INFO", true);
+    m_viewer->updateInformation();
+    const QString text = m_viewer->informationText();
+    QVERIFY2(QRegularExpression(QStringLiteral("^3/20 - \\d\\d:\\d\\d$")).match(text).hasMatch(), qPrintable(text));
+
+    m_settings->setValue("SHOW_TIME_IN_INFO", false);
+    m_viewer->doublePageSwitch();
+    QVERIFY(store()->value("DOUBLE_PAGE").toBool());
+    m_viewer->goTo(4);
+    QVERIFY(QTest::qWaitFor([&] { return m_viewer->pageRender()->currentIndex() == 4; }));
+    QTRY_VERIFY(m_viewer->currentPagePixmap() && m_viewer->currentPagePixmap()->width() == 120);
+    m_viewer->updateInformation();
+    QCOMPARE(m_viewer->informationText(), QStringLiteral("5-6/20"));
+    QCOMPARE(m_viewer->getCurrentPageIndexes(), (QList<int>{4, 5}));
+}
+
+void TestViewer::rotationFollowsRenderAndProvider()
+{
+    m_viewer->rotateLeft();
+    QCOMPARE(m_viewer->rotation(), 270);
+    QCOMPARE(m_viewer->pageRender()->rotation(), 270);
+    m_viewer->rotateRight();
+    m_viewer->rotateRight();
+    QCOMPARE(m_viewer->rotation(), 90);
+    QCOMPARE(m_viewer->pageRender()->rotation(), 90);
+    m_viewer->rotateLeft();
+    QCOMPARE(m_viewer->rotation(), 0);
+    QCOMPARE(m_viewer->pageRender()->rotation(), 0);
+}
+
+void TestViewer::updateComicWritesTheReadingState()
+{
+    ComicDB empty;
+    m_viewer->updateComic(empty); // no comic: nothing happens
+    QCOMPARE(empty.info.currentPage, 1);
+
+    QVERIFY(openAt(m_twenty, 2));
+    m_viewer->setBookmark(true);
+    m_viewer->goTo(5);
+    QVERIFY(waitForPage(5));
+    m_viewer->setBookmark(true);
+    ComicDB comic;
+    comic.info.bookmark1 = 7;
+    comic.info.bookmark2 = 8;
+    comic.info.bookmark3 = 9;
+    m_viewer->updateComic(comic);
+    QCOMPARE(comic.info.currentPage, 6);
+    QCOMPARE(comic.info.bookmark1, 2);
+    QCOMPARE(comic.info.bookmark2, 5);
+    QCOMPARE(comic.info.bookmark3, -1); // a removed bookmark does not come back
+
+    m_viewer->setBookmark(false);
+    m_viewer->updateComic(comic);
+    QCOMPARE(comic.info.bookmark1, 2);
+    QCOMPARE(comic.info.bookmark2, -1);
+
+    // A double page made of the last two pages is read to the end.
+    m_viewer->doublePageSwitch();
+    m_viewer->goTo(18);
+    QVERIFY(QTest::qWaitFor([&] { return m_viewer->pageRender()->currentIndex() == 18; }));
+    QTRY_VERIFY(m_viewer->pageRender()->currentPageIsDoublePage());
+    m_viewer->updateComic(comic);
+    QCOMPARE(comic.info.currentPage, 20);
+    m_viewer->goTo(10);
+    QVERIFY(QTest::qWaitFor([&] { return m_viewer->pageRender()->currentIndex() == 10; }));
+    QTRY_VERIFY(m_viewer->pageRender()->currentPageIsDoublePage());
+    m_viewer->updateComic(comic);
+    QCOMPARE(comic.info.currentPage, 11);
+
+    // In continuous mode the page at the reading position counts.
+    m_viewer->doublePageSwitch();
+    m_viewer->setContinuousScroll(true);
+    m_viewer->verticalScrollBar()->setValue(m_viewer->continuousViewModel()->layout().pageTops[14]);
+    m_viewer->updateComic(comic);
+    QCOMPARE(comic.info.currentPage, 15);
+}
+
+void TestViewer::levelsWrittenBackAreTheAppliedOnes_data()
+{
+    QTest::addColumn<bool>("library");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("recordBefore");
+    QTest::addColumn<int>("recordAfter");
+    QTest::addRow("file, neutral setting keeps unset") << false << 0 << -1 << -1;
+    QTest::addRow("file, setting written") << false << 20 << -1 << 20;
+    QTest::addRow("file, record level follows the setting") << false << 0 << 30 << 0;
+    QTest::addRow("library level kept over the setting") << true << 20 << 40 << 40;
+    QTest::addRow("library, unset level is neutral") << true << 20 << -1 << -1;
+}
+
+void TestViewer::levelsWrittenBackAreTheAppliedOnes()
+{
+    QFETCH(bool, library);
+    QFETCH(int, stored);
+    QFETCH(int, recordBefore);
+    QFETCH(int, recordAfter);
+    m_settings->setValue("BRIGHTNESS", stored);
+    m_settings->sync();
+    ComicDB comic;
+    comic.info.brightness = recordBefore;
+    comic.info.currentPage = 1;
+    if (library)
+        m_viewer->open(m_twenty, comic);
+    else
+        m_viewer->open(m_twenty, 0);
+    QVERIFY(waitForPage(0, false)); // the levels change the page's colour
+    m_viewer->updateComic(comic);
+    QCOMPARE(comic.info.brightness, recordAfter);
+    QCOMPARE(comic.info.contrast, -1);
+    QCOMPARE(comic.info.gamma, -1);
+}
+
+void TestViewer::glassSizeAndZoomSteps()
+{
+    m_viewer->resize(1000, 800);
+    MagnifyingGlass *glass = m_viewer->magnifyingGlassWidget();
+    QSignalSpy sizes(glass, &MagnifyingGlass::sizeChanged);
+    glass->reset();
+    QCOMPARE(glass->currentSize(), QSize(350, 175));
+    QCOMPARE(glass->zoomLevel(), 0.5f);
+    const QList<QSize> down{{320, 160}, {290, 145}, {260, 130}, {230, 115}, {200, 100},
+                            {170, 85},  {170, 70},  {170, 70}};
+    for (const QSize &expected : down) {
+        glass->sizeDown();
+        QCOMPARE(glass->currentSize(), expected);
+    }
+    QCOMPARE(store()->value("MAG_GLASS_SIZE").toSize(), QSize(170, 70));
+    glass->sizeUp();
+    QCOMPARE(glass->currentSize(), QSize(200, 85));
+
+    for (int i = 0; i < 40; ++i)
+        glass->zoomIn();
+    QVERIFY(glass->zoomLevel() <= 0.2f && glass->zoomLevel() > 0.17f);
+    QCOMPARE(store()->value("MAG_GLASS_ZOOM").toFloat(), glass->zoomLevel());
+    for (int i = 0; i < 40; ++i)
+        glass->zoomOut();
+    QVERIFY(glass->zoomLevel() >= 0.9f && glass->zoomLevel() < 0.93f);
+
+    // The wheel over the loupe: plain resizes, Shift zooms, Ctrl+Shift does nothing.
+    emit m_viewer->resetMagnifyingGlass();
+    QCOMPARE(glass->currentSize(), QSize(350, 175));
+    sendWheel(glass, QPoint(0, 120));
+    QCOMPARE(glass->currentSize(), QSize(320, 160));
+    sendWheel(glass, QPoint(0, 120), QPoint(), Qt::ShiftModifier);
+    QCOMPARE(glass->zoomLevel(), 0.525f);
+    sendWheel(glass, QPoint(0, 120), QPoint(), Qt::ShiftModifier | Qt::ControlModifier);
+    QCOMPARE(glass->zoomLevel(), 0.525f);
+    QCOMPARE(glass->currentSize(), QSize(320, 160));
+
+    // A round loupe is a square of the longer side.
+    glass->reset();
+    glass->setCircular(true);
+    QCOMPARE(glass->size(), QSize(350, 350));
+}
+
+void TestViewer::glassEdgeEase()
+{
+    m_settings->setValue("FITMODE", 1); // the page is as wide as the view
+    QVERIFY(openAt(m_twenty, 0));
+    const QSize glass(350, 175);
+    const int vw = m_viewer->viewport()->width();
+    const int vh = m_viewer->viewport()->height();
+    const QPoint centre(vw / 2, vh / 2);
+    QCOMPARE(m_viewer->easedMagnifierCenter(centre, glass, false), centre);
+    const QPoint right(vw / 2 + int(0.4 * vw / 2) + 1, vh / 2);
+    QCOMPARE(m_viewer->easedMagnifierCenter(right, glass, false), right + QPoint(53, 0));
+    // 100 - 52.5 rounds to 48.
+    const QPoint left(vw / 2 - int(0.5 * vw / 2), vh / 2);
+    QCOMPARE(m_viewer->easedMagnifierCenter(left, glass, false), left - QPoint(52, 0));
+
+    m_settings->setValue("MAG_GLASS_EDGE_EASE", false);
+    m_viewer->updateConfig(m_settings.get());
+    QCOMPARE(m_viewer->easedMagnifierCenter(right, glass, false), right);
+}
+
+void TestViewer::glassSamplesThePagePixels()
+{
+    m_settings->setValue("FITMODE", 1); // a 60 x 90 page shown 400 x 600
+    QVERIFY(openAt(m_twenty, 3));
+    const QImage region = m_viewer->grabMagnifiedRegion(QPoint(200, 150), QSize(350, 175), 0.5f);
+    // 175 x 87 view pixels are 26 x 13 pixels of the page itself.
+    QCOMPARE(region.size(), QSize(26, 13));
+    QCOMPARE(region.pixel(13, 6) | 0xff000000u, colourOf(3));
+
+    // Near the page's top left corner the background fills what lies outside it.
+    m_viewer->updateBackgroundColor(Qt::black);
+    m_settings->setValue("BACKGROUND_COLOR_10", QColor(Qt::red));
+    const QImage corner = m_viewer->grabMagnifiedRegion(QPoint(0, 0), QSize(350, 175), 0.5f);
+    QCOMPARE(corner.size(), QSize(26, 13));
+    QCOMPARE(corner.pixel(0, 0), qRgb(255, 0, 0));
+    QCOMPARE(corner.pixel(25, 12) | 0xff000000u, colourOf(3));
+    m_settings->remove("BACKGROUND_COLOR_10");
+
+    // The loupe shows it when switched on, and says so once.
+    QSignalSpy visibility(m_viewer, &Viewer::magnifyingGlassVisibilityChanged);
+    QCursor::setPos(m_viewer->mapToGlobal(QPoint(200, 150)));
+    m_viewer->magnifyingGlassSwitch();
+    QVERIFY(m_viewer->magnifyingGlassIsVisible());
+    m_viewer->showMagnifyingGlass();
+    QCOMPARE(visibility.size(), 1);
+    QCOMPARE(m_viewer->magnifyingGlassWidget()->pixmap().size(), QSize(26, 13));
+    m_viewer->magnifyingGlassSwitch();
+    QCOMPARE(visibility.size(), 2);
+    QCOMPARE(visibility.at(1).at(0).toBool(), false);
+}
+
+void TestViewer::screenshots()
+{
+    const QString dir = qEnvironmentVariable("ZIMBREL_SCREENSHOT_DIR");
+    if (dir.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("screenshots are taken under the virtual X server");
+    QDir().mkpath(dir);
+    m_settings->setValue("BACKGROUND_COLOR_10", QColor(10, 20, 30));
+    m_viewer->updateOptions();
+    const QString wide = comicOf(QSize(200, 100));
+    const QList<std::pair<int, const char *>> modes{{1, "fit-width"}, {2, "fit-height"}, {4, "fit-page"}};
+    for (const auto &[mode, name] : modes) {
+        m_settings->setValue("FITMODE", mode);
+        QVERIFY(openAt(wide, 0));
+        const QImage shot = m_viewer->grab().toImage();
+        QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("viewer-%1.png").arg(QLatin1String(name)))));
+        const qreal dpr = shot.devicePixelRatio();
+        const QPoint middle(int(200 * dpr), int(150 * dpr));
+        QCOMPARE(shot.pixel(middle) | 0xff000000u, colourOf(0));
+        const QSize shown = m_viewer->contentLabel()->size();
+        if (shown.height() < 300) // below the page lies the background
+            QCOMPARE(shot.pixel(int(200 * dpr), int(295 * dpr)), qRgb(10, 20, 30));
+    }
+
+    QCursor::setPos(m_viewer->mapToGlobal(QPoint(200, 150)));
+    m_viewer->showMagnifyingGlass();
+    QTRY_VERIFY(m_viewer->magnifyingGlassWidget()->isVisible());
+    const QImage glass = m_viewer->grab().toImage();
+    QVERIFY(glass.save(QDir(dir).filePath(QStringLiteral("viewer-glass.png"))));
+    m_viewer->hideMagnifyingGlass();
+
+    m_viewer->resetContent();
+    const QImage message = m_viewer->grab().toImage();
+    QVERIFY(message.save(QDir(dir).filePath(QStringLiteral("viewer-message.png"))));
+    QCOMPARE(m_viewer->messageLabelWidget()->text(), QStringLiteral("Press 'O' to open comic."));
+    m_settings->remove("BACKGROUND_COLOR_10");
+}
+
+QTEST_MAIN(TestViewer)
+#include "tst_viewer.moc"
