@@ -405,9 +405,9 @@ void Viewer::updateContentSize()
 
 // ---- Zoom --------------------------------------------------------------------
 
-void Viewer::increaseZoomFactor()
+void Viewer::stepZoom(int delta)
 {
-    m_zoom = std::min(m_zoom + 10, kMaxZoom);
+    m_zoom = clampZoom(m_zoom + delta);
     if (m_continuousScroll)
         applyContinuousZoom();
     else
@@ -416,16 +416,9 @@ void Viewer::increaseZoomFactor()
     emit zoomUpdated(m_zoom);
 }
 
-void Viewer::decreaseZoomFactor()
-{
-    m_zoom = std::max(m_zoom - 10, kMinZoom);
-    if (m_continuousScroll)
-        applyContinuousZoom();
-    else
-        updateContentSize();
-    showNotification(QString::number(m_zoom) + QLatin1Char('%'));
-    emit zoomUpdated(m_zoom);
-}
+void Viewer::increaseZoomFactor() { stepZoom(10); }
+
+void Viewer::decreaseZoomFactor() { stepZoom(-10); }
 
 void Viewer::setZoomFactor(int zoom)
 {
@@ -542,24 +535,26 @@ void Viewer::resetContent()
     emit reset();
 }
 
-void Viewer::setLoadingMessage()
+void Viewer::leavePage()
 {
+    // The loupe comes back once the next page is on screen.
     if (m_magnifyingGlassShown) {
         hideMagnifyingGlass();
         m_restoreMagnifyingGlass = true;
     }
     emit pageAvailable(false);
+}
+
+void Viewer::setLoadingMessage()
+{
+    leavePage();
     if (!m_continuousScroll)
         configureContent(tr("Loading...please wait!"));
 }
 
 void Viewer::setPageUnavailableMessage()
 {
-    if (m_magnifyingGlassShown) {
-        hideMagnifyingGlass();
-        m_restoreMagnifyingGlass = true;
-    }
-    emit pageAvailable(false);
+    leavePage();
     configureContent(tr("Page not available!"));
 }
 
@@ -910,16 +905,22 @@ void Viewer::syncRenderToContinuousPage()
 
 // ---- Page turns --------------------------------------------------------------
 
-void Viewer::next()
+void Viewer::syncBeforeTurn()
 {
-    if (!hasOpenComic())
-        return;
-    m_direction = 1;
+    // The turn starts from what is on screen, not from where the pipeline was.
     if (m_continuousScroll && m_continuousModel->pageCount() > 0) {
         m_continuousPage = m_continuousModel->currentPage();
         m_continuousModel->setAnchorHint(m_continuousPage);
         syncRenderToContinuousPage();
     }
+}
+
+void Viewer::next()
+{
+    if (!hasOpenComic())
+        return;
+    m_direction = 1;
+    syncBeforeTurn();
     if (m_doublePage && m_render->currentPageIsDoublePage())
         m_render->nextDoublePage();
     else
@@ -933,11 +934,7 @@ void Viewer::prev()
     if (!hasOpenComic())
         return;
     m_direction = -1;
-    if (m_continuousScroll && m_continuousModel->pageCount() > 0) {
-        m_continuousPage = m_continuousModel->currentPage();
-        m_continuousModel->setAnchorHint(m_continuousPage);
-        syncRenderToContinuousPage();
-    }
+    syncBeforeTurn();
     if (m_doublePage && m_render->previousPageIsDoublePage())
         m_render->previousDoublePage();
     else
@@ -1032,12 +1029,7 @@ void Viewer::scrollDown()
         }
         return;
     }
-    m_verticalScrollAnimation->stop();
-    m_verticalScrollAnimation->setDuration(scrollAnimationDuration());
-    m_verticalScrollAnimation->setStartValue(bar->sliderPosition());
-    m_verticalScrollAnimation->setEndValue(m_scrollTarget);
-    m_verticalScrollAnimation->start();
-    emit backgroundChanges();
+    animateVerticalTo(m_scrollTarget);
 }
 
 void Viewer::scrollUp()
@@ -1052,10 +1044,15 @@ void Viewer::scrollUp()
         }
         return;
     }
+    animateVerticalTo(m_scrollTarget);
+}
+
+void Viewer::animateVerticalTo(int target)
+{
     m_verticalScrollAnimation->stop();
     m_verticalScrollAnimation->setDuration(scrollAnimationDuration());
-    m_verticalScrollAnimation->setStartValue(bar->sliderPosition());
-    m_verticalScrollAnimation->setEndValue(m_scrollTarget);
+    m_verticalScrollAnimation->setStartValue(verticalScrollBar()->sliderPosition());
+    m_verticalScrollAnimation->setEndValue(target);
     m_verticalScrollAnimation->start();
     emit backgroundChanges();
 }
@@ -1075,9 +1072,19 @@ void Viewer::animateScrollTo(int x, int y)
     emit backgroundChanges();
 }
 
-bool Viewer::pageChangedAfter(int before)
+void Viewer::turnAndPlace(bool forward, bool horizontalToMaximum)
 {
-    return getCurrentPageNumber() != before;
+    const int before = getCurrentPageNumber();
+    if (forward)
+        next();
+    else
+        prev();
+    // At the comic's first or last page nothing moved.
+    if (getCurrentPageNumber() == before)
+        return;
+    QScrollBar *h = horizontalScrollBar();
+    h->setValue(horizontalToMaximum ? h->maximum() : h->minimum());
+    emit backgroundChanges();
 }
 
 void Viewer::scrollForwardHorizontalFirst()
@@ -1092,12 +1099,7 @@ void Viewer::scrollForwardHorizontalFirst()
         if (!isAtEdge(3)) {
             animateScrollTo(x + sw, y);
         } else if (isAtEdge(1)) {
-            const int before = getCurrentPageNumber();
-            next();
-            if (pageChangedAfter(before)) {
-                h->setValue(h->minimum());
-                emit backgroundChanges();
-            }
+            turnAndPlace(true, false);
         } else {
             animateScrollTo(h->minimum(), std::min(v->maximum(), y + sh));
         }
@@ -1105,12 +1107,7 @@ void Viewer::scrollForwardHorizontalFirst()
         if (!isAtEdge(2)) {
             animateScrollTo(x - sw, y);
         } else if (isAtEdge(1)) {
-            const int before = getCurrentPageNumber();
-            next();
-            if (pageChangedAfter(before)) {
-                h->setValue(h->maximum());
-                emit backgroundChanges();
-            }
+            turnAndPlace(true, true);
         } else {
             animateScrollTo(h->maximum(), std::min(v->maximum(), y + sh));
         }
@@ -1129,12 +1126,7 @@ void Viewer::scrollBackwardHorizontalFirst()
         if (!isAtEdge(2)) {
             animateScrollTo(x - sw, y);
         } else if (isAtEdge(0)) {
-            const int before = getCurrentPageNumber();
-            prev();
-            if (pageChangedAfter(before)) {
-                h->setValue(h->maximum());
-                emit backgroundChanges();
-            }
+            turnAndPlace(false, true);
         } else {
             animateScrollTo(h->maximum(), std::max(v->minimum(), y - sh));
         }
@@ -1142,12 +1134,7 @@ void Viewer::scrollBackwardHorizontalFirst()
         if (!isAtEdge(3)) {
             animateScrollTo(x + sw, y);
         } else if (isAtEdge(0)) {
-            const int before = getCurrentPageNumber();
-            prev();
-            if (pageChangedAfter(before)) {
-                h->setValue(h->minimum());
-                emit backgroundChanges();
-            }
+            turnAndPlace(false, false);
         } else {
             animateScrollTo(h->minimum(), std::max(v->minimum(), y - sh));
         }
@@ -1168,12 +1155,7 @@ void Viewer::scrollForwardVerticalFirst()
     }
     const int turnEdge = m_doubleMangaPage ? 2 : 3;
     if (isAtEdge(turnEdge)) {
-        const int before = getCurrentPageNumber();
-        next();
-        if (pageChangedAfter(before)) {
-            h->setValue(m_doubleMangaPage ? h->maximum() : h->minimum());
-            emit backgroundChanges();
-        }
+        turnAndPlace(true, m_doubleMangaPage);
     } else if (m_doubleMangaPage) {
         animateScrollTo(std::max(h->minimum(), x - sw), v->minimum());
     } else {
@@ -1206,15 +1188,7 @@ void Viewer::scrollStep(int firstEdge, int secondEdge, bool forward)
         return;
     }
     if (isAtEdge(secondEdge)) {
-        const int before = getCurrentPageNumber();
-        if (forward)
-            next();
-        else
-            prev();
-        if (pageChangedAfter(before)) {
-            h->setValue(firstEdge == 2 || secondEdge == 2 ? h->maximum() : h->minimum());
-            emit backgroundChanges();
-        }
+        turnAndPlace(forward, firstEdge == 2 || secondEdge == 2);
         return;
     }
     int px = x, py = y;
@@ -1557,31 +1531,26 @@ void Viewer::showMessageErrorOpening(const QString &message)
 
 void Viewer::processCRCError(const QString &message) { QMessageBox::critical(this, tr("CRC Error"), message); }
 
-void Viewer::showIsCoverMessage()
+void Viewer::leaveComicAttempt(bool forward)
 {
-    if (m_pendingPreviousComic) {
-        m_pendingPreviousComic = false;
-        emit openPreviousComic();
-        m_pendingNextComic = false;
+    bool &armed = forward ? m_pendingNextComic : m_pendingPreviousComic;
+    bool &other = forward ? m_pendingPreviousComic : m_pendingNextComic;
+    other = false;
+    if (armed) {
+        armed = false;
+        if (forward)
+            emit openNextComic();
+        else
+            emit openPreviousComic();
         return;
     }
-    showNotification(tr("Cover!"));
-    m_pendingPreviousComic = true;
-    m_pendingNextComic = false;
+    showNotification(forward ? tr("Last page!") : tr("Cover!"));
+    armed = true;
 }
 
-void Viewer::showIsLastMessage()
-{
-    if (m_pendingNextComic) {
-        m_pendingNextComic = false;
-        emit openNextComic();
-        m_pendingPreviousComic = false;
-        return;
-    }
-    showNotification(tr("Last page!"));
-    m_pendingNextComic = true;
-    m_pendingPreviousComic = false;
-}
+void Viewer::showIsCoverMessage() { leaveComicAttempt(false); }
+
+void Viewer::showIsLastMessage() { leaveComicAttempt(true); }
 
 // ---- Magnifying glass --------------------------------------------------------
 

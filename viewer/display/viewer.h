@@ -215,7 +215,13 @@ private:
     void wheelAngleScroll(QWheelEvent *event);
     void wheelPixelScroll(QWheelEvent *event);
     void ctrlWheelZoom(QWheelEvent *event);
-    bool pageChangedAfter(int before);
+    void turnAndPlace(bool forward, bool horizontalToMaximum);
+    void animateVerticalTo(int target);
+    void stepZoom(int delta);
+    void syncBeforeTurn();
+    void leavePage();
+    // The first attempt to leave the comic notifies, the second opens the neighbour.
+    void leaveComicAttempt(bool forward);
 
     void onContinuousPageCount(unsigned int count);
     void onContinuousPageDecoded(int page);
