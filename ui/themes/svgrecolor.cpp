@@ -205,7 +205,9 @@ QPixmap loadSvgPixmap(const QString &filePath)
         if (it != known->pictures.constEnd())
             return *it;
     }
-    const QPixmap pixmap(filePath);
+    // Not QPixmap(filePath): the pixmap cache keys files by path and whole seconds, so a
+    // picture rewritten within the same second (a live preview) would come back stale.
+    const QPixmap pixmap = QPixmap::fromImage(QImage(filePath));
     if (known != nullptr)
         known->pictures.insert(key, pixmap);
     return pixmap;

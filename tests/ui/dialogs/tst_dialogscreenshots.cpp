@@ -209,20 +209,25 @@ void TestDialogScreenshots::appearanceTabAndEditor()
                        QSize(editor->tree->header()->sectionSize(1), row.height()));
     QVERIFY(regionHolds(shot, inDevicePixels(swatch, ratio), QColor(0xe8, 0xb8, 0x00), 2));
 
-    // Holding "i" flashes the value in the running program.
-    editor->tree->setCurrentItem(item);
-    QTest::mousePress(editor->flashButton, Qt::LeftButton);
-    QCOMPARE(fileColor(ThemeManager::instance()->currentTheme(), "whatsNewDialog", "headerDecorationColor"), QColor(0xfa, 0x00, 0xfa));
+    // Holding "i" flashes the value in the running program: an open dialog shows it at once.
     Zimbrel::WhatsNewDialog flashed;
     flashed.show();
     QVERIFY(QTest::qWaitForWindowExposed(&flashed));
-    const QImage flashShot = flashed.surface->grab().toImage();
-    save(flashShot, QStringLiteral("whatsnew-flashed-") + name);
+    QCoreApplication::processEvents();
     const QRect header(flashed.headerImageLabel->mapTo(flashed.surface, QPoint()), flashed.headerImageLabel->size());
-    QVERIFY(regionHolds(flashShot, inDevicePixels(header, flashShot.devicePixelRatio()),
-                        blend(QColor(0xfa, 0x00, 0xfa), ThemeManager::instance()->currentTheme().whatsNewDialog.backgroundColor, 0.75), 12));
-    flashed.close();
+    const QColor surface = ThemeManager::instance()->currentTheme().whatsNewDialog.backgroundColor;
+    editor->tree->setCurrentItem(item);
+    QTest::mousePress(editor->flashButton, Qt::LeftButton);
+    QCOMPARE(fileColor(ThemeManager::instance()->currentTheme(), "whatsNewDialog", "headerDecorationColor"), QColor(0xfa, 0x00, 0xfa));
+    QImage flashShot = flashed.surface->grab().toImage();
+    save(flashShot, QStringLiteral("whatsnew-flashed-") + name);
+    const QRect headerPixels = inDevicePixels(header, flashShot.devicePixelRatio());
+    QVERIFY(regionHolds(flashShot, headerPixels, blend(QColor(0xfa, 0x00, 0xfa), surface, 0.75), 12));
     QTest::mouseRelease(editor->flashButton, Qt::LeftButton);
+    flashShot = flashed.surface->grab().toImage();
+    QVERIFY(!regionHolds(flashShot, headerPixels, blend(QColor(0xfa, 0x00, 0xfa), surface, 0.75), 12));
+    QVERIFY(regionHolds(flashShot, headerPixels, blend(QColor(0xe8, 0xb8, 0x00), surface, 0.75), 12));
+    flashed.close();
     QCOMPARE(fileColor(ThemeManager::instance()->currentTheme(), "whatsNewDialog", "headerDecorationColor"), QColor(0xe8, 0xb8, 0x00));
     editor->tree->setCurrentItem(nullptr);
     editor->tree->clearSelection();
