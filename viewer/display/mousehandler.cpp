@@ -1,6 +1,7 @@
 #include "mousehandler.h"
 
 #include "configuration.h"
+#include "gotoflowwidget.h"
 #include "magnifyingglass.h"
 #include "viewer.h"
 
@@ -83,7 +84,7 @@ void MouseHandler::mouseMoveEvent(QMouseEvent *event)
         return;
 
     QWidget *flow = m_viewer->m_goToFlow;
-    if (flow && m_viewer->m_goToFlowAnimation->state() != QAbstractAnimation::Running &&
+    if (m_viewer->m_goToFlowAnimation->state() != QAbstractAnimation::Running &&
         !Zimbrel::Configuration::instance().getDisableMouseOverGoToFlow()) {
         const QPoint inFlow = flow->mapFrom(m_viewer, position.toPoint());
         const int band = (m_viewer->width() - flow->width()) / 2;

@@ -1,5 +1,6 @@
 #include "viewer.h"
 
+#include "bookmarksdialog.h"
 #include "comic/bookmarks.h"
 #include "comic/comic.h"
 #include "comicdb.h"
@@ -7,10 +8,14 @@
 #include "continuouspageprovider.h"
 #include "continuouspagewidget.h"
 #include "continuousviewmodel.h"
+#include "gotodialog.h"
+#include "gotoflowwidget.h"
 #include "lanczosresampler.h"
 #include "magnifyingglass.h"
 #include "mousehandler.h"
+#include "pagelabelwidget.h"
 #include "render.h"
+#include "zimbreltranslator.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -79,9 +84,12 @@ Viewer::Viewer(QWidget *parent)
     m_liveZoomTimer->setInterval(250);
     connect(m_liveZoomTimer, &QTimer::timeout, this, &Viewer::finishLiveZoom);
 
-    m_translatorAnimation = new QPropertyAnimation(this);
+    m_translator = new ZimbrelTranslator(this);
+    m_translator->hide();
+    m_translatorAnimation = new QPropertyAnimation(m_translator, "pos", this);
     m_translatorAnimation->setPropertyName("pos");
     m_translatorAnimation->setDuration(150);
+    m_translator->move(-m_translator->width(), 10);
 
     m_content = new QLabel(this);
     m_content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
@@ -124,9 +132,14 @@ Viewer::Viewer(QWidget *parent)
     setMouseTracking(true);
     showCursor();
 
-    m_goToFlowAnimation = new QPropertyAnimation(this);
+    m_goToDialog = new GoToDialog(this);
+    m_goToFlow = new GoToFlowWidget(this);
+    m_goToFlow->setFocusPolicy(Qt::StrongFocus);
+    m_goToFlow->hide();
+    m_goToFlowAnimation = new QPropertyAnimation(m_goToFlow, "pos", this);
     m_goToFlowAnimation->setPropertyName("pos");
     m_goToFlowAnimation->setDuration(150);
+    m_bookmarksDialog = new BookmarksDialog(parentWidget());
 
     m_render = new Render;
     m_continuousWidget->setRender(m_render);
@@ -145,6 +158,8 @@ Viewer::Viewer(QWidget *parent)
     createConnections();
     m_hideCursorTimer->start(2500);
     setMouseTracking(true);
+    // Moves without a button reach the view's handlers through the viewport.
+    viewport()->setMouseTracking(true);
 
     m_verticalScrollAnimation = new QPropertyAnimation(verticalScrollBar(), "sliderPosition");
     m_horizontalScrollAnimation = new QPropertyAnimation(horizontalScrollBar(), "sliderPosition");
@@ -154,6 +169,7 @@ Viewer::Viewer(QWidget *parent)
     m_scrollAnimationGroup->addAnimation(m_verticalScrollAnimation);
     m_scrollAnimationGroup->addAnimation(m_horizontalScrollAnimation);
 
+    m_pageLabel = new PageLabelWidget(this);
     setAcceptDrops(true);
     watchTheme(this);
 }
@@ -170,6 +186,7 @@ Viewer::~Viewer()
     delete m_hideCursorTimer;
     delete m_scrollAnimationGroup; // owns both scroll animations
     delete m_magnifyingGlass;
+    delete m_bookmarksDialog;
     delete m_currentPage;
     delete m_mouseHandler;
 }
@@ -183,18 +200,25 @@ void Viewer::createConnections()
     connect(this, &Viewer::magnifyingGlassZoomOut, m_magnifyingGlass, &MagnifyingGlass::zoomOut);
     connect(this, &Viewer::resetMagnifyingGlass, m_magnifyingGlass, &MagnifyingGlass::reset);
 
+    connect(m_goToDialog, &GoToDialog::goToPage, this, &Viewer::goTo);
+    connect(m_goToFlow, &GoToFlowWidget::goToPage, this, &Viewer::goTo);
     auto *informationTimer = new QTimer(this);
     connect(informationTimer, &QTimer::timeout, this, &Viewer::updateInformation);
     informationTimer->start(1000);
     connect(m_hideCursorTimer, &QTimer::timeout, this, &Viewer::hideCursor);
+    connect(m_bookmarksDialog, &BookmarksDialog::goToPage, this, &Viewer::goTo);
 
     connect(m_render, qOverload<>(&Render::errorOpening), this, &Viewer::resetContent);
     connect(m_render, qOverload<>(&Render::errorOpening), this, qOverload<>(&Viewer::showMessageErrorOpening));
     connect(m_render, qOverload<const QString &>(&Render::errorOpening), this,
             qOverload<const QString &>(&Viewer::showMessageErrorOpening));
     connect(m_render, &Render::crcError, this, &Viewer::processCRCError);
+    connect(m_render, qOverload<unsigned int>(&Render::numPages), m_goToFlow, &GoToFlowWidget::setNumSlides);
+    connect(m_render, qOverload<unsigned int>(&Render::numPages), m_goToDialog, &GoToDialog::setNumPages);
     connect(m_render, qOverload<unsigned int>(&Render::numPages), this, &Viewer::comicLoaded);
     connect(m_render, qOverload<unsigned int>(&Render::numPages), this, &Viewer::onContinuousPageCount);
+    connect(m_render, qOverload<int, const QByteArray &>(&Render::imageLoaded), m_goToFlow,
+            &GoToFlowWidget::setImageReady);
     connect(m_render, &Render::currentPageReady, this, &Viewer::updatePage);
     connect(m_continuousProvider, &ContinuousPageProvider::pageReady, m_continuousWidget,
             &ContinuousPageWidget::onPageAvailable);
@@ -259,12 +283,14 @@ void Viewer::prepareForOpening()
         syncRenderToContinuousPage();
         m_render->comic()->saveBookmarks();
     }
+    m_goToFlow->reset();
     m_continuousProvider->reset();
     repaintContinuous();
     verticalScrollBar()->setValue(verticalScrollBar()->minimum());
     if (setting("SHOW_INFO", false).toBool() && !m_informationShown)
         QTimer::singleShot(0, this, &Viewer::informationSwitch);
     m_informationText = QStringLiteral("...");
+    m_pageLabel->setText(m_informationText);
 }
 
 void Viewer::open(const QString &pathFile, int atPage)
@@ -312,7 +338,7 @@ void Viewer::updatePage()
     m_content->setPixmap(page ? *page : QPixmap());
     updateContentSize();
     updateVerticalScrollBar();
-    if (m_goToFlow && m_goToFlow->isVisible())
+    if (m_goToFlow->isVisible())
         m_goToFlow->setFocus(Qt::OtherFocusReason);
     else
         setFocus(Qt::OtherFocusReason);
@@ -524,6 +550,7 @@ void Viewer::setActiveWidget(QWidget *w)
 void Viewer::resetContent()
 {
     configureContent(tr("Press 'O' to open comic."));
+    m_goToFlow->reset();
     m_continuousModel->reset();
     m_continuousProvider->reset();
     m_continuousWidget->setMinimumHeight(0);
@@ -579,9 +606,12 @@ void Viewer::setMangaMode(bool manga, bool storeSetting)
     if (manga == m_doubleMangaPage)
         return;
     m_doubleMangaPage = manga;
-    if (storeSetting)
+    if (storeSetting) {
         writeSetting("DOUBLE_MANGA_PAGE", manga);
+        m_goToFlow->updateConfig(settings());
+    }
     m_render->setManga(manga);
+    m_goToFlow->setFlowRightToLeft(manga);
 }
 
 void Viewer::doubleMangaPageSwitch() { setMangaMode(!m_doubleMangaPage, true); }
@@ -669,6 +699,7 @@ void Viewer::restyle(const Theme &theme)
 
 void Viewer::updateOptions()
 {
+    m_goToFlow->setFlowType(Zimbrel::FlowType(Zimbrel::Configuration::instance().getFlowTypeSW()));
     setBackground(backgroundColor());
     updateContentSize();
     updateInformation();
@@ -676,7 +707,7 @@ void Viewer::updateOptions()
 
 void Viewer::updateConfig(QSettings *settings)
 {
-    Q_UNUSED(settings)
+    m_goToFlow->updateConfig(settings);
     m_magnifyingGlass->setCircular(Zimbrel::Configuration::instance().getMagGlassCircular());
     m_magnifyingGlass->setRing(Zimbrel::Configuration::instance().getMagGlassRing());
     m_magnifyingGlassEdgeEase = Zimbrel::Configuration::instance().getMagGlassEdgeEase();
@@ -691,8 +722,9 @@ void Viewer::resizeEvent(QResizeEvent *event)
     if (m_continuousScroll)
         m_continuousModel->setViewportSize(std::max(0, viewport()->width()), std::max(0, viewport()->height()));
     updateContentSize();
-    if (m_goToFlow)
-        m_goToFlow->move((width() - m_goToFlow->width()) / 2, height() - m_goToFlow->height());
+    m_goToFlow->updateSize();
+    m_goToFlow->move((width() - m_goToFlow->width()) / 2, height() - m_goToFlow->height());
+    m_pageLabel->updatePosition();
 }
 
 // ---- Bookmarks and reading state ---------------------------------------------
@@ -709,7 +741,8 @@ void Viewer::setBookmark(bool set)
 
 void Viewer::setBookmarks()
 {
-    // The bookmarks dialog belongs to the shell; it is filled here once it exists.
+    if (m_bookmarksDialog && m_render->getBookmarks())
+        m_bookmarksDialog->setBookmarks(*m_render->getBookmarks());
 }
 
 void Viewer::save()
@@ -1387,12 +1420,19 @@ void Viewer::showNotification(const QString &text)
     m_notificationText = text;
 }
 
-void Viewer::showGoToDialog() {}
+void Viewer::showGoToDialog() { m_goToDialog->open(); }
 
 void Viewer::informationSwitch()
 {
+    m_pageLabel->updatePosition();
+    if (m_informationShown)
+        m_pageLabel->hide();
+    else
+        m_pageLabel->show();
     m_informationShown = !m_informationShown;
     writeSetting("SHOW_INFO", m_informationShown);
+    m_pageLabel->adjustSize();
+    m_pageLabel->update();
 }
 
 void Viewer::updateInformation()
@@ -1408,6 +1448,10 @@ void Viewer::updateInformation()
     if (Zimbrel::Configuration::instance().getShowTimeInInfo())
         text += QStringLiteral(" - ") + QTime::currentTime().toString(QStringLiteral("HH:mm"));
     m_informationText = text;
+    m_pageLabel->setText(text);
+    m_pageLabel->adjustSize();
+    m_pageLabel->update();
+    m_pageLabel->updatePosition();
 }
 
 void Viewer::goToFlowSwitch()
@@ -1426,37 +1470,39 @@ void Viewer::showGoToFlow()
 
 void Viewer::animateShowGoToFlow()
 {
-    if (!m_goToFlow || !m_goToFlow->isHidden() || m_goToFlowAnimation->state() == QAbstractAnimation::Running)
+    if (!m_goToFlow->isHidden() || m_goToFlowAnimation->state() == QAbstractAnimation::Running)
         return;
     disconnect(m_goToFlowAnimation, &QAbstractAnimation::finished, m_goToFlow, &QWidget::hide);
     connect(m_goToFlowAnimation, &QAbstractAnimation::finished, this, &Viewer::moveCursoToGoToFlow,
             Qt::UniqueConnection);
     const int x = (width() - m_goToFlow->width()) / 2;
-    m_goToFlowAnimation->setTargetObject(m_goToFlow);
     m_goToFlowAnimation->setStartValue(QPoint(x, height() - 10));
     m_goToFlowAnimation->setEndValue(QPoint(x, height() - m_goToFlow->height()));
     m_goToFlowAnimation->start();
     m_goToFlow->show();
+    m_goToFlow->setPageNumber(comicIndex());
+    m_goToFlow->centerSlide(comicIndex());
     m_goToFlow->setFocus(Qt::OtherFocusReason);
 }
 
 void Viewer::animateHideGoToFlow()
 {
-    if (!m_goToFlow || !m_goToFlow->isVisible() || m_goToFlowAnimation->state() == QAbstractAnimation::Running)
+    if (!m_goToFlow->isVisible() || m_goToFlowAnimation->state() == QAbstractAnimation::Running)
         return;
     connect(m_goToFlowAnimation, &QAbstractAnimation::finished, m_goToFlow, &QWidget::hide, Qt::UniqueConnection);
     disconnect(m_goToFlowAnimation, &QAbstractAnimation::finished, this, &Viewer::moveCursoToGoToFlow);
     const int x = (width() - m_goToFlow->width()) / 2;
-    m_goToFlowAnimation->setTargetObject(m_goToFlow);
     m_goToFlowAnimation->setStartValue(QPoint(x, height() - m_goToFlow->height()));
     m_goToFlowAnimation->setEndValue(QPoint(x, height()));
     m_goToFlowAnimation->start();
+    m_goToFlow->centerSlide(comicIndex());
+    m_goToFlow->setPageNumber(comicIndex());
     setFocus(Qt::OtherFocusReason);
 }
 
 void Viewer::moveCursoToGoToFlow()
 {
-    if (!m_goToFlow || Zimbrel::Configuration::instance().getDisableMouseOverGoToFlow())
+    if (Zimbrel::Configuration::instance().getDisableMouseOverGoToFlow())
         return;
     const QPoint flow = m_goToFlow->pos();
     const int fw = m_goToFlow->width();
@@ -1470,7 +1516,7 @@ void Viewer::moveCursoToGoToFlow()
     showCursor();
 }
 
-bool Viewer::goToFlowIsVisible() const { return m_goToFlow && m_goToFlow->isVisible(); }
+bool Viewer::goToFlowIsVisible() const { return m_goToFlow->isVisible(); }
 
 void Viewer::translatorSwitch()
 {
@@ -1482,7 +1528,7 @@ void Viewer::translatorSwitch()
 
 void Viewer::animateShowTranslator()
 {
-    if (!m_translator || !m_translator->isHidden() || m_translatorAnimation->state() == QAbstractAnimation::Running)
+    if (!m_translator->isHidden() || m_translatorAnimation->state() == QAbstractAnimation::Running)
         return;
     disconnect(m_translatorAnimation, &QAbstractAnimation::finished, m_translator, &QWidget::hide);
     const int paneWidth = m_translator->width();
@@ -1490,7 +1536,6 @@ void Viewer::animateShowTranslator()
         m_translatorX = (width() - paneWidth) / 2;
     const int target = std::max(0, std::min(m_translatorX, width() - paneWidth));
     const int y = m_translator->y();
-    m_translatorAnimation->setTargetObject(m_translator);
     m_translatorAnimation->setStartValue(m_translator->x() < 0 ? QPoint(-paneWidth, y)
                                                                : QPoint(paneWidth + width(), y));
     m_translatorAnimation->setEndValue(QPoint(target, y));
@@ -1501,14 +1546,13 @@ void Viewer::animateShowTranslator()
 
 void Viewer::animateHideTranslator()
 {
-    if (!m_translator || !m_translator->isVisible() || m_translatorAnimation->state() == QAbstractAnimation::Running)
+    if (!m_translator->isVisible() || m_translatorAnimation->state() == QAbstractAnimation::Running)
         return;
     connect(m_translatorAnimation, &QAbstractAnimation::finished, m_translator, &QWidget::hide,
             Qt::UniqueConnection);
     m_translatorX = m_translator->x();
     const int paneWidth = m_translator->width();
     const int y = m_translator->y();
-    m_translatorAnimation->setTargetObject(m_translator);
     m_translatorAnimation->setStartValue(m_translator->pos());
     m_translatorAnimation->setEndValue(width() / 2 < m_translator->x() + paneWidth / 2 ? QPoint(paneWidth + width(), y)
                                                                                        : QPoint(-paneWidth, y));
@@ -1516,7 +1560,7 @@ void Viewer::animateHideTranslator()
     setFocus(Qt::OtherFocusReason);
 }
 
-bool Viewer::translatorIsVisible() const { return m_translator && m_translator->isVisible(); }
+bool Viewer::translatorIsVisible() const { return m_translator->isVisible(); }
 
 void Viewer::showMessageErrorOpening()
 {
@@ -1736,3 +1780,5 @@ QImage Viewer::grabMagnifiedRegion(QPoint centre, QSize glassSize, float zoomLev
         painter.drawPixmap(QPoint(offsetX, offsetY), *m_currentPage, source);
     return result;
 }
+
+BookmarksDialog *Viewer::bookmarksDialogWidget() const { return m_bookmarksDialog; }

@@ -14,7 +14,12 @@
 #include <QScrollArea>
 #include <QSize>
 
+class BookmarksDialog;
 class ComicDB;
+class GoToDialog;
+class GoToFlowWidget;
+class PageLabelWidget;
+class ZimbrelTranslator;
 class ContinuousPageProvider;
 class ContinuousPageWidget;
 class ContinuousViewModel;
@@ -59,6 +64,11 @@ public:
     ContinuousPageProvider *continuousPageProvider() const { return m_continuousProvider; }
     ContinuousPageWidget *continuousPageWidget() const { return m_continuousWidget; }
     MagnifyingGlass *magnifyingGlassWidget() const { return m_magnifyingGlass; }
+    GoToFlowWidget *goToFlowWidget() const { return m_goToFlow; }
+    ZimbrelTranslator *translatorWidget() const { return m_translator; }
+    PageLabelWidget *pageLabelWidget() const { return m_pageLabel; }
+    GoToDialog *goToDialogWidget() const { return m_goToDialog; }
+    BookmarksDialog *bookmarksDialogWidget() const;
     QLabel *contentLabel() const { return m_content; }
     QLabel *messageLabelWidget() const { return m_messageLabel; }
     QLabel *zoomIndicatorLabel() const { return m_zoomIndicator; }
@@ -239,9 +249,11 @@ private:
     QPropertyAnimation *m_horizontalScrollAnimation = nullptr;
     QParallelAnimationGroup *m_scrollAnimationGroup = nullptr;
     int m_scrollTarget = 0;
-    // The go-to flow and the translator pane are shell widgets; null until the
-    // shell provides them, and every use checks.
-    QPointer<QWidget> m_goToFlow;
+    PageLabelWidget *m_pageLabel = nullptr;
+    GoToFlowWidget *m_goToFlow = nullptr;
+    GoToDialog *m_goToDialog = nullptr;
+    // A child of the Viewer's parent, so it may outlive or precede the Viewer.
+    QPointer<BookmarksDialog> m_bookmarksDialog;
     QPropertyAnimation *m_goToFlowAnimation = nullptr;
     QPixmap *m_currentPage = nullptr;
     bool m_wheelAtEdge = false;
@@ -258,7 +270,7 @@ private:
     int m_rotation = 0;
     bool m_syncingRender = false;
     bool m_suppressScrollSync = false;
-    QPointer<QWidget> m_translator;
+    ZimbrelTranslator *m_translator = nullptr;
     int m_translatorX = -10000;
     QPropertyAnimation *m_translatorAnimation = nullptr;
     bool m_pendingNextComic = false;

@@ -1,6 +1,10 @@
 #include "comic/comic.h"
 #include "comicdb.h"
+#include "bookmarksdialog.h"
 #include "configuration.h"
+#include "gotoflowwidget.h"
+#include "pagelabelwidget.h"
+#include "zimbreltranslator.h"
 #include "continuouspageprovider.h"
 #include "continuouspagewidget.h"
 #include "continuousviewmodel.h"
@@ -12,6 +16,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -63,6 +68,8 @@ private slots:
     void mouseModes();
     void secondTurnPastTheEndOpensTheNeighbour();
     void pageLabelText();
+    void goToFlowSlidesFromTheBottomEdge();
+    void translatorSlidesToTheNearerSide();
     void rotationFollowsRenderAndProvider();
     void updateComicWritesTheReadingState();
     void levelsWrittenBackAreTheAppliedOnes_data();
@@ -452,6 +459,11 @@ void TestViewer::pageLabelText()
     QVERIFY(openAt(m_twenty, 2));
     m_viewer->updateInformation();
     QCOMPARE(m_viewer->informationText(), QStringLiteral("3/20"));
+    QCOMPARE(m_viewer->pageLabelWidget()->textLabel()->text(), QStringLiteral("3/20"));
+    m_viewer->informationSwitch();
+    QVERIFY(store()->value("SHOW_INFO").toBool());
+    m_viewer->informationSwitch();
+    QVERIFY(!store()->value("SHOW_INFO").toBool());
     m_settings->setValue("SHOW_TIME_IN_INFO", true);
     m_viewer->updateInformation();
     const QString text = m_viewer->informationText();
@@ -466,6 +478,67 @@ void TestViewer::pageLabelText()
     m_viewer->updateInformation();
     QCOMPARE(m_viewer->informationText(), QStringLiteral("5-6/20"));
     QCOMPARE(m_viewer->getCurrentPageIndexes(), (QList<int>{4, 5}));
+}
+
+void TestViewer::goToFlowSlidesFromTheBottomEdge()
+{
+    // As large as the screen allows, so the pointer can reach the bottom edge.
+    const QSize screen = m_viewer->screen()->geometry().size();
+    const int w = std::min(1000, screen.width());
+    const int h = std::min(800, screen.height());
+    m_viewer->move(m_viewer->screen()->geometry().topLeft());
+    m_viewer->resize(w, h);
+    QVERIFY(openAt(m_twenty, 6));
+    GoToFlowWidget *flow = m_viewer->goToFlowWidget();
+    QVERIFY(!m_viewer->goToFlowIsVisible());
+    QCursor::setPos(m_viewer->mapToGlobal(QPoint(5, h / 2))); // left of the flow
+    m_viewer->goToFlowSwitch();
+    QVERIFY(m_viewer->goToFlowIsVisible());
+    const int x = (w - flow->width()) / 2;
+    QVERIFY(flow->y() >= h - flow->height() && flow->y() <= h - 10);
+    QTRY_COMPARE(flow->pos(), QPoint(x, h - flow->height()));
+    // When the slide ends the pointer is moved 10 pixels inside the flow.
+    QTRY_COMPARE(m_viewer->mapFromGlobal(QCursor::pos()), QPoint(x + 10, h / 2 > flow->y() ? h / 2 : flow->y() + 10));
+    m_viewer->goToFlowSwitch();
+    QTRY_VERIFY(!m_viewer->goToFlowIsVisible());
+    QCOMPARE(flow->pos(), QPoint(x, h));
+
+    // The pointer at the bottom edge inside the flow's band brings it back.
+    QTest::mouseMove(m_viewer->viewport(), QPoint(w / 2, h - 10));
+    QTRY_VERIFY(m_viewer->goToFlowIsVisible());
+    QTRY_COMPARE(flow->pos(), QPoint(x, h - flow->height()));
+    // Leaving it upwards sends it away.
+    QTest::mouseMove(m_viewer->viewport(), QPoint(w / 2, 100));
+    QTRY_VERIFY(!m_viewer->goToFlowIsVisible());
+
+    // Its page requests reach the pipeline.
+    emit flow->goToPage(11);
+    QVERIFY(waitForPage(11));
+}
+
+void TestViewer::translatorSlidesToTheNearerSide()
+{
+    m_viewer->resize(1000, 800);
+    ZimbrelTranslator *pane = m_viewer->translatorWidget();
+    QCOMPARE(pane->pos(), QPoint(-pane->width(), 10));
+    m_viewer->translatorSwitch();
+    QVERIFY(m_viewer->translatorIsVisible());
+    const QPoint centred((1000 - pane->width()) / 2, 10);
+    QTRY_COMPARE(pane->pos(), centred);
+    // Centred is not right of the centre: out to the left.
+    m_viewer->animateHideTranslator();
+    QTRY_VERIFY(!m_viewer->translatorIsVisible());
+    QCOMPARE(pane->pos(), QPoint(-pane->width(), 10));
+    m_viewer->animateShowTranslator();
+    QTRY_COMPARE(pane->pos(), centred);
+
+    // Moved right of the centre it leaves to the right and comes back there.
+    pane->move(centred + QPoint(100, 0));
+    m_viewer->translatorSwitch();
+    QTRY_VERIFY(!m_viewer->translatorIsVisible());
+    QCOMPARE(pane->pos(), QPoint(pane->width() + 1000, 10));
+    m_viewer->translatorSwitch();
+    QTRY_COMPARE(pane->pos(), centred + QPoint(100, 0));
 }
 
 void TestViewer::rotationFollowsRenderAndProvider()
@@ -502,6 +575,10 @@ void TestViewer::updateComicWritesTheReadingState()
     QCOMPARE(comic.info.bookmark1, 2);
     QCOMPARE(comic.info.bookmark2, 5);
     QCOMPARE(comic.info.bookmark3, -1); // a removed bookmark does not come back
+    // The bookmarks dialog is told of every change.
+    QTRY_COMPARE(m_viewer->bookmarksDialogWidget()->pageLabel(2)->text(), QStringLiteral("6"));
+    QCOMPARE(m_viewer->bookmarksDialogWidget()->pageLabel(1)->text(), QStringLiteral("3"));
+    QCOMPARE(m_viewer->bookmarksDialogWidget()->pageLabel(3)->text(), QStringLiteral("-"));
 
     m_viewer->setBookmark(false);
     m_viewer->updateComic(comic);
