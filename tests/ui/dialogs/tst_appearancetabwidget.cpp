@@ -62,6 +62,7 @@ private slots:
     void removeFromOneOfTwoRows();
     void editorPreviewsAndSaves();
     void editorNeedsTheCurrentJson();
+    void failedSaveFromTheEditorIsReported();
     void withoutConfigurationOrStore();
     void mainLayoutTakesMoreGroups();
 
@@ -392,6 +393,31 @@ void TestAppearanceTabWidget::editorNeedsTheCurrentJson()
     const QString before = currentId();
     tab.editor()->variantBox->setCurrentIndex(1 - tab.editor()->variantBox->currentIndex());
     QCOMPARE(currentId(), before);
+}
+
+void TestAppearanceTabWidget::failedSaveFromTheEditorIsReported()
+{
+    // A file where the user theme folder should be: nothing can be saved there.
+    const QString blocked = m_dir.filePath(QStringLiteral("blocked"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    ThemeStore store(QStringLiteral(":/themes"), blocked, QStringLiteral("ZimbrelLibrary"));
+    m_configuration->setThemeMode(ThemeMode::Light);
+    AppearanceTabWidget tab(m_configuration.get(), &store, []() { return ThemeManager::instance()->currentTheme().sourceJson; },
+                            {});
+    tab.setAskers(m_script.askers());
+    QTest::mouseClick(tab.editorButton, Qt::LeftButton);
+    QVERIFY(tab.editor() != nullptr);
+    QTest::mouseClick(tab.editor()->saveButton, Qt::LeftButton);
+    QCOMPARE(m_script.messages.size(), 1);
+    QVERIFY2(m_script.messages.first().startsWith(QLatin1String("Save failed|")), qPrintable(m_script.messages.first()));
+    QVERIFY(m_script.messages.first().size() > QStringLiteral("Save failed|").size());
+    // Nothing is selected or written, and the editor keeps the theme's own id.
+    QCOMPARE(tab.editor()->idLabel->text(), QStringLiteral("builtin/light"));
+    QCOMPARE(tab.lightRow.combo->currentData().toString(), QStringLiteral("builtin/light"));
+    QCOMPARE(setting(QStringLiteral("LightThemeId")), QString());
+    tab.editor()->close();
 }
 
 void TestAppearanceTabWidget::withoutConfigurationOrStore()
