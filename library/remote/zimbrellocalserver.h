@@ -2,15 +2,11 @@
 #define ZIMBRELLOCALSERVER_H
 
 #include "comicdb.h"
+#include "viewerlink.h"
 
 #include <QObject>
 
 class QLocalServer;
-
-// The local endpoint through which the viewer asks a running library program
-// for a comic and its siblings, and reports reading state back. An address,
-// not a credential: only the user who runs the library may connect.
-inline constexpr char viewerLinkEndpointName[] = "fc539cd5-8379-7647-c154-8de9d15870a6";
 
 // Listens on the viewer endpoint and serves each connection on a worker
 // thread of its own. Lives on the thread that created it (the main thread);
