@@ -1,7 +1,9 @@
 #ifndef VIEWERLINK_H
 #define VIEWERLINK_H
 
-#include <QtGlobal>
+#include <QBuffer>
+#include <QByteArray>
+#include <QDataStream>
 
 // What both ends of the local link between the viewer and a library program share.
 
@@ -21,6 +23,29 @@ struct OpenComicSource {
     Kind kind = Folder;
     qulonglong id = 0;
 };
+
+// Every buffer of the link is read and written as stream version 12, big-endian.
+inline void prepareLinkStream(QDataStream &stream)
+{
+    stream.setVersion(QDataStream::Qt_4_6);
+    stream.setByteOrder(QDataStream::BigEndian);
+}
+
+// One message of the link: the 32-bit length of what follows, then what `fill` writes.
+template<typename Fill>
+QByteArray linkMessage(Fill fill)
+{
+    QByteArray message;
+    QBuffer buffer(&message);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&buffer);
+    prepareLinkStream(out);
+    out << qint32(0);
+    fill(out);
+    buffer.seek(0);
+    out << qint32(message.size() - 4);
+    return message;
+}
 
 }
 

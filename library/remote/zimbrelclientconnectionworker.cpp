@@ -2,9 +2,9 @@
 
 #include "dbhelper.h"
 #include "qslog.h"
+#include "viewerlink.h"
 #include "viewerreadingstate.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QLocalSocket>
 
@@ -17,12 +17,6 @@ namespace {
 constexpr int lengthStalls = 20;
 constexpr int bodyStalls = 200;
 constexpr int writeAttempts = 200;
-
-void prepare(QDataStream &stream)
-{
-    stream.setVersion(QDataStream::Qt_4_6);
-    stream.setByteOrder(QDataStream::BigEndian);
-}
 
 // Registry ids are 32-bit; a larger one names no library.
 bool validLibraryId(qulonglong libraryId)
@@ -49,7 +43,7 @@ void ZimbrelClientConnectionWorker::run()
     }
 
     QDataStream stream(body);
-    prepare(stream);
+    Zimbrel::prepareLinkStream(stream);
     quint8 type = 0xff;
     stream >> type;
     if (stream.status() == QDataStream::Ok && (type == 0 || type == 1)) {
@@ -88,7 +82,7 @@ bool ZimbrelClientConnectionWorker::readMessage(QByteArray &body)
     qint32 length = 0;
     {
         QDataStream lengthStream(lengthBytes);
-        prepare(lengthStream);
+        Zimbrel::prepareLinkStream(lengthStream);
         lengthStream >> length;
     }
     if (length < 0 || length > maxMessageSize) {
@@ -137,17 +131,7 @@ void ZimbrelClientConnectionWorker::serveComicRequest(QDataStream &stream, qulon
         }
     }
 
-    QByteArray reply;
-    {
-        QBuffer buffer(&reply);
-        buffer.open(QIODevice::WriteOnly);
-        QDataStream out(&buffer);
-        prepare(out);
-        out << qint32(0) << comic << siblings;
-        buffer.seek(0);
-        out << qint32(reply.size() - 4);
-    }
-    sendReply(reply);
+    sendReply(Zimbrel::linkMessage([&](QDataStream &out) { out << comic << siblings; }));
 }
 
 void ZimbrelClientConnectionWorker::storeComicState(QDataStream &stream, qulonglong libraryId)

@@ -2,7 +2,6 @@
 
 #include "qslog.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QLocalSocket>
 
@@ -14,28 +13,6 @@ constexpr int readStalls = 20;
 constexpr int firstDataWaitMs = 1000;
 constexpr int moreDataWaitMs = 100;
 constexpr int bytesWrittenWaitMs = 2000;
-
-void prepare(QDataStream &stream)
-{
-    stream.setVersion(QDataStream::Qt_4_6);
-    stream.setByteOrder(QDataStream::BigEndian);
-}
-
-// A message with its length in front, patched in once the body is known.
-template<typename Fill>
-QByteArray frame(Fill fill)
-{
-    QByteArray message;
-    QBuffer buffer(&message);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream out(&buffer);
-    prepare(out);
-    out << qint32(0);
-    fill(out);
-    buffer.seek(0);
-    out << qint32(message.size() - 4);
-    return message;
-}
 
 // Writes until every byte is accepted; false after `maxStalls` passes that
 // accepted nothing, or at once when the socket reports an error.
@@ -107,7 +84,7 @@ bool ZimbrelLocalClient::requestComicInfo(qulonglong libraryId, ComicDB &comic, 
         return false;
     }
 
-    const QByteArray message = frame([&](QDataStream &out) {
+    const QByteArray message = Zimbrel::linkMessage([&](QDataStream &out) {
         out << quint8(0) << quint64(libraryId) << quint8(source.kind) << quint64(source.id) << comic;
     });
     qint64 written = 0;
@@ -129,7 +106,7 @@ bool ZimbrelLocalClient::requestComicInfo(qulonglong libraryId, ComicDB &comic, 
     ComicDB replyComic;
     QList<ComicDB> replySiblings;
     QDataStream in(body);
-    prepare(in);
+    Zimbrel::prepareLinkStream(in);
     in >> replyComic >> replySiblings;
     if (in.status() != QDataStream::Ok) {
         QLOG_ERROR() << "Requesting Comic Info : the reply is not a comic record";
@@ -175,7 +152,7 @@ bool ZimbrelLocalClient::readReplyBody(QByteArray &body)
 
     qint32 length = 0;
     QDataStream lengthStream(lengthBytes);
-    prepare(lengthStream);
+    Zimbrel::prepareLinkStream(lengthStream);
     lengthStream >> length;
     if (lengthStream.status() != QDataStream::Ok || length < 0 || length > maxReplySize) {
         QLOG_ERROR() << QStringLiteral("Requesting Comic Info : refusing a reply of %1 bytes").arg(length);
@@ -218,7 +195,7 @@ bool ZimbrelLocalClient::send(qulonglong libraryId, const ComicDB &comic, const 
         return false;
     }
 
-    const QByteArray message = frame([&](QDataStream &out) {
+    const QByteArray message = Zimbrel::linkMessage([&](QDataStream &out) {
         out << quint8(1) << quint64(libraryId) << comic;
         if (nextComicId)
             out << quint64(*nextComicId);

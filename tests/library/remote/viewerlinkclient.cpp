@@ -12,7 +12,6 @@
 #include "comicdb.h"
 #include "zimbrellocalserver.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDateTime>
@@ -24,27 +23,6 @@
 #include <cstdio>
 
 namespace {
-
-void prepare(QDataStream &stream)
-{
-    stream.setVersion(QDataStream::Qt_4_6);
-    stream.setByteOrder(QDataStream::BigEndian);
-}
-
-template<typename Fill>
-QByteArray frame(Fill fill)
-{
-    QByteArray message;
-    QBuffer buffer(&message);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream out(&buffer);
-    prepare(out);
-    out << qint32(0);
-    fill(out);
-    buffer.seek(0);
-    out << qint32(message.size() - 4);
-    return message;
-}
 
 bool connectSocket(QLocalSocket &socket)
 {
@@ -78,7 +56,7 @@ QByteArray readReply(QLocalSocket &socket)
         data += socket.readAll();
         if (length < 0 && data.size() >= 4) {
             QDataStream s(data);
-            prepare(s);
+            Zimbrel::prepareLinkStream(s);
             s >> length;
         }
         if (length >= 0 && data.size() >= 4 + length)
@@ -98,7 +76,7 @@ bool requestComic(quint64 libraryId, quint8 kind, quint64 sourceId, quint64 comi
     ComicDB asked;
     asked.id = comicId;
     asked.name = QStringLiteral("the viewer's stale name");
-    const QByteArray message = frame([&](QDataStream &out) { out << quint8(0) << libraryId << kind << sourceId << asked; });
+    const QByteArray message = Zimbrel::linkMessage([&](QDataStream &out) { out << quint8(0) << libraryId << kind << sourceId << asked; });
     if (!writeAll(socket, message, piece, pauseMs))
         return false;
     const QByteArray reply = readReply(socket);
@@ -106,7 +84,7 @@ bool requestComic(quint64 libraryId, quint8 kind, quint64 sourceId, quint64 comi
     if (reply.size() < 4)
         return false;
     QDataStream in(reply);
-    prepare(in);
+    Zimbrel::prepareLinkStream(in);
     qint32 length = 0;
     in >> length >> comic >> siblings;
     return in.status() == QDataStream::Ok;
@@ -162,7 +140,7 @@ int main(int argc, char *argv[])
         comic.info.rating = 1;
         const bool withNext = args.size() > 6;
         const quint64 next = args.value(6).toULongLong();
-        const QByteArray message = frame([&](QDataStream &out) {
+        const QByteArray message = Zimbrel::linkMessage([&](QDataStream &out) {
             out << quint8(1) << libraryId << comic;
             if (withNext)
                 out << next;
@@ -183,7 +161,7 @@ int main(int argc, char *argv[])
         ComicDB asked;
         asked.id = args.value(2).toULongLong();
         const qint64 bodyBytes = args.value(3).toLongLong();
-        const QByteArray message = frame([&](QDataStream &out) {
+        const QByteArray message = Zimbrel::linkMessage([&](QDataStream &out) {
             out << quint8(0) << args.value(1).toULongLong() << quint8(0) << quint64(0) << asked;
             const qint64 used = out.device()->pos() - 4;
             const QByteArray padding(qMax<qint64>(0, bodyBytes - used), '\0');
@@ -195,7 +173,7 @@ int main(int argc, char *argv[])
         ComicDB comic;
         QList<ComicDB> siblings;
         QDataStream in(reply);
-        prepare(in);
+        Zimbrel::prepareLinkStream(in);
         qint32 length = 0;
         in >> length >> comic >> siblings;
         if (reply.size() < 4 || in.status() != QDataStream::Ok) {

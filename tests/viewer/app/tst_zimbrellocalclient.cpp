@@ -6,7 +6,6 @@
 #include "viewerlink.h"
 #include "zimbrellocalclient.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
@@ -29,27 +28,6 @@
 
 namespace {
 
-void prepare(QDataStream &stream)
-{
-    stream.setVersion(QDataStream::Qt_4_6);
-    stream.setByteOrder(QDataStream::BigEndian);
-}
-
-template<typename Fill>
-QByteArray framed(Fill fill)
-{
-    QByteArray message;
-    QBuffer buffer(&message);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream out(&buffer);
-    prepare(out);
-    out << qint32(0);
-    fill(out);
-    buffer.seek(0);
-    out << qint32(message.size() - 4);
-    return message;
-}
-
 ComicDB record(qulonglong id, const QString &path)
 {
     ComicDB comic;
@@ -64,7 +42,7 @@ ComicDB record(qulonglong id, const QString &path)
 
 QByteArray replyFor(const ComicDB &comic, const QList<ComicDB> &siblings)
 {
-    return framed([&](QDataStream &out) { out << comic << siblings; });
+    return Zimbrel::linkMessage([&](QDataStream &out) { out << comic << siblings; });
 }
 
 QString sqlite(const QString &database, const QString &sql)
@@ -125,7 +103,7 @@ public:
             received += socket->readAll();
             if (received.size() >= 4) {
                 QDataStream in(received);
-                prepare(in);
+                Zimbrel::prepareLinkStream(in);
                 qint32 length = 0;
                 in >> length;
                 if (received.size() >= 4 + qsizetype(length))
@@ -456,7 +434,7 @@ private slots:
         QVERIFY(fake.wait(10000));
 
         QDataStream in(fake.received);
-        prepare(in);
+        Zimbrel::prepareLinkStream(in);
         qint32 length = 0;
         quint8 type = 9, kind = 9;
         quint64 libraryId = 0, sourceId = 0;
@@ -494,7 +472,7 @@ private slots:
         QVERIFY(fake.wait(10000));
 
         QDataStream in(fake.received);
-        prepare(in);
+        Zimbrel::prepareLinkStream(in);
         qint32 length = 0;
         quint8 type = 9;
         quint64 libraryId = 0;
@@ -527,7 +505,7 @@ private slots:
         auto withLength = [](qint32 length, const QByteArray &rest) {
             QByteArray bytes;
             QDataStream out(&bytes, QIODevice::WriteOnly);
-            prepare(out);
+            Zimbrel::prepareLinkStream(out);
             out << length;
             return bytes + rest;
         };
@@ -546,7 +524,7 @@ private slots:
         QTest::addRow("body shorter than announced") << sound.left(sound.size() - 10) << 0 << 0 << false;
         QTest::addRow("record cut short") << withLength(40, sound.mid(4, 40)) << 0 << 0 << false;
         QTest::addRow("sibling count without siblings")
-                << framed([&](QDataStream &out) { out << wanted << quint32(0x7ffffff0); }) << 0 << 0 << false;
+                << Zimbrel::linkMessage([&](QDataStream &out) { out << wanted << quint32(0x7ffffff0); }) << 0 << 0 << false;
         QTest::addRow("another comic") << replyFor(record(13, good), { wanted }) << 0 << 0 << false;
         QTest::addRow("empty record") << replyFor(ComicDB(), {}) << 0 << 0 << false;
         QTest::addRow("path above the root") << withPath(QStringLiteral("/../../etc/passwd"), good) << 0 << 0 << false;
