@@ -132,13 +132,14 @@ bool ZimbrelLocalClient::requestComicInfo(qulonglong libraryId, ComicDB &comic, 
 
 bool ZimbrelLocalClient::readReplyBody(QByteArray &body)
 {
-    m_socket->waitForReadyRead(firstDataWaitMs);
+    // A wait with the data already held would only wait for more.
+    if (m_socket->bytesAvailable() == 0)
+        m_socket->waitForReadyRead(firstDataWaitMs);
     QByteArray lengthBytes;
     int stalls = 0;
     qsizetype previous = 0;
     while (lengthBytes.size() < 4 && stalls < readStalls) {
         lengthBytes += readHeld(m_socket, 4 - lengthBytes.size());
-        // Waiting with everything at hand would only add the timeout.
         if (lengthBytes.size() < 4)
             m_socket->waitForReadyRead(moreDataWaitMs);
         if (lengthBytes.size() == previous)
@@ -159,7 +160,8 @@ bool ZimbrelLocalClient::readReplyBody(QByteArray &body)
         return false;
     }
 
-    m_socket->waitForReadyRead(firstDataWaitMs);
+    if (length > 0 && m_socket->bytesAvailable() == 0)
+        m_socket->waitForReadyRead(firstDataWaitMs);
     stalls = 0;
     previous = 0;
     while (body.size() < length && stalls < readStalls) {
