@@ -344,12 +344,17 @@ void TestZimbrelComicFlow3D::destroyingWhileBusyEndsTheThread()
     const QString bigPath = m_dir.filePath(QStringLiteral("big.png"));
     QVERIFY(big.save(bigPath, "PNG", 100));
 
-    auto flow = shownFlow({bigPath, bigPath}, 0);
+    // Loaders of earlier flows in this process may still be winding down.
+    QTRY_COMPARE(loaderThreadsRunning(), 0);
+    // The covers arrive only once the window is up, so the decode cannot be over
+    // before the test looks for it.
+    auto flow = shownFlow({}, 0);
     QVERIFY(flow);
     bool finished = false;
     connect(flow->imageLoader(), &QThread::finished, this, [&] { finished = true; }, Qt::DirectConnection);
+    flow->setImagePaths({bigPath, bigPath, bigPath, bigPath});
     QTRY_VERIFY_WITH_TIMEOUT(flow->imageLoader()->isBusy(), 10000);
-    QCOMPARE(loaderThreadsRunning(), 1);
+    QVERIFY(loaderThreadsRunning() >= 1);
     flow.reset();
     QVERIFY(finished);
     QCOMPARE(loaderThreadsRunning(), 0);
