@@ -1,6 +1,9 @@
 #include "optionsdialog.h"
 
+#include "appearancetabwidget.h"
+#include "themeeditordialog.h"
 #include "configuration.h"
+#include "thememanager.h"
 #include "zimbrel3dflowconfigwidget.h"
 #include "zimbrelsettingswidget.h"
 #include "zimbrelspinsliderwidget.h"
@@ -143,10 +146,14 @@ OptionsDialog::OptionsDialog(QWidget *parent)
     imageLayout->addWidget(scalingBox);
     imageLayout->addStretch();
 
-    // Appearance: the background colour group, last on the page.
-    appearancePage = new QWidget(this);
-    auto *appearanceLayout = new QVBoxLayout(appearancePage);
-    appearanceLayout->addStretch();
+    // Appearance: the shared theme page with the background colour group before its end.
+    ThemeManager *themes = ThemeManager::instance();
+    auto *appearance = new AppearanceTabWidget(
+        themes->appearanceConfiguration(), themes->themeStore(),
+        [themes] { return themes->currentTheme().sourceJson; },
+        [themes](const QJsonObject &json) { themes->setCurrentTheme(viewerThemeFromJson(json)); }, this);
+    appearancePage = appearance;
+    QVBoxLayout *appearanceLayout = appearance->mainLayout;
     backgroundColor = new QLabel(appearancePage);
     backgroundColor->setAutoFillBackground(true);
     QPalette samplePalette = backgroundColor->palette();

@@ -66,7 +66,7 @@ public:
     QRadioButton *escapeQuits;
     QRadioButton *escapeCancelsMode;
     ZimbrelSettingsWidget *sections;
-    QWidget *appearancePage;
+    QWidget *appearancePage; // the shared AppearanceTabWidget
 
     QColor currentBackgroundColor() const { return m_currentColor; }
     bool followsTheme() const { return m_followsTheme; }

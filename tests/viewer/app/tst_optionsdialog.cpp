@@ -1,3 +1,5 @@
+#include "appearancetabwidget.h"
+#include "themeeditordialog.h"
 #include "configuration.h"
 #include "optionsdialog.h"
 #include "panels/panelfixtures.h"
@@ -13,6 +15,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "zimbrel3dflowconfigwidget.h"
 #include "zimbrelsettingswidget.h"
@@ -94,6 +97,13 @@ void TestOptionsDialog::sectionsAndTexts()
         titles << m_dialog->sections->sectionList->item(i)->text();
     QCOMPARE(titles, (QStringList{"General", "Page Flow", "Image adjustment", "Appearance", "Shortcuts"}));
     QVERIFY(m_dialog->flowConfig->vSyncCheck->isHidden());
+    // The shared theme page, with the background colour group just before its last item.
+    auto *appearance = qobject_cast<AppearanceTabWidget *>(m_dialog->appearancePage);
+    QVERIFY(appearance != nullptr);
+    QLayout *layout = appearance->mainLayout;
+    QWidget *colorGroup = layout->itemAt(layout->count() - 2)->widget();
+    QVERIFY(colorGroup != nullptr);
+    QVERIFY(colorGroup->isAncestorOf(m_dialog->backgroundColor));
     QCOMPARE(m_dialog->languageCombo->itemText(0), QStringLiteral("System default"));
     QCOMPARE(m_dialog->scalingMethodCombo->count(), 3);
     QCOMPARE(m_dialog->contrastS->spinBox->maximum(), 250);
