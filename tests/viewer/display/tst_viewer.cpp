@@ -74,6 +74,7 @@ private slots:
     void updateComicWritesTheReadingState();
     void levelsWrittenBackAreTheAppliedOnes_data();
     void levelsWrittenBackAreTheAppliedOnes();
+    void plainFileAfterLibraryComicUsesTheStoredLevels();
     void glassSizeAndZoomSteps();
     void glassEdgeEase();
     void glassSamplesThePagePixels();
@@ -639,6 +640,22 @@ void TestViewer::levelsWrittenBackAreTheAppliedOnes()
     QCOMPARE(comic.info.brightness, recordAfter);
     QCOMPARE(comic.info.contrast, -1);
     QCOMPARE(comic.info.gamma, -1);
+}
+
+void TestViewer::plainFileAfterLibraryComicUsesTheStoredLevels()
+{
+    ComicDB comic;
+    comic.info.brightness = 60;
+    m_viewer->open(m_twenty, comic);
+    QVERIFY(waitForPage(0, false));
+    QVERIFY(centreOf(*m_viewer->currentPagePixmap()) != colourOf(0));
+    // Neutral stored levels: the plain file shows its own colours again.
+    const QString other = comicOf(QSize(60, 90), 2);
+    m_viewer->open(other, 0);
+    QVERIFY(waitForPage(0));
+    ComicDB record;
+    m_viewer->updateComic(record);
+    QCOMPARE(record.info.brightness, -1);
 }
 
 void TestViewer::glassSizeAndZoomSteps()
