@@ -1,9 +1,23 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds it and runs every test.
+# Installs what the project needs, builds it and runs every test; then builds the remote-access
+# tests again with AddressSanitizer and UndefinedBehaviorSanitizer and runs them under both.
+# ZIMBREL_SKIP_SANITIZERS=1 leaves the second step out.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZIMBREL_BUILD_DIR:-$here/build}"
 bash "$here/scripts/install-deps.sh"
 bash "$here/scripts/build.sh"
-cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+
+[ "${ZIMBREL_SKIP_SANITIZERS:-0}" = "1" ] && exit 0
+# Only the targets below tests/library/remote (the API, sessions, the HTTP kit and the stress
+# test) are built. The vptr check is off: the archive plugin's interfaces cross a dlopen
+# boundary, where it reports objects that are fine.
+sanitized="${ZIMBREL_SANITIZER_BUILD_DIR:-$here/build-asan}"
+flags="-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer"
+cmake -S "$here" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$flags"
+cmake --build "$sanitized" --parallel "${ZIMBREL_JOBS:-$(nproc)}" --target tests/library/remote/all
+# Leaks are not checked: documents and threads still alive when a test process ends are expected.
+export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+ctest --test-dir "$sanitized/tests/library/remote" --output-on-failure --parallel "$(nproc)" --timeout 900

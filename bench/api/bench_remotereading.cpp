@@ -1,0 +1,197 @@
+// What remote readers cost the server, over real sockets to the real server: memory and open
+// latency as 100,000 new session ids arrive (put straight into the server's store), memory with 64 readers each holding an 11 MB comic,
+// and the readers' load (updates, replaced comics, a large comic re-opened) run for longer than
+// the suite's stress test does.
+// Run by hand: bench_remotereading [load seconds]
+#include "apitestclient.h"
+#include "apitestlibrary.h"
+#include "libraryfixtures.h"
+#include "remotereadingload.h"
+#include "zimbrelhttpserver.h"
+#include "zimbrelhttpsessionstore.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+double residentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+QByteArray noiseJpeg(int width, int height, quint32 seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+ApiReply request(quint16 port, const QByteArray &target, const QByteArray &session)
+{
+    ApiRequestData data;
+    data.target = target;
+    data.headers.append({ "x-request-id", session });
+    return ApiTestClient::send(port, data, 60000);
+}
+
+// Runs `work(index)` on `count` threads while this thread's event loop runs.
+void onThreads(int count, const std::function<void(int)> &work)
+{
+    QList<QThread *> threads;
+    for (int i = 0; i < count; ++i)
+        threads.append(QThread::create([&work, i] { work(i); }));
+    for (QThread *thread : std::as_const(threads))
+        thread->start();
+    for (QThread *thread : std::as_const(threads)) {
+        while (!thread->wait(5)) {
+            QEventLoop spin;
+            QTimer::singleShot(0, &spin, &QEventLoop::quit);
+            spin.exec();
+        }
+        delete thread;
+    }
+}
+
+// The listener accepts on this thread, so the requests go from another one.
+double openMedianMs(quint16 port, const QByteArray &comic, const QByteArray &session)
+{
+    QList<double> samples;
+    onThreads(1, [&](int) {
+        for (int i = 0; i < 41; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            request(port, comic, session);
+            samples.append(timer.nsecsElapsed() / 1e6);
+        }
+    });
+    std::sort(samples.begin(), samples.end());
+    return samples.at(samples.size() / 2);
+}
+
+void sessions(ApiTestLibrary &library, const QByteArray &comic)
+{
+    const quint16 port = library.port();
+    std::printf("-- 100,000 new session ids (cap %d sessions)\n", sessionStore->maxSessions());
+    std::printf("%10s %12s %10s %14s\n", "ids", "sessions", "RSS MiB", "open p50 ms");
+    std::printf("%10d %12d %10.1f %14.2f\n", 0, sessionStore->count(), residentMiB(), openMedianMs(port, comic, "probe"));
+    std::atomic<int> sent { 0 };
+    for (const int target : { 10000, 25000, 50000, 100000 }) {
+        const int from = sent.load();
+        // Straight into the store the request mapper fills: 100,000 connections would only
+        // measure the loopback's port reuse.
+        onThreads(8, [&](int t) {
+            for (int i = from + t; i < target; i += 8)
+                sessionStore->insertSession("id-" + QByteArray::number(i));
+        });
+        sent = target;
+        std::printf("%10d %12d %10.1f %14.2f\n", target, sessionStore->count(), residentMiB(),
+                    openMedianMs(port, comic, "probe"));
+        std::fflush(stdout);
+    }
+}
+
+void readers(ApiTestLibrary &library, const QString &relative, int count)
+{
+    const quint16 port = library.port();
+    const QByteArray comic = library.libraryPrefix() + "/comic/" + QByteArray::number(library.comicId(relative));
+    QString error;
+    const QList<QByteArray> pages = ApiTestLibrary::pagesInReadingOrder(library.archivePath(relative), &error);
+    const double before = residentMiB();
+    std::atomic<int> wrong { 0 };
+    onThreads(count, [&](int r) {
+        const QByteArray session = "reader-" + QByteArray::number(r);
+        if (request(port, comic, session).status != 200) {
+            ++wrong;
+            return;
+        }
+        for (int p = 0; p < pages.size(); ++p) {
+            ApiReply reply;
+            do {
+                reply = request(port, comic + "/page/" + QByteArray::number(p), session);
+            } while (reply.status == 412);
+            if (reply.body != pages.at(p))
+                ++wrong;
+        }
+    });
+    const double after = residentMiB();
+    const double comicMiB = QFileInfo(library.archivePath(relative)).size() / 1048576.0;
+    std::printf("-- %d readers, each holding one %.1f MiB comic (%lld pages)\n", count, comicMiB,
+                static_cast<long long>(pages.size()));
+    std::printf("RSS before %.1f MiB, after %.1f MiB: %.1f MiB per reader; documents count %.1f MiB; "
+                "budget %.0f MiB; wrong pages %d\n",
+                before, after, (after - before) / count, sessionStore->documentBytes() / 1048576.0,
+                sessionStore->maxDocumentBytes() / 1048576.0, wrong.load());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    LibraryFixtures::IsolatedEnvironment environment;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
+    const int loadSeconds = argc > 1 ? qMax(1, atoi(argv[1])) : 120;
+
+    ApiTestLibrary library;
+    QTemporaryDir work;
+    QList<ComicFixtures::Entry> pages;
+    for (int i = 0; i < 20; ++i)
+        pages.append({ QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), noiseJpeg(700, 1000, quint32(i)) });
+    const QString eleven = QStringLiteral("/Bench/eleven.cbz");
+    library.addComic({ eleven, pages, ComicFixtures::Packer::ZipStored });
+    QString error;
+    if (!RemoteReadingLoad::prepare(library, work.path(), &error) || !library.build(&error)
+        || !library.startServer(&error)) {
+        std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QByteArray small = library.libraryPrefix() + "/comic/"
+            + QByteArray::number(library.comicId(QStringLiteral("/Series/issue 1.cbz")));
+    ApiTestClient::get(library.port(), "/v2/version", "probe");
+
+    readers(library, eleven, 64);
+    sessions(library, small);
+
+    std::printf("-- readers under updates and replacements for %d s\n", loadSeconds);
+    std::fflush(stdout);
+    const RemoteReadingLoad::Result result = RemoteReadingLoad::run(library, work.path(), loadSeconds, 10);
+    std::printf("%lld opens, %lld pages, %lld large open-and-page pairs, %lld replacements, %lld updates, "
+                "%lld stale, %lld failures; RSS %.1f MiB\n",
+                result.opens, result.pages, result.largeOpens, result.replacements, result.updates, result.stale,
+                static_cast<long long>(result.failures.size()), residentMiB());
+    for (const QString &failure : result.failures)
+        std::printf("  %s\n", qPrintable(failure));
+    return result.failures.isEmpty() ? 0 : 1;
+}
