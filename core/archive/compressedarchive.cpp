@@ -80,6 +80,10 @@ public:
             m_delegate->fileExtracted(position, data);
         else
             collected.append(std::move(data));
+        if (m_delegate && !m_delegate->wantsMoreEntries()) {
+            stopped = true;
+            return false;
+        }
         return true;
     }
 
@@ -133,6 +137,7 @@ public:
 
     QByteArrayList collected;
     QByteArray single;
+    bool stopped = false; // the delegate wanted no more entries
     bool wantsFallback = false;
 
 private:
@@ -285,6 +290,8 @@ void CompressedArchive::runExtraction(const QList<quint32> &items, Sink &sink, b
     for (int round = 0; round < 2; ++round) {
         sink.wantsFallback = false;
         const bool ok = m_backend->extract(request, sink);
+        if (sink.stopped)
+            return;
         if (!ok && !sink.wantsFallback) {
             QLOG_DEBUG().noquote() << "Extract Error";
             if (m_error.isEmpty())

@@ -13,6 +13,9 @@ public:
     virtual void fileExtracted(int index, const QByteArray &rawData) = 0;
     virtual void crcError(int index) = 0;
     virtual void unknownError(int index) = 0;
+    // Asked after each delivered entry: false ends the extraction there, and the entries not
+    // yet delivered are then reported as nothing (no errors).
+    virtual bool wantsMoreEntries() const { return true; }
 };
 
 #endif

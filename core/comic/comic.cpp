@@ -206,7 +206,7 @@ void Comic::checkIsBookmark(int index)
 
 void Comic::updateBookmarkImage(int index)
 {
-    if (!m_decodesBookmarkImages)
+    if (m_pagesOnly)
         return;
     if (m_bookmarks->isBookmark(index)) {
         m_bookmarks->setBookmark(index, QImage::fromData(pageData(index)));

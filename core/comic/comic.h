@@ -64,10 +64,11 @@ public:
     int getIndex() const { return m_index; }
     void setIndex(int index) { m_index = index; }
     Bookmarks *bookmarks() const { return m_bookmarks; }
-    // Off for documents whose pages are only passed on (the HTTP API): arriving pages are then
-    // never decoded for the bookmark and last-page pictures. Set before process() starts.
-    void setDecodesBookmarkImages(bool decodes) { m_decodesBookmarkImages = decodes; }
-    bool decodesBookmarkImages() const { return m_decodesBookmarkImages; }
+    // For documents whose pages are only passed on (the HTTP API): arriving pages are never
+    // decoded for the bookmark and last-page pictures, and an invalidated archive stops within
+    // its running batch instead of after it. Set before process() starts.
+    void setPagesOnly(bool pagesOnly) { m_pagesOnly = pagesOnly; }
+    bool isPagesOnly() const { return m_pagesOnly; }
     // The bytes of the pages stored so far; readable from any thread.
     qint64 storedBytes() const { return m_storedBytes.load(std::memory_order_relaxed); }
 
@@ -121,7 +122,7 @@ protected:
 private:
     void markErrorReported() { m_errorReported = true; }
 
-    bool m_decodesBookmarkImages = true;
+    bool m_pagesOnly = false;
     std::atomic<qint64> m_storedBytes{0};
     mutable QMutex m_pagesMutex;
     QList<QByteArray> m_pages;
@@ -143,6 +144,7 @@ public:
     void fileExtracted(int index, const QByteArray &rawData) override;
     void crcError(int index) override;
     void unknownError(int index) override;
+    bool wantsMoreEntries() const override { return !(isPagesOnly() && isInvalidated()); }
 
     // Names that are supported images outside "__MACOSX", in their order.
     static QStringList filterImageEntries(const QStringList &names);

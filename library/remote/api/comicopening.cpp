@@ -48,8 +48,9 @@ ZimbrelHttpSession::ComicPtr startDocument(const QString &filePath)
     Comic *document = createComicForPath(filePath);
     if (!document)
         return {};
-    // The server passes the pages on as they are: no picture of any page is ever needed.
-    document->setDecodesBookmarkImages(false);
+    // The server passes the pages on as they are: no picture of any page is ever needed, and
+    // a document its reader let go of should free its thread and memory soon.
+    document->setPagesOnly(true);
     (void)document->load(filePath, -1);
 
     auto owners = std::make_shared<std::atomic<int>>(2);

@@ -538,16 +538,20 @@ private slots:
     void invalidatingStops_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("pagesOnly");
         QTest::addColumn<int>("delivered");
-        // Archives stop after the running batch (pages 10-19), the others after the page.
-        QTest::addRow("archive") << QStringLiteral("cbz") << 10;
-        QTest::addRow("folder") << QStringLiteral("folder") << 1;
-        QTest::addRow("pdf") << QStringLiteral("pdf") << 1;
+        // Archives stop after the running batch (pages 10-19), the others after the page; a
+        // document that only passes its pages on stops inside the batch too.
+        QTest::addRow("archive") << QStringLiteral("cbz") << false << 10;
+        QTest::addRow("archive, pages only") << QStringLiteral("cbz") << true << 1;
+        QTest::addRow("folder") << QStringLiteral("folder") << false << 1;
+        QTest::addRow("pdf") << QStringLiteral("pdf") << false << 1;
     }
 
     void invalidatingStops()
     {
         QFETCH(QString, kind);
+        QFETCH(bool, pagesOnly);
         QFETCH(int, delivered);
         QString file;
         if (kind == QLatin1String("cbz")) {
@@ -562,6 +566,7 @@ private slots:
             QVERIFY(writeBytes(file, ComicFixtures::makePdf(QList<QSizeF>(20, QSizeF(100, 100)))));
         }
         std::unique_ptr<Comic> comic(::createComicForPath(file));
+        comic->setPagesOnly(pagesOnly);
         QVERIFY(comic->load(file, 10));
         QSignalSpy invalidated(comic.get(), &Comic::invalidated);
         connect(comic.get(), qOverload<int>(&Comic::imageLoaded), comic.get(), [&comic] { comic->invalidate(); });
@@ -569,6 +574,11 @@ private slots:
         QCOMPARE(run.order.size(), delivered);
         QCOMPARE(run.order.first(), 10);
         QVERIFY(!run.imagesLoaded);
+        // Stopping is no failure: the pages left out are not reported as such.
+        QCOMPARE(run.plainErrors, 0);
+        QVERIFY(run.errors.isEmpty());
+        QVERIFY(run.failed.isEmpty());
+        QVERIFY(!comic->hasBeenAnErrorOpening());
         QVERIFY(comic->isInvalidated());
         QVERIFY(invalidated.count() >= 1);
     }
