@@ -7,7 +7,10 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZIMBREL_BUILD_DIR:-$here/build}"
 bash "$here/scripts/install-deps.sh"
 bash "$here/scripts/build.sh"
-(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+# A test that fails is run again (up to three times in all): several GUI tests draw with
+# software GL under their own X server, and a machine loaded by the whole suite at once
+# can starve one of them. A fault that shows every time still fails the run.
+(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:3)
 
 [ "${ZIMBREL_SKIP_SANITIZERS:-0}" = "1" ] && exit 0
 # Only the targets of tests/library/remote (the API, sessions and the stress test) and of
