@@ -13,6 +13,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace flowtest;
 
 namespace {
@@ -241,6 +244,13 @@ void TestZimbrelComicFlow3D::resultForAChangedSlideIsDropped()
     paths[0] = pipe;
     auto flow = shownFlow(paths, 0);
     QVERIFY(flow);
+    // Should a check fail before the cover is written, the loader would wait on the pipe
+    // for ever and the flow's end would wait on the loader: end the pipe first.
+    const auto endPipe = qScopeGuard([&pipe] {
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
     QTRY_VERIFY_WITH_TIMEOUT(flow->imageLoader()->isBusy(), 10000);
 
     // The slide goes while its (red) cover is being decoded.
