@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QLayout>
 #include <QPushButton>
 #include <QSettings>
@@ -168,19 +169,37 @@ void TestHelpAboutDialog::heightFromTheScreen()
 void TestHelpAboutDialog::shippedPages_data()
 {
     QTest::addColumn<QString>("help");
-    QTest::addRow("library manager") << QStringLiteral(":/files/helpZimbrelLibrary.html");
-    QTest::addRow("viewer") << QStringLiteral(":/files/helpZimbrel.html");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("versionText");
+    QTest::addColumn<QString>("helpTitle");
+    const QString english = QStringLiteral("version 10.3.0.260901368");
+    const QString spanish = QStringLiteral("versión 10.3.0.260901368");
+    QTest::addRow("library manager") << QStringLiteral(":/files/helpZimbrelLibrary.html") << QStringLiteral("en_US")
+                                     << english << QStringLiteral("Getting started");
+    QTest::addRow("viewer") << QStringLiteral(":/files/helpZimbrel.html") << QStringLiteral("en_US") << english
+                            << QStringLiteral("Getting started");
+    // The Spanish pages are served under the same paths in a Spanish (Spain) locale.
+    QTest::addRow("library manager, Spanish") << QStringLiteral(":/files/helpZimbrelLibrary.html")
+                                              << QStringLiteral("es_ES") << spanish << QStringLiteral("Primeros pasos");
+    QTest::addRow("viewer, Spanish") << QStringLiteral(":/files/helpZimbrel.html") << QStringLiteral("es_ES") << spanish
+                                     << QStringLiteral("Primeros pasos");
 }
 
 void TestHelpAboutDialog::shippedPages()
 {
     QFETCH(QString, help);
+    QFETCH(QString, locale);
+    QFETCH(QString, versionText);
+    QFETCH(QString, helpTitle);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const auto restoreLocale = qScopeGuard([&before] { QLocale::setDefault(before); });
     const Theme dark = applyBuiltinTheme(QStringLiteral("builtin/dark"));
     HelpAboutDialog dialog;
     dialog.loadAboutInformation(QStringLiteral(":/files/about.html"));
     dialog.loadHelp(help);
-    QVERIFY(dialog.aboutBrowser->toPlainText().contains(QLatin1String("version 10.3.0.260901368")));
-    QVERIFY(dialog.helpBrowser->toPlainText().contains(QLatin1String("Getting started")));
+    QVERIFY2(dialog.aboutBrowser->toPlainText().contains(versionText), qPrintable(dialog.aboutBrowser->toPlainText()));
+    QVERIFY(dialog.helpBrowser->toPlainText().contains(helpTitle));
     // The shipped pages use the two literals the dialog recolours.
     for (const QString &path : {QStringLiteral(":/files/about.html"), help}) {
         QFile file(path);
