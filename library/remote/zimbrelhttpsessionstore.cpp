@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -137,14 +138,20 @@ void ZimbrelHttpSessionStore::enforceDocumentLimit(const SessionPtr &justUsed)
         m_holders.removeIf([](const SessionPtr &session) { return !session->holdsDocuments(); });
         holding = m_holders;
     }
-    std::sort(holding.begin(), holding.end(), [](const auto &a, const auto &b) { return a->lastUse() < b->lastUse(); });
+    // Each last use is read once: other handlers touch these sessions while this one sorts,
+    // and a key that moves under std::sort breaks its ordering and runs it past its bounds.
+    std::vector<std::pair<quint64, SessionPtr>> byUse;
+    byUse.reserve(holding.size());
+    for (const SessionPtr &session : std::as_const(holding))
+        byUse.emplace_back(session->lastUse(), session);
+    std::sort(byUse.begin(), byUse.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     qint64 bytes = 0;
     for (const SessionPtr &session : std::as_const(holding))
         bytes += session->documentBytes();
     const qsizetype limit = maxSessionsWithDocuments();
     const qint64 byteLimit = maxDocumentBytes();
     qsizetype count = holding.size();
-    for (const SessionPtr &session : std::as_const(holding)) {
+    for (const auto &[lastUse, session] : byUse) {
         if (count <= limit && bytes <= byteLimit)
             break;
         // The reader who just opened a comic keeps it, even one larger than the whole budget.
