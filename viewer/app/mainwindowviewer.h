@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class EditShortcutsDialog;
 class HelpAboutDialog;
@@ -19,6 +20,7 @@ class HttpVersionChecker;
 class OptionsDialog;
 class QAction;
 class QActionGroup;
+class QMenu;
 class QSettings;
 class QToolBar;
 class QToolButton;
@@ -152,7 +154,8 @@ private:
     void buildActions();
     void buildToolBar();
     QAction *makeShortcutAction(const QString &text, const QString &identifier);
-    static QAction *wrapToolbarAction(QAction *source);
+    // The mirror is kept by the window until it goes.
+    QAction *wrapToolbarAction(QAction *source);
     // Icons of every action and its tool-bar mirror from the theme's tool-bar section.
     void restyleActions(const Theme &theme);
 
@@ -215,6 +218,10 @@ private:
     QList<QAction *> glassShortcutActions;
     QList<QAction *> readingShortcutActions;
     ZimbrelSlider *zoomSlider = nullptr;
+    // Parentless on purpose (a mirror or menu must not count as the window's own);
+    // released before the window's children.
+    std::vector<std::unique_ptr<QAction>> m_toolbarMirrors;
+    std::unique_ptr<QMenu> m_recentMenu;
 
     std::unique_ptr<HttpVersionChecker> versionChecker;
 
