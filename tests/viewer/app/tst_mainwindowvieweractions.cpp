@@ -70,6 +70,7 @@ private slots:
     void editorRefusesTakenSequence();
     void shortcutsSurviveRestart();
     void pageKeysNeedThePageView();
+    void iconsFollowTheTheme();
 
 private:
     void write(const char *key, const QVariant &value);
@@ -461,6 +462,29 @@ void TestMainWindowViewerActions::pageKeysNeedThePageView()
     QTest::keyClick(button, Qt::Key_Right);
     QTest::qWait(50);
     QCOMPARE(m_window->viewer()->getCurrentPageNumber(), 1);
+}
+
+void TestMainWindowViewerActions::iconsFollowTheTheme()
+{
+    m_themes->use(QStringLiteral("builtin/light"));
+    openWindow();
+    QAction *open = m_window->actionById(QStringLiteral("OPEN_ACTION_Z"));
+    QAction *latest = m_window->actionById(QStringLiteral("OPEN_LATEST_COMIC_Z"));
+    QAction *next = m_window->actionById(QStringLiteral("OPEN_NEXT_COMIC_ACTION_Z"));
+    QVERIFY(!open->icon().isNull());
+    QVERIFY(!mirrorOf(open)->icon().isNull());
+    QVERIFY(m_window->actionById(QStringLiteral("RESET_ZOOM_ACTION_Z"))->icon().isNull());
+    // Two commands share one picture.
+    const QImage latestImage = latest->icon().pixmap(32, 32).toImage();
+    QCOMPARE(latestImage, next->icon().pixmap(32, 32).toImage());
+    const QImage lightOpen = open->icon().pixmap(32, 32).toImage();
+    const QImage lightMirror = mirrorOf(open)->icon().pixmap(18, 18).toImage();
+
+    m_themes->use(QStringLiteral("builtin/dark"));
+    QVERIFY(open->icon().pixmap(32, 32).toImage() != lightOpen);
+    QVERIFY(mirrorOf(open)->icon().pixmap(18, 18).toImage() != lightMirror);
+    m_themes->use(QStringLiteral("builtin/light"));
+    QCOMPARE(open->icon().pixmap(32, 32).toImage(), lightOpen);
 }
 
 QTEST_MAIN(TestMainWindowViewerActions)
