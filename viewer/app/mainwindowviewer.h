@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -46,6 +47,8 @@ public:
     std::function<QString(const QString &title, const QString &folder)> askFolder;
     std::function<QMessageBox::StandardButton(const QString &title, const QString &text)> askQuestion;
     std::function<void(QMessageBox::Icon icon, const QString &title, const QString &text)> tell;
+    // The new-version question; returns the button chosen (Yes, No or Ignore).
+    std::function<int()> askNewVersion;
 
     // Read-only state, for the program's own checks.
     Viewer *viewer() const { return m_viewer; }
@@ -72,6 +75,8 @@ public:
     static QString pageNumbersText(const QList<int> &indexes);
     static QString defaultPicturesFolder();
     static QString folderSetting(QSettings *settings, const QString &key);
+    // Place and size of the window at its first start on a screen of that size.
+    static QRect firstStartGeometry(const QSize &screen);
 
 public slots:
     // Window state.
@@ -149,6 +154,8 @@ private:
     void refreshRecentFilesActions();
     void clearRecentFiles();
     void sendComicUpdate();
+    // Sends the open library comic's reading state and ends library-comic mode.
+    void leaveLibraryComic();
 
     // Actions, tool bar and shortcuts (mainwindowvieweractions.cpp).
     void buildActions();
