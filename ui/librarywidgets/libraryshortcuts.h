@@ -3,9 +3,9 @@
 
 #include "shortcutstore.h"
 
-// The library manager's shortcut table. The shortcut store finds it because this folder
-// is on the include path of the library manager's toolkit only; the viewer supplies its
-// own "viewershortcuts.h" with the same function.
+// The library manager's shortcut table, which its toolkit hands to the shortcut store
+// (SHORTCUT_TABLE in its build); the viewer supplies its own "viewershortcuts.h" with
+// the same function.
 inline ShortcutTable programShortcutTable()
 {
     return {QStringLiteral("ZimbrelLibrary.ini"),

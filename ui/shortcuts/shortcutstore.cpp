@@ -6,11 +6,9 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-// Each program's toolkit has its own table on its include path.
-#if __has_include("libraryshortcuts.h")
-#include "libraryshortcuts.h"
-#elif __has_include("viewershortcuts.h")
-#include "viewershortcuts.h"
+// Each program's toolkit names its own table.
+#ifdef ZIMBREL_SHORTCUT_TABLE
+#include ZIMBREL_SHORTCUT_TABLE
 #else
 static ShortcutTable programShortcutTable()
 {

@@ -70,11 +70,12 @@ private slots:
     void editorRefusesTakenSequence();
     void shortcutsSurviveRestart();
     void pageKeysNeedThePageView();
+    void iconsFollowTheTheme();
 
 private:
     void write(const char *key, const QVariant &value);
     void openWindow();
-    void openComic(const QString &path);
+    void openComic(const QString &path, bool waitForPage = true);
 
     std::unique_ptr<ViewerThemes> m_themes;
     QTemporaryDir m_dir;
@@ -127,13 +128,15 @@ void TestMainWindowViewerActions::openWindow()
     m_window->askQuestion = [](const QString &, const QString &) { return QMessageBox::No; };
 }
 
-void TestMainWindowViewerActions::openComic(const QString &path)
+void TestMainWindowViewerActions::openComic(const QString &path, bool waitForPage)
 {
     QSignalSpy loaded(m_window->viewer(), &Viewer::comicLoaded);
     m_window->openComicFromPath(path);
     QVERIFY(loaded.wait(10000));
-    // The page itself arrives a little later and makes the bookmark available.
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->actionById(QStringLiteral("SET_BOOKMARK_ACTION_Z"))->isEnabled(), 10000);
+    // In paged mode the page arrives a little later and makes the bookmark available;
+    // the strip of continuous mode does so only once the reader moves.
+    if (waitForPage)
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->actionById(QStringLiteral("SET_BOOKMARK_ACTION_Z"))->isEnabled(), 10000);
 }
 
 void TestMainWindowViewerActions::actionTable_data()
@@ -269,8 +272,10 @@ void TestMainWindowViewerActions::toolBarBeforeOpening()
                                   QStringLiteral("Help"), QStringLiteral("&Open")};
     int buttons = 0;
     for (QAction *mirror : toolBarMirrors(*m_window)) {
+        if (mirror == m_window->toolBar()->actions().first())
+            continue; // the open button's own place
         ++buttons;
-        QCOMPARE(mirror->isEnabled(), alwaysOn.contains(mirror->text()));
+        QVERIFY2(mirror->isEnabled() == alwaysOn.contains(mirror->text()), qPrintable(mirror->text()));
     }
     QVERIFY(buttons > 20);
 
@@ -365,7 +370,7 @@ void TestMainWindowViewerActions::continuousLeavesThroughGroup()
 {
     write("CONTINUOUS_SCROLL", true);
     openWindow();
-    openComic(m_comic);
+    openComic(m_comic, false);
     QVERIFY(m_window->continuousScrollAction()->isChecked());
     QVERIFY(m_window->viewer()->isContinuousScroll());
 
@@ -461,6 +466,29 @@ void TestMainWindowViewerActions::pageKeysNeedThePageView()
     QTest::keyClick(button, Qt::Key_Right);
     QTest::qWait(50);
     QCOMPARE(m_window->viewer()->getCurrentPageNumber(), 1);
+}
+
+void TestMainWindowViewerActions::iconsFollowTheTheme()
+{
+    m_themes->use(QStringLiteral("builtin/light"));
+    openWindow();
+    QAction *open = m_window->actionById(QStringLiteral("OPEN_ACTION_Z"));
+    QAction *latest = m_window->actionById(QStringLiteral("OPEN_LATEST_COMIC_Z"));
+    QAction *next = m_window->actionById(QStringLiteral("OPEN_NEXT_COMIC_ACTION_Z"));
+    QVERIFY(!open->icon().isNull());
+    QVERIFY(!mirrorOf(open)->icon().isNull());
+    QVERIFY(m_window->actionById(QStringLiteral("RESET_ZOOM_ACTION_Z"))->icon().isNull());
+    // Two commands share one picture.
+    const QImage latestImage = latest->icon().pixmap(32, 32).toImage();
+    QCOMPARE(latestImage, next->icon().pixmap(32, 32).toImage());
+    const QImage lightOpen = open->icon().pixmap(32, 32).toImage();
+    const QImage lightMirror = mirrorOf(open)->icon().pixmap(18, 18).toImage();
+
+    m_themes->use(QStringLiteral("builtin/dark"));
+    QVERIFY(open->icon().pixmap(32, 32).toImage() != lightOpen);
+    QVERIFY(mirrorOf(open)->icon().pixmap(18, 18).toImage() != lightMirror);
+    m_themes->use(QStringLiteral("builtin/light"));
+    QCOMPARE(open->icon().pixmap(32, 32).toImage(), lightOpen);
 }
 
 QTEST_MAIN(TestMainWindowViewerActions)

@@ -3,8 +3,8 @@
 
 #include "shortcutstore.h"
 
-// The viewer's shortcut table. The shortcut store finds it because this folder is on
-// the include path of the viewer's toolkit only; the library manager has its own.
+// The viewer's shortcut table, which the viewer's toolkit hands to the shortcut store
+// (SHORTCUT_TABLE in its build); the library manager has its own.
 inline ShortcutTable programShortcutTable()
 {
     return {QStringLiteral("Zimbrel.ini"),
