@@ -548,6 +548,8 @@ void TestMainWindowViewer::escapeChain()
     QTRY_VERIFY(viewer->translatorIsVisible());
     viewer->goToFlowSwitch();
     QTRY_VERIFY(viewer->goToFlowIsVisible());
+    // Both slide in; a slide under way is not interrupted.
+    QTest::qWait(400);
 
     escape->trigger();
     QVERIFY(!viewer->magnifyingGlassIsVisible());
