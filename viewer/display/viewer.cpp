@@ -13,6 +13,7 @@
 #include "lanczosresampler.h"
 #include "magnifyingglass.h"
 #include "mousehandler.h"
+#include "notificationslabelwidget.h"
 #include "pagelabelwidget.h"
 #include "render.h"
 #include "zimbreltranslator.h"
@@ -169,6 +170,8 @@ Viewer::Viewer(QWidget *parent)
     m_scrollAnimationGroup->addAnimation(m_verticalScrollAnimation);
     m_scrollAnimationGroup->addAnimation(m_horizontalScrollAnimation);
 
+    m_notifications = new NotificationsLabelWidget(this);
+    m_notifications->hide();
     m_pageLabel = new PageLabelWidget(this);
     setAcceptDrops(true);
     watchTheme(this);
@@ -725,6 +728,8 @@ void Viewer::resizeEvent(QResizeEvent *event)
     m_goToFlow->updateSize();
     m_goToFlow->move((width() - m_goToFlow->width()) / 2, height() - m_goToFlow->height());
     m_pageLabel->updatePosition();
+    // A message still fading stays in the middle of the resized view.
+    m_notifications->updatePosition();
 }
 
 // ---- Bookmarks and reading state ---------------------------------------------
@@ -1416,9 +1421,11 @@ void Viewer::hideCursor() { setCursor(Qt::BlankCursor); }
 
 void Viewer::showNotification(const QString &text)
 {
-    // The shell's fading notification label shows it once it exists.
-    m_notificationText = text;
+    m_notifications->setText(text);
+    m_notifications->flash();
 }
+
+QString Viewer::notificationText() const { return m_notifications->textLabel()->text(); }
 
 void Viewer::showGoToDialog() { m_goToDialog->open(); }
 

@@ -25,6 +25,7 @@ class ContinuousPageWidget;
 class ContinuousViewModel;
 class MagnifyingGlass;
 class MouseHandler;
+class NotificationsLabelWidget;
 class QLabel;
 class QParallelAnimationGroup;
 class QPixmap;
@@ -67,6 +68,7 @@ public:
     GoToFlowWidget *goToFlowWidget() const { return m_goToFlow; }
     ZimbrelTranslator *translatorWidget() const { return m_translator; }
     PageLabelWidget *pageLabelWidget() const { return m_pageLabel; }
+    NotificationsLabelWidget *notificationsLabelWidget() const { return m_notifications; }
     GoToDialog *goToDialogWidget() const { return m_goToDialog; }
     BookmarksDialog *bookmarksDialogWidget() const;
     QLabel *contentLabel() const { return m_content; }
@@ -81,7 +83,7 @@ public:
     bool informationIsShown() const { return m_informationShown; }
     // The text of the page-number label and of the last notification.
     QString informationText() const { return m_informationText; }
-    QString notificationText() const { return m_notificationText; }
+    QString notificationText() const;
 
 signals:
     void backgroundChanges();
@@ -273,6 +275,7 @@ private:
     ZimbrelTranslator *m_translator = nullptr;
     int m_translatorX = -10000;
     QPropertyAnimation *m_translatorAnimation = nullptr;
+    NotificationsLabelWidget *m_notifications = nullptr;
     bool m_pendingNextComic = false;
     bool m_pendingPreviousComic = false;
     MagnifyingGlass *m_magnifyingGlass = nullptr;
@@ -297,7 +300,6 @@ private:
     int m_appliedContrast = -1;
     int m_appliedGamma = -1;
     QString m_informationText;
-    QString m_notificationText;
 };
 
 #endif

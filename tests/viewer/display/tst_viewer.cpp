@@ -9,12 +9,15 @@
 #include "continuouspagewidget.h"
 #include "continuousviewmodel.h"
 #include "magnifyingglass.h"
+#include "notificationslabelwidget.h"
 #include "pagefixtures.h"
 #include "render.h"
 #include "viewer.h"
 
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
@@ -58,6 +61,7 @@ private slots:
     void fitModes_data();
     void fitModes();
     void zoomStepsAreClamped();
+    void notificationFlashesInTheMiddle();
     void ctrlWheelZoomsLive_data();
     void ctrlWheelZoomsLive();
     void continuousModeKeepsThePlace();
@@ -223,6 +227,47 @@ void TestViewer::zoomStepsAreClamped()
     QVERIFY(zoomed.isEmpty());
     m_viewer->updateZoomRatio(200);
     QCOMPARE(m_viewer->contentLabel()->width(), 400); // the fitted page is 200 wide
+}
+
+void TestViewer::notificationFlashesInTheMiddle()
+{
+    NotificationsLabelWidget *notification = m_viewer->notificationsLabelWidget();
+    QCOMPARE(notification->parentWidget(), static_cast<QWidget *>(m_viewer));
+    QVERIFY(notification->isHidden());
+    QVERIFY(openAt(m_twenty, 0));
+    QVERIFY(notification->isHidden());
+
+    m_viewer->increaseZoomFactor();
+    QVERIFY(notification->isVisible());
+    QCOMPARE(notification->textLabel()->text(), QStringLiteral("110%"));
+    QCOMPARE(notification->geometry(), QRect(100, 90, 200, 120)); // centred in the 400 x 300 view
+    QCOMPARE(notification->fadeAnimation()->state(), QAbstractAnimation::Running);
+
+    // Drawn over the page: the black box with the white percentage.
+    notification->fadeAnimation()->pause();
+    notification->opacityEffect()->setOpacity(1.0);
+    const QImage shot = m_viewer->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = shot.devicePixelRatio();
+    QCOMPARE(shot.pixelColor(int(110 * dpr), int(150 * dpr)), QColor(Qt::black));
+    QCOMPARE(shot.pixel(int(200 * dpr), int(50 * dpr)) | 0xff000000u, colourOf(0));
+    int white = 0;
+    for (int y = 130; y < 170; ++y)
+        for (int x = 110; x < 290; ++x)
+            white += qGray(shot.pixel(int(x * dpr), int(y * dpr))) > 230 ? 1 : 0;
+    QVERIFY2(white > 20, qPrintable(QString::number(white)));
+    notification->fadeAnimation()->resume();
+
+    // A resize keeps a fading message in the middle; it is gone after the fade.
+    m_viewer->resize(600, 400);
+    QCOMPARE(notification->pos(), QPoint(200, 140));
+    QTRY_VERIFY_WITH_TIMEOUT(notification->isHidden(), 5000);
+
+    // Each step flashes afresh with its own text.
+    m_viewer->decreaseZoomFactor();
+    m_viewer->decreaseZoomFactor();
+    QVERIFY(notification->isVisible());
+    QCOMPARE(m_viewer->notificationText(), QStringLiteral("90%"));
+    QTRY_VERIFY_WITH_TIMEOUT(notification->isHidden(), 5000);
 }
 
 void TestViewer::ctrlWheelZoomsLive_data()
@@ -432,6 +477,7 @@ void TestViewer::secondTurnPastTheEndOpensTheNeighbour()
     QSignalSpy previousComic(m_viewer, &Viewer::openPreviousComic);
     m_viewer->next();
     QTRY_COMPARE(m_viewer->notificationText(), QStringLiteral("Last page!"));
+    QVERIFY(m_viewer->notificationsLabelWidget()->isVisible());
     QVERIFY(nextComic.isEmpty());
     m_viewer->next();
     QTRY_COMPARE(nextComic.size(), 1);
