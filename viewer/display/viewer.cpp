@@ -22,6 +22,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QGestureEvent>
+#include <QNativeGestureEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -1389,7 +1390,41 @@ bool Viewer::event(QEvent *event)
             return true;
         }
     }
+    if (event->type() == QEvent::NativeGesture && nativePinch(static_cast<QNativeGestureEvent *>(event)))
+        return true;
     return QScrollArea::event(event);
+}
+
+// Touchpad pinches reach X11 programs as native zoom gestures, not as pinch gestures:
+// each step carries the change of the total scale since the previous step.
+bool Viewer::nativePinch(QNativeGestureEvent *event)
+{
+    const Qt::NativeGestureType type = event->gestureType();
+    if (type != Qt::BeginNativeGesture && type != Qt::ZoomNativeGesture && type != Qt::EndNativeGesture)
+        return false;
+    event->accept();
+    if (!hasOpenComic())
+        return true;
+    if (type == Qt::EndNativeGesture) {
+        if (m_nativePinchActive) {
+            m_nativePinchActive = false;
+            finishLiveZoom();
+            m_zoomIndicator->hide();
+        }
+        return true;
+    }
+    if (!m_nativePinchActive) {
+        m_nativePinchActive = true;
+        m_nativePinchScale = 1.0;
+        m_zoomIndicatorTimer->stop();
+        m_pinchStartZoom = m_zoom;
+        captureZoomAnchor();
+    }
+    if (type == Qt::ZoomNativeGesture) {
+        m_nativePinchScale += event->value();
+        applyLiveZoom(clampZoom(int(std::lround(m_nativePinchScale * m_pinchStartZoom))));
+    }
+    return true;
 }
 
 bool Viewer::eventFilter(QObject *watched, QEvent *event)

@@ -27,6 +27,7 @@ class MagnifyingGlass;
 class MouseHandler;
 class NotificationsLabelWidget;
 class QLabel;
+class QNativeGestureEvent;
 class QParallelAnimationGroup;
 class QPixmap;
 class QPropertyAnimation;
@@ -214,6 +215,7 @@ private:
     void showNotification(const QString &text);
     void setProviderLevels(int brightness, int contrast, int gamma);
 
+    bool nativePinch(QNativeGestureEvent *event);
     bool applyLiveZoom(int ratio);
     void finishLiveZoom();
     void captureZoomAnchor();
@@ -283,6 +285,8 @@ private:
     bool m_restoreMagnifyingGlass = false;
     bool m_magnifyingGlassEdgeEase = true;
     int m_pinchStartZoom = 100;
+    bool m_nativePinchActive = false;
+    double m_nativePinchScale = 1.0;
     QPoint m_zoomAnchor;
     QPointF m_zoomAnchorRelative{0.5, 0.5};
     QLabel *m_zoomIndicator = nullptr;

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QPropertyAnimation>
 #include <QRegularExpression>
 #include <QScreen>
@@ -64,6 +66,8 @@ private slots:
     void notificationFlashesInTheMiddle();
     void ctrlWheelZoomsLive_data();
     void ctrlWheelZoomsLive();
+    void pinchZoomsLiveWithinBounds_data();
+    void pinchZoomsLiveWithinBounds();
     void continuousModeKeepsThePlace();
     void scrollStepsAndTurns();
     void wheelArmsThenTurns_data();
@@ -309,6 +313,97 @@ void TestViewer::ctrlWheelZoomsLive()
     const qreal dpr = m_viewer->devicePixelRatioF();
     QCOMPARE(m_viewer->contentLabel()->pixmap().width(), qRound(m_viewer->contentLabel()->width() * dpr));
     QTRY_VERIFY(!m_viewer->zoomIndicatorLabel()->isVisible());
+}
+
+void TestViewer::pinchZoomsLiveWithinBounds_data()
+{
+    QTest::addColumn<bool>("touch"); // two fingers on a touch screen, else a touchpad's native zoom steps
+    QTest::addColumn<int>("startZoom");
+    QTest::addColumn<QList<qreal>>("steps"); // native: scale changes; touch: finger distances, the first the press
+    QTest::addColumn<int>("zoom");
+
+    QTest::addRow("touchpad spreads by half") << false << 100 << QList<qreal>{0.5} << 150;
+    QTest::addRow("touchpad steps add up") << false << 100 << QList<qreal>{0.25, 0.25, 0.1} << 160;
+    QTest::addRow("touchpad pinches in") << false << 100 << QList<qreal>{-0.5} << 50;
+    QTest::addRow("touchpad from a zoomed page") << false << 200 << QList<qreal>{-0.25} << 150;
+    QTest::addRow("touchpad stops at 500") << false << 300 << QList<qreal>{1.0, 2.0} << 500;
+    QTest::addRow("touchpad stops at 30") << false << 100 << QList<qreal>{-0.9, -0.5} << 30;
+    QTest::addRow("touchpad back and forth") << false << 100 << QList<qreal>{1.0, -1.0} << 100;
+    QTest::addRow("fingers spread") << true << 100 << QList<qreal>{100, 120, 150} << 150;
+    QTest::addRow("fingers close") << true << 100 << QList<qreal>{200, 100} << 50;
+    QTest::addRow("fingers stop at 30") << true << 100 << QList<qreal>{200, 40} << 30;
+    QTest::addRow("fingers stop at 500") << true << 250 << QList<qreal>{60, 110, 200} << 500;
+}
+
+void TestViewer::pinchZoomsLiveWithinBounds()
+{
+    QFETCH(bool, touch);
+    QFETCH(int, startZoom);
+    QFETCH(QList<qreal>, steps);
+    QFETCH(int, zoom);
+    static QPointingDevice *screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    static QPointingDevice *pad = QTest::createTouchDevice(QInputDevice::DeviceType::TouchPad);
+
+    m_settings->setValue("FITMODE", 3); // actual size: the 60 x 90 page at 100 %
+    m_viewer->setZoomFactor(startZoom);
+    // Without a comic a touchpad pinch is taken and changes nothing.
+    for (const Qt::NativeGestureType type : {Qt::BeginNativeGesture, Qt::ZoomNativeGesture, Qt::EndNativeGesture}) {
+        QNativeGestureEvent event(type, pad, 2, QPointF(5, 5), QPointF(5, 5), m_viewer->mapToGlobal(QPointF(5, 5)),
+                                  1.0, QPointF());
+        QApplication::sendEvent(m_viewer, &event);
+        QVERIFY(event.isAccepted());
+    }
+    QCOMPARE(m_viewer->getZoomFactor(), startZoom);
+    QVERIFY(openAt(m_twenty, 0));
+    QCOMPARE(m_viewer->contentLabel()->width(), 60 * startZoom / 100);
+    QSignalSpy zoomed(m_viewer, &Viewer::zoomUpdated);
+    const QPoint centre(m_viewer->width() / 2, m_viewer->height() / 2);
+
+    if (touch) {
+        const auto fingers = [&](qreal distance) {
+            const int half = qRound(distance / 2);
+            return std::make_pair(centre - QPoint(half, 0), centre + QPoint(half, 0));
+        };
+        auto [a, b] = fingers(steps.first());
+        QTest::touchEvent(m_viewer, screen).press(0, a, m_viewer).press(1, b, m_viewer);
+        // The recognizer takes the fingers' first move as the gesture's start.
+        QTest::touchEvent(m_viewer, screen).move(0, a, m_viewer).move(1, b, m_viewer);
+        for (int i = 1; i < steps.size(); ++i) {
+            std::tie(a, b) = fingers(steps[i]);
+            QTest::touchEvent(m_viewer, screen).move(0, a, m_viewer).move(1, b, m_viewer);
+        }
+        QVERIFY(m_viewer->isLiveZoomActive());
+        QCOMPARE(m_viewer->getZoomFactor(), zoom);
+        QTest::touchEvent(m_viewer, screen).release(0, a, m_viewer).release(1, b, m_viewer);
+    } else {
+        // Sent where the pointer is, over the page; the page view takes it from there.
+        QWidget *under = m_viewer->contentLabel();
+        const QPointF local(under->width() / 2.0, under->height() / 2.0);
+        const auto send = [&](Qt::NativeGestureType type, qreal value) {
+            QNativeGestureEvent event(type, pad, 2, local, local, under->mapToGlobal(local), value, QPointF());
+            QApplication::sendEvent(under, &event);
+            return event.isAccepted();
+        };
+        QVERIFY(send(Qt::BeginNativeGesture, 0));
+        for (qreal step : steps)
+            QVERIFY(send(Qt::ZoomNativeGesture, step));
+        QVERIFY(m_viewer->isLiveZoomActive());
+        QVERIFY(m_viewer->zoomIndicatorLabel()->isVisible());
+        QCOMPARE(m_viewer->getZoomFactor(), zoom);
+        QVERIFY(send(Qt::EndNativeGesture, 0));
+    }
+
+    // The gesture's end rescales the page at once and hides the indicator.
+    QVERIFY(!m_viewer->isLiveZoomActive());
+    QVERIFY(!m_viewer->zoomIndicatorLabel()->isVisible());
+    QCOMPARE(m_viewer->getZoomFactor(), zoom);
+    QCOMPARE(m_viewer->contentLabel()->width(), int(std::floor(float(zoom) * 60 / 100.0f)));
+    if (zoom != startZoom) {
+        QVERIFY(!zoomed.isEmpty());
+        QCOMPARE(zoomed.last().at(0).toInt(), zoom);
+    }
+    for (const QList<QVariant> &args : std::as_const(zoomed))
+        QVERIFY(args.at(0).toInt() >= 30 && args.at(0).toInt() <= 500);
 }
 
 void TestViewer::continuousModeKeepsThePlace()
