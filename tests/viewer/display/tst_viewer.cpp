@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QProcess>
 #include <QPropertyAnimation>
 #include <QRegularExpression>
 #include <QScreen>
@@ -43,6 +44,29 @@ void sendWheel(QWidget *target, QPoint angle, QPoint pixel = QPoint(), Qt::Keybo
     const QPointF at(target->width() / 2.0, target->height() / 2.0);
     QWheelEvent event(at, target->mapToGlobal(at), pixel, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &event);
+}
+
+// The X server's own pointer, read and moved by xdotool, in the screen's device pixels.
+QPoint realPointer()
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0)
+        return {-1, -1};
+    QPoint at(-1, -1);
+    for (const QByteArray &line : xdotool.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("X="))
+            at.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            at.setY(line.mid(2).toInt());
+    }
+    return at;
+}
+
+bool moveRealPointer(QPoint devicePixels)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(devicePixels.x()),
+                                                         QString::number(devicePixels.y())}) == 0;
 }
 
 QRgb centreOf(const QPixmap &pixmap)
@@ -77,6 +101,7 @@ private slots:
     void secondTurnPastTheEndOpensTheNeighbour();
     void pageLabelText();
     void goToFlowSlidesFromTheBottomEdge();
+    void goToFlowFollowsTheRealPointer();
     void translatorSlidesToTheNearerSide();
     void rotationFollowsRenderAndProvider();
     void updateComicWritesTheReadingState();
@@ -656,6 +681,56 @@ void TestViewer::goToFlowSlidesFromTheBottomEdge()
     // Its page requests reach the pipeline.
     emit flow->goToPage(11);
     QVERIFY(waitForPage(11));
+}
+
+void TestViewer::goToFlowFollowsTheRealPointer()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("the real pointer lives on the virtual X server");
+    QVERIFY2(realPointer().x() >= 0, "xdotool cannot read the pointer");
+    const QSize screen = m_viewer->screen()->geometry().size();
+    const int w = std::min(1000, screen.width());
+    const int h = std::min(800, screen.height());
+    m_viewer->move(m_viewer->screen()->geometry().topLeft());
+    m_viewer->resize(w, h);
+    QVERIFY(openAt(m_twenty, 6));
+    QTRY_COMPARE(m_viewer->mapToGlobal(QPoint(0, 0)), m_viewer->screen()->geometry().topLeft());
+    const qreal dpr = m_viewer->screen()->devicePixelRatio();
+    const auto device = [&](QPoint inViewer) { return (QPointF(m_viewer->mapToGlobal(inViewer)) * dpr).toPoint(); };
+    GoToFlowWidget *flow = m_viewer->goToFlowWidget();
+    const int x = (w - flow->width()) / 2;
+    const int top = h - flow->height();
+
+    // Left of the flow when it finishes sliding in: the pointer is moved 10 pixels inside it.
+    QVERIFY(moveRealPointer(device(QPoint(5, h / 2))));
+    QTRY_COMPARE(realPointer(), device(QPoint(5, h / 2)));
+    m_viewer->goToFlowSwitch();
+    QTRY_COMPARE(flow->pos(), QPoint(x, top));
+    const QPoint warped(x + 10, h / 2 > top ? h / 2 : top + 10);
+    QTRY_COMPARE(realPointer(), device(warped));
+    QTest::qWait(100); // the warp's own motion must not send the flow away
+    QVERIFY(m_viewer->goToFlowIsVisible());
+    m_viewer->goToFlowSwitch();
+    QTRY_VERIFY(!m_viewer->goToFlowIsVisible());
+
+    // The pointer brought to the bottom edge inside the flow's band slides it in, and stays put.
+    QVERIFY(moveRealPointer(device(QPoint(w / 2, h / 2))));
+    QTRY_COMPARE(realPointer(), device(QPoint(w / 2, h / 2)));
+    QVERIFY(moveRealPointer(device(QPoint(w / 2, h - 5))));
+    QTRY_VERIFY(m_viewer->goToFlowIsVisible());
+    QTRY_COMPARE(flow->pos(), QPoint(x, top));
+    QTest::qWait(100);
+    QCOMPARE(realPointer(), device(QPoint(w / 2, h - 5)));
+
+    // Moving above the flow sends it away; the bottom edge outside its band does not bring it back.
+    QVERIFY(moveRealPointer(device(QPoint(w / 2, top - 20))));
+    QTRY_VERIFY(!m_viewer->goToFlowIsVisible());
+    if (x > 10) {
+        QVERIFY(moveRealPointer(device(QPoint(x / 2, h - 5))));
+        QTRY_COMPARE(realPointer(), device(QPoint(x / 2, h - 5)));
+        QTest::qWait(200);
+        QVERIFY(!m_viewer->goToFlowIsVisible());
+    }
 }
 
 void TestViewer::translatorSlidesToTheNearerSide()
