@@ -11,6 +11,7 @@
 #include "magnifyingglass.h"
 #include "notificationslabelwidget.h"
 #include "pagefixtures.h"
+#include "../app/panels/panelfixtures.h"
 #include "render.h"
 #include "viewer.h"
 
@@ -112,6 +113,7 @@ private slots:
     void glassEdgeEase();
     void glassSamplesThePagePixels();
     void screenshots();
+    void glassAndMessageShots();
 
 private:
     // Opens a comic and waits until the page is on screen.
@@ -1003,6 +1005,102 @@ void TestViewer::screenshots()
     QVERIFY(message.save(QDir(dir).filePath(QStringLiteral("viewer-message.png"))));
     QCOMPARE(m_viewer->messageLabelWidget()->text(), QStringLiteral("Press 'O' to open comic."));
     m_settings->remove("BACKGROUND_COLOR_10");
+}
+
+void TestViewer::glassAndMessageShots()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("screenshots are taken under the virtual X server");
+    ViewerThemes themes;
+    m_settings->remove("BACKGROUND_COLOR_10");
+
+    // A page whose pixels tell where they are: red is x, green twice y.
+    QImage gradient(200, 100, QImage::Format_RGB32);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            gradient.setPixel(x, y, qRgb(x, 2 * y, 128));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(gradient.save(&buffer, "PNG"));
+    const QString comic = makeComic(m_dir.path(), QStringLiteral("gradient"), {{QStringLiteral("page.png"), png}});
+    m_settings->setValue("FITMODE", 1); // shown 400 x 200, twice the page's size
+    m_viewer->open(comic, 0);
+    QTRY_VERIFY(m_viewer->currentPagePixmap() && m_viewer->currentPagePixmap()->size() == QSize(200, 100));
+
+    MagnifyingGlass *glass = m_viewer->magnifyingGlassWidget();
+    glass->setCircular(false);
+    glass->reset(); // 350 x 175 sampling 175 x 87 view pixels: twice the page's size on screen
+    QCursor::setPos(m_viewer->mapToGlobal(QPoint(200, 150))); // the middle of the view, so nothing is eased
+    m_viewer->showMagnifyingGlass();
+    QTRY_VERIFY(glass->isVisible());
+    // Centred on the pointer, give or take a pixel of the window's placement.
+    QTRY_VERIFY((glass->geometry().center() - QPoint(199, 149)).manhattanLength() <= 2);
+    const QImage shot = ViewerThemes::shoot(m_viewer, QStringLiteral("viewer-glass-gradient"));
+    const qreal dpr = shot.devicePixelRatio();
+    const auto shown = [&](QPoint inGlass) {
+        return shot.pixel((QPointF(glass->mapTo(m_viewer, inGlass)) * dpr).toPoint());
+    };
+    // The page's own pixels around its middle (100, 50), one glass pixel being a quarter of a page pixel.
+    const QList<std::pair<QPoint, QPointF>> samples{
+        {{175, 87}, {100, 50}}, {{275, 87}, {125, 50}}, {{75, 87}, {75, 50}},
+        {{175, 127}, {100, 60}}, {{175, 27}, {100, 35}}};
+    for (const auto &[inGlass, onPage] : samples) {
+        const QRgb pixel = shown(inGlass);
+        QVERIFY2(std::abs(qRed(pixel) - onPage.x()) <= 3 && std::abs(qGreen(pixel) - 2 * onPage.y()) <= 6 &&
+                     qBlue(pixel) == 128,
+                 qPrintable(QStringLiteral("glass (%1, %2) shows %3, %4").arg(inGlass.x()).arg(inGlass.y())
+                                .arg(qRed(pixel)).arg(qGreen(pixel))));
+    }
+    // Outside the loupe the page keeps its own scale: view (390, 100) is page (195, 25).
+    const QRgb plain = shot.pixel(QPoint(390, 100) * dpr);
+    QVERIFY(std::abs(qRed(plain) - 195) <= 2 && std::abs(qGreen(plain) - 50) <= 4);
+    m_viewer->hideMagnifyingGlass();
+
+    // With no comic the message is drawn in the theme's text colour on its background: every
+    // pixel of it is a blend of the two, the strongest mostly text. The third theme's text is
+    // tinted, so text of any other colour would blend off that line.
+    for (const QString &id : {QStringLiteral("builtin/light"), QStringLiteral("builtin/dark"),
+                              QStringLiteral("builtin/dark2")}) {
+        themes.use(id);
+        m_viewer->resetContent();
+        const QColor text = themes.current().viewer.defaultTextColor;
+        const QColor background = themes.current().viewer.defaultBackgroundColor;
+        const QImage message = ViewerThemes::shoot(m_viewer, QStringLiteral("viewer-message-") + id.section('/', 1))
+                                   .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(message.pixelColor(QPoint(5, 5) * dpr), background);
+        const QRect label(m_viewer->messageLabelWidget()->mapTo(m_viewer, QPoint(0, 0)) * dpr,
+                          m_viewer->messageLabelWidget()->size() * dpr);
+        int drawn = 0;
+        double strongest = 0;
+        for (int y = 0; y < message.height(); ++y) {
+            for (int x = 0; x < message.width(); ++x) {
+                const QColor pixel = message.pixelColor(x, y);
+                if (pixel == background)
+                    continue;
+                QVERIFY2(label.contains(x, y), qPrintable(id + QStringLiteral(": stray pixel at %1, %2").arg(x).arg(y)));
+                ++drawn;
+                double low = 2;
+                double high = -2;
+                for (const auto &[p, t, b] : {std::tuple{pixel.red(), text.red(), background.red()},
+                                              std::tuple{pixel.green(), text.green(), background.green()},
+                                              std::tuple{pixel.blue(), text.blue(), background.blue()}}) {
+                    if (std::abs(t - b) < 40)
+                        continue;
+                    const double alpha = double(p - b) / (t - b);
+                    low = std::min(low, alpha);
+                    high = std::max(high, alpha);
+                }
+                QVERIFY2(low >= -0.08 && high <= 1.08 && high - low <= 0.15,
+                         qPrintable(id + QStringLiteral(": %1 at %2, %3 is no blend of %4 and %5")
+                                             .arg(pixel.name(), QString::number(x), QString::number(y), text.name(),
+                                                  background.name())));
+                strongest = std::max(strongest, (low + high) / 2);
+            }
+        }
+        QVERIFY2(drawn > 30, qPrintable(id + QStringLiteral(": %1 text pixels").arg(drawn)));
+        QVERIFY2(strongest >= 0.6, qPrintable(id + QStringLiteral(": strongest %1").arg(strongest)));
+    }
 }
 
 QTEST_MAIN(TestViewer)
