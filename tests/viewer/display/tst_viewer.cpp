@@ -120,6 +120,8 @@ private:
     bool openAt(const QString &path, int page);
     bool waitForPage(int page, bool checkColour = true);
     QString comicOf(QSize pageSize, int count = 1);
+    // Up to 1000 x 800 at the screen's top left corner, so the pointer can reach the bottom edge.
+    std::pair<int, int> placeAtScreenCorner();
 
     QTemporaryDir m_dir;
     QString m_twenty;
@@ -163,6 +165,16 @@ void TestViewer::cleanup()
 QString TestViewer::comicOf(QSize pageSize, int count)
 {
     return makeComic(m_dir.path(), QStringLiteral("c%1").arg(++m_made), pages(count, pageSize));
+}
+
+std::pair<int, int> TestViewer::placeAtScreenCorner()
+{
+    const QSize screen = m_viewer->screen()->geometry().size();
+    const int w = std::min(1000, screen.width());
+    const int h = std::min(800, screen.height());
+    m_viewer->move(m_viewer->screen()->geometry().topLeft());
+    m_viewer->resize(w, h);
+    return {w, h};
 }
 
 bool TestViewer::waitForPage(int page, bool checkColour)
@@ -651,12 +663,7 @@ void TestViewer::pageLabelText()
 
 void TestViewer::goToFlowSlidesFromTheBottomEdge()
 {
-    // As large as the screen allows, so the pointer can reach the bottom edge.
-    const QSize screen = m_viewer->screen()->geometry().size();
-    const int w = std::min(1000, screen.width());
-    const int h = std::min(800, screen.height());
-    m_viewer->move(m_viewer->screen()->geometry().topLeft());
-    m_viewer->resize(w, h);
+    const auto [w, h] = placeAtScreenCorner();
     QVERIFY(openAt(m_twenty, 6));
     GoToFlowWidget *flow = m_viewer->goToFlowWidget();
     QVERIFY(!m_viewer->goToFlowIsVisible());
@@ -690,11 +697,7 @@ void TestViewer::goToFlowFollowsTheRealPointer()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("the real pointer lives on the virtual X server");
     QVERIFY2(realPointer().x() >= 0, "xdotool cannot read the pointer");
-    const QSize screen = m_viewer->screen()->geometry().size();
-    const int w = std::min(1000, screen.width());
-    const int h = std::min(800, screen.height());
-    m_viewer->move(m_viewer->screen()->geometry().topLeft());
-    m_viewer->resize(w, h);
+    const auto [w, h] = placeAtScreenCorner();
     QVERIFY(openAt(m_twenty, 6));
     QTRY_COMPARE(m_viewer->mapToGlobal(QPoint(0, 0)), m_viewer->screen()->geometry().topLeft());
     const qreal dpr = m_viewer->screen()->devicePixelRatio();
