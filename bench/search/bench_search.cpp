@@ -106,7 +106,7 @@ int main(int argc, char **argv)
     QSqlDatabase db = DataBaseManagement::loadDatabaseFromFile(file);
     const QStringList searches { "moonbound", "title:moonbound", "title==\"Moonbound Tales\"", "number>=100",
                                  "rating>=4 read:false", "type:manga or type:web", "added>30",
-                                 "folder:aurora", "not moonbound", "(starfall or solara) not read:true",
+                                 "folder:aurora", "not moonbound", "nowhere", "(starfall or solara) not read:true",
                                  "writer:smith synopsis:\"parallel world\" numpages>100" };
     out << QStringLiteral("%1 %2 %3 %4 %5\n").arg("search", -55).arg("comics", 7).arg("folders", 8)
                .arg("comic ms p50/p95", 18).arg("folder ms p50/p95", 18);

@@ -13,6 +13,7 @@
 #include "lanczosresampler.h"
 #include "magnifyingglass.h"
 #include "mousehandler.h"
+#include "notificationslabelwidget.h"
 #include "pagelabelwidget.h"
 #include "render.h"
 #include "zimbreltranslator.h"
@@ -21,6 +22,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QGestureEvent>
+#include <QNativeGestureEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -169,6 +171,8 @@ Viewer::Viewer(QWidget *parent)
     m_scrollAnimationGroup->addAnimation(m_verticalScrollAnimation);
     m_scrollAnimationGroup->addAnimation(m_horizontalScrollAnimation);
 
+    m_notifications = new NotificationsLabelWidget(this);
+    m_notifications->hide();
     m_pageLabel = new PageLabelWidget(this);
     setAcceptDrops(true);
     watchTheme(this);
@@ -725,6 +729,8 @@ void Viewer::resizeEvent(QResizeEvent *event)
     m_goToFlow->updateSize();
     m_goToFlow->move((width() - m_goToFlow->width()) / 2, height() - m_goToFlow->height());
     m_pageLabel->updatePosition();
+    // A message still fading stays in the middle of the resized view.
+    m_notifications->updatePosition();
 }
 
 // ---- Bookmarks and reading state ---------------------------------------------
@@ -1384,7 +1390,41 @@ bool Viewer::event(QEvent *event)
             return true;
         }
     }
+    if (event->type() == QEvent::NativeGesture && nativePinch(static_cast<QNativeGestureEvent *>(event)))
+        return true;
     return QScrollArea::event(event);
+}
+
+// Touchpad pinches reach X11 programs as native zoom gestures, not as pinch gestures:
+// each step carries the change of the total scale since the previous step.
+bool Viewer::nativePinch(QNativeGestureEvent *event)
+{
+    const Qt::NativeGestureType type = event->gestureType();
+    if (type != Qt::BeginNativeGesture && type != Qt::ZoomNativeGesture && type != Qt::EndNativeGesture)
+        return false;
+    event->accept();
+    if (!hasOpenComic())
+        return true;
+    if (type == Qt::EndNativeGesture) {
+        if (m_nativePinchActive) {
+            m_nativePinchActive = false;
+            finishLiveZoom();
+            m_zoomIndicator->hide();
+        }
+        return true;
+    }
+    if (!m_nativePinchActive) {
+        m_nativePinchActive = true;
+        m_nativePinchScale = 1.0;
+        m_zoomIndicatorTimer->stop();
+        m_pinchStartZoom = m_zoom;
+        captureZoomAnchor();
+    }
+    if (type == Qt::ZoomNativeGesture) {
+        m_nativePinchScale += event->value();
+        applyLiveZoom(clampZoom(int(std::lround(m_nativePinchScale * m_pinchStartZoom))));
+    }
+    return true;
 }
 
 bool Viewer::eventFilter(QObject *watched, QEvent *event)
@@ -1416,9 +1456,11 @@ void Viewer::hideCursor() { setCursor(Qt::BlankCursor); }
 
 void Viewer::showNotification(const QString &text)
 {
-    // The shell's fading notification label shows it once it exists.
-    m_notificationText = text;
+    m_notifications->setText(text);
+    m_notifications->flash();
 }
+
+QString Viewer::notificationText() const { return m_notifications->textLabel()->text(); }
 
 void Viewer::showGoToDialog() { m_goToDialog->open(); }
 

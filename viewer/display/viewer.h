@@ -25,7 +25,9 @@ class ContinuousPageWidget;
 class ContinuousViewModel;
 class MagnifyingGlass;
 class MouseHandler;
+class NotificationsLabelWidget;
 class QLabel;
+class QNativeGestureEvent;
 class QParallelAnimationGroup;
 class QPixmap;
 class QPropertyAnimation;
@@ -67,6 +69,7 @@ public:
     GoToFlowWidget *goToFlowWidget() const { return m_goToFlow; }
     ZimbrelTranslator *translatorWidget() const { return m_translator; }
     PageLabelWidget *pageLabelWidget() const { return m_pageLabel; }
+    NotificationsLabelWidget *notificationsLabelWidget() const { return m_notifications; }
     GoToDialog *goToDialogWidget() const { return m_goToDialog; }
     BookmarksDialog *bookmarksDialogWidget() const;
     QLabel *contentLabel() const { return m_content; }
@@ -81,7 +84,7 @@ public:
     bool informationIsShown() const { return m_informationShown; }
     // The text of the page-number label and of the last notification.
     QString informationText() const { return m_informationText; }
-    QString notificationText() const { return m_notificationText; }
+    QString notificationText() const;
 
 signals:
     void backgroundChanges();
@@ -212,6 +215,7 @@ private:
     void showNotification(const QString &text);
     void setProviderLevels(int brightness, int contrast, int gamma);
 
+    bool nativePinch(QNativeGestureEvent *event);
     bool applyLiveZoom(int ratio);
     void finishLiveZoom();
     void captureZoomAnchor();
@@ -273,6 +277,7 @@ private:
     ZimbrelTranslator *m_translator = nullptr;
     int m_translatorX = -10000;
     QPropertyAnimation *m_translatorAnimation = nullptr;
+    NotificationsLabelWidget *m_notifications = nullptr;
     bool m_pendingNextComic = false;
     bool m_pendingPreviousComic = false;
     MagnifyingGlass *m_magnifyingGlass = nullptr;
@@ -280,6 +285,8 @@ private:
     bool m_restoreMagnifyingGlass = false;
     bool m_magnifyingGlassEdgeEase = true;
     int m_pinchStartZoom = 100;
+    bool m_nativePinchActive = false;
+    double m_nativePinchScale = 1.0;
     QPoint m_zoomAnchor;
     QPointF m_zoomAnchorRelative{0.5, 0.5};
     QLabel *m_zoomIndicator = nullptr;
@@ -297,7 +304,6 @@ private:
     int m_appliedContrast = -1;
     int m_appliedGamma = -1;
     QString m_informationText;
-    QString m_notificationText;
 };
 
 #endif

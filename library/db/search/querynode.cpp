@@ -56,8 +56,15 @@ QString textCondition(const QString &column, const QByteArray &op, const QString
     return QStringLiteral("(CAST(%1 as REAL) %2 CAST(%3 as REAL)) ").arg(column, QString::fromLatin1(op), bind);
 }
 
-QString freeTextCondition(const QString &bind)
+QString freeTextCondition(const QString &bind, bool withOwnFunctions)
 {
+    if (withOwnFunctions) {
+        QString sql = QStringLiteral("(zimbrel_like_any(%1").arg(bind);
+        for (const QString &name : searchFieldNamesByType().value(SearchFieldType::Text))
+            sql += QStringLiteral(", ci.") + name;
+        sql += QStringLiteral(", c.filename, f.name)) ");
+        return sql;
+    }
     QString sql = QStringLiteral("(");
     for (const QString &name : searchFieldNamesByType().value(SearchFieldType::Text))
         sql += QStringLiteral("ci.%1 LIKE %2 OR ").arg(name, bind);
@@ -173,15 +180,15 @@ int sqlDepth(const QueryNode &node)
 // has a small fixed stack, and a deep operand written after an operator costs it several entries
 // per level, while one written first costs one. Operand order does not change the result, and
 // placeholders keep the tree-order numbers that bindValues() uses.
-int QueryNode::buildSqlString(QString &sql, int lastPosition) const
+int QueryNode::buildSqlString(QString &sql, int lastPosition, bool withOwnFunctions) const
 {
     bool negated = false;
     const QueryNode &inner = skipNots(*this, negated);
     if (&inner != this) {
         if (!negated)
-            return inner.buildSqlString(sql, lastPosition);
+            return inner.buildSqlString(sql, lastPosition, withOwnFunctions);
         sql += QStringLiteral("(");
-        lastPosition = inner.buildSqlString(sql, lastPosition);
+        lastPosition = inner.buildSqlString(sql, lastPosition, withOwnFunctions);
         // Unknown (a blank column) counts as false, so "not" selects those rows.
         sql += QStringLiteral(" IS NOT TRUE)");
         return lastPosition;
@@ -206,7 +213,7 @@ int QueryNode::buildSqlString(QString &sql, int lastPosition) const
         for (size_t i = 0; i < order.size(); ++i) {
             if (i > 0)
                 sql += QStringLiteral(" ") + QString::fromLatin1(type) + QStringLiteral(" ");
-            operands[order[i]]->buildSqlString(sql, firstPosition[order[i]]);
+            operands[order[i]]->buildSqlString(sql, firstPosition[order[i]], withOwnFunctions);
         }
         sql += QStringLiteral(")");
         return position;
@@ -219,7 +226,7 @@ int QueryNode::buildSqlString(QString &sql, int lastPosition) const
     const QByteArray &field = children[0].type;
 
     if (field.toLower() == "all") {
-        sql += freeTextCondition(bind);
+        sql += freeTextCondition(bind, withOwnFunctions);
         return position;
     }
 

@@ -37,7 +37,9 @@ struct QueryNode {
 
     // Appends this tree's SQL condition to `sql`; every "expression" takes the next
     // ":bindPosition<N>" number after `lastPosition`. Returns the last number used.
-    int buildSqlString(QString &sql, int lastPosition = 0) const;
+    // `withOwnFunctions`: the connection has SearchFunctions installed, and free text is matched
+    // with one call instead of one LIKE per column (the same rows).
+    int buildSqlString(QString &sql, int lastPosition = 0, bool withOwnFunctions = false) const;
     // Binds the values of the same tree in the same order as `buildSqlString` numbered them.
     // Throws std::invalid_argument for a value that must be a number and is not, and
     // std::out_of_range for a number beyond 32 bits.

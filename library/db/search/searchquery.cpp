@@ -2,6 +2,7 @@
 
 #include "queryparser.h"
 #include "qslog.h"
+#include "searchfunctions.h"
 
 #include <QSqlError>
 
@@ -10,7 +11,7 @@ namespace {
 // Prepares `sql` + the tree's condition + `tail` and binds every value; the caller executes.
 // A tree naming an unknown field gets no statement at all, so it yields no rows.
 QSqlQuery prepareSearch(QSqlDatabase &db, const QueryNode &tree, const QString &head, const QString &tail,
-                        bool &runnable)
+                        bool withOwnFunctions, bool &runnable, bool logFailure = true)
 {
     QSqlQuery query(db);
     runnable = tree.usesKnownFields();
@@ -18,15 +19,34 @@ QSqlQuery prepareSearch(QSqlDatabase &db, const QueryNode &tree, const QString &
         return query;
 
     QString sql = head;
-    tree.buildSqlString(sql, 0);
+    tree.buildSqlString(sql, 0, withOwnFunctions);
     sql += tail;
     if (!query.prepare(sql)) {
-        QLOG_ERROR() << "search: failed to prepare the query" << query.lastError().text();
+        if (logFailure)
+            QLOG_ERROR() << "search: failed to prepare the query" << query.lastError().text();
         runnable = false;
         return query;
     }
     tree.bindValues(query, 0);
     return query;
+}
+
+struct SearchSql {
+    QString head;
+    QString tail;
+};
+
+// The form that uses SearchFunctions when the connection has them, else (or when SQLite refuses
+// it: the deepest searches fit its parser only as plain SQL) the plain form.
+QSqlQuery prepareEitherForm(QSqlDatabase &db, const QueryNode &tree, const SearchSql &own, const SearchSql &plain,
+                            bool &runnable)
+{
+    if (SearchFunctions::install(db)) {
+        QSqlQuery query = prepareSearch(db, tree, own.head, own.tail, true, runnable, false);
+        if (runnable || !tree.usesKnownFields())
+            return query;
+    }
+    return prepareSearch(db, tree, plain.head, plain.tail, false, runnable);
 }
 
 void execSearch(QSqlQuery &query, bool runnable)
@@ -44,13 +64,20 @@ QSqlQuery folderSearchQuery(QSqlDatabase &db, const QString &searchText)
     bool runnable = false;
     // The folders holding a matching comic. The comics are matched once, in one pass, and only
     // their folder ids kept: making whole folder rows distinct over every matching comic cost a
-    // sort of wide rows as large as the library.
-    QSqlQuery query = prepareSearch(
-        db, tree,
-        QStringLiteral("SELECT f.* FROM folder f WHERE f.id <> 1 AND f.id IN (SELECT c.parentId FROM comic c "
-                       "INNER JOIN comic_info ci ON (c.comicInfoId = ci.id) LEFT JOIN folder f ON (f.id = c.parentId) "
-                       "WHERE "),
-        QStringLiteral(") ORDER BY f.parentId,f.name"), runnable);
+    // sort of wide rows as large as the library. Once a comic of a folder has matched, the
+    // folder's other comics are not matched at all (see SearchFunctions).
+    const QString head = QStringLiteral(
+        "SELECT f.* FROM folder f WHERE f.id <> 1 AND f.id IN (SELECT c.parentId FROM comic c "
+        "INNER JOIN comic_info ci ON (c.comicInfoId = ci.id) LEFT JOIN folder f ON (f.id = c.parentId) WHERE ");
+    const QString tail = QStringLiteral(") ORDER BY f.parentId,f.name");
+    QSqlQuery query = prepareEitherForm(db, tree,
+                                        { head + QStringLiteral("zimbrel_folder_pending(c.parentId, c.id) AND "
+                                                                "zimbrel_note_folder_match(c.parentId, c.id, "),
+                                          QStringLiteral(")") + tail },
+                                        { head, tail }, runnable);
+    // The sort of the folder rows consumes the whole match during execution, inside the scope;
+    // a later re-run would find the state gone and simply match every comic.
+    SearchFunctions::FolderMatchScope scope;
     execSearch(query, runnable);
     return query;
 }
@@ -59,13 +86,13 @@ QSqlQuery comicSearchQuery(QSqlDatabase &db, const QString &searchText)
 {
     const QueryNode tree = QueryParser().parse(searchText);
     bool runnable = false;
-    QSqlQuery query = prepareSearch(
-        db, tree,
-        QStringLiteral("SELECT ci.number,ci.title,c.fileName,ci.numPages,c.id,c.parentId,c.path,ci.hash,ci.read,"
-                       "ci.currentPage,ci.rating,ci.hasBeenOpened,ci.date,ci.added,ci.type,ci.lastTimeOpened,"
-                       "ci.series,ci.volume,ci.storyArc FROM comic c INNER JOIN comic_info ci "
-                       "ON (c.comicInfoId = ci.id) LEFT JOIN folder f ON (f.id == c.parentId) WHERE "),
-        QStringLiteral(" LIMIT :limit"), runnable);
+    const SearchSql sql { QStringLiteral(
+                              "SELECT ci.number,ci.title,c.fileName,ci.numPages,c.id,c.parentId,c.path,ci.hash,ci.read,"
+                              "ci.currentPage,ci.rating,ci.hasBeenOpened,ci.date,ci.added,ci.type,ci.lastTimeOpened,"
+                              "ci.series,ci.volume,ci.storyArc FROM comic c INNER JOIN comic_info ci "
+                              "ON (c.comicInfoId = ci.id) LEFT JOIN folder f ON (f.id == c.parentId) WHERE "),
+                          QStringLiteral(" LIMIT :limit") };
+    QSqlQuery query = prepareEitherForm(db, tree, sql, sql, runnable);
     if (runnable)
         query.bindValue(QStringLiteral(":limit"), comicSearchLimit);
     execSearch(query, runnable);

@@ -9,12 +9,19 @@
 #include "continuouspagewidget.h"
 #include "continuousviewmodel.h"
 #include "magnifyingglass.h"
+#include "notificationslabelwidget.h"
 #include "pagefixtures.h"
+#include "../app/panels/panelfixtures.h"
 #include "render.h"
 #include "viewer.h"
 
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QProcess>
+#include <QPropertyAnimation>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
@@ -40,6 +47,29 @@ void sendWheel(QWidget *target, QPoint angle, QPoint pixel = QPoint(), Qt::Keybo
     QApplication::sendEvent(target, &event);
 }
 
+// The X server's own pointer, read and moved by xdotool, in the screen's device pixels.
+QPoint realPointer()
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0)
+        return {-1, -1};
+    QPoint at(-1, -1);
+    for (const QByteArray &line : xdotool.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("X="))
+            at.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            at.setY(line.mid(2).toInt());
+    }
+    return at;
+}
+
+bool moveRealPointer(QPoint devicePixels)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(devicePixels.x()),
+                                                         QString::number(devicePixels.y())}) == 0;
+}
+
 QRgb centreOf(const QPixmap &pixmap)
 {
     const QImage image = pixmap.toImage();
@@ -58,8 +88,11 @@ private slots:
     void fitModes_data();
     void fitModes();
     void zoomStepsAreClamped();
+    void notificationFlashesInTheMiddle();
     void ctrlWheelZoomsLive_data();
     void ctrlWheelZoomsLive();
+    void pinchZoomsLiveWithinBounds_data();
+    void pinchZoomsLiveWithinBounds();
     void continuousModeKeepsThePlace();
     void scrollStepsAndTurns();
     void wheelArmsThenTurns_data();
@@ -69,6 +102,7 @@ private slots:
     void secondTurnPastTheEndOpensTheNeighbour();
     void pageLabelText();
     void goToFlowSlidesFromTheBottomEdge();
+    void goToFlowFollowsTheRealPointer();
     void translatorSlidesToTheNearerSide();
     void rotationFollowsRenderAndProvider();
     void updateComicWritesTheReadingState();
@@ -79,12 +113,15 @@ private slots:
     void glassEdgeEase();
     void glassSamplesThePagePixels();
     void screenshots();
+    void glassAndMessageShots();
 
 private:
     // Opens a comic and waits until the page is on screen.
     bool openAt(const QString &path, int page);
     bool waitForPage(int page, bool checkColour = true);
     QString comicOf(QSize pageSize, int count = 1);
+    // Up to 1000 x 800 at the screen's top left corner, so the pointer can reach the bottom edge.
+    std::pair<int, int> placeAtScreenCorner();
 
     QTemporaryDir m_dir;
     QString m_twenty;
@@ -128,6 +165,16 @@ void TestViewer::cleanup()
 QString TestViewer::comicOf(QSize pageSize, int count)
 {
     return makeComic(m_dir.path(), QStringLiteral("c%1").arg(++m_made), pages(count, pageSize));
+}
+
+std::pair<int, int> TestViewer::placeAtScreenCorner()
+{
+    const QSize screen = m_viewer->screen()->geometry().size();
+    const int w = std::min(1000, screen.width());
+    const int h = std::min(800, screen.height());
+    m_viewer->move(m_viewer->screen()->geometry().topLeft());
+    m_viewer->resize(w, h);
+    return {w, h};
 }
 
 bool TestViewer::waitForPage(int page, bool checkColour)
@@ -225,6 +272,47 @@ void TestViewer::zoomStepsAreClamped()
     QCOMPARE(m_viewer->contentLabel()->width(), 400); // the fitted page is 200 wide
 }
 
+void TestViewer::notificationFlashesInTheMiddle()
+{
+    NotificationsLabelWidget *notification = m_viewer->notificationsLabelWidget();
+    QCOMPARE(notification->parentWidget(), static_cast<QWidget *>(m_viewer));
+    QVERIFY(notification->isHidden());
+    QVERIFY(openAt(m_twenty, 0));
+    QVERIFY(notification->isHidden());
+
+    m_viewer->increaseZoomFactor();
+    QVERIFY(notification->isVisible());
+    QCOMPARE(notification->textLabel()->text(), QStringLiteral("110%"));
+    QCOMPARE(notification->geometry(), QRect(100, 90, 200, 120)); // centred in the 400 x 300 view
+    QCOMPARE(notification->fadeAnimation()->state(), QAbstractAnimation::Running);
+
+    // Drawn over the page: the black box with the white percentage.
+    notification->fadeAnimation()->pause();
+    notification->opacityEffect()->setOpacity(1.0);
+    const QImage shot = m_viewer->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = shot.devicePixelRatio();
+    QCOMPARE(shot.pixelColor(int(110 * dpr), int(150 * dpr)), QColor(Qt::black));
+    QCOMPARE(shot.pixel(int(200 * dpr), int(50 * dpr)) | 0xff000000u, colourOf(0));
+    int white = 0;
+    for (int y = 130; y < 170; ++y)
+        for (int x = 110; x < 290; ++x)
+            white += qGray(shot.pixel(int(x * dpr), int(y * dpr))) > 230 ? 1 : 0;
+    QVERIFY2(white > 20, qPrintable(QString::number(white)));
+    notification->fadeAnimation()->resume();
+
+    // A resize keeps a fading message in the middle; it is gone after the fade.
+    m_viewer->resize(600, 400);
+    QCOMPARE(notification->pos(), QPoint(200, 140));
+    QTRY_VERIFY_WITH_TIMEOUT(notification->isHidden(), 5000);
+
+    // Each step flashes afresh with its own text.
+    m_viewer->decreaseZoomFactor();
+    m_viewer->decreaseZoomFactor();
+    QVERIFY(notification->isVisible());
+    QCOMPARE(m_viewer->notificationText(), QStringLiteral("90%"));
+    QTRY_VERIFY_WITH_TIMEOUT(notification->isHidden(), 5000);
+}
+
 void TestViewer::ctrlWheelZoomsLive_data()
 {
     QTest::addColumn<QList<int>>("deltas");
@@ -264,6 +352,97 @@ void TestViewer::ctrlWheelZoomsLive()
     const qreal dpr = m_viewer->devicePixelRatioF();
     QCOMPARE(m_viewer->contentLabel()->pixmap().width(), qRound(m_viewer->contentLabel()->width() * dpr));
     QTRY_VERIFY(!m_viewer->zoomIndicatorLabel()->isVisible());
+}
+
+void TestViewer::pinchZoomsLiveWithinBounds_data()
+{
+    QTest::addColumn<bool>("touch"); // two fingers on a touch screen, else a touchpad's native zoom steps
+    QTest::addColumn<int>("startZoom");
+    QTest::addColumn<QList<qreal>>("steps"); // native: scale changes; touch: finger distances, the first the press
+    QTest::addColumn<int>("zoom");
+
+    QTest::addRow("touchpad spreads by half") << false << 100 << QList<qreal>{0.5} << 150;
+    QTest::addRow("touchpad steps add up") << false << 100 << QList<qreal>{0.25, 0.25, 0.1} << 160;
+    QTest::addRow("touchpad pinches in") << false << 100 << QList<qreal>{-0.5} << 50;
+    QTest::addRow("touchpad from a zoomed page") << false << 200 << QList<qreal>{-0.25} << 150;
+    QTest::addRow("touchpad stops at 500") << false << 300 << QList<qreal>{1.0, 2.0} << 500;
+    QTest::addRow("touchpad stops at 30") << false << 100 << QList<qreal>{-0.9, -0.5} << 30;
+    QTest::addRow("touchpad back and forth") << false << 100 << QList<qreal>{1.0, -1.0} << 100;
+    QTest::addRow("fingers spread") << true << 100 << QList<qreal>{100, 120, 150} << 150;
+    QTest::addRow("fingers close") << true << 100 << QList<qreal>{200, 100} << 50;
+    QTest::addRow("fingers stop at 30") << true << 100 << QList<qreal>{200, 40} << 30;
+    QTest::addRow("fingers stop at 500") << true << 250 << QList<qreal>{60, 110, 200} << 500;
+}
+
+void TestViewer::pinchZoomsLiveWithinBounds()
+{
+    QFETCH(bool, touch);
+    QFETCH(int, startZoom);
+    QFETCH(QList<qreal>, steps);
+    QFETCH(int, zoom);
+    static QPointingDevice *screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    static QPointingDevice *pad = QTest::createTouchDevice(QInputDevice::DeviceType::TouchPad);
+
+    m_settings->setValue("FITMODE", 3); // actual size: the 60 x 90 page at 100 %
+    m_viewer->setZoomFactor(startZoom);
+    // Without a comic a touchpad pinch is taken and changes nothing.
+    for (const Qt::NativeGestureType type : {Qt::BeginNativeGesture, Qt::ZoomNativeGesture, Qt::EndNativeGesture}) {
+        QNativeGestureEvent event(type, pad, 2, QPointF(5, 5), QPointF(5, 5), m_viewer->mapToGlobal(QPointF(5, 5)),
+                                  1.0, QPointF());
+        QApplication::sendEvent(m_viewer, &event);
+        QVERIFY(event.isAccepted());
+    }
+    QCOMPARE(m_viewer->getZoomFactor(), startZoom);
+    QVERIFY(openAt(m_twenty, 0));
+    QCOMPARE(m_viewer->contentLabel()->width(), 60 * startZoom / 100);
+    QSignalSpy zoomed(m_viewer, &Viewer::zoomUpdated);
+    const QPoint centre(m_viewer->width() / 2, m_viewer->height() / 2);
+
+    if (touch) {
+        const auto fingers = [&](qreal distance) {
+            const int half = qRound(distance / 2);
+            return std::make_pair(centre - QPoint(half, 0), centre + QPoint(half, 0));
+        };
+        auto [a, b] = fingers(steps.first());
+        QTest::touchEvent(m_viewer, screen).press(0, a, m_viewer).press(1, b, m_viewer);
+        // The recognizer takes the fingers' first move as the gesture's start.
+        QTest::touchEvent(m_viewer, screen).move(0, a, m_viewer).move(1, b, m_viewer);
+        for (int i = 1; i < steps.size(); ++i) {
+            std::tie(a, b) = fingers(steps[i]);
+            QTest::touchEvent(m_viewer, screen).move(0, a, m_viewer).move(1, b, m_viewer);
+        }
+        QVERIFY(m_viewer->isLiveZoomActive());
+        QCOMPARE(m_viewer->getZoomFactor(), zoom);
+        QTest::touchEvent(m_viewer, screen).release(0, a, m_viewer).release(1, b, m_viewer);
+    } else {
+        // Sent where the pointer is, over the page; the page view takes it from there.
+        QWidget *under = m_viewer->contentLabel();
+        const QPointF local(under->width() / 2.0, under->height() / 2.0);
+        const auto send = [&](Qt::NativeGestureType type, qreal value) {
+            QNativeGestureEvent event(type, pad, 2, local, local, under->mapToGlobal(local), value, QPointF());
+            QApplication::sendEvent(under, &event);
+            return event.isAccepted();
+        };
+        QVERIFY(send(Qt::BeginNativeGesture, 0));
+        for (qreal step : steps)
+            QVERIFY(send(Qt::ZoomNativeGesture, step));
+        QVERIFY(m_viewer->isLiveZoomActive());
+        QVERIFY(m_viewer->zoomIndicatorLabel()->isVisible());
+        QCOMPARE(m_viewer->getZoomFactor(), zoom);
+        QVERIFY(send(Qt::EndNativeGesture, 0));
+    }
+
+    // The gesture's end rescales the page at once and hides the indicator.
+    QVERIFY(!m_viewer->isLiveZoomActive());
+    QVERIFY(!m_viewer->zoomIndicatorLabel()->isVisible());
+    QCOMPARE(m_viewer->getZoomFactor(), zoom);
+    QCOMPARE(m_viewer->contentLabel()->width(), int(std::floor(float(zoom) * 60 / 100.0f)));
+    if (zoom != startZoom) {
+        QVERIFY(!zoomed.isEmpty());
+        QCOMPARE(zoomed.last().at(0).toInt(), zoom);
+    }
+    for (const QList<QVariant> &args : std::as_const(zoomed))
+        QVERIFY(args.at(0).toInt() >= 30 && args.at(0).toInt() <= 500);
 }
 
 void TestViewer::continuousModeKeepsThePlace()
@@ -432,6 +611,7 @@ void TestViewer::secondTurnPastTheEndOpensTheNeighbour()
     QSignalSpy previousComic(m_viewer, &Viewer::openPreviousComic);
     m_viewer->next();
     QTRY_COMPARE(m_viewer->notificationText(), QStringLiteral("Last page!"));
+    QVERIFY(m_viewer->notificationsLabelWidget()->isVisible());
     QVERIFY(nextComic.isEmpty());
     m_viewer->next();
     QTRY_COMPARE(nextComic.size(), 1);
@@ -483,12 +663,7 @@ void TestViewer::pageLabelText()
 
 void TestViewer::goToFlowSlidesFromTheBottomEdge()
 {
-    // As large as the screen allows, so the pointer can reach the bottom edge.
-    const QSize screen = m_viewer->screen()->geometry().size();
-    const int w = std::min(1000, screen.width());
-    const int h = std::min(800, screen.height());
-    m_viewer->move(m_viewer->screen()->geometry().topLeft());
-    m_viewer->resize(w, h);
+    const auto [w, h] = placeAtScreenCorner();
     QVERIFY(openAt(m_twenty, 6));
     GoToFlowWidget *flow = m_viewer->goToFlowWidget();
     QVERIFY(!m_viewer->goToFlowIsVisible());
@@ -515,6 +690,52 @@ void TestViewer::goToFlowSlidesFromTheBottomEdge()
     // Its page requests reach the pipeline.
     emit flow->goToPage(11);
     QVERIFY(waitForPage(11));
+}
+
+void TestViewer::goToFlowFollowsTheRealPointer()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("the real pointer lives on the virtual X server");
+    QVERIFY2(realPointer().x() >= 0, "xdotool cannot read the pointer");
+    const auto [w, h] = placeAtScreenCorner();
+    QVERIFY(openAt(m_twenty, 6));
+    QTRY_COMPARE(m_viewer->mapToGlobal(QPoint(0, 0)), m_viewer->screen()->geometry().topLeft());
+    const qreal dpr = m_viewer->screen()->devicePixelRatio();
+    const auto device = [&](QPoint inViewer) { return (QPointF(m_viewer->mapToGlobal(inViewer)) * dpr).toPoint(); };
+    GoToFlowWidget *flow = m_viewer->goToFlowWidget();
+    const int x = (w - flow->width()) / 2;
+    const int top = h - flow->height();
+
+    // Left of the flow when it finishes sliding in: the pointer is moved 10 pixels inside it.
+    QVERIFY(moveRealPointer(device(QPoint(5, h / 2))));
+    QTRY_COMPARE(realPointer(), device(QPoint(5, h / 2)));
+    m_viewer->goToFlowSwitch();
+    QTRY_COMPARE(flow->pos(), QPoint(x, top));
+    const QPoint warped(x + 10, h / 2 > top ? h / 2 : top + 10);
+    QTRY_COMPARE(realPointer(), device(warped));
+    QTest::qWait(100); // the warp's own motion must not send the flow away
+    QVERIFY(m_viewer->goToFlowIsVisible());
+    m_viewer->goToFlowSwitch();
+    QTRY_VERIFY(!m_viewer->goToFlowIsVisible());
+
+    // The pointer brought to the bottom edge inside the flow's band slides it in, and stays put.
+    QVERIFY(moveRealPointer(device(QPoint(w / 2, h / 2))));
+    QTRY_COMPARE(realPointer(), device(QPoint(w / 2, h / 2)));
+    QVERIFY(moveRealPointer(device(QPoint(w / 2, h - 5))));
+    QTRY_VERIFY(m_viewer->goToFlowIsVisible());
+    QTRY_COMPARE(flow->pos(), QPoint(x, top));
+    QTest::qWait(100);
+    QCOMPARE(realPointer(), device(QPoint(w / 2, h - 5)));
+
+    // Moving above the flow sends it away; the bottom edge outside its band does not bring it back.
+    QVERIFY(moveRealPointer(device(QPoint(w / 2, top - 20))));
+    QTRY_VERIFY(!m_viewer->goToFlowIsVisible());
+    if (x > 10) {
+        QVERIFY(moveRealPointer(device(QPoint(x / 2, h - 5))));
+        QTRY_COMPARE(realPointer(), device(QPoint(x / 2, h - 5)));
+        QTest::qWait(200);
+        QVERIFY(!m_viewer->goToFlowIsVisible());
+    }
 }
 
 void TestViewer::translatorSlidesToTheNearerSide()
@@ -787,6 +1008,102 @@ void TestViewer::screenshots()
     QVERIFY(message.save(QDir(dir).filePath(QStringLiteral("viewer-message.png"))));
     QCOMPARE(m_viewer->messageLabelWidget()->text(), QStringLiteral("Press 'O' to open comic."));
     m_settings->remove("BACKGROUND_COLOR_10");
+}
+
+void TestViewer::glassAndMessageShots()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("screenshots are taken under the virtual X server");
+    ViewerThemes themes;
+    m_settings->remove("BACKGROUND_COLOR_10");
+
+    // A page whose pixels tell where they are: red is x, green twice y.
+    QImage gradient(200, 100, QImage::Format_RGB32);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            gradient.setPixel(x, y, qRgb(x, 2 * y, 128));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(gradient.save(&buffer, "PNG"));
+    const QString comic = makeComic(m_dir.path(), QStringLiteral("gradient"), {{QStringLiteral("page.png"), png}});
+    m_settings->setValue("FITMODE", 1); // shown 400 x 200, twice the page's size
+    m_viewer->open(comic, 0);
+    QTRY_VERIFY(m_viewer->currentPagePixmap() && m_viewer->currentPagePixmap()->size() == QSize(200, 100));
+
+    MagnifyingGlass *glass = m_viewer->magnifyingGlassWidget();
+    glass->setCircular(false);
+    glass->reset(); // 350 x 175 sampling 175 x 87 view pixels: twice the page's size on screen
+    QCursor::setPos(m_viewer->mapToGlobal(QPoint(200, 150))); // the middle of the view, so nothing is eased
+    m_viewer->showMagnifyingGlass();
+    QTRY_VERIFY(glass->isVisible());
+    // Centred on the pointer, give or take a pixel of the window's placement.
+    QTRY_VERIFY((glass->geometry().center() - QPoint(199, 149)).manhattanLength() <= 2);
+    const QImage shot = ViewerThemes::shoot(m_viewer, QStringLiteral("viewer-glass-gradient"));
+    const qreal dpr = shot.devicePixelRatio();
+    const auto shown = [&](QPoint inGlass) {
+        return shot.pixel((QPointF(glass->mapTo(m_viewer, inGlass)) * dpr).toPoint());
+    };
+    // The page's own pixels around its middle (100, 50), one glass pixel being a quarter of a page pixel.
+    const QList<std::pair<QPoint, QPointF>> samples{
+        {{175, 87}, {100, 50}}, {{275, 87}, {125, 50}}, {{75, 87}, {75, 50}},
+        {{175, 127}, {100, 60}}, {{175, 27}, {100, 35}}};
+    for (const auto &[inGlass, onPage] : samples) {
+        const QRgb pixel = shown(inGlass);
+        QVERIFY2(std::abs(qRed(pixel) - onPage.x()) <= 3 && std::abs(qGreen(pixel) - 2 * onPage.y()) <= 6 &&
+                     qBlue(pixel) == 128,
+                 qPrintable(QStringLiteral("glass (%1, %2) shows %3, %4").arg(inGlass.x()).arg(inGlass.y())
+                                .arg(qRed(pixel)).arg(qGreen(pixel))));
+    }
+    // Outside the loupe the page keeps its own scale: view (390, 100) is page (195, 25).
+    const QRgb plain = shot.pixel(QPoint(390, 100) * dpr);
+    QVERIFY(std::abs(qRed(plain) - 195) <= 2 && std::abs(qGreen(plain) - 50) <= 4);
+    m_viewer->hideMagnifyingGlass();
+
+    // With no comic the message is drawn in the theme's text colour on its background: every
+    // pixel of it is a blend of the two, the strongest mostly text. The third theme's text is
+    // tinted, so text of any other colour would blend off that line.
+    for (const QString &id : {QStringLiteral("builtin/light"), QStringLiteral("builtin/dark"),
+                              QStringLiteral("builtin/dark2")}) {
+        themes.use(id);
+        m_viewer->resetContent();
+        const QColor text = themes.current().viewer.defaultTextColor;
+        const QColor background = themes.current().viewer.defaultBackgroundColor;
+        const QImage message = ViewerThemes::shoot(m_viewer, QStringLiteral("viewer-message-") + id.section('/', 1))
+                                   .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(message.pixelColor(QPoint(5, 5) * dpr), background);
+        const QRect label(m_viewer->messageLabelWidget()->mapTo(m_viewer, QPoint(0, 0)) * dpr,
+                          m_viewer->messageLabelWidget()->size() * dpr);
+        int drawn = 0;
+        double strongest = 0;
+        for (int y = 0; y < message.height(); ++y) {
+            for (int x = 0; x < message.width(); ++x) {
+                const QColor pixel = message.pixelColor(x, y);
+                if (pixel == background)
+                    continue;
+                QVERIFY2(label.contains(x, y), qPrintable(id + QStringLiteral(": stray pixel at %1, %2").arg(x).arg(y)));
+                ++drawn;
+                double low = 2;
+                double high = -2;
+                for (const auto &[p, t, b] : {std::tuple{pixel.red(), text.red(), background.red()},
+                                              std::tuple{pixel.green(), text.green(), background.green()},
+                                              std::tuple{pixel.blue(), text.blue(), background.blue()}}) {
+                    if (std::abs(t - b) < 40)
+                        continue;
+                    const double alpha = double(p - b) / (t - b);
+                    low = std::min(low, alpha);
+                    high = std::max(high, alpha);
+                }
+                QVERIFY2(low >= -0.08 && high <= 1.08 && high - low <= 0.15,
+                         qPrintable(id + QStringLiteral(": %1 at %2, %3 is no blend of %4 and %5")
+                                             .arg(pixel.name(), QString::number(x), QString::number(y), text.name(),
+                                                  background.name())));
+                strongest = std::max(strongest, (low + high) / 2);
+            }
+        }
+        QVERIFY2(drawn > 30, qPrintable(id + QStringLiteral(": %1 text pixels").arg(drawn)));
+        QVERIFY2(strongest >= 0.6, qPrintable(id + QStringLiteral(": strongest %1").arg(strongest)));
+    }
 }
 
 QTEST_MAIN(TestViewer)

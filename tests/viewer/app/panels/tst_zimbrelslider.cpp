@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -18,6 +19,7 @@ private slots:
     void startsAtHundredWithItsLayout();
     void valuesStayInRange_data();
     void valuesStayInRange();
+    void mouseDragStopsAtTheEnds();
     void updateZoomRatioToTheSameValueIsSilent();
     void updateZoomRatioMovesLabelAndAnnouncesOnce();
     void resetFromTwoHundredFifty();
@@ -76,6 +78,39 @@ void TestZimbrelSlider::valuesStayInRange()
     QCOMPARE(slider.percentageLabel()->text(), QStringLiteral("%1%").arg(expected));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), expected);
+}
+
+void TestZimbrelSlider::mouseDragStopsAtTheEnds()
+{
+    ZimbrelSlider popup;
+    popup.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&popup));
+    QSlider *slider = popup.slider();
+    QSignalSpy spy(&popup, &ZimbrelSlider::zoomRatioChanged);
+    const int handle = slider->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, slider);
+    const int y = slider->height() / 2;
+    const auto handleAt = [&] {
+        return QPoint(QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), slider->value(),
+                                                      slider->width() - handle) + handle / 2, y);
+    };
+
+    // Dragged far past either end, the handle stops at 30 and at 500.
+    QTest::mousePress(slider, Qt::LeftButton, {}, handleAt());
+    QTest::mouseMove(slider, QPoint(-300, y));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(-300, y));
+    QCOMPARE(slider->value(), 30);
+    QCOMPARE(popup.percentageLabel()->text(), QStringLiteral("30%"));
+    QVERIFY(!spy.isEmpty());
+    QCOMPARE(spy.last().at(0).toInt(), 30);
+
+    QTest::mousePress(slider, Qt::LeftButton, {}, handleAt());
+    QTest::mouseMove(slider, QPoint(slider->width() + 300, y));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() + 300, y));
+    QCOMPARE(slider->value(), 500);
+    QCOMPARE(popup.percentageLabel()->text(), QStringLiteral("500%"));
+    QCOMPARE(spy.last().at(0).toInt(), 500);
+    for (const QList<QVariant> &args : std::as_const(spy))
+        QVERIFY(args.at(0).toInt() >= 30 && args.at(0).toInt() <= 500);
 }
 
 void TestZimbrelSlider::updateZoomRatioToTheSameValueIsSilent()
