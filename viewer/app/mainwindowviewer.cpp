@@ -309,32 +309,45 @@ void MainWindowViewer::processReset()
         disablePreviousNextComicActions();
 }
 
-void MainWindowViewer::fitToWidth()
+void MainWindowViewer::applyFitMode(int fitMode)
 {
-    Configuration::instance().setFitMode(1);
+    Configuration::instance().setFitMode(fitMode);
     m_viewer->setZoomFactor(100);
     m_viewer->updatePage();
+}
+
+QAction *MainWindowViewer::fitModeAction(int fitMode) const
+{
+    switch (fitMode) {
+    case 1:
+        return adjustWidthAction;
+    case 2:
+        return adjustHeightAction;
+    case 3:
+        return adjustToFullSizeAction;
+    default:
+        return fitToPageAction;
+    }
+}
+
+void MainWindowViewer::fitToWidth()
+{
+    applyFitMode(1);
 }
 
 void MainWindowViewer::fitToHeight()
 {
-    Configuration::instance().setFitMode(2);
-    m_viewer->setZoomFactor(100);
-    m_viewer->updatePage();
+    applyFitMode(2);
 }
 
 void MainWindowViewer::adjustToFullSizeSwitch()
 {
-    Configuration::instance().setFitMode(3);
-    m_viewer->setZoomFactor(100);
-    m_viewer->updatePage();
+    applyFitMode(3);
 }
 
 void MainWindowViewer::fitToPageSwitch()
 {
-    Configuration::instance().setFitMode(4);
-    m_viewer->setZoomFactor(100);
-    m_viewer->updatePage();
+    applyFitMode(4);
 }
 
 void MainWindowViewer::resetZoomLevel()
@@ -403,10 +416,14 @@ void MainWindowViewer::updatePrevNextComicActions(bool hasPrevious, bool hasNext
 
 void MainWindowViewer::doubleMangaPageSwitch()
 {
-    if (!isClient) {
+    if (isClient)
+        updateLibraryNeighbourActions();
+    else
         updatePrevNextComicActions(!previousComicPath.isEmpty(), !nextComicPath.isEmpty());
-        return;
-    }
+}
+
+void MainWindowViewer::updateLibraryNeighbourActions()
+{
     const qsizetype i = siblingComics.indexOf(currentComicDB);
     if (i >= 0)
         updatePrevNextComicActions(i > 0, i + 1 < siblingComics.size());
@@ -420,24 +437,7 @@ void MainWindowViewer::syncReadingModeActions(bool manga, bool continuous)
     // Checking the mode here only mirrors what the page view already does; through the
     // action's own connection it would also store the mode, which a library comic must not.
     QObject::disconnect(continuousScrollAct, &QAction::toggled, m_viewer, &Viewer::setContinuousScroll);
-    if (continuous) {
-        continuousScrollAct->setChecked(true);
-    } else {
-        switch (Configuration::instance().getFitMode()) {
-        case 1:
-            adjustWidthAction->setChecked(true);
-            break;
-        case 2:
-            adjustHeightAction->setChecked(true);
-            break;
-        case 3:
-            adjustToFullSizeAction->setChecked(true);
-            break;
-        default:
-            fitToPageAction->setChecked(true);
-            break;
-        }
-    }
+    (continuous ? continuousScrollAct : fitModeAction(Configuration::instance().getFitMode()))->setChecked(true);
     connect(continuousScrollAct, &QAction::toggled, m_viewer, &Viewer::setContinuousScroll);
     doubleMangaPageSwitch();
 }
@@ -563,15 +563,20 @@ void MainWindowViewer::openSiblingComic(QString pathFile)
     openComic(pathFile);
 }
 
-void MainWindowViewer::openComic(QString pathFile)
+void MainWindowViewer::prepareOpening(const QFileInfo &info, const QString &dialogFolder)
 {
-    const QFileInfo info(QDir::cleanPath(pathFile));
-    currentDirectory = info.absolutePath();
+    currentDirectory = dialogFolder;
     currentComicPath = info.absoluteFilePath();
-    findSiblingComics(currentDirectory, info.fileName());
+    findSiblingComics(info.absolutePath(), info.fileName());
     setWindowTitle(QStringLiteral("Zimbrel - ") + info.fileName());
     enableActions();
     applyStoredReadingModes();
+}
+
+void MainWindowViewer::openComic(QString pathFile)
+{
+    const QFileInfo info(QDir::cleanPath(pathFile));
+    prepareOpening(info, info.absolutePath());
     m_viewer->open(pathFile, -1);
     Configuration::instance().updateRecentFiles(currentComicPath);
     refreshRecentFilesActions();
@@ -580,12 +585,7 @@ void MainWindowViewer::openComic(QString pathFile)
 void MainWindowViewer::openFolderFromPath(QString pathDir)
 {
     const QFileInfo info(QDir::cleanPath(pathDir));
-    currentDirectory = info.absoluteFilePath();
-    currentComicPath = currentDirectory;
-    findSiblingComics(info.absolutePath(), info.fileName());
-    setWindowTitle(QStringLiteral("Zimbrel - ") + info.fileName());
-    enableActions();
-    applyStoredReadingModes();
+    prepareOpening(info, info.absoluteFilePath());
     m_viewer->open(pathDir, -1);
     Configuration::instance().updateRecentFiles(currentComicPath);
     refreshRecentFilesActions();
@@ -594,12 +594,7 @@ void MainWindowViewer::openFolderFromPath(QString pathDir)
 void MainWindowViewer::openFolderFromPath(QString pathFile, QString atFileName)
 {
     const QFileInfo info(QDir::cleanPath(pathFile));
-    currentDirectory = info.absoluteFilePath();
-    currentComicPath = currentDirectory;
-    findSiblingComics(info.absolutePath(), info.fileName());
-    setWindowTitle(QStringLiteral("Zimbrel - ") + info.fileName());
-    enableActions();
-    applyStoredReadingModes();
+    prepareOpening(info, info.absoluteFilePath());
 
     const QStringList images = naturallySorted(currentDirectory, Comic::supportedImageNameFilters());
     const auto at = std::find_if(images.cbegin(), images.cend(),
@@ -723,43 +718,36 @@ void MainWindowViewer::open(QString path, ComicDB &comic, QList<ComicDB> &siblin
     m_viewer->open(path, currentComicDB);
     enableActions();
 
-    const qsizetype i = siblingComics.indexOf(currentComicDB);
-    if (i >= 0)
-        updatePrevNextComicActions(i > 0, i + 1 < siblingComics.size());
-    else
-        updatePrevNextComicActions(false, !siblingComics.isEmpty());
+    updateLibraryNeighbourActions();
     m_optionsDialog->setFilters(currentComicDB.info.brightness, currentComicDB.info.contrast, currentComicDB.info.gamma);
+}
+
+bool MainWindowViewer::openLibrarySibling(int step)
+{
+    if (siblingComics.isEmpty() || !isClient)
+        return false;
+    sendComicUpdate();
+    const qsizetype i = siblingComics.indexOf(currentComicDB);
+    const qsizetype target = i + step;
+    if (i < 0 || target < 0 || target >= siblingComics.size())
+        return true;
+    // The list keeps the state just sent, so coming back opens it where it was left.
+    siblingComics[i] = currentComicDB;
+    currentComicDB = siblingComics.at(target);
+    open(currentDirectory + currentComicDB.path, currentComicDB, siblingComics);
+    return true;
 }
 
 void MainWindowViewer::openNextComic()
 {
-    if (!siblingComics.isEmpty() && isClient) {
-        sendComicUpdate();
-        const qsizetype i = siblingComics.indexOf(currentComicDB);
-        if (i < 0 || i + 1 >= siblingComics.size())
-            return;
-        // The list keeps the state just sent, so coming back opens it where it was left.
-        siblingComics[i] = currentComicDB;
-        currentComicDB = siblingComics.at(i + 1);
-        open(currentDirectory + currentComicDB.path, currentComicDB, siblingComics);
-    } else if (!nextComicPath.isEmpty()) {
+    if (!openLibrarySibling(1) && !nextComicPath.isEmpty())
         openComic(nextComicPath);
-    }
 }
 
 void MainWindowViewer::openPreviousComic()
 {
-    if (!siblingComics.isEmpty() && isClient) {
-        sendComicUpdate();
-        const qsizetype i = siblingComics.indexOf(currentComicDB);
-        if (i < 1)
-            return;
-        siblingComics[i] = currentComicDB;
-        currentComicDB = siblingComics.at(i - 1);
-        open(currentDirectory + currentComicDB.path, currentComicDB, siblingComics);
-    } else if (!previousComicPath.isEmpty()) {
+    if (!openLibrarySibling(-1) && !previousComicPath.isEmpty())
         openComic(previousComicPath);
-    }
 }
 
 void MainWindowViewer::openLeftComic()

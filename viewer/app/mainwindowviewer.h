@@ -16,6 +16,7 @@
 #include <vector>
 
 class EditShortcutsDialog;
+class QFileInfo;
 class HelpAboutDialog;
 class HttpVersionChecker;
 class OptionsDialog;
@@ -156,6 +157,13 @@ private:
     void sendComicUpdate();
     // Sends the open library comic's reading state and ends library-comic mode.
     void leaveLibraryComic();
+    // What every file or folder open does before the page display opens it.
+    void prepareOpening(const QFileInfo &info, const QString &dialogFolder);
+    // Reports the library comic and opens the one `step` places away; false when not a library comic.
+    bool openLibrarySibling(int step);
+    void updateLibraryNeighbourActions();
+    void applyFitMode(int fitMode);
+    QAction *fitModeAction(int fitMode) const;
 
     // Actions, tool bar and shortcuts (mainwindowvieweractions.cpp).
     void buildActions();

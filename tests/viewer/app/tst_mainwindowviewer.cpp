@@ -3,6 +3,7 @@
 // zip, a real window on a private X server.
 #include "comicfixtures.h"
 #include "configuration.h"
+#include "mainwindowfixtures.h"
 #include "mainwindowviewer.h"
 #include "panels/panelfixtures.h"
 #include "testsupport.h"
@@ -20,6 +21,7 @@
 #include <QToolBar>
 
 using namespace ComicFixtures;
+using namespace MainWindowFixtures;
 using Zimbrel::MainWindowViewer;
 
 namespace {
@@ -70,10 +72,8 @@ private slots:
     void newVersionQuestion();
 
 private:
-    void write(const char *key, const QVariant &value);
-    QVariant stored(const char *key);
     void openWindow();
-    bool waitLoaded(const std::function<void()> &open);
+    bool waitLoaded(const std::function<void()> &open) { return MainWindowFixtures::waitLoaded(*m_window, open); }
     QAction *action(const char *identifier) const;
     void drop(const QString &path);
 
@@ -130,9 +130,7 @@ void TestMainWindowViewer::cleanupTestCase()
 
 void TestMainWindowViewer::init()
 {
-    QFile::remove(Zimbrel::Configuration::settingsFilePath());
-    write("VERSION_CHECK_URL", QStringLiteral("http://127.0.0.1:9/version"));
-    write("LAST_VERSION_CHECK", QDate::currentDate());
+    freshSettings();
     m_told.clear();
     m_questions.clear();
     m_answer = QMessageBox::No;
@@ -145,17 +143,7 @@ void TestMainWindowViewer::cleanup()
     m_themes->use(QStringLiteral("builtin/light"));
 }
 
-void TestMainWindowViewer::write(const char *key, const QVariant &value)
-{
-    QSettings settings(Zimbrel::Configuration::settingsFilePath(), QSettings::IniFormat);
-    settings.setValue(QLatin1String(key), value);
-}
 
-QVariant TestMainWindowViewer::stored(const char *key)
-{
-    QSettings settings(Zimbrel::Configuration::settingsFilePath(), QSettings::IniFormat);
-    return settings.value(QLatin1String(key));
-}
 
 void TestMainWindowViewer::openWindow()
 {
@@ -170,20 +158,6 @@ void TestMainWindowViewer::openWindow()
     m_window->askFolder = [this](const QString &, const QString &) { return m_chosenFolder; };
 }
 
-bool TestMainWindowViewer::waitLoaded(const std::function<void()> &open)
-{
-    QSignalSpy loaded(m_window->viewer(), &Viewer::comicLoaded);
-    open();
-    if (loaded.isEmpty() && !loaded.wait(10000))
-        return false;
-    // The page itself comes a little after the count.
-    QElapsedTimer timer;
-    timer.start();
-    while (m_window->viewer()->currentPagePixmap() == nullptr && !m_window->viewer()->isContinuousScroll()
-           && timer.elapsed() < 10000)
-        QTest::qWait(20);
-    return m_window->viewer()->currentPagePixmap() != nullptr || m_window->viewer()->isContinuousScroll();
-}
 
 QAction *TestMainWindowViewer::action(const char *identifier) const
 {
@@ -266,7 +240,7 @@ void TestMainWindowViewer::folderHasNoNeighbours()
     QVERIFY(!action("OPEN_NEXT_COMIC_ACTION_Z")->isEnabled());
     m_window->openNextComic();
     QCOMPARE(m_window->openComicPath(), m_volumes + QStringLiteral("/Vol2"));
-    QCOMPARE(stored("recentFiles").toStringList().value(0), m_volumes + QStringLiteral("/Vol2"));
+    QCOMPARE(storedSetting("recentFiles").toStringList().value(0), m_volumes + QStringLiteral("/Vol2"));
 }
 
 // In manga mode the left-hand comic action opens the next comic: with a previous comic
@@ -338,14 +312,14 @@ void TestMainWindowViewer::openDialogs()
 // The same file twice keeps one entry, at the top; the slots show the file names.
 void TestMainWindowViewer::recentFiles()
 {
-    write("recentSize", 3);
+    writeSetting("recentSize", 3);
     openWindow();
     const QString b1 = m_row + QStringLiteral("/B1.cbz");
     const QString b2 = m_row + QStringLiteral("/b2.cbz");
     const QString b10 = m_row + QStringLiteral("/b10.cbz");
     for (const QString &path : {b1, b2, b1})
         QVERIFY(waitLoaded([&] { m_window->openComicFromPath(path); }));
-    QCOMPARE(stored("recentFiles").toStringList(), (QStringList{b1, b2}));
+    QCOMPARE(storedSetting("recentFiles").toStringList(), (QStringList{b1, b2}));
     const QList<QAction *> recent = m_window->recentActions();
     QCOMPARE(recent.size(), 3);
     QCOMPARE(recent.at(0)->text(), QStringLiteral("B1.cbz"));
@@ -355,7 +329,7 @@ void TestMainWindowViewer::recentFiles()
     // At most recentSize entries.
     for (const QString &path : {b10, m_volumes + QStringLiteral("/Vol1.cbz")})
         QVERIFY(waitLoaded([&] { m_window->openComicFromPath(path); }));
-    QCOMPARE(stored("recentFiles").toStringList(), (QStringList{m_volumes + QStringLiteral("/Vol1.cbz"), b10, b1}));
+    QCOMPARE(storedSetting("recentFiles").toStringList(), (QStringList{m_volumes + QStringLiteral("/Vol1.cbz"), b10, b1}));
 
     // A slot opens its entry; the latest is the first slot.
     QVERIFY(waitLoaded([&] { recent.at(2)->trigger(); }));
@@ -370,7 +344,7 @@ void TestMainWindowViewer::recentFiles()
     }
     QVERIFY(clear != nullptr);
     clear->trigger();
-    QVERIFY(!stored("recentFiles").isValid());
+    QVERIFY(!storedSetting("recentFiles").isValid());
     for (QAction *slot : recent)
         QVERIFY(!slot->isVisible());
     // With nothing recorded the latest comic names nothing and nothing happens.
@@ -394,7 +368,7 @@ void TestMainWindowViewer::missingRecentEntry()
     QCOMPARE(m_told.first().title, QStringLiteral("Not found"));
     QCOMPARE(m_told.first().text, QStringLiteral("Comic not found"));
     QVERIFY(!action("SAVE_IMAGE_ACTION_Z")->isEnabled());
-    QCOMPARE(stored("recentFiles").toStringList(), (QStringList{m_row + QStringLiteral("/B1.cbz"), gone}));
+    QCOMPARE(storedSetting("recentFiles").toStringList(), (QStringList{m_row + QStringLiteral("/B1.cbz"), gone}));
     m_window->openComicFromRecentAction(nullptr);
     QCOMPARE(m_told.size(), 1);
 }
@@ -402,7 +376,7 @@ void TestMainWindowViewer::missingRecentEntry()
 // Pages 4 and 5 on screen (0-based 3 and 4) are saved as one picture named after both.
 void TestMainWindowViewer::savePageNames()
 {
-    write("DOUBLE_PAGE", true);
+    writeSetting("DOUBLE_PAGE", true);
     openWindow();
     QVERIFY(waitLoaded([&] { m_window->openComicFromPath(m_myComic); }));
     m_window->viewer()->goTo(3);
@@ -428,7 +402,7 @@ void TestMainWindowViewer::savePageNames()
     QCOMPARE(reader.read().size(), m_window->viewer()->currentPagePixmap()->size());
     QVERIFY(m_told.isEmpty());
     QVERIFY(m_questions.isEmpty());
-    QCOMPARE(stored("SAVE_RENDERED_PAGE_DIRECTORY").toString(), out.path());
+    QCOMPARE(storedSetting("SAVE_RENDERED_PAGE_DIRECTORY").toString(), out.path());
 
     // The next save starts where the last one went; a cancel writes nothing.
     m_chosenFolder.clear();
@@ -471,7 +445,7 @@ void TestMainWindowViewer::saveOverwriteAndFailure()
 // The unaltered bytes of each page on screen, each named after its page and its own format.
 void TestMainWindowViewer::extractPages()
 {
-    write("DOUBLE_PAGE", true);
+    writeSetting("DOUBLE_PAGE", true);
     openWindow();
     QVERIFY(waitLoaded([&] { m_window->openComicFromPath(m_myComic); }));
     m_window->viewer()->goTo(3);
@@ -488,7 +462,7 @@ void TestMainWindowViewer::extractPages()
     QFile five(out.filePath(QStringLiteral("My Comic-5.png")));
     QVERIFY(five.open(QIODevice::ReadOnly));
     QCOMPARE(five.readAll(), pageImage(5, "PNG"));
-    QCOMPARE(stored("EXTRACT_PAGE_DIRECTORY").toString(), out.path());
+    QCOMPARE(storedSetting("EXTRACT_PAGE_DIRECTORY").toString(), out.path());
 }
 
 void TestMainWindowViewer::extractOverwriteAndFailures()
@@ -530,7 +504,7 @@ void TestMainWindowViewer::extractOverwriteAndFailures()
 // Escape cancels one mode at a time: glass, translator, flow, full screen; then nothing.
 void TestMainWindowViewer::escapeChain()
 {
-    write("ESCAPE_KEY_BEHAVIOR", 1);
+    writeSetting("ESCAPE_KEY_BEHAVIOR", 1);
     openWindow();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -576,14 +550,14 @@ void TestMainWindowViewer::escapeChain()
 
 void TestMainWindowViewer::escapeCloses()
 {
-    write("ESCAPE_KEY_BEHAVIOR", 0);
+    writeSetting("ESCAPE_KEY_BEHAVIOR", 0);
     openWindow();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_window->toggleFullScreen();
     action("CLOSE_ACTION_Z")->trigger();
     QVERIFY(!m_window->isVisible());
-    QVERIFY(stored("GEOMETRY").isValid());
+    QVERIFY(storedSetting("GEOMETRY").isValid());
 }
 
 void TestMainWindowViewer::fullScreenAndToolBar()
@@ -598,23 +572,23 @@ void TestMainWindowViewer::fullScreenAndToolBar()
     QVERIFY(m_window->isFullScreenMode());
     QVERIFY(!m_window->toolBar()->isVisible());
     QVERIFY(!m_window->areToolBarsVisible());
-    QCOMPARE(stored("FULLSCREEN").toBool(), true);
+    QCOMPARE(storedSetting("FULLSCREEN").toBool(), true);
 
     m_window->toggleFullScreen();
     QTRY_VERIFY(!m_window->isFullScreen());
     QVERIFY(m_window->toolBar()->isVisible());
-    QCOMPARE(stored("FULLSCREEN").toBool(), false);
+    QCOMPARE(storedSetting("FULLSCREEN").toBool(), false);
 
     // Toggling is remembered at once; hiding by code is not.
     m_window->toggleToolBars();
     QVERIFY(!m_window->toolBar()->isVisible());
-    QCOMPARE(stored("SHOW_TOOLBARS").toBool(), false);
+    QCOMPARE(storedSetting("SHOW_TOOLBARS").toBool(), false);
     m_window->toggleToolBars();
     QVERIFY(m_window->toolBar()->isVisible());
-    QCOMPARE(stored("SHOW_TOOLBARS").toBool(), true);
+    QCOMPARE(storedSetting("SHOW_TOOLBARS").toBool(), true);
     m_window->hideToolBars();
     QVERIFY(!m_window->areToolBarsVisible());
-    QCOMPARE(stored("SHOW_TOOLBARS").toBool(), true);
+    QCOMPARE(storedSetting("SHOW_TOOLBARS").toBool(), true);
     m_window->showToolBars();
 
     // Hidden on purpose, the tool bar stays hidden after full screen.
@@ -627,8 +601,8 @@ void TestMainWindowViewer::fullScreenAndToolBar()
 
 void TestMainWindowViewer::startInFullScreen()
 {
-    write("FULLSCREEN", true);
-    write("SHOW_TOOLBARS", true);
+    writeSetting("FULLSCREEN", true);
+    writeSetting("SHOW_TOOLBARS", true);
     openWindow();
     QTRY_VERIFY(m_window->isFullScreen());
     QVERIFY(!m_window->areToolBarsVisible());
@@ -678,7 +652,7 @@ void TestMainWindowViewer::geometryOffScreenComesBack()
     {
         QMainWindow far;
         far.setGeometry(30000, 30000, 400, 300);
-        write("GEOMETRY", far.saveGeometry());
+        writeSetting("GEOMETRY", far.saveGeometry());
     }
     openWindow();
     QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().intersects(m_window->frameGeometry()));
@@ -710,7 +684,7 @@ void TestMainWindowViewer::doubleClick()
 {
     QFETCH(int, mouseMode);
     QFETCH(bool, toggles);
-    write("MOUSE_MODE", mouseMode);
+    writeSetting("MOUSE_MODE", mouseMode);
     openWindow();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -728,7 +702,7 @@ void TestMainWindowViewer::dropImageOpensItsFolder()
     // p1, p2, p10: the dropped image is the third.
     QTRY_COMPARE(m_window->viewer()->getCurrentPageNumber(), 2);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Zimbrel - images"));
-    QVERIFY(!stored("recentFiles").isValid());
+    QVERIFY(!storedSetting("recentFiles").isValid());
 }
 
 void TestMainWindowViewer::dropComicOpensIt()
@@ -762,28 +736,28 @@ void TestMainWindowViewer::newVersionQuestion()
             socket->disconnectFromHost();
         });
     });
-    write("VERSION_CHECK_URL", QStringLiteral("http://127.0.0.1:%1/version.txt").arg(stub.serverPort()));
-    write("LAST_VERSION_CHECK", QDate::currentDate().addDays(-1));
+    writeSetting("VERSION_CHECK_URL", QStringLiteral("http://127.0.0.1:%1/version.txt").arg(stub.serverPort()));
+    writeSetting("LAST_VERSION_CHECK", QDate::currentDate().addDays(-1));
     openWindow();
-    QCOMPARE(stored("LAST_VERSION_CHECK").toDate(), QDate::currentDate());
+    QCOMPARE(storedSetting("LAST_VERSION_CHECK").toDate(), QDate::currentDate());
     int asked = 0;
     m_window->askNewVersion = [&asked] {
         ++asked;
         return int(QMessageBox::Ignore);
     };
     QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 10000);
-    QCOMPARE(stored("NUM_DAYS_BETWEEN_VERSION_CHECKS").toInt(), 14);
+    QCOMPARE(storedSetting("NUM_DAYS_BETWEEN_VERSION_CHECKS").toInt(), 14);
 
     m_window->askNewVersion = [] { return int(QMessageBox::No); };
     m_window->newVersion();
-    QCOMPARE(stored("NUM_DAYS_BETWEEN_VERSION_CHECKS").toInt(), 1);
+    QCOMPARE(storedSetting("NUM_DAYS_BETWEEN_VERSION_CHECKS").toInt(), 1);
     m_window->askNewVersion = [] { return int(QMessageBox::Cancel); };
     m_window->newVersion();
-    QCOMPARE(stored("NUM_DAYS_BETWEEN_VERSION_CHECKS").toInt(), 1);
+    QCOMPARE(storedSetting("NUM_DAYS_BETWEEN_VERSION_CHECKS").toInt(), 1);
 
     // Checked today: no second fetch.
     m_window.reset();
-    write("NUM_DAYS_BETWEEN_VERSION_CHECKS", 1);
+    writeSetting("NUM_DAYS_BETWEEN_VERSION_CHECKS", 1);
     openWindow();
     asked = 0;
     m_window->askNewVersion = [&asked] {

@@ -3,6 +3,7 @@
 // here, over the real local socket. What the window reports is read back with sqlite3.
 #include "comicfixtures.h"
 #include "configuration.h"
+#include "mainwindowfixtures.h"
 #include "mainwindowviewer.h"
 #include "optionsdialog.h"
 #include "panels/panelfixtures.h"
@@ -25,6 +26,7 @@
 #include <memory>
 
 using namespace ComicFixtures;
+using namespace MainWindowFixtures;
 using Zimbrel::MainWindowViewer;
 using Zimbrel::OpenComicSource;
 
@@ -71,12 +73,10 @@ private:
     bool startLibrary();
     void stopLibrary();
     void openWindow();
-    bool waitLoaded(const std::function<void()> &open);
+    bool waitLoaded(const std::function<void()> &open) { return MainWindowFixtures::waitLoaded(*m_window, open); }
     bool openLibraryComic(const QString &path, OpenComicSource source = {OpenComicSource::Folder, 33});
     QString state(const QString &path, const QString &columns);
     bool waitForState(const QString &path, const QString &columns, const QString &expected, QString *last);
-    void write(const char *key, const QVariant &value);
-    QVariant stored(const char *key);
     QList<qulonglong> siblingIds() const;
     QAction *action(const char *identifier) const;
 
@@ -148,9 +148,7 @@ void TestMainWindowViewerLibrary::cleanupTestCase()
 
 void TestMainWindowViewerLibrary::init()
 {
-    QFile::remove(Zimbrel::Configuration::settingsFilePath());
-    write("VERSION_CHECK_URL", QStringLiteral("http://127.0.0.1:9/version"));
-    write("LAST_VERSION_CHECK", QDate::currentDate());
+    freshSettings();
     m_told.clear();
 }
 
@@ -205,14 +203,6 @@ void TestMainWindowViewerLibrary::openWindow()
     m_window->askQuestion = [](const QString &, const QString &) { return QMessageBox::No; };
 }
 
-bool TestMainWindowViewerLibrary::waitLoaded(const std::function<void()> &open)
-{
-    QSignalSpy loaded(m_window->viewer(), &Viewer::comicLoaded);
-    open();
-    if (loaded.isEmpty() && !loaded.wait(10000))
-        return false;
-    return QTest::qWaitFor([this] { return m_window->viewer()->currentPagePixmap() != nullptr || m_window->viewer()->isContinuousScroll(); }, 10000);
-}
 
 bool TestMainWindowViewerLibrary::openLibraryComic(const QString &path, OpenComicSource source)
 {
@@ -240,17 +230,7 @@ bool TestMainWindowViewerLibrary::waitForState(const QString &path, const QStrin
     return false;
 }
 
-void TestMainWindowViewerLibrary::write(const char *key, const QVariant &value)
-{
-    QSettings settings(Zimbrel::Configuration::settingsFilePath(), QSettings::IniFormat);
-    settings.setValue(QLatin1String(key), value);
-}
 
-QVariant TestMainWindowViewerLibrary::stored(const char *key)
-{
-    QSettings settings(Zimbrel::Configuration::settingsFilePath(), QSettings::IniFormat);
-    return settings.value(QLatin1String(key));
-}
 
 QList<qulonglong> TestMainWindowViewerLibrary::siblingIds() const
 {
@@ -269,9 +249,9 @@ QAction *TestMainWindowViewerLibrary::action(const char *identifier) const
 void TestMainWindowViewerLibrary::connectionError()
 {
     QVERIFY(!m_library);
-    write("BRIGHTNESS", 30);
-    write("CONTRAST", 120);
-    write("GAMMA", 90);
+    writeSetting("BRIGHTNESS", 30);
+    writeSetting("CONTRAST", 120);
+    writeSetting("GAMMA", 90);
     openWindow();
     m_window->open(m_root, qlonglong(m_ids.value(QStringLiteral("/Series/Issue 2.cbz"))), 1, {OpenComicSource::Folder, 33});
     QCOMPARE(m_told.size(), 1);
@@ -283,9 +263,9 @@ void TestMainWindowViewerLibrary::connectionError()
     QVERIFY(!action("GO_TO_PAGE_ACTION_Z")->isEnabled());
     QVERIFY(!action("OPEN_NEXT_COMIC_ACTION_Z")->isEnabled());
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Zimbrel"));
-    QCOMPARE(stored("BRIGHTNESS").toInt(), 30);
-    QCOMPARE(stored("CONTRAST").toInt(), 120);
-    QCOMPARE(stored("GAMMA").toInt(), 90);
+    QCOMPARE(storedSetting("BRIGHTNESS").toInt(), 30);
+    QCOMPARE(storedSetting("CONTRAST").toInt(), 120);
+    QCOMPARE(storedSetting("GAMMA").toInt(), 90);
     QCOMPARE(m_window->optionsDialog()->brightnessS->getValue(), 30);
 }
 
@@ -306,7 +286,7 @@ void TestMainWindowViewerLibrary::openFromFolder()
     QVERIFY(action("OPEN_NEXT_COMIC_ACTION_Z")->isEnabled());
     QVERIFY(action("SAVE_IMAGE_ACTION_Z")->isEnabled());
     // A library comic is not a recent file.
-    QVERIFY(!stored("recentFiles").isValid());
+    QVERIFY(!storedSetting("recentFiles").isValid());
 
     QVERIFY(waitLoaded([&] { m_window->openPreviousComic(); }));
     QCOMPARE(m_window->libraryComic().id, m_ids.value(QStringLiteral("/Series/Issue 1.cbz")));
@@ -421,22 +401,22 @@ void TestMainWindowViewerLibrary::typeSetsTheModes()
     sqlite(m_database, QStringLiteral("UPDATE comic_info SET type = %1 WHERE id = (SELECT comicInfoId FROM comic WHERE id = %2)")
                            .arg(type)
                            .arg(m_ids.value(path)));
-    write("DOUBLE_MANGA_PAGE", false);
-    write("CONTINUOUS_SCROLL", false);
+    writeSetting("DOUBLE_MANGA_PAGE", false);
+    writeSetting("CONTINUOUS_SCROLL", false);
     openWindow();
     QVERIFY(openLibraryComic(path));
     QCOMPARE(m_window->viewer()->getIsMangaMode(), manga);
     QCOMPARE(m_window->viewer()->isContinuousScroll(), continuous);
     QCOMPARE(action("DOUBLE_MANGA_PAGE_ACTION_Z")->isChecked(), manga);
     QCOMPARE(m_window->continuousScrollAction()->isChecked(), continuous);
-    QCOMPARE(stored("DOUBLE_MANGA_PAGE").toBool(), false);
-    QCOMPARE(stored("CONTINUOUS_SCROLL").toBool(), false);
+    QCOMPARE(storedSetting("DOUBLE_MANGA_PAGE").toBool(), false);
+    QCOMPARE(storedSetting("CONTINUOUS_SCROLL").toBool(), false);
 
     QVERIFY(waitLoaded([&] { m_window->openComicFromPath(m_plainComic); }));
     QVERIFY(!m_window->viewer()->getIsMangaMode());
     QVERIFY(!m_window->viewer()->isContinuousScroll());
     QVERIFY(!m_window->continuousScrollAction()->isChecked());
-    QCOMPARE(stored("CONTINUOUS_SCROLL").toBool(), false);
+    QCOMPARE(storedSetting("CONTINUOUS_SCROLL").toBool(), false);
     sqlite(m_database, QStringLiteral("UPDATE comic_info SET type = 0 WHERE id = (SELECT comicInfoId FROM comic WHERE id = %1)")
                            .arg(m_ids.value(path)));
 }
@@ -457,7 +437,7 @@ void TestMainWindowViewerLibrary::openingSomethingElseSendsFirst()
     QFETCH(QString, how);
     QVERIFY(startLibrary());
     const QString plainFolder = m_imageFolder;
-    write("recentFiles", QStringList{plainFolder});
+    writeSetting("recentFiles", QStringList{plainFolder});
     openWindow();
     const QString path = QStringLiteral("/Series/Issue 1.cbz");
     QVERIFY(openLibraryComic(path));

@@ -3,6 +3,7 @@
 // takes each theme's colours and the page is drawn in the central area.
 #include "comicfixtures.h"
 #include "configuration.h"
+#include "mainwindowfixtures.h"
 #include "mainwindowviewer.h"
 #include "panels/panelfixtures.h"
 #include "viewer.h"
@@ -86,10 +87,7 @@ void TestMainWindowViewerShots::initTestCase()
     QVERIFY2(makeArchive(m_comic, Packer::ZipStored,
                          {{QStringLiteral("p1.png"), solidPage()}, {QStringLiteral("p2.png"), solidPage()}}, &error),
              qPrintable(error));
-    QFile::remove(Zimbrel::Configuration::settingsFilePath());
-    QSettings settings(Zimbrel::Configuration::settingsFilePath(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("VERSION_CHECK_URL"), QStringLiteral("http://127.0.0.1:9/version"));
-    settings.setValue(QStringLiteral("LAST_VERSION_CHECK"), QDate::currentDate());
+    MainWindowFixtures::freshSettings();
 }
 
 void TestMainWindowViewerShots::cleanupTestCase()
@@ -104,10 +102,7 @@ void TestMainWindowViewerShots::windowInBothThemes()
     window.resize(1400, 900);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QSignalSpy loaded(window.viewer(), &Viewer::comicLoaded);
-    window.openComicFromPath(m_comic);
-    QVERIFY(loaded.wait(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(window.viewer()->currentPagePixmap() != nullptr, 10000);
+    QVERIFY(MainWindowFixtures::waitLoaded(window, [&] { window.openComicFromPath(m_comic); }));
     QTest::qWait(200);
 
     QRgb bars[2] = {};
