@@ -8,7 +8,6 @@
 #include "panels/panelfixtures.h"
 #include "viewer.h"
 
-#include <QBuffer>
 #include <QHash>
 #include <QSettings>
 #include <QSignalSpy>
@@ -22,17 +21,6 @@ using Zimbrel::MainWindowViewer;
 namespace {
 
 const QColor pageColour(200, 30, 40);
-
-QByteArray solidPage()
-{
-    QImage image(600, 900, QImage::Format_RGB32);
-    image.fill(pageColour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // The colour most pixels of the area have: a bar's background, whatever its buttons show.
 QRgb commonest(const QImage &image, const QRect &area)
@@ -85,7 +73,7 @@ void TestMainWindowViewerShots::initTestCase()
     m_comic = m_dir.filePath(QStringLiteral("shots/Red Pages.cbz"));
     QString error;
     QVERIFY2(makeArchive(m_comic, Packer::ZipStored,
-                         {{QStringLiteral("p1.png"), solidPage()}, {QStringLiteral("p2.png"), solidPage()}}, &error),
+                         {{QStringLiteral("p1.png"), pageBytes(pageColour, QSize(600, 900))}, {QStringLiteral("p2.png"), pageBytes(pageColour, QSize(600, 900))}}, &error),
              qPrintable(error));
     MainWindowFixtures::freshSettings();
 }
