@@ -12,7 +12,6 @@
 #include "whatsnewdialog.h"
 #include "zimbrelconstants.h"
 #include "zimbrellocalclient.h"
-#include "zimbrelslider.h"
 
 #include <QAction>
 #include <QBuffer>
