@@ -1,5 +1,9 @@
 #include "testsupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -33,4 +37,42 @@ QString TestSupport::binDir()
 {
     const QByteArray dir = qgetenv("ZIMBREL_BIN_DIR");
     return dir.isEmpty() ? QString() : QString::fromLocal8Bit(dir);
+}
+
+bool TestSupport::makeTranslation(const QString &qmPath, const QString &language, const QString &context,
+                                  const QList<QPair<QString, QString>> &messages, QString *error)
+{
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    QString lrelease = QLibraryInfo::path(QLibraryInfo::BinariesPath) + QStringLiteral("/lrelease");
+    if (!QFileInfo(lrelease).isExecutable())
+        lrelease = QStandardPaths::findExecutable(QStringLiteral("lrelease"));
+    if (lrelease.isEmpty())
+        return fail(QStringLiteral("lrelease not found (package qt6-l10n-tools)"));
+
+    const auto escaped = [](const QString &text) { return text.toHtmlEscaped(); };
+    QString ts = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+                                "<TS version=\"2.1\" language=\"%1\">\n<context>\n<name>%2</name>\n")
+                     .arg(escaped(language), escaped(context));
+    for (const auto &[source, translation] : messages)
+        ts += QStringLiteral("<message>\n<source>%1</source>\n<translation>%2</translation>\n</message>\n")
+                  .arg(escaped(source), escaped(translation));
+    ts += QStringLiteral("</context>\n</TS>\n");
+
+    if (!QDir().mkpath(QFileInfo(qmPath).absolutePath()))
+        return fail(QStringLiteral("cannot make the folder of ") + qmPath);
+    const QString tsPath = qmPath + QStringLiteral(".ts");
+    QFile file(tsPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ts.toUtf8()) < 0 || !file.flush())
+        return fail(QStringLiteral("cannot write ") + tsPath);
+    file.close();
+    QByteArray out;
+    const int code = run(lrelease, { QStringLiteral("-silent"), tsPath, QStringLiteral("-qm"), qmPath }, {}, &out);
+    QFile::remove(tsPath);
+    if (code != 0 || !QFileInfo::exists(qmPath))
+        return fail(QStringLiteral("lrelease failed: ") + QString::fromLocal8Bit(out));
+    return true;
 }

@@ -2,6 +2,8 @@
 #define TESTSUPPORT_H
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,11 @@ bool haveProgram(const QString &program);
 
 // The folder holding the built programs (and utils/7z.so).
 QString binDir();
+
+// A real translation file made by Qt's lrelease from (source, translation) pairs of one
+// context; false (with `error` filled) when lrelease is missing or fails.
+bool makeTranslation(const QString &qmPath, const QString &language, const QString &context,
+                     const QList<QPair<QString, QString>> &messages, QString *error = nullptr);
 
 }
 

@@ -4,16 +4,15 @@
 #include "themeeditordialog.h"
 #include "configuration.h"
 #include "thememanager.h"
+#include "translations.h"
 #include "zimbrel3dflowconfigwidget.h"
 #include "zimbrelsettingswidget.h"
 #include "zimbrelspinsliderwidget.h"
 
 #include <QCheckBox>
-#include <QCollator>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,7 +25,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 namespace {
 QGroupBox *group(const QString &title, const QList<QWidget *> &widgets, QWidget *parent)
@@ -67,9 +65,8 @@ OptionsDialog::OptionsDialog(QWidget *parent)
 
     languageCombo = new QComboBox(general);
     languageCombo->addItem(tr("System default"), QString());
-    for (const QString &code : availableLanguages(QStringLiteral("zimbrel"))) {
-        languageCombo->addItem(QStringLiteral("%1 (%2)").arg(QLocale(code).nativeLanguageName(), code), code);
-    }
+    for (const auto &[code, name] : availableLanguages(QStringLiteral("zimbrel")))
+        languageCombo->addItem(QStringLiteral("%1 (%2)").arg(name, code), code);
     auto *languageBox = new QGroupBox(tr("Language"), general);
     auto *languageLayout = new QHBoxLayout(languageBox);
     languageLayout->addWidget(new QLabel(tr("Application language"), languageBox));
@@ -222,26 +219,6 @@ OptionsDialog::OptionsDialog(QWidget *parent)
     });
 
     watchTheme(this);
-}
-
-QStringList OptionsDialog::availableLanguages(const QString &prefix)
-{
-    QStringList codes;
-    const QStringList folders = {QStringLiteral(":/languages"),
-                                 QCoreApplication::applicationDirPath() + QStringLiteral("/languages")};
-    const QString pattern = prefix + QStringLiteral("_*.qm");
-    for (const QString &folder : folders) {
-        for (const QString &file : QDir(folder).entryList({pattern}, QDir::Files)) {
-            const QString code = file.mid(prefix.size() + 1).chopped(3);
-            if (!code.isEmpty() && !codes.contains(code))
-                codes << code;
-        }
-    }
-    QCollator collator;
-    std::sort(codes.begin(), codes.end(), [&collator](const QString &a, const QString &b) {
-        return collator.compare(QLocale(a).nativeLanguageName(), QLocale(b).nativeLanguageName()) < 0;
-    });
-    return codes;
 }
 
 QSettings *OptionsDialog::configurationSettings() const

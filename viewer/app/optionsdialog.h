@@ -36,9 +36,6 @@ public:
     // Returns an empty path when cancelled.
     std::function<QString()> askFolder;
 
-    // Language codes that have a "<prefix>_<code>.qm" translation, ordered by display name.
-    static QStringList availableLanguages(const QString &prefix);
-
     QLineEdit *pathEdit;
     QPushButton *pathFindButton;
     QComboBox *languageCombo;
