@@ -5,6 +5,7 @@
 #include "testsupport.h"
 #include "viewerlink.h"
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,7 +26,14 @@
 
 namespace {
 
-// The folders one run sees as its own.
+int freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// The folders one run sees as its own. The window checks for a new version when it is built:
+// the check is pointed at a closed port here, so it never leaves this machine.
 class Sandbox
 {
 public:
@@ -33,6 +41,9 @@ public:
     {
         for (const char *sub : { "home", "config", "data", "cache", "tmp" })
             QDir().mkpath(m_dir.filePath(QLatin1String(sub)));
+        QDir().mkpath(appLocalData());
+        QSettings(settingsFile(), QSettings::IniFormat)
+            .setValue("VERSION_CHECK_URL", QStringLiteral("http://127.0.0.1:%1/version.txt").arg(freePort()));
     }
     bool isValid() const { return m_dir.isValid(); }
     QString path(const QString &sub) const { return m_dir.filePath(sub); }
@@ -106,16 +117,15 @@ public:
         return true;
     }
 
-    // The first visible X window of the process whose title matches `name` (any when empty).
-    QString waitForWindow(const QString &name = QString(), int timeoutMs = 30000)
+    // The first visible X window of the process with this title.
+    QString waitForWindow(const QString &name, int timeoutMs = 30000)
     {
         QElapsedTimer timer;
         timer.start();
-        QStringList arguments = { QStringLiteral("search"), QStringLiteral("--onlyvisible") };
-        if (name.isEmpty())
-            arguments << QStringLiteral("--pid") << QString::number(m_process.processId());
-        else
-            arguments << QStringLiteral("--name") << QLatin1Char('^') + name + QLatin1Char('$'); // titles without pattern characters
+        // Titles hold no pattern characters.
+        const QStringList arguments = { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--pid"), QString::number(m_process.processId()),
+                                        QStringLiteral("--name"), QLatin1Char('^') + name + QLatin1Char('$') };
         while (timer.elapsed() < timeoutMs && m_process.state() == QProcess::Running) {
             const QString found = xdotool(arguments).section(QLatin1Char('\n'), 0, 0);
             if (!found.isEmpty())
@@ -180,12 +190,6 @@ QString sqlite(const QString &database, const QString &sql)
     return QString::fromUtf8(out).trimmed();
 }
 
-int freePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
 // The program in a folder of its own, beside whatever the case puts there (or leaves out):
 // a hard link where the file system allows one, else a copy.
 QString placeProgram(const QString &program, const QString &folder)
@@ -219,7 +223,8 @@ private:
     {
         if (!run.started())
             return -100;
-        const QString window = run.waitForWindow();
+        // By its title: a first start also shows the what's-new dialog.
+        const QString window = run.waitForWindow(QStringLiteral("Zimbrel"));
         if (window.isEmpty())
             return -101;
         if (page && !run.waitForLine(QStringLiteral("first page shown")))
@@ -249,8 +254,9 @@ private slots:
         }
     }
 
-    // A first start writes the keys the settings object fills in when the window loads it, and
-    // the window's geometry when it closes: nothing else.
+    // A first start writes the keys the settings object fills in when the window loads it, the
+    // day of the version check made while the window is built, and the window's geometry when it
+    // closes: nothing else beside the check's address, which this test put there.
     void freshSettingsFile()
     {
         Sandbox sandbox;
@@ -263,8 +269,9 @@ private slots:
         const QSet<QString> loaded = { "PATH", "GO_TO_FLOW_SIZE", "MAG_GLASS_SIZE", "MAG_GLASS_ZOOM",
                                        "MAG_GLASS_CIRCULAR", "MAG_GLASS_RING", "MAG_GLASS_EDGE_EASE", "FLOW_TYPE",
                                        "FULLSCREEN", "DOUBLE_PAGE", "SHOW_TOOLBARS", "QUICK_NAVI_MODE" };
-        const QSet<QString> atClose = { "GEOMETRY" };
-        QCOMPARE(found, loaded | atClose);
+        const QSet<QString> others = { "LAST_VERSION_CHECK", "GEOMETRY", "VERSION_CHECK_URL" };
+        QCOMPARE(found, loaded | others);
+        QCOMPARE(settings.value("LAST_VERSION_CHECK").toDate(), QDate::currentDate());
         QCOMPARE(settings.value("PATH").toString(), QStringLiteral("."));
         QCOMPARE(settings.value("GO_TO_FLOW_SIZE").toSize(), QSize(126, 200));
         QCOMPARE(settings.value("MAG_GLASS_SIZE").toSize(), QSize(350, 175));
@@ -325,8 +332,8 @@ private slots:
         QVERIFY(run.output().contains(QStringLiteral("File or directory to open.")));
         // The library launcher's options stay out of the help.
         QVERIFY(!run.output().contains(QStringLiteral("comicId")));
-        // No window was built: building it writes the settings file, and it logs.
-        QVERIFY(!QFileInfo::exists(sandbox.settingsFile()));
+        // No window was built: building it fills the settings file, and it logs.
+        QCOMPARE(QSettings(sandbox.settingsFile(), QSettings::IniFormat).allKeys(), QStringList{ "VERSION_CHECK_URL" });
         QVERIFY(!QFileInfo::exists(sandbox.logFile()));
     }
 
@@ -334,7 +341,6 @@ private slots:
     void logRotation()
     {
         Sandbox sandbox;
-        QVERIFY(QDir().mkpath(sandbox.appLocalData()));
         const auto write = [](const QString &path, const QByteArray &bytes) {
             QFile file(path);
             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -500,7 +506,6 @@ private slots:
                                                   language, QStringLiteral("QObject"),
                                                   { { QStringLiteral("7z lib not found"), title } }, &error),
                      qPrintable(error));
-            QDir().mkpath(sandbox.appLocalData());
             QSettings(sandbox.settingsFile(), QSettings::IniFormat).setValue("UI_LANGUAGE", language);
         }
 
