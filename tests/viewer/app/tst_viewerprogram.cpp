@@ -4,6 +4,7 @@
 // shows (xdotool) and, for library comics, the real console library program and its database.
 #include "testsupport.h"
 #include "viewerlink.h"
+#include "zimbrelversion.h"
 
 #include <QDate>
 #include <QDir>
@@ -33,7 +34,8 @@ int freePort()
 }
 
 // The folders one run sees as its own. The window checks for a new version when it is built:
-// the check is pointed at a closed port here, so it never leaves this machine.
+// the check is pointed at a closed port here, so it never leaves this machine. The what's-new
+// dialog of a first start is taken as seen, so the window is the program's only one.
 class Sandbox
 {
 public:
@@ -44,6 +46,8 @@ public:
         QDir().mkpath(appLocalData());
         QSettings(settingsFile(), QSettings::IniFormat)
             .setValue("VERSION_CHECK_URL", QStringLiteral("http://127.0.0.1:%1/version.txt").arg(freePort()));
+        QSettings(path(QStringLiteral("data/Zimbrel/ZimbrelCommon.ini")), QSettings::IniFormat)
+            .setValue("LAST_VERSION_INSTALLED", Zimbrel::version());
     }
     bool isValid() const { return m_dir.isValid(); }
     QString path(const QString &sub) const { return m_dir.filePath(sub); }
@@ -117,15 +121,16 @@ public:
         return true;
     }
 
-    // The first visible X window of the process with this title.
-    QString waitForWindow(const QString &name, int timeoutMs = 30000)
+    // The first visible X window of the process, with this title when one is given.
+    QString waitForWindow(const QString &name = QString(), int timeoutMs = 30000)
     {
         QElapsedTimer timer;
         timer.start();
+        QStringList arguments = { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--pid"), QString::number(m_process.processId()) };
         // Titles hold no pattern characters.
-        const QStringList arguments = { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--pid"), QString::number(m_process.processId()),
-                                        QStringLiteral("--name"), QLatin1Char('^') + name + QLatin1Char('$') };
+        if (!name.isEmpty())
+            arguments << QStringLiteral("--name") << QLatin1Char('^') + name + QLatin1Char('$');
         while (timer.elapsed() < timeoutMs && m_process.state() == QProcess::Running) {
             const QString found = xdotool(arguments).section(QLatin1Char('\n'), 0, 0);
             if (!found.isEmpty())
@@ -223,8 +228,7 @@ private:
     {
         if (!run.started())
             return -100;
-        // By its title: a first start also shows the what's-new dialog.
-        const QString window = run.waitForWindow(QStringLiteral("Zimbrel"));
+        const QString window = run.waitForWindow();
         if (window.isEmpty())
             return -101;
         if (page && !run.waitForLine(QStringLiteral("first page shown")))
@@ -254,9 +258,16 @@ private slots:
         }
     }
 
-    // A first start writes the keys the settings object fills in when the window loads it, the
-    // day of the version check made while the window is built, and the window's geometry when it
-    // closes: nothing else beside the check's address, which this test put there.
+    // What a first start leaves in "Zimbrel.ini", and who wrote it:
+    // - the twelve keys the settings object fills in when the window loads it;
+    // - the options dialog, restored while the window is built: the page flow's Classic preset
+    //   (FLOW_TYPE_GL, its eleven parameters and PERFORMANCE, as the flow options store a preset
+    //   when none is stored) and the two image levels whose controls move from their start
+    //   value to the default (CONTRAST, GAMMA; brightness stays at 0 and is not written);
+    // - LAST_VERSION_CHECK, the day of the version check made while the window is built;
+    // - GEOMETRY, when the window closes;
+    // - VERSION_CHECK_URL, put there by this test.
+    // Nothing else: no shortcuts, no appearance group, no recent files, no fit mode.
     void freshSettingsFile()
     {
         Sandbox sandbox;
@@ -269,8 +280,15 @@ private slots:
         const QSet<QString> loaded = { "PATH", "GO_TO_FLOW_SIZE", "MAG_GLASS_SIZE", "MAG_GLASS_ZOOM",
                                        "MAG_GLASS_CIRCULAR", "MAG_GLASS_RING", "MAG_GLASS_EDGE_EASE", "FLOW_TYPE",
                                        "FULLSCREEN", "DOUBLE_PAGE", "SHOW_TOOLBARS", "QUICK_NAVI_MODE" };
+        const QSet<QString> options = { "FLOW_TYPE_GL", "X_ROTATION", "Y_POSITION", "COVER_DISTANCE", "CENTRAL_DISTANCE",
+                                        "ZOOM_LEVEL", "Y_COVER_OFFSET", "Z_COVER_OFFSET", "COVER_ROTATION",
+                                        "FADE_OUT_DIST", "LIGHT_STRENGTH", "MAX_ANGLE", "PERFORMANCE", "CONTRAST", "GAMMA" };
         const QSet<QString> others = { "LAST_VERSION_CHECK", "GEOMETRY", "VERSION_CHECK_URL" };
-        QCOMPARE(found, loaded | others);
+        QCOMPARE(found, loaded | options | others);
+        QCOMPARE(settings.value("FLOW_TYPE_GL").toInt(), 0);
+        QCOMPARE(settings.value("PERFORMANCE").toInt(), 1);
+        QCOMPARE(settings.value("CONTRAST").toInt(), 100);
+        QCOMPARE(settings.value("GAMMA").toInt(), 100);
         QCOMPARE(settings.value("LAST_VERSION_CHECK").toDate(), QDate::currentDate());
         QCOMPARE(settings.value("PATH").toString(), QStringLiteral("."));
         QCOMPARE(settings.value("GO_TO_FLOW_SIZE").toSize(), QSize(126, 200));
@@ -326,12 +344,13 @@ private slots:
         Run run(program(), { QStringLiteral("--loglevel=") + level, m_first }, sandbox);
         QVERIFY(run.started());
         QCOMPARE(run.finish(), 2);
-        QVERIFY2(run.output().contains(QStringLiteral("Set log level. Valid values: trace, info, debug, warn, error.")),
+        // The help, as the parser wraps it.
+        const QString help = run.output().simplified();
+        QVERIFY2(help.contains(QStringLiteral("--loglevel <loglevel> Set log level. Valid values: trace, info, debug, warn, error.")),
                  qPrintable(run.output()));
-        QVERIFY(run.output().contains(QStringLiteral("[File|Directory]")));
-        QVERIFY(run.output().contains(QStringLiteral("File or directory to open.")));
+        QVERIFY(help.contains(QStringLiteral("[File|Directory] File or directory to open.")));
         // The library launcher's options stay out of the help.
-        QVERIFY(!run.output().contains(QStringLiteral("comicId")));
+        QVERIFY(!help.contains(QStringLiteral("comicId")));
         // No window was built: building it fills the settings file, and it logs.
         QCOMPARE(QSettings(sandbox.settingsFile(), QSettings::IniFormat).allKeys(), QStringList{ "VERSION_CHECK_URL" });
         QVERIFY(!QFileInfo::exists(sandbox.logFile()));
@@ -429,6 +448,10 @@ private slots:
         const QString database = root + QStringLiteral("/.zimbrellibrary/library.zdb");
         const QString comicId = sqlite(database, QStringLiteral("SELECT id FROM comic WHERE path = '/Series/Issue 2.cbz'"));
         QVERIFY(comicId.toULongLong() != 0);
+        const QString opened = QStringLiteral("SELECT ci.lastTimeOpened IS NOT NULL FROM comic c JOIN comic_info ci "
+                                              "ON c.comicInfoId = ci.id WHERE c.id = %1")
+                                   .arg(comicId);
+        QCOMPARE(sqlite(database, opened), QStringLiteral("0"));
         QString listId;
         if (fromList) {
             listId = sqlite(database, QStringLiteral("INSERT INTO reading_list (name, ordering) VALUES ('Picks', 0);"
@@ -471,9 +494,7 @@ private slots:
         QString state;
         timer.restart();
         while (timer.elapsed() < 10000) {
-            state = sqlite(database, QStringLiteral("SELECT ci.hasBeenOpened FROM comic c JOIN comic_info ci "
-                                                    "ON c.comicInfoId = ci.id WHERE c.id = %1")
-                                         .arg(comicId));
+            state = sqlite(database, opened);
             if (state == QLatin1String("1"))
                 break;
             QTest::qWait(100);
