@@ -1,8 +1,8 @@
 // The real viewer program from process start to its first page on screen, for a 100-page cbz:
 // each run is a new process with settings folders of its own. Times are taken here from the
 // start request to the line the program logs once the first page has been painted, and from the
-// program's own figure in that line (counted from the start of main). Offscreen by default; set
-// QT_QPA_PLATFORM (and DISPLAY) to measure on a real X server.
+// program's own figure in that line (counted from the start of main). The program draws on a
+// private Xvfb (Mesa's software GL) started here, or on $DISPLAY when that is set.
 #include "comicfixtures.h"
 #include "testsupport.h"
 
@@ -54,8 +54,7 @@ Times runOnce(const QString &program, const QString &comic, const QString &folde
     env.insert("XDG_DATA_HOME", folder + "/data");
     env.insert("XDG_CACHE_HOME", folder + "/cache");
     env.insert("TMPDIR", folder + "/tmp");
-    if (!env.contains("QT_QPA_PLATFORM"))
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QPA_PLATFORM", "xcb");
 
     QProcess process;
     process.setProcessEnvironment(env);
@@ -95,9 +94,50 @@ double median(std::vector<double> values)
 
 }
 
+// A virtual X server of our own, so runs never share a display with anything else.
+class Xvfb
+{
+public:
+    bool start()
+    {
+        m_process.start("Xvfb", { "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset" });
+        if (!m_process.waitForStarted())
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (m_display.isEmpty() && timer.elapsed() < 10000 && m_process.state() == QProcess::Running) {
+            m_process.waitForReadyRead(100);
+            m_output += m_process.readAllStandardOutput();
+            if (m_output.contains('\n'))
+                m_display = ":" + QString::fromLatin1(m_output).trimmed();
+        }
+        return !m_display.isEmpty();
+    }
+    ~Xvfb()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    QString m_display;
+};
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    Xvfb xvfb;
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        if (!xvfb.start()) {
+            std::printf("could not start Xvfb\n");
+            return 1;
+        }
+        qputenv("DISPLAY", xvfb.display().toLocal8Bit());
+        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    }
     const QString program = QCoreApplication::applicationDirPath() + "/Zimbrel";
     QTemporaryDir dir;
     QList<ComicFixtures::Entry> entries;
@@ -122,8 +162,8 @@ int main(int argc, char **argv)
         page.push_back(t.page);
         ownPage.push_back(t.ownPage);
     }
-    std::printf("viewer start-up, 100-page cbz of 1600x2400 JPEG pages, %zu of %d runs, platform %s\n", page.size(),
-                runs, qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ? qgetenv("QT_QPA_PLATFORM").constData() : "offscreen");
+    std::printf("viewer start-up, 100-page cbz of 1600x2400 JPEG pages, %zu of %d runs, X display %s\n", page.size(),
+                runs, qgetenv("DISPLAY").constData());
     std::printf("  process start to window shown:     %7.1f ms (median; min %.1f)\n", median(window),
                 window.empty() ? -1 : *std::min_element(window.begin(), window.end()));
     std::printf("  process start to first page shown: %7.1f ms (median; min %.1f, max %.1f)\n", median(page),
