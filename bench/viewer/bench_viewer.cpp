@@ -142,29 +142,11 @@ void lanczos(const QString &dir)
     }
 }
 
-QByteArray jpegPage(int page, QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(qRgb((page * 37) % 256, 120, 200));
-    QRandomGenerator random(page);
-    for (int y = 0; y < size.height(); y += 4)
-        for (int x = 0; x < size.width(); x += 4)
-            image.setPixel(x, y, random.generate() | 0xff000000u);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 85);
-    return bytes;
-}
-
 QString makeComic(const QString &dir, const QString &name, int pages, QSize size, qint64 *bytes = nullptr)
 {
-    QList<ComicFixtures::Entry> entries;
-    const QByteArray sample = jpegPage(0, size);
-    for (int i = 0; i < pages; ++i)
-        entries.append({QStringLiteral("page_%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')), i < 8 ? jpegPage(i, size) : sample});
+    const QList<ComicFixtures::Entry> entries = ComicFixtures::scanLikePages(pages, size);
     if (bytes)
-        *bytes = qint64(sample.size()) * pages;
+        *bytes = qint64(entries.constLast().data.size()) * pages;
     const QString path = dir + "/" + name + ".cbz";
     QString error;
     if (!ComicFixtures::makeArchive(path, ComicFixtures::Packer::ZipStored, entries, &error))

@@ -6,14 +6,11 @@
 #include "comicfixtures.h"
 #include "testsupport.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -22,21 +19,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray jpegPage(int seed, QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(seed * 37 % 360, 120, 200));
-    QRandomGenerator random(seed);
-    for (int y = 0; y < size.height(); y += 4)
-        for (int x = 0; x < size.width(); x += 4)
-            image.setPixel(x, y, random.generate() | 0xff000000u);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 85);
-    return bytes;
-}
 
 struct Times {
     double window = -1;   // start request to "window shown"
@@ -140,14 +122,10 @@ int main(int argc, char **argv)
     }
     const QString program = QCoreApplication::applicationDirPath() + "/Zimbrel";
     QTemporaryDir dir;
-    QList<ComicFixtures::Entry> entries;
-    const QSize size(1600, 2400);
-    const QByteArray sample = jpegPage(0, size);
-    for (int i = 0; i < 100; ++i)
-        entries.append({ QStringLiteral("page_%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')), i < 8 ? jpegPage(i, size) : sample });
     const QString comic = dir.filePath("hundred.cbz");
     QString error;
-    if (!ComicFixtures::makeArchive(comic, ComicFixtures::Packer::ZipStored, entries, &error)) {
+    if (!ComicFixtures::makeArchive(comic, ComicFixtures::Packer::ZipStored,
+                                    ComicFixtures::scanLikePages(100, QSize(1600, 2400)), &error)) {
         std::printf("could not make the comic: %s\n", qPrintable(error));
         return 1;
     }

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -50,6 +51,30 @@ QByteArray ComicFixtures::pageImage(int number, const char *format, int width, i
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format, 90);
     return bytes;
+}
+
+QByteArray ComicFixtures::scanLikePage(int seed, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(qRgb((seed * 37) % 256, 120, 200));
+    QRandomGenerator random(seed);
+    for (int y = 0; y < size.height(); y += 4)
+        for (int x = 0; x < size.width(); x += 4)
+            image.setPixel(x, y, random.generate() | 0xff000000u);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return bytes;
+}
+
+QList<ComicFixtures::Entry> ComicFixtures::scanLikePages(int count, QSize size)
+{
+    QList<Entry> entries;
+    const QByteArray sample = scanLikePage(0, size);
+    for (int i = 0; i < count; ++i)
+        entries.append({QStringLiteral("page_%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')), i < 8 ? scanLikePage(i, size) : sample});
+    return entries;
 }
 
 QList<ComicFixtures::Entry> ComicFixtures::numberedPages(int count, const QString &pattern, int digits)

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,12 @@ QByteArray pageImage(int number, const char *format = "JPG", int width = 60, int
 
 // `count` entries "page_001.jpg" ... holding pageImage(1) ...
 QList<Entry> numberedPages(int count, const QString &pattern = QStringLiteral("page_%1.jpg"), int digits = 3);
+
+// A page of a scan's size and cost to decode: a colour with random speckles on every fourth
+// pixel of every fourth row, JPEG at quality 85; distinct for every seed.
+QByteArray scanLikePage(int seed, QSize size);
+// `count` entries "page_001.jpg" ...: eight distinct scan-like pages, then copies of one more.
+QList<Entry> scanLikePages(int count, QSize size);
 
 // Packs `entries`, in the given order where the tool keeps it, into `archivePath`.
 bool makeArchive(const QString &archivePath, Packer packer, const QList<Entry> &entries, QString *error = nullptr);

@@ -39,6 +39,14 @@ QString TestSupport::binDir()
     return dir.isEmpty() ? QString() : QString::fromLocal8Bit(dir);
 }
 
+QString TestSupport::sqlite(const QString &database, const QString &sql)
+{
+    QByteArray out;
+    if (run(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), database, sql }, {}, &out) != 0)
+        return QStringLiteral("<sqlite3 failed>");
+    return QString::fromUtf8(out).trimmed();
+}
+
 bool TestSupport::makeTranslation(const QString &qmPath, const QString &language, const QString &context,
                                   const QList<QPair<QString, QString>> &messages, QString *error)
 {

@@ -20,6 +20,10 @@ bool haveProgram(const QString &program);
 // The folder holding the built programs (and utils/7z.so).
 QString binDir();
 
+// Runs `sql` through the sqlite3 program on `database`; its standard output, trimmed, or
+// "<sqlite3 failed>".
+QString sqlite(const QString &database, const QString &sql);
+
 // A real translation file made by Qt's lrelease from (source, translation) pairs of one
 // context; false (with `error` filled) when lrelease is missing or fails.
 bool makeTranslation(const QString &qmPath, const QString &language, const QString &context,

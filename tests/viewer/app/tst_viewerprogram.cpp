@@ -2,6 +2,7 @@
 // with a home, XDG folders and temporary folder of its own. What it did is read from its log
 // (debug lines on its standard error and in "zimbrel.log"), its settings file, the X windows it
 // shows (xdotool) and, for library comics, the real console library program and its database.
+#include "comicfixtures.h"
 #include "testsupport.h"
 #include "viewerlink.h"
 #include "zimbrelversion.h"
@@ -171,28 +172,10 @@ private:
     QString m_output;
 };
 
-bool makeCbz(const QString &path, int pages, int seed)
+bool makeCbz(const QString &path, int pages)
 {
-    QList<QString> names;
-    QTemporaryDir work;
-    for (int i = 0; i < pages; ++i) {
-        QImage image(60, 90, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv((i * 40 + seed * 17) % 360, 200, 220));
-        const QString name = QStringLiteral("page%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'));
-        if (!image.save(work.filePath(name), "JPEG"))
-            return false;
-        names << name;
-    }
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return TestSupport::run(QStringLiteral("zip"), QStringList{ QStringLiteral("-q"), path } + names, work.path()) == 0;
-}
-
-QString sqlite(const QString &database, const QString &sql)
-{
-    QByteArray out;
-    if (TestSupport::run(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), database, sql }, {}, &out) != 0)
-        return QStringLiteral("<sqlite3 failed>");
-    return QString::fromUtf8(out).trimmed();
+    return ComicFixtures::makeArchive(path, ComicFixtures::Packer::ZipDeflated, ComicFixtures::numberedPages(pages));
 }
 
 // The program in a folder of its own, beside whatever the case puts there (or leaves out):
@@ -247,8 +230,8 @@ private slots:
         QVERIFY(QFileInfo(program()).isExecutable());
         m_first = m_files.filePath(QStringLiteral("comics/first.cbz"));
         m_second = m_files.filePath(QStringLiteral("comics/second.cbz"));
-        QVERIFY(makeCbz(m_first, 3, 1));
-        QVERIFY(makeCbz(m_second, 3, 2));
+        QVERIFY(makeCbz(m_first, 3));
+        QVERIFY(makeCbz(m_second, 4));
         m_images = m_files.filePath(QStringLiteral("images"));
         QVERIFY(QDir().mkpath(m_images));
         for (int i = 0; i < 2; ++i) {
@@ -436,8 +419,8 @@ private slots:
         QFETCH(bool, fromList);
         Sandbox sandbox;
         const QString root = sandbox.path(QStringLiteral("library"));
-        QVERIFY(makeCbz(root + QStringLiteral("/Series/Issue 1.cbz"), 3, 3));
-        QVERIFY(makeCbz(root + QStringLiteral("/Series/Issue 2.cbz"), 4, 4));
+        QVERIFY(makeCbz(root + QStringLiteral("/Series/Issue 1.cbz"), 3));
+        QVERIFY(makeCbz(root + QStringLiteral("/Series/Issue 2.cbz"), 4));
         {
             QProcess create;
             create.setProcessEnvironment(sandbox.environment());
@@ -446,15 +429,15 @@ private slots:
             QCOMPARE(create.exitCode(), 0);
         }
         const QString database = root + QStringLiteral("/.zimbrellibrary/library.zdb");
-        const QString comicId = sqlite(database, QStringLiteral("SELECT id FROM comic WHERE path = '/Series/Issue 2.cbz'"));
+        const QString comicId = TestSupport::sqlite(database, QStringLiteral("SELECT id FROM comic WHERE path = '/Series/Issue 2.cbz'"));
         QVERIFY(comicId.toULongLong() != 0);
         const QString opened = QStringLiteral("SELECT ci.lastTimeOpened IS NOT NULL FROM comic c JOIN comic_info ci "
                                               "ON c.comicInfoId = ci.id WHERE c.id = %1")
                                    .arg(comicId);
-        QCOMPARE(sqlite(database, opened), QStringLiteral("0"));
+        QCOMPARE(TestSupport::sqlite(database, opened), QStringLiteral("0"));
         QString listId;
         if (fromList) {
-            listId = sqlite(database, QStringLiteral("INSERT INTO reading_list (name, ordering) VALUES ('Picks', 0);"
+            listId = TestSupport::sqlite(database, QStringLiteral("INSERT INTO reading_list (name, ordering) VALUES ('Picks', 0);"
                                                      "INSERT INTO comic_reading_list VALUES (last_insert_rowid(), %1, 0);"
                                                      "SELECT max(id) FROM reading_list;")
                                           .arg(comicId));
@@ -494,7 +477,7 @@ private slots:
         QString state;
         timer.restart();
         while (timer.elapsed() < 10000) {
-            state = sqlite(database, opened);
+            state = TestSupport::sqlite(database, opened);
             if (state == QLatin1String("1"))
                 break;
             QTest::qWait(100);
