@@ -339,6 +339,26 @@ private slots:
         QVERIFY(!QFileInfo::exists(sandbox.logFile()));
     }
 
+    // The parser's own options end the program before anything is built.
+    void helpAndVersion_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("printed");
+        QTest::addRow("help") << "--help" << "[File|Directory] File or directory to open.";
+        QTest::addRow("version") << "--version" << QStringLiteral("Zimbrel %1").arg(Zimbrel::version());
+    }
+    void helpAndVersion()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, printed);
+        Sandbox sandbox;
+        Run run(program(), { option, m_first }, sandbox);
+        QVERIFY(run.started());
+        QCOMPARE(run.finish(), 0);
+        QVERIFY2(run.output().simplified().contains(printed), qPrintable(run.output()));
+        QCOMPARE(QSettings(sandbox.settingsFile(), QSettings::IniFormat).allKeys(), QStringList{ "VERSION_CHECK_URL" });
+    }
+
     // A full log is moved aside before it passes 1 MiB; two old logs are kept.
     void logRotation()
     {
@@ -483,6 +503,26 @@ private slots:
             QTest::qWait(100);
         }
         QCOMPARE(state, QStringLiteral("1"));
+    }
+
+    // Ids that are not numbers count as 0; with no library running the request fails, the user
+    // is told, and the window still opens, empty.
+    void libraryNotRunning()
+    {
+        Sandbox sandbox;
+        const QString root = QFileInfo(m_first).absolutePath();
+        Run run(program(), { QStringLiteral("--loglevel=debug"), QStringLiteral("--comicId=five"),
+                             QStringLiteral("--libraryId=1"), root },
+                sandbox);
+        QVERIFY(run.started());
+        QVERIFY(run.waitForLine(QStringLiteral("opening comic 0 of library 1 (folder 33) at %1").arg(root)));
+        const QString box = run.waitForWindow(QStringLiteral("Connection Error"));
+        QVERIFY2(!box.isEmpty(), "the connection error is shown");
+        QVERIFY(run.pressKey(box, QStringLiteral("Return")));
+        QVERIFY(run.waitForLine(QStringLiteral("window shown")));
+        QVERIFY(run.errors().contains(QStringLiteral("open: \"\"\n")));
+        QVERIFY(run.pressKey(run.waitForWindow(), QStringLiteral("Escape")));
+        QCOMPARE(run.finish(), 0);
     }
 
     // Without its archive library the program ends with code 700 after its critical box, which is
