@@ -6,12 +6,22 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QOpenGLContext>
 #include <QSettings>
 #include <QVBoxLayout>
 
 namespace {
 const QSize defaultImageSize(126, 200);
+
+bool openGLIsAvailable()
+{
+    static const bool available = [] {
+        QOpenGLContext context;
+        return context.create();
+    }();
+    return available;
 }
+} // namespace
 
 GoToFlowWidget::GoToFlowWidget(QWidget *parent)
     : QWidget(parent)
@@ -22,7 +32,11 @@ GoToFlowWidget::GoToFlowWidget(QWidget *parent)
     m_toolBar = new GoToFlowToolBar(this);
     setLayout(m_layout);
 
-    m_flow = new ZimbrelPageFlow3D(this, presetModern);
+    // Where the platform has no OpenGL (an offscreen or remote display), a GL widget in a
+    // window brings the window down at its first paint; the flow is then kept out of the
+    // window and the tool bar alone moves between pages.
+    const bool drawsFlow = openGLIsAvailable();
+    m_flow = new ZimbrelPageFlow3D(drawsFlow ? this : nullptr, presetModern);
     m_flow->setShowMarks(false);
 
     QSettings settings(Zimbrel::Configuration::settingsFilePath(), QSettings::IniFormat);
@@ -38,7 +52,8 @@ GoToFlowWidget::GoToFlowWidget(QWidget *parent)
     connect(m_toolBar, &GoToFlowToolBar::goToPage, this, &GoToFlowWidget::goToPage);
     connect(m_toolBar, &GoToFlowToolBar::setCenter, m_flow, &ZimbrelFlow3D::setCenterIndex);
 
-    m_layout->addWidget(m_flow);
+    if (drawsFlow)
+        m_layout->addWidget(m_flow);
     // The bar floats over the flow's bottom edge; resizeEvent keeps it there.
     m_toolBar->raise();
 
