@@ -7,70 +7,26 @@
 //   bench_viewerlink [comics in the folder] [rounds]
 #include "configuration.h"
 #include "mainwindowviewer.h"
+#include "libraryprogram.h"
+#include "linkbench.h"
 #include "testsupport.h"
 #include "viewer.h"
 #include "zimbrellocalclient.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
-#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
-#include <algorithm>
 #include <cstdio>
-
-namespace {
-
-void report(const char *what, QList<double> ms)
-{
-    if (ms.isEmpty())
-        return;
-    std::sort(ms.begin(), ms.end());
-    double sum = 0;
-    for (double v : ms)
-        sum += v;
-    std::printf("%-44s mean %7.3f ms  median %7.3f ms  p95 %7.3f ms  (%lld rounds)\n", what, sum / ms.size(),
-                ms.at(ms.size() / 2), ms.at(qMin<qsizetype>(ms.size() - 1, ms.size() * 95 / 100)), qlonglong(ms.size()));
-}
-
-// Each comic its own page, so that the library keeps one information row per comic.
-bool makeComics(const QString &folder, int count)
-{
-    QTemporaryDir work;
-    if (!QDir().mkpath(folder))
-        return false;
-    for (int i = 0; i < count; ++i) {
-        QImage image(40, 60, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv((i * 7) % 360, 200, 100 + i % 150));
-        image.setPixel(i % 40, (i / 40) % 60, qRgb(0, 0, 0));
-        if (!image.save(work.filePath(QStringLiteral("page01.png")), "PNG"))
-            return false;
-        const QString file = folder + QStringLiteral("/Issue %1.cbz").arg(i + 1);
-        if (TestSupport::run(QStringLiteral("zip"), {QStringLiteral("-q"), file, QStringLiteral("page01.png")}, work.path()) != 0)
-            return false;
-        QFile::remove(work.filePath(QStringLiteral("page01.png")));
-    }
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
-        const QString folder = home.path() + QLatin1Char('/') + QString::fromLatin1(name).toLower();
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv(name, folder.toLocal8Bit());
-    }
+    LinkBench::usePrivateHome(home);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -82,7 +38,7 @@ int main(int argc, char **argv)
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/ZimbrelLibraryServer");
     const QString root = home.path() + QStringLiteral("/library");
 
-    if (!makeComics(root + QStringLiteral("/Series"), comics)
+    if (!LinkBench::makeComics(root + QStringLiteral("/Series"), comics)
         || TestSupport::run(program, {QStringLiteral("create-library"), QStringLiteral("bench"), root}, {}, nullptr, 600000) != 0) {
         std::fprintf(stderr, "could not make the library\n");
         return 1;
@@ -93,34 +49,16 @@ int main(int argc, char **argv)
                      &ids);
     const qlonglong firstId = ids.trimmed().toLongLong();
 
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    QProcess library;
-    library.setProgram(program);
-    library.setArguments({QStringLiteral("start"), QStringLiteral("--port"), QString::number(port)});
-    library.setStandardOutputFile(QProcess::nullDevice());
-    library.setStandardErrorFile(QProcess::nullDevice());
-    library.start();
-    if (!library.waitForStarted())
-        return 1;
-    QElapsedTimer ready;
-    ready.start();
-    bool answered = false;
-    while (!answered && ready.elapsed() < 60000) {
+    TestSupport::LibraryProgram library;
+    const bool answered = library.start(program, [&] {
         ZimbrelLocalClient client;
         ComicDB comic;
         comic.id = qulonglong(firstId);
         QList<ComicDB> siblings;
-        answered = client.requestComicInfo(1, comic, siblings, {});
-        if (!answered)
-            QThread::msleep(100);
-    }
+        return client.requestComicInfo(1, comic, siblings, {});
+    }, QProcess::SeparateChannels);
     if (!answered) {
         std::fprintf(stderr, "the library did not answer\n");
-        library.kill();
-        library.waitForFinished();
         return 1;
     }
 
@@ -166,14 +104,9 @@ int main(int argc, char **argv)
         // Each report is a database write in the library; let them not pile up.
         QThread::msleep(5);
     }
-    report("open by ids (request, start of the open)", opens);
-    report("open by ids, until the page count is known", loads);
-    report("next comic (report, then open)", nexts);
+    LinkBench::report("open by ids (request, start of the open)", opens);
+    LinkBench::report("open by ids, until the page count is known", loads);
+    LinkBench::report("next comic (report, then open)", nexts);
 
-    library.terminate();
-    if (!library.waitForFinished(30000)) {
-        library.kill();
-        library.waitForFinished();
-    }
     return 0;
 }

@@ -2,6 +2,7 @@
 // window, the real console library program serves a library scanned from cbz files made
 // here, over the real local socket. What the window reports is read back with sqlite3.
 #include "comicfixtures.h"
+#include "libraryprogram.h"
 #include "configuration.h"
 #include "mainwindowfixtures.h"
 #include "mainwindowviewer.h"
@@ -16,10 +17,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMimeData>
-#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,19 +31,7 @@ using Zimbrel::OpenComicSource;
 
 namespace {
 
-QString sqlite(const QString &database, const QString &sql)
-{
-    QByteArray out;
-    if (TestSupport::run(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), database, sql}, {}, &out) != 0)
-        return QStringLiteral("<sqlite3 failed>");
-    return QString::fromUtf8(out).trimmed();
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
+using TestSupport::sqlite;
 
 } // namespace
 
@@ -88,7 +75,7 @@ private:
     QString m_imageFolder;
     QHash<QString, qulonglong> m_ids;
     qulonglong m_listId = 0;
-    std::unique_ptr<QProcess> m_library;
+    TestSupport::LibraryProgram m_library;
     std::unique_ptr<MainWindowViewer> m_window;
     QList<QStringList> m_told;
 };
@@ -159,39 +146,19 @@ void TestMainWindowViewerLibrary::cleanup()
 
 bool TestMainWindowViewerLibrary::startLibrary()
 {
-    if (m_library)
-        return true;
-    m_library = std::make_unique<QProcess>();
-    m_library->setProgram(TestSupport::binDir() + QStringLiteral("/ZimbrelLibraryServer"));
-    m_library->setArguments({QStringLiteral("start"), QStringLiteral("--port"), QString::number(freePort())});
-    m_library->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_library->start();
-    if (!m_library->waitForStarted())
-        return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 60000 && m_library->state() == QProcess::Running) {
+    // Ready once it answers a request.
+    return m_library.start(TestSupport::binDir() + QStringLiteral("/ZimbrelLibraryServer"), [this] {
         ZimbrelLocalClient client;
         ComicDB comic;
         comic.id = m_ids.value(QStringLiteral("/Series/Issue 1.cbz"));
         QList<ComicDB> siblings;
-        if (client.requestComicInfo(1, comic, siblings, {}))
-            return true;
-        QTest::qWait(200);
-    }
-    return false;
+        return client.requestComicInfo(1, comic, siblings, {});
+    });
 }
 
 void TestMainWindowViewerLibrary::stopLibrary()
 {
-    if (!m_library)
-        return;
-    m_library->terminate();
-    if (!m_library->waitForFinished(30000)) {
-        m_library->kill();
-        m_library->waitForFinished();
-    }
-    m_library.reset();
+    m_library.stop();
 }
 
 void TestMainWindowViewerLibrary::openWindow()
@@ -248,7 +215,7 @@ QAction *TestMainWindowViewerLibrary::action(const char *identifier) const
 // No library: two tries, the box, nothing open, and the stored image levels untouched.
 void TestMainWindowViewerLibrary::connectionError()
 {
-    QVERIFY(!m_library);
+    QVERIFY(!m_library.isRunning());
     writeSetting("BRIGHTNESS", 30);
     writeSetting("CONTRAST", 120);
     writeSetting("GAMMA", 90);

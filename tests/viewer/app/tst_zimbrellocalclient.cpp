@@ -2,6 +2,7 @@
 // console library program, on a library it scans from cbz files made here; and against a small
 // fake library on a thread of this process for the replies a sound library never sends.
 #include "comicdb.h"
+#include "libraryprogram.h"
 #include "testsupport.h"
 #include "viewerlink.h"
 #include "zimbrellocalclient.h"
@@ -14,9 +15,7 @@
 #include <QImage>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QSemaphore>
@@ -45,13 +44,7 @@ QByteArray replyFor(const ComicDB &comic, const QList<ComicDB> &siblings)
     return Zimbrel::linkMessage([&](QDataStream &out) { out << comic << siblings; });
 }
 
-QString sqlite(const QString &database, const QString &sql)
-{
-    QByteArray out;
-    if (TestSupport::run(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), database, sql }, {}, &out) != 0)
-        return QStringLiteral("<sqlite3 failed>");
-    return QString::fromUtf8(out).trimmed();
-}
+using TestSupport::sqlite;
 
 bool makeCbz(const QString &path, int pages, int seed)
 {
@@ -67,12 +60,6 @@ bool makeCbz(const QString &path, int pages, int seed)
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     return TestSupport::run(QStringLiteral("zip"), QStringList{ QStringLiteral("-q"), path } + names, work.path()) == 0;
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
 // A library that answers one connection with the bytes it is given, on a thread of its own since
@@ -177,7 +164,7 @@ private:
     QString m_database;
     QHash<QString, qulonglong> m_ids; // comic path -> id
     qulonglong m_listId = 0;
-    std::unique_ptr<QProcess> m_library;
+    TestSupport::LibraryProgram m_library;
     const qulonglong m_libraryId = 1; // the first library registered
 
     QString program() const { return TestSupport::binDir() + QStringLiteral("/ZimbrelLibraryServer"); }
@@ -194,40 +181,16 @@ private:
     // when a request is answered.
     bool startLibrary()
     {
-        if (m_library)
-            return true;
-        m_library = std::make_unique<QProcess>();
-        m_library->setProgram(program());
-        m_library->setArguments({ QStringLiteral("start"), QStringLiteral("--port"), QString::number(freePort()) });
-        m_library->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_library->start();
-        if (!m_library->waitForStarted())
-            return false;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 60000 && m_library->state() == QProcess::Running) {
+        return m_library.start(program(), [this] {
             ZimbrelLocalClient client;
             ComicDB comic;
             comic.id = m_ids.value(QStringLiteral("/Series/Issue 1.cbz"));
             QList<ComicDB> siblings;
-            if (client.requestComicInfo(m_libraryId, comic, siblings, {}))
-                return true;
-            QTest::qWait(200);
-        }
-        return false;
+            return client.requestComicInfo(m_libraryId, comic, siblings, {});
+        });
     }
 
-    void stopLibrary()
-    {
-        if (!m_library)
-            return;
-        m_library->terminate();
-        if (!m_library->waitForFinished(30000)) {
-            m_library->kill();
-            m_library->waitForFinished();
-        }
-        m_library.reset();
-    }
+    void stopLibrary() { m_library.stop(); }
 
     // The database changes after the library has read the message; it is polled, not awaited.
     bool waitForSql(const QString &sql, const QString &expected, QString *last)
@@ -281,7 +244,7 @@ private slots:
     // retry makes it, connects again.
     void noLibraryThenRetry()
     {
-        QVERIFY(!m_library);
+        QVERIFY(!m_library.isRunning());
         ZimbrelLocalClient client;
         QSignalSpy finished(&client, &ZimbrelLocalClient::finished);
         ComicDB comic;
