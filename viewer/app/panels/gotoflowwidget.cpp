@@ -6,20 +6,19 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QOpenGLContext>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformintegration.h>
 #include <QSettings>
 #include <QVBoxLayout>
 
 namespace {
 const QSize defaultImageSize(126, 200);
 
+// The condition under which Qt draws GL widgets at all; asking the platform costs nothing,
+// where creating a trial context would load the GL driver during start-up.
 bool openGLIsAvailable()
 {
-    static const bool available = [] {
-        QOpenGLContext context;
-        return context.create();
-    }();
-    return available;
+    return QGuiApplicationPrivate::platformIntegration()->hasCapability(QPlatformIntegration::RhiBasedRendering);
 }
 } // namespace
 
