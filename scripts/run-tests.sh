@@ -13,17 +13,18 @@ bash "$here/scripts/build.sh"
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:3)
 
 [ "${ZIMBREL_SKIP_SANITIZERS:-0}" = "1" ] && exit 0
-# Only the targets of tests/library/remote (the API, sessions and the stress test) and of
-# tests/library/remote/http (the HTTP kit) are built. The vptr check is off: the archive
+# Only the targets of tests/library/remote (the API, sessions and the stress test), of
+# tests/library/remote/http (the HTTP kit) and of tests/library/db/search (searches made on
+# several threads at once) are built. The vptr check is off: the archive
 # plugin's interfaces cross a dlopen boundary, where it reports objects that are fine.
 sanitized="${ZIMBREL_SANITIZER_BUILD_DIR:-$here/build-asan}"
 flags="-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer"
 cmake -S "$here" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$flags"
 cmake --build "$sanitized" --parallel "${ZIMBREL_JOBS:-$(nproc)}" \
-    --target tests/library/remote/all tests/library/remote/http/all
+    --target tests/library/remote/all tests/library/remote/http/all tests/library/db/search/all
 # Leaks are not checked: documents and threads still alive when a test process ends are expected.
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-for folder in tests/library/remote tests/library/remote/http; do
+for folder in tests/library/remote tests/library/remote/http tests/library/db/search; do
     ctest --test-dir "$sanitized/$folder" --output-on-failure --parallel "$(nproc)" --timeout 900
 done

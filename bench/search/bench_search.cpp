@@ -1,7 +1,9 @@
-// Search time over a generated library: bench_search [comics] [runs]
+// Search time over a generated library: bench_search [comics] [runs] [search ...]
 // Builds a library database of the given size (50000 comics by default) in a temporary folder
-// and prints the median (p50) and 95th percentile (p95) time of each representative search.
+// and prints the median (p50) and 95th percentile (p95) time of each representative search, made
+// in ranges at once and as one statement, each on a fresh connection as the server makes them.
 #include "databasemanagement.h"
+#include "search/partedsearch.h"
 #include "search/searchquery.h"
 
 #include <QCoreApplication>
@@ -11,9 +13,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -103,52 +107,74 @@ int main(int argc, char **argv)
         DataBaseManagement::removeConnection(db);
     }
 
-    QSqlDatabase db = DataBaseManagement::loadDatabaseFromFile(file);
-    const QStringList searches { "moonbound", "title:moonbound", "title==\"Moonbound Tales\"", "number>=100",
-                                 "rating>=4 read:false", "type:manga or type:web", "added>30",
-                                 "folder:aurora", "not moonbound", "nowhere", "(starfall or solara) not read:true",
-                                 "writer:smith synopsis:\"parallel world\" numpages>100" };
-    out << QStringLiteral("%1 %2 %3 %4 %5\n").arg("search", -55).arg("comics", 7).arg("folders", 8)
-               .arg("comic ms p50/p95", 18).arg("folder ms p50/p95", 18);
-    for (const QString &search : searches) {
-        std::vector<qint64> comicTimes, folderTimes;
-        int comicRows = 0, folderRows = 0;
-        try {
-            for (int run = 0; run < runs; ++run) {
-                QElapsedTimer timer;
-                timer.start();
-                comicRows = 0;
-                {
-                    QSqlQuery query = comicSearchQuery(db, search);
-                    while (query.next())
-                        ++comicRows;
-                }
-                comicTimes.push_back(timer.nsecsElapsed());
-                timer.restart();
-                folderRows = 0;
-                {
-                    QSqlQuery query = folderSearchQuery(db, search);
-                    while (query.next())
-                        ++folderRows;
-                }
-                folderTimes.push_back(timer.nsecsElapsed());
-            }
-        } catch (const std::exception &error) {
-            out << search << ": " << error.what() << "\n";
-            continue;
-        }
-        std::sort(comicTimes.begin(), comicTimes.end());
-        std::sort(folderTimes.begin(), folderTimes.end());
-        auto ms = [](qint64 ns) { return QString::number(ns / 1e6, 'f', 2); };
-        // Nearest-rank percentiles of the sorted run times.
-        auto percentile = [&](const std::vector<qint64> &times, int p) {
+    QStringList searches { "moonbound", "title:moonbound", "title==\"Moonbound Tales\"", "number>=100",
+                           "rating>=4 read:false", "type:manga or type:web", "added>30",
+                           "folder:aurora", "not moonbound", "nowhere", "(starfall or solara) not read:true",
+                           "writer:smith synopsis:\"parallel world\" numpages>100" };
+    if (args.size() > 3)
+        searches = args.mid(3);
+
+    auto ms = [](qint64 ns) { return QString::number(ns / 1e6, 'f', 2); };
+    // Nearest-rank percentiles of the sorted run times.
+    auto percentiles = [&](std::vector<qint64> times) {
+        std::sort(times.begin(), times.end());
+        auto at = [&](int p) {
             const size_t rank = (times.size() * size_t(p) + 99) / 100;
             return ms(times[std::max<size_t>(rank, 1) - 1]);
         };
-        out << QStringLiteral("%1 %2 %3 %4 %5\n").arg(search, -55).arg(comicRows, 7).arg(folderRows, 8)
-                   .arg(percentile(comicTimes, 50) + "/" + percentile(comicTimes, 95), 18)
-                   .arg(percentile(folderTimes, 50) + "/" + percentile(folderTimes, 95), 18);
+        return at(50) + "/" + at(95);
+    };
+    struct Figures {
+        int comicRows = 0;
+        int folderRows = 0;
+        QString comic;
+        QString folder;
+    };
+    // Each search on a connection of its own, as the server opens one for each request.
+    auto measure = [&](const QString &search) {
+        Figures figures;
+        std::vector<qint64> comicTimes, folderTimes;
+        for (int run = 0; run < runs; ++run) {
+            for (bool folders : { false, true }) {
+                QElapsedTimer timer;
+                timer.start();
+                int found = 0;
+                {
+                    QSqlDatabase db = DataBaseManagement::loadDatabaseFromFile(file);
+                    {
+                        QSqlQuery query = folders ? folderSearchQuery(db, search) : comicSearchQuery(db, search);
+                        while (query.next())
+                            ++found;
+                    }
+                    DataBaseManagement::removeConnection(db);
+                }
+                (folders ? folderTimes : comicTimes).push_back(timer.nsecsElapsed());
+                (folders ? figures.folderRows : figures.comicRows) = found;
+            }
+        }
+        figures.comic = percentiles(comicTimes);
+        figures.folder = percentiles(folderTimes);
+        return figures;
+    };
+
+    const int parts = std::min(4, QThread::idealThreadCount());
+    out << "searches in " << parts << " parts at once, and as one statement (ms p50/p95)\n";
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n").arg("search", -52).arg("comics", 6).arg("folders", 7)
+               .arg("comic", 13).arg("folder", 13).arg("comic, one", 13).arg("folder, one", 13);
+    for (const QString &search : searches) {
+        try {
+            PartedSearch::setParallelism(16384, parts);
+            const Figures parted = measure(search);
+            PartedSearch::setParallelism(std::numeric_limits<qint64>::max(), 1);
+            const Figures single = measure(search);
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n").arg(search, -52).arg(parted.comicRows, 6)
+                       .arg(parted.folderRows, 7).arg(parted.comic, 13).arg(parted.folder, 13)
+                       .arg(single.comic, 13).arg(single.folder, 13);
+            if (parted.comicRows != single.comicRows || parted.folderRows != single.folderRows)
+                out << "  the two forms found different rows\n";
+        } catch (const std::exception &error) {
+            out << search << ": " << error.what() << "\n";
+        }
     }
-    DataBaseManagement::removeConnection(db);
     return 0;
 }

@@ -10,7 +10,21 @@
 #include <QStringList>
 #include <QThread>
 
+#include <sqlite3.h>
+
+#include <mutex>
+
 namespace {
+
+// SQLite's memory statistics put one process-wide lock around every allocation, which made
+// searches running at once on several connections wait for each other more than they worked.
+// Nothing here reads those statistics. The setting only takes before SQLite's first use in the
+// process; later it is refused and changes nothing.
+void configureSqliteOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 QString joinPath(const QString &folder, const QString &name)
 {
@@ -31,6 +45,7 @@ QSqlDatabase openExisting(const QString &path, const char *what)
     if (!QFileInfo(path).isFile())
         return {};
 
+    configureSqliteOnce();
     const QString name = DataBaseManagement::connectionName(path);
     QString error;
     {
@@ -83,6 +98,7 @@ QString DataBaseManagement::connectionName(const QString &databaseFilePath)
 
 QSqlDatabase DataBaseManagement::createDatabase(const QString &databaseFilePath)
 {
+    configureSqliteOnce();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName(databaseFilePath));
     // The scanner fills a new library while the windows may already read it: wait for locks
     // like every other connection instead of failing at once.

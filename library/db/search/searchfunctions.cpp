@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace SearchFunctions {
 
 namespace {
@@ -18,6 +20,63 @@ bool likeSkipsBlobs()
     return skips;
 }
 
+// A pattern that is one run of plain ASCII between '%'s: LIKE then means "holds the run, ASCII
+// letters in either case", which is found without copying each value to end it with a NUL (the
+// copies, and the allocator lock each takes, were most of the time of a search over every comic).
+struct Literal {
+    bool plain = false;
+    QByteArray lowered;
+};
+
+Literal literalOf(const char *pattern)
+{
+    Literal literal;
+    if (!pattern || *pattern != '%')
+        return literal;
+    const char *begin = pattern;
+    while (*begin == '%')
+        ++begin;
+    const char *end = begin;
+    while (*end && *end != '%' && *end != '_' && static_cast<unsigned char>(*end) < 0x80)
+        ++end;
+    const char *rest = end;
+    while (*rest == '%')
+        ++rest;
+    // "%run" or "run%" are not "holds the run"; only '%'s are any text at all.
+    if (*rest != '\0' || (rest == end && end != begin))
+        return literal;
+    literal.plain = true;
+    literal.lowered = QByteArray(begin, end - begin).toLower();
+    return literal;
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+// `text` ends at its first NUL, as LIKE reads it.
+bool holdsLiteral(const char *text, qsizetype size, const QByteArray &lowered)
+{
+    if (const void *nul = memchr(text, 0, size_t(size)))
+        size = static_cast<const char *>(nul) - text;
+    const qsizetype length = lowered.size();
+    if (length == 0)
+        return true;
+    const char first = lowered.at(0);
+    const char firstUpper = first >= 'a' && first <= 'z' ? char(first - ('a' - 'A')) : first;
+    for (qsizetype i = 0; i + length <= size; ++i) {
+        if (text[i] != first && text[i] != firstUpper)
+            continue;
+        qsizetype k = 1;
+        while (k < length && lowerAscii(text[i + k]) == lowered.at(k))
+            ++k;
+        if (k == length)
+            return true;
+    }
+    return false;
+}
+
 // Each value compared exactly as LIKE compares it (sqlite3_strlike is LIKE without ESCAPE):
 // 1 when one matches, else null when one comparison was null, else 0.
 void likeAny(sqlite3_context *context, int argc, sqlite3_value **argv)
@@ -28,25 +87,44 @@ void likeAny(sqlite3_context *context, int argc, sqlite3_value **argv)
         return;
     }
     const bool patternIsBlob = sqlite3_value_type(argv[0]) == SQLITE_BLOB;
-    bool unknown = false;
-    for (int i = 1; i < argc; ++i) {
-        if (likeSkipsBlobs() && (patternIsBlob || sqlite3_value_type(argv[i]) == SQLITE_BLOB))
+    // The pattern is the same for every comic of a search: SQLite keeps what was made of it.
+    auto *kept = static_cast<const Literal *>(sqlite3_get_auxdata(context, 0));
+    Literal made;
+    if (!kept && !patternIsBlob)
+        made = literalOf(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
+    const Literal &literal = kept ? *kept : made;
+
+    int result = 0;
+    for (int i = 1; i < argc && result != 1; ++i) {
+        const int type = sqlite3_value_type(argv[i]);
+        if (likeSkipsBlobs() && (patternIsBlob || type == SQLITE_BLOB))
             continue;
+        if (type == SQLITE_NULL) {
+            result = -1;
+            continue;
+        }
+        if (literal.plain && type == SQLITE_TEXT) {
+            // The size first: it turns text of another encoding into UTF-8 (UTF-8 text, a stored
+            // column's, stays where it is), then the bytes are taken as they are, without a NUL.
+            const int size = sqlite3_value_bytes(argv[i]);
+            const auto *text = static_cast<const char *>(sqlite3_value_blob(argv[i]));
+            if (holdsLiteral(text ? text : "", size, literal.lowered))
+                result = 1;
+            continue;
+        }
         const auto *pattern = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[i]));
-        if (!pattern || !text) {
-            unknown = true;
-            continue;
-        }
-        if (sqlite3_strlike(pattern, text, 0) == 0) {
-            sqlite3_result_int(context, 1);
-            return;
-        }
+        if (!pattern || !text)
+            result = -1;
+        else if (sqlite3_strlike(pattern, text, 0) == 0)
+            result = 1;
     }
-    if (unknown)
+    if (!kept && made.plain)
+        sqlite3_set_auxdata(context, 0, new Literal(made), [](void *literal) { delete static_cast<Literal *>(literal); });
+    if (result == -1)
         sqlite3_result_null(context);
     else
-        sqlite3_result_int(context, 0);
+        sqlite3_result_int(context, result);
 }
 
 // (folder id, comic id) -> 0 when another comic of the folder has matched already. The comic

@@ -1,12 +1,39 @@
 #include "searchquery.h"
 
+#include "partedsearch.h"
 #include "queryparser.h"
 #include "qslog.h"
 #include "searchfunctions.h"
 
 #include <QSqlError>
 
+#include <algorithm>
+
 namespace {
+
+const QString comicJoins = QStringLiteral("FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id) ");
+
+QString idList(QList<qint64> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    QString list;
+    for (qint64 id : ids) {
+        if (!list.isEmpty())
+            list += QLatin1Char(',');
+        list += QString::number(id);
+    }
+    return list;
+}
+
+// The final statement over ids found by PartedSearch, started while it holds the read transaction.
+QSqlQuery selectFound(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        QLOG_ERROR() << "search: failed to run the query" << query.lastError().text();
+    return query;
+}
 
 // Prepares `sql` + the tree's condition + `tail` and binds every value; the caller executes.
 // A tree naming an unknown field gets no statement at all, so it yields no rows.
@@ -61,6 +88,19 @@ void execSearch(QSqlQuery &query, bool runnable)
 QSqlQuery folderSearchQuery(QSqlDatabase &db, const QString &searchText)
 {
     const QueryNode tree = QueryParser().parse(searchText);
+    // A large library is matched in ranges of comics at once; each range finds its folders.
+    PartedSearch parted(db);
+    if (tree.usesKnownFields() && SearchFunctions::install(db)) {
+        QString sql = QStringLiteral("SELECT c.parentId ") + comicJoins
+            + QStringLiteral("LEFT JOIN folder f ON (f.id = c.parentId) WHERE c.id BETWEEN :partLow AND :partHigh "
+                             "AND zimbrel_folder_pending(c.parentId, c.id) AND zimbrel_note_folder_match(c.parentId, c.id, ");
+        tree.buildSqlString(sql, 0, true);
+        sql += QLatin1Char(')');
+        if (const auto parents = parted.matchingIds(tree, sql, 0)) {
+            return selectFound(db, QStringLiteral("SELECT f.* FROM folder f WHERE f.id <> 1 AND f.id IN (%1) "
+                                                  "ORDER BY f.parentId,f.name").arg(idList(*parents)));
+        }
+    }
     bool runnable = false;
     // The folders holding a matching comic. The comics are matched once, in one pass, and only
     // their folder ids kept: making whole folder rows distinct over every matching comic cost a
@@ -85,12 +125,25 @@ QSqlQuery folderSearchQuery(QSqlDatabase &db, const QString &searchText)
 QSqlQuery comicSearchQuery(QSqlDatabase &db, const QString &searchText)
 {
     const QueryNode tree = QueryParser().parse(searchText);
+    const QString columns = QStringLiteral(
+        "SELECT ci.number,ci.title,c.fileName,ci.numPages,c.id,c.parentId,c.path,ci.hash,ci.read,"
+        "ci.currentPage,ci.rating,ci.hasBeenOpened,ci.date,ci.added,ci.type,ci.lastTimeOpened,"
+        "ci.series,ci.volume,ci.storyArc ");
+    PartedSearch parted(db);
+    if (tree.usesKnownFields() && SearchFunctions::install(db)) {
+        // As one statement over the whole library yields its comics in comic id order, the
+        // ranges' first comics in that order are the same comics.
+        QString sql = QStringLiteral("SELECT c.id ") + comicJoins
+            + QStringLiteral("LEFT JOIN folder f ON (f.id == c.parentId) WHERE c.id BETWEEN :partLow AND :partHigh AND (");
+        tree.buildSqlString(sql, 0, true);
+        sql += QStringLiteral(") ORDER BY c.id LIMIT :limit");
+        if (const auto comics = parted.matchingIds(tree, sql, comicSearchLimit)) {
+            return selectFound(db, columns + comicJoins
+                                   + QStringLiteral("WHERE c.id IN (%1) ORDER BY c.id").arg(idList(*comics)));
+        }
+    }
     bool runnable = false;
-    const SearchSql sql { QStringLiteral(
-                              "SELECT ci.number,ci.title,c.fileName,ci.numPages,c.id,c.parentId,c.path,ci.hash,ci.read,"
-                              "ci.currentPage,ci.rating,ci.hasBeenOpened,ci.date,ci.added,ci.type,ci.lastTimeOpened,"
-                              "ci.series,ci.volume,ci.storyArc FROM comic c INNER JOIN comic_info ci "
-                              "ON (c.comicInfoId = ci.id) LEFT JOIN folder f ON (f.id == c.parentId) WHERE "),
+    const SearchSql sql { columns + comicJoins + QStringLiteral("LEFT JOIN folder f ON (f.id == c.parentId) WHERE "),
                           QStringLiteral(" LIMIT :limit") };
     QSqlQuery query = prepareEitherForm(db, tree, sql, sql, runnable);
     if (runnable)

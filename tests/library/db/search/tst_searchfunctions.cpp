@@ -1,15 +1,21 @@
 #include "databasemanagement.h"
+#include "search/partedsearch.h"
 #include "search/queryparser.h"
 #include "search/searchfunctions.h"
 #include "search/searchquery.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -69,6 +75,22 @@ QStringList searchRows(QSqlDatabase &db, const QString &text, bool folders)
     return rows(query);
 }
 
+// Searches over every library of at least one comic are made in `parts` ranges while it lives.
+class Parallelism
+{
+public:
+    explicit Parallelism(int parts) { PartedSearch::setParallelism(1, parts); }
+    ~Parallelism() { PartedSearch::setParallelism(defaultSpan, std::min(4, QThread::idealThreadCount())); }
+    static constexpr qint64 defaultSpan = 16384;
+};
+
+// The statement a search left: the ranges' found ids, or the whole search as one statement.
+bool ranInParts(const QSqlQuery &query)
+{
+    return query.lastQuery().contains(QStringLiteral(" IN (")) && !query.lastQuery().contains(QStringLiteral("LIKE"))
+        && !query.lastQuery().contains(QStringLiteral("zimbrel_"));
+}
+
 bool exec(QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery query(db);
@@ -95,12 +117,18 @@ private slots:
     void searchesGiveThePlainRows_data();
     void searchesGiveThePlainRows();
     void folderStateNeverOutlivesItsSearch();
+    void partsAreUsedOnlyWhereTheyAgree_data();
+    void partsAreUsedOnlyWhereTheyAgree();
+    void partsReadTheFileTheSearchHasOpen();
+    void partsSeeOneLibraryWhileItIsWritten();
 
 private:
     bool populate();
+    QString copyOfLibrary(const QString &name) const;
 
     QTemporaryDir m_dir;
     QSqlDatabase m_db;
+    QSqlDatabase m_utf16;
 };
 
 void tst_SearchFunctions::initTestCase()
@@ -121,11 +149,19 @@ void tst_SearchFunctions::initTestCase()
     QVERIFY(probe.exec(QStringLiteral("SELECT zimbrel_like_any('%%moon%%', NULL, 'MOONBOUND')")));
     QVERIFY(probe.next());
     QCOMPARE(probe.value(0).toInt(), 1);
+
+    m_utf16 = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("utf16"));
+    m_utf16.setDatabaseName(m_dir.filePath(QStringLiteral("utf16.db")));
+    QVERIFY(m_utf16.open());
+    QVERIFY(exec(m_utf16, QStringLiteral("PRAGMA encoding = 'UTF-16le'")));
+    QVERIFY(exec(m_utf16, QStringLiteral("CREATE TABLE t (x)")));
+    QVERIFY(SearchFunctions::install(m_utf16));
 }
 
 void tst_SearchFunctions::cleanupTestCase()
 {
     DataBaseManagement::removeConnection(m_db);
+    DataBaseManagement::removeConnection(m_utf16);
 }
 
 // Nested folders (some empty, names with wildcards, quotes, accents and mixed case), 1500 comics
@@ -195,6 +231,14 @@ bool tst_SearchFunctions::populate()
         && m_db.commit();
 }
 
+// A file of its own holding the test library, for a test that changes it or how it is opened.
+QString tst_SearchFunctions::copyOfLibrary(const QString &name) const
+{
+    const QString file = m_dir.filePath(name);
+    QFile::remove(file);
+    return QFile::copy(m_dir.filePath(QStringLiteral("library.zdb")), file) ? file : QString();
+}
+
 void tst_SearchFunctions::likeAnyIsLikeOnEveryValue_data()
 {
     QTest::addColumn<QString>("pattern");
@@ -202,9 +246,11 @@ void tst_SearchFunctions::likeAnyIsLikeOnEveryValue_data()
     // Values as SQL expressions: the comparison must agree, null and 0 included.
     const QStringList values { "NULL, NULL", "NULL, 'Moonbound'", "'x', NULL", "'x', 'y'", "'', NULL",
                                "X'6d6f6f6e', 'x'", "'ab' || char(0) || 'moon', NULL", "12, 1.5",
-                               "'ÉLAN', 'élan'", "'a_b', 'axb'", "'50% off', NULL" };
+                               "'ÉLAN', 'élan'", "'a_b', 'axb'", "'50% off', NULL", "'[AT]', '@x'",
+                               "'{at}', '`X'", "'mo' || char(233) || 'on', 'MOO'", "X'ff6d6f6f6e', ''" };
     const QStringList patterns { "%%moon%%", "%%MOON%%", "%%%%", "%%élan%%", "%%a_b%%", "%%50%%", "%%1.5%%",
-                                 "%%12%%", "moon", "%%x%%", "%%y%%", "_", "" };
+                                 "%%12%%", "moon", "%%x%%", "%%y%%", "_", "", "%%[at]%%", "%%{AT}%%", "%%@%%",
+                                 "%%`x%%", "%%ON%%", "%%moo%", "%moon", "%%o%%n%%" };
     for (const QString &pattern : patterns) {
         for (const QString &value : values)
             QTest::addRow("%s on %s", qPrintable(pattern), qPrintable(value)) << pattern << value;
@@ -216,14 +262,31 @@ void tst_SearchFunctions::likeAnyIsLikeOnEveryValue()
     QFETCH(QString, pattern);
     QFETCH(QString, values);
     const QStringList parts = values.split(QStringLiteral(", "));
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT zimbrel_like_any(:p, %1), (%2 LIKE :p OR %3 LIKE :p)")
-                      .arg(values, parts.at(0), parts.at(1)));
-    query.bindValue(QStringLiteral(":p"), pattern);
-    QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
-    QVERIFY(query.next());
-    QCOMPARE(query.value(0).isNull(), query.value(1).isNull());
-    QCOMPARE(query.value(0).toInt(), query.value(1).toInt());
+    // Text of a UTF-16 database is matched as UTF-8 too.
+    for (QSqlDatabase *db : { &m_db, &m_utf16 }) {
+        QSqlQuery query(*db);
+        query.prepare(QStringLiteral("SELECT zimbrel_like_any(:p, %1), (%2 LIKE :p OR %3 LIKE :p) FROM "
+                                     "(SELECT 1 UNION ALL SELECT 2)")
+                          .arg(values, parts.at(0), parts.at(1)));
+        query.bindValue(QStringLiteral(":p"), pattern);
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        // The second row meets the pattern SQLite kept from the first.
+        for (int row = 0; row < 2; ++row) {
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).isNull(), query.value(1).isNull());
+            QCOMPARE(query.value(0).toInt(), query.value(1).toInt());
+        }
+    }
+    // The same through stored columns, whose values SQLite hands over without a final NUL.
+    QSqlQuery stored(m_db);
+    QVERIFY(stored.exec(QStringLiteral("DROP TABLE IF EXISTS temp.pair")));
+    QVERIFY(stored.exec(QStringLiteral("CREATE TEMP TABLE pair AS SELECT %1 AS a, %2 AS b").arg(parts.at(0), parts.at(1))));
+    stored.prepare(QStringLiteral("SELECT zimbrel_like_any(:p, a, b), (a LIKE :p OR b LIKE :p) FROM temp.pair"));
+    stored.bindValue(QStringLiteral(":p"), pattern);
+    QVERIFY2(stored.exec(), qPrintable(stored.lastError().text()));
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).isNull(), stored.value(1).isNull());
+    QCOMPARE(stored.value(0).toInt(), stored.value(1).toInt());
 }
 
 void tst_SearchFunctions::likeAnyRefusesWhatLikeRefuses()
@@ -267,6 +330,11 @@ void tst_SearchFunctions::searchesGiveThePlainRows()
         const QStringList expected = plainRows(m_db, text, folders);
         QVERIFY(expected.isEmpty() || !expected.first().startsWith(QLatin1Char('<')));
         QCOMPARE(searchRows(m_db, text, folders), expected);
+        // Split at other places, the ranges (some of them empty) must add up to the same rows.
+        for (int parts : { 2, 3, 7, 64 }) {
+            const Parallelism parallel(parts);
+            QCOMPARE(searchRows(m_db, text, folders), expected);
+        }
     }
 }
 
@@ -290,6 +358,137 @@ void tst_SearchFunctions::folderStateNeverOutlivesItsSearch()
     QCOMPARE(rows(again), first);
     QCOMPARE(first, after);
     QVERIFY(m_db.rollback());
+}
+
+void tst_SearchFunctions::partsAreUsedOnlyWhereTheyAgree_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("inParts");
+    QTest::addRow("a large library") << QString() << true;
+    QTest::addRow("inside a transaction") << QStringLiteral("BEGIN") << false;
+    // The ranges could not share one snapshot there.
+    QTest::addRow("a WAL library") << QStringLiteral("PRAGMA journal_mode = WAL") << false;
+}
+
+// Where the ranges cannot be read as one library, the search is one statement, with the same rows.
+void tst_SearchFunctions::partsAreUsedOnlyWhereTheyAgree()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, inParts);
+    const QString file = copyOfLibrary(QStringLiteral("agree.zdb"));
+    QVERIFY(!file.isEmpty());
+    QSqlDatabase db = DataBaseManagement::loadDatabaseFromFile(file);
+    QVERIFY(db.isOpen());
+    if (!setup.isEmpty())
+        QVERIFY(exec(db, setup));
+    const Parallelism parallel(4);
+    for (const QString &text : { QStringLiteral("moonbound"), QStringLiteral("nowhere"), QStringLiteral("number>=10") }) {
+        for (bool folders : { true, false }) {
+            const QStringList expected = plainRows(db, text, folders);
+            QSqlQuery query = folders ? folderSearchQuery(db, text) : comicSearchQuery(db, text);
+            QCOMPARE(ranInParts(query), inParts);
+            QCOMPARE(rows(query), expected);
+        }
+    }
+    if (setup == QLatin1String("BEGIN"))
+        QVERIFY(exec(db, QStringLiteral("ROLLBACK")));
+    DataBaseManagement::removeConnection(db);
+}
+
+// A restore renames another file over the library while connections to the old one are open:
+// their searches must read the file they have open, not the one now at its path.
+void tst_SearchFunctions::partsReadTheFileTheSearchHasOpen()
+{
+    const QString file = copyOfLibrary(QStringLiteral("moved.zdb"));
+    QVERIFY(!file.isEmpty());
+    QSqlDatabase db = DataBaseManagement::loadDatabaseFromFile(file);
+    QVERIFY(db.isOpen());
+    const QString text = QStringLiteral("moonbound");
+    const QStringList comics = plainRows(db, text, false);
+    const QStringList folders = plainRows(db, text, true);
+    QVERIFY(!comics.isEmpty() && !folders.isEmpty());
+
+    const QString replacement = copyOfLibrary(QStringLiteral("replacement.zdb"));
+    QVERIFY(!replacement.isEmpty());
+    {
+        QSqlDatabase other = DataBaseManagement::loadDatabaseFromFile(replacement);
+        QVERIFY(exec(other, QStringLiteral("UPDATE comic_info SET title = 'x', series = NULL, writer = NULL, "
+                                           "synopsis = NULL, tags = NULL WHERE id % 2 = 0")));
+        DataBaseManagement::removeConnection(other);
+    }
+    QVERIFY(QFile::rename(file, file + QStringLiteral(".old")));
+    QVERIFY(QFile::rename(replacement, file));
+
+    const Parallelism parallel(4);
+    QCOMPARE(searchRows(db, text, false), comics);
+    QCOMPARE(searchRows(db, text, true), folders);
+    DataBaseManagement::removeConnection(db);
+}
+
+// One word moves between the first and the last comic, in different folders, in one transaction
+// after another. Every search sees exactly one comic and one folder holding it: ranges read at
+// different moments would see none or both.
+void tst_SearchFunctions::partsSeeOneLibraryWhileItIsWritten()
+{
+    const QString file = copyOfLibrary(QStringLiteral("written.zdb"));
+    QVERIFY(!file.isEmpty());
+    {
+        QSqlDatabase db = DataBaseManagement::loadDatabaseFromFile(file);
+        QVERIFY(exec(db, QStringLiteral("UPDATE comic SET parentId = 2 WHERE id = 1")));
+        QVERIFY(exec(db, QStringLiteral("UPDATE comic SET parentId = (SELECT max(id) FROM folder) WHERE id = "
+                                        "(SELECT max(id) FROM comic)")));
+        QVERIFY(exec(db, QStringLiteral("UPDATE comic_info SET title = 'zebrafish' WHERE id = 1")));
+        DataBaseManagement::removeConnection(db);
+    }
+
+    // More ranges than threads: some wait for a thread, or run one after another on the caller's.
+    const Parallelism parallel(64);
+    std::atomic_bool stop { false };
+    std::atomic_int writes { 0 };
+    std::atomic_int searches { 0 };
+    std::atomic_int wrong { 0 };
+    std::thread writer([&] {
+        QSqlDatabase db = DataBaseManagement::loadDatabaseFromFile(file);
+        for (bool last = true; !stop; last = !last) {
+            const bool moved = db.transaction()
+                && exec(db, QStringLiteral("UPDATE comic_info SET title = CASE WHEN id = 1 THEN %1 ELSE %2 END "
+                                           "WHERE id IN (1, (SELECT max(id) FROM comic_info))")
+                                .arg(last ? QStringLiteral("'plain'") : QStringLiteral("'zebrafish'"),
+                                     last ? QStringLiteral("'zebrafish'") : QStringLiteral("'plain'")))
+                && db.commit();
+            if (!moved)
+                db.rollback();
+            writes += moved ? 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        DataBaseManagement::removeConnection(db);
+    });
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&, r] {
+            QSqlDatabase db = DataBaseManagement::loadDatabaseFromFile(file);
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < 3000) {
+                const bool folders = (searches + r) % 2 == 0;
+                QSqlQuery query = folders ? folderSearchQuery(db, QStringLiteral("zebrafish"))
+                                          : comicSearchQuery(db, QStringLiteral("zebrafish"));
+                int found = 0;
+                while (query.next())
+                    ++found;
+                wrong += found == 1 ? 0 : 1;
+                ++searches;
+            }
+            DataBaseManagement::removeConnection(db);
+        });
+    }
+    for (std::thread &reader : readers)
+        reader.join();
+    stop = true;
+    writer.join();
+    qInfo() << searches << "searches," << writes << "moves";
+    QVERIFY(writes > 10);
+    QCOMPARE(wrong.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_SearchFunctions)
