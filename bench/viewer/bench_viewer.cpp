@@ -26,6 +26,14 @@
 
 namespace {
 
+// A wait that ran out makes the figure after it meaningless: say so beside it.
+template <typename Predicate>
+void waitUpTo10s(Predicate predicate, const char *what)
+{
+    if (!QTest::qWaitFor(predicate, 10000))
+        std::fprintf(stderr, "timed out waiting for %s: the next figure is not a measurement\n", what);
+}
+
 QImage picture(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);
@@ -175,7 +183,7 @@ void pageTurns(const QString &dir)
         QElapsedTimer timer;
         timer.start();
         turn();
-        QTest::qWaitFor([&] { return !ready.isEmpty(); }, 10000);
+        waitUpTo10s([&] { return !ready.isEmpty(); }, "a page");
         const double decoded = timer.nsecsElapsed() / 1e6;
         std::unique_ptr<QPixmap> pixmap(render.getCurrentPage());
         const QImage scaled = scaleImageLanczos(pixmap->toImage(), 1000, 1500);
@@ -192,11 +200,11 @@ void pageTurns(const QString &dir)
             return true;
         };
         render.update(); // the page four ahead waits for an update after arriving
-        QTest::qWaitFor(ringFull, 10000);
+        waitUpTo10s(ringFull, "the ring of pages");
         auto [r, s] = show([&] { render.nextPage(); });
         inRingReady.push_back(r);
         inRingShown.push_back(s);
-        QTest::qWaitFor(ringFull, 10000);
+        waitUpTo10s(ringFull, "the ring of pages");
         auto [r2, s2] = show([&] { render.goTo(render.currentIndex() > 30 ? 5 : 55); });
         outReady.push_back(r2);
         outShown.push_back(s2);
@@ -223,7 +231,7 @@ void openToFirstPage(const QString &dir)
         QElapsedTimer timer;
         timer.start();
         render.load(path, 0);
-        QTest::qWaitFor([&] { return !ready.isEmpty(); }, 10000);
+        waitUpTo10s([&] { return !ready.isEmpty(); }, "a page");
         times.push_back(timer.nsecsElapsed() / 1e6);
         waitForAllPages(render, 100);
     }
@@ -255,7 +263,7 @@ void pagingMemory(const QString &dir)
     for (int page = 1; page < 500; ++page) {
         ready.clear();
         render.nextPage();
-        QTest::qWaitFor([&] { return !ready.isEmpty(); }, 10000);
+        waitUpTo10s([&] { return !ready.isEmpty(); }, "a page");
     }
     const long paged = peakResidentKb();
     std::printf("paging 500 pages of 1200x1800: peak RSS %ld MB before, %ld MB with the comic's %lld MB of page bytes "

@@ -109,6 +109,9 @@ QRect MainWindowViewer::firstStartGeometry(const QSize &screen)
 void MainWindowViewer::buildWindow()
 {
     m_viewer = new Viewer(this);
+    m_viewer->tell = [this](QMessageBox::Icon icon, const QString &title, const QString &text) {
+        tell(icon, title, text);
+    };
     connect(m_viewer, &Viewer::comicLoaded, this, [this] {
         if (m_viewer->magnifyingGlassIsVisible()) {
             for (QAction *action : std::as_const(glassShortcutActions))

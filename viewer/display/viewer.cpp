@@ -67,6 +67,10 @@ int step80(int length) { return int(0.8 * length); }
 Viewer::Viewer(QWidget *parent)
     : QScrollArea(parent)
 {
+    tell = [this](QMessageBox::Icon icon, const QString &title, const QString &text) {
+        QMessageBox box(icon, title, text, QMessageBox::Ok, this);
+        box.exec();
+    };
     m_mouseHandler = new MouseHandler(this);
     grabGesture(Qt::PinchGesture);
 
@@ -1606,16 +1610,16 @@ bool Viewer::translatorIsVisible() const { return m_translator->isVisible(); }
 
 void Viewer::showMessageErrorOpening()
 {
-    QMessageBox::critical(this, tr("Not found"), tr("Comic not found"));
+    tell(QMessageBox::Critical, tr("Not found"), tr("Comic not found"));
 }
 
 void Viewer::showMessageErrorOpening(const QString &message)
 {
-    QMessageBox::critical(this, tr("Error opening comic"), message);
+    tell(QMessageBox::Critical, tr("Error opening comic"), message);
     resetContent();
 }
 
-void Viewer::processCRCError(const QString &message) { QMessageBox::critical(this, tr("CRC Error"), message); }
+void Viewer::processCRCError(const QString &message) { tell(QMessageBox::Critical, tr("CRC Error"), message); }
 
 void Viewer::leaveComicAttempt(bool forward)
 {

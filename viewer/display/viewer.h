@@ -8,11 +8,14 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QList>
+#include <QMessageBox>
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSize>
+
+#include <functional>
 
 class BookmarksDialog;
 class ComicDB;
@@ -85,6 +88,10 @@ public:
     // The text of the page-number label and of the last notification.
     QString informationText() const { return m_informationText; }
     QString notificationText() const;
+
+    // Errors about the comic go through `tell`: a box over the view unless replaced (the window
+    // routes them through its own asker).
+    std::function<void(QMessageBox::Icon icon, const QString &title, const QString &text)> tell;
 
 signals:
     void backgroundChanges();

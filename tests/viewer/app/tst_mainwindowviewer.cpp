@@ -52,6 +52,8 @@ private slots:
     void openDialogs();
     void recentFiles();
     void missingRecentEntry();
+    void damagedComics_data();
+    void damagedComics();
     void savePageNames();
     void saveOverwriteAndFailure();
     void extractPages();
@@ -371,6 +373,50 @@ void TestMainWindowViewer::missingRecentEntry()
     QCOMPARE(storedSetting("recentFiles").toStringList(), (QStringList{m_row + QStringLiteral("/B1.cbz"), gone}));
     m_window->openComicFromRecentAction(nullptr);
     QCOMPARE(m_told.size(), 1);
+}
+
+void TestMainWindowViewer::damagedComics_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("textStart");
+    QTest::addColumn<bool>("stillOpen");
+    QTest::addRow("not an archive") << QStringLiteral("Text.cbz") << QStringLiteral("Error opening comic")
+                                    << QString() << false;
+    // One byte changed inside the stored first page: the archive opens, its check sum fails.
+    QTest::addRow("a damaged page") << QStringLiteral("Damaged.cbz") << QStringLiteral("CRC Error")
+                                    << QStringLiteral("CRC error on page") << true;
+}
+
+// What the page view reports about a damaged comic reaches the window's asker: nothing blocks.
+void TestMainWindowViewer::damagedComics()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(QString, textStart);
+    QFETCH(bool, stillOpen);
+    const QString path = m_dir.filePath(QStringLiteral("damaged/") + name);
+    QString error;
+    if (name == QLatin1String("Text.cbz")) {
+        QVERIFY(writeFiles(QFileInfo(path).path(), {{name, QByteArray("no archive at all\n")}}, &error));
+    } else {
+        QVERIFY2(makeArchive(path, Packer::ZipStored, numberedPages(3), &error), qPrintable(error));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype page = bytes.indexOf("page_001.jpg") + qsizetype(strlen("page_001.jpg")) + 400;
+        bytes[page] = char(bytes.at(page) ^ 0x5a);
+        QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+    }
+    openWindow();
+    m_window->openComicFromPath(path);
+    QTRY_COMPARE(m_told.size(), 1);
+    QCOMPARE(m_told.first().icon, QMessageBox::Critical);
+    QCOMPARE(m_told.first().title, title);
+    QVERIFY2(m_told.first().text.startsWith(textStart) && !m_told.first().text.isEmpty(),
+             qPrintable(m_told.first().text));
+    if (!stillOpen)
+        QTRY_VERIFY(!action("SAVE_IMAGE_ACTION_Z")->isEnabled());
 }
 
 // Pages 4 and 5 on screen (0-based 3 and 4) are saved as one picture named after both.

@@ -87,7 +87,9 @@ void PageLabelWidget::paintEvent(QPaintEvent *)
 void PageLabelWidget::restyle(const Theme &theme)
 {
     m_bgColor = theme.viewer.infoBackgroundColor;
-    m_textLabel->setStyleSheet(theme.viewer.infoLabelStyleSheet.arg(m_fontSize));
+    // A theme not loaded yet has no sheet to fill in.
+    const QString &sheet = theme.viewer.infoLabelStyleSheet;
+    m_textLabel->setStyleSheet(sheet.isEmpty() ? QString() : sheet.arg(m_fontSize));
     update();
 }
 
