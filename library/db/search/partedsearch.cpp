@@ -84,7 +84,7 @@ Ids runPart(QSqlQuery &query)
 }
 
 // On a pool thread. No busy wait: a writer waiting for the caller's read lock to go would
-// otherwise wait for us while we wait for it, and the caller simply matches the part itself.
+// otherwise wait for us while we wait for it; the caller then runs the search as one statement.
 Ids runPartOnOwnConnection(const QString &file, const QueryNode &tree, const QString &sql, Part part, int limit)
 {
     const QString name = QStringLiteral("zimbrel-search-part-%1").arg(s_connectionNumber.fetch_add(1));
