@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds it and runs every test; then builds the remote-access
-# tests again with AddressSanitizer and UndefinedBehaviorSanitizer and runs them under both.
+# and search tests again with AddressSanitizer and UndefinedBehaviorSanitizer and runs them under both.
 # ZIMBREL_SKIP_SANITIZERS=1 leaves the second step out.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <QSemaphore>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
 #include <QThreadPool>
@@ -31,14 +30,6 @@ QThreadPool &partPool()
         return created;
     }();
     return *pool;
-}
-
-sqlite3 *handleOf(const QSqlDatabase &db)
-{
-    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 // Another file renamed over the library (a restore) would be what the part connections open.
@@ -128,7 +119,7 @@ void PartedSearch::setParallelism(qint64 minimumSpan, int parts)
 std::optional<QList<qint64>> PartedSearch::matchingIds(const QueryNode &tree, const QString &partSql, int limit)
 {
     const int parts = s_parts;
-    sqlite3 *handle = handleOf(m_db);
+    sqlite3 *handle = SearchFunctions::connectionHandle(m_db);
     const QString file = m_db.databaseName();
     if (parts < 2 || !handle || !sqlite3_get_autocommit(handle) || !QFileInfo(file).isFile() || fileHasMoved(handle))
         return {};

@@ -167,12 +167,17 @@ void noteFolderMatch(sqlite3_context *context, int, sqlite3_value **argv)
 
 } // namespace
 
-bool install(QSqlDatabase &db)
+sqlite3 *connectionHandle(const QSqlDatabase &db)
 {
     const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+bool install(QSqlDatabase &db)
+{
+    sqlite3 *connection = connectionHandle(db);
     if (!connection)
         return false;
     sqlite3_stmt *probe = nullptr;

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QSqlDatabase>
 
+struct sqlite3;
+
 // SQL functions of our own that let the two search queries do less work per comic while
 // selecting exactly the rows the plain SQL would:
 //   zimbrel_like_any(pattern, v1, ..., vn)  = (v1 LIKE pattern OR ... OR vn LIKE pattern), one call
@@ -14,6 +16,9 @@
 // They live on each connection they are installed on; the folder state belongs to the thread
 // running the search.
 namespace SearchFunctions {
+
+// The SQLite connection behind `db`, or null when it is not an open SQLite connection.
+sqlite3 *connectionHandle(const QSqlDatabase &db);
 
 // Installs the functions on the connection unless it has them; false when it is not an SQLite
 // connection or refuses them (the callers then use the plain SQL).

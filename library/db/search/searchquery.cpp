@@ -65,10 +65,10 @@ struct SearchSql {
 
 // The form that uses SearchFunctions when the connection has them, else (or when SQLite refuses
 // it: the deepest searches fit its parser only as plain SQL) the plain form.
-QSqlQuery prepareEitherForm(QSqlDatabase &db, const QueryNode &tree, const SearchSql &own, const SearchSql &plain,
-                            bool &runnable)
+QSqlQuery prepareEitherForm(QSqlDatabase &db, const QueryNode &tree, bool ownFunctions, const SearchSql &own,
+                            const SearchSql &plain, bool &runnable)
 {
-    if (SearchFunctions::install(db)) {
+    if (ownFunctions) {
         QSqlQuery query = prepareSearch(db, tree, own.head, own.tail, true, runnable, false);
         if (runnable || !tree.usesKnownFields())
             return query;
@@ -90,7 +90,8 @@ QSqlQuery folderSearchQuery(QSqlDatabase &db, const QString &searchText)
     const QueryNode tree = QueryParser().parse(searchText);
     // A large library is matched in ranges of comics at once; each range finds its folders.
     PartedSearch parted(db);
-    if (tree.usesKnownFields() && SearchFunctions::install(db)) {
+    const bool ownFunctions = SearchFunctions::install(db);
+    if (tree.usesKnownFields() && ownFunctions) {
         QString sql = QStringLiteral("SELECT c.parentId ") + comicJoins
             + QStringLiteral("LEFT JOIN folder f ON (f.id = c.parentId) WHERE c.id BETWEEN :partLow AND :partHigh "
                              "AND zimbrel_folder_pending(c.parentId, c.id) AND zimbrel_note_folder_match(c.parentId, c.id, ");
@@ -110,7 +111,7 @@ QSqlQuery folderSearchQuery(QSqlDatabase &db, const QString &searchText)
         "SELECT f.* FROM folder f WHERE f.id <> 1 AND f.id IN (SELECT c.parentId FROM comic c "
         "INNER JOIN comic_info ci ON (c.comicInfoId = ci.id) LEFT JOIN folder f ON (f.id = c.parentId) WHERE ");
     const QString tail = QStringLiteral(") ORDER BY f.parentId,f.name");
-    QSqlQuery query = prepareEitherForm(db, tree,
+    QSqlQuery query = prepareEitherForm(db, tree, ownFunctions,
                                         { head + QStringLiteral("zimbrel_folder_pending(c.parentId, c.id) AND "
                                                                 "zimbrel_note_folder_match(c.parentId, c.id, "),
                                           QStringLiteral(")") + tail },
@@ -130,7 +131,8 @@ QSqlQuery comicSearchQuery(QSqlDatabase &db, const QString &searchText)
         "ci.currentPage,ci.rating,ci.hasBeenOpened,ci.date,ci.added,ci.type,ci.lastTimeOpened,"
         "ci.series,ci.volume,ci.storyArc ");
     PartedSearch parted(db);
-    if (tree.usesKnownFields() && SearchFunctions::install(db)) {
+    const bool ownFunctions = SearchFunctions::install(db);
+    if (tree.usesKnownFields() && ownFunctions) {
         // As one statement over the whole library yields its comics in comic id order, the
         // ranges' first comics in that order are the same comics.
         QString sql = QStringLiteral("SELECT c.id ") + comicJoins
@@ -145,7 +147,7 @@ QSqlQuery comicSearchQuery(QSqlDatabase &db, const QString &searchText)
     bool runnable = false;
     const SearchSql sql { columns + comicJoins + QStringLiteral("LEFT JOIN folder f ON (f.id == c.parentId) WHERE "),
                           QStringLiteral(" LIMIT :limit") };
-    QSqlQuery query = prepareEitherForm(db, tree, sql, sql, runnable);
+    QSqlQuery query = prepareEitherForm(db, tree, ownFunctions, sql, sql, runnable);
     if (runnable)
         query.bindValue(QStringLiteral(":limit"), comicSearchLimit);
     execSearch(query, runnable);
