@@ -43,6 +43,25 @@ QByteArray readHeld(QLocalSocket *socket, qint64 missing)
     return socket->read(qMin(missing, socket->bytesAvailable()));
 }
 
+// Reads until `into` holds `wanted` bytes; false after `readStalls` passes that brought nothing.
+bool readExactly(QLocalSocket *socket, qint64 wanted, QByteArray &into)
+{
+    // A wait with the data already held would only wait for more.
+    if (wanted > 0 && socket->bytesAvailable() == 0)
+        socket->waitForReadyRead(firstDataWaitMs);
+    int stalls = 0;
+    qsizetype previous = 0;
+    while (into.size() < wanted && stalls < readStalls) {
+        into += readHeld(socket, wanted - into.size());
+        if (into.size() < wanted)
+            socket->waitForReadyRead(moreDataWaitMs);
+        if (into.size() == previous)
+            ++stalls;
+        previous = into.size();
+    }
+    return into.size() >= wanted;
+}
+
 } // namespace
 
 ZimbrelLocalClient::ZimbrelLocalClient(QObject *parent)
@@ -132,21 +151,8 @@ bool ZimbrelLocalClient::requestComicInfo(qulonglong libraryId, ComicDB &comic, 
 
 bool ZimbrelLocalClient::readReplyBody(QByteArray &body)
 {
-    // A wait with the data already held would only wait for more.
-    if (m_socket->bytesAvailable() == 0)
-        m_socket->waitForReadyRead(firstDataWaitMs);
     QByteArray lengthBytes;
-    int stalls = 0;
-    qsizetype previous = 0;
-    while (lengthBytes.size() < 4 && stalls < readStalls) {
-        lengthBytes += readHeld(m_socket, 4 - lengthBytes.size());
-        if (lengthBytes.size() < 4)
-            m_socket->waitForReadyRead(moreDataWaitMs);
-        if (lengthBytes.size() == previous)
-            ++stalls;
-        previous = lengthBytes.size();
-    }
-    if (lengthBytes.size() < 4) {
+    if (!readExactly(m_socket, 4, lengthBytes)) {
         QLOG_ERROR() << "Requesting Comic Info : unable to read package size";
         return false;
     }
@@ -160,19 +166,7 @@ bool ZimbrelLocalClient::readReplyBody(QByteArray &body)
         return false;
     }
 
-    if (length > 0 && m_socket->bytesAvailable() == 0)
-        m_socket->waitForReadyRead(firstDataWaitMs);
-    stalls = 0;
-    previous = 0;
-    while (body.size() < length && stalls < readStalls) {
-        body += readHeld(m_socket, length - body.size());
-        if (body.size() < length)
-            m_socket->waitForReadyRead(moreDataWaitMs);
-        if (body.size() == previous)
-            ++stalls;
-        previous = body.size();
-    }
-    if (body.size() < length) {
+    if (!readExactly(m_socket, length, body)) {
         QLOG_ERROR() << QStringLiteral("Requesting Comic Info : unable to read data (%1,%2)").arg(body.size()).arg(length);
         return false;
     }
