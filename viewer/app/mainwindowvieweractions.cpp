@@ -297,18 +297,18 @@ void MainWindowViewer::setUpShortcutsManagement()
              {optionsAction, helpAboutAction, showShorcutsAction, showInfoAction, closeAction, showDictionaryAction,
               showFlowAction, toggleFullScreenAction, toggleToolbarsAction, showEditShortcutsAction});
 
-    // The page view hands these on to its magnifying glass.
-    const auto glassAction = [this](const QString &text, const char *identifier, void (Viewer::*signal)()) {
+    // Commands of the page view itself; it hands the glass ones on to its magnifying glass.
+    const auto viewerAction = [this](const QString &text, const char *identifier, void (Viewer::*member)()) {
         QAction *action = makeShortcutAction(text, QString::fromLatin1(identifier));
-        connect(action, &QAction::triggered, m_viewer, signal);
+        connect(action, &QAction::triggered, m_viewer, member);
         return action;
     };
     glassShortcutActions = {
-        glassAction(tr("Size up magnifying glass"), "SIZE_UP_MGLASS_ACTION_Z", &Viewer::magnifyingGlassSizeUp),
-        glassAction(tr("Size down magnifying glass"), "SIZE_DOWN_MGLASS_ACTION_Z", &Viewer::magnifyingGlassSizeDown),
-        glassAction(tr("Zoom in magnifying glass"), "ZOOM_IN_MGLASS_ACTION_Z", &Viewer::magnifyingGlassZoomIn),
-        glassAction(tr("Zoom out magnifying glass"), "ZOOM_OUT_MGLASS_ACTION_Z", &Viewer::magnifyingGlassZoomOut),
-        glassAction(tr("Reset magnifying glass"), "RESET_MGLASS_ACTION_Z", &Viewer::resetMagnifyingGlass),
+        viewerAction(tr("Size up magnifying glass"), "SIZE_UP_MGLASS_ACTION_Z", &Viewer::magnifyingGlassSizeUp),
+        viewerAction(tr("Size down magnifying glass"), "SIZE_DOWN_MGLASS_ACTION_Z", &Viewer::magnifyingGlassSizeDown),
+        viewerAction(tr("Zoom in magnifying glass"), "ZOOM_IN_MGLASS_ACTION_Z", &Viewer::magnifyingGlassZoomIn),
+        viewerAction(tr("Zoom out magnifying glass"), "ZOOM_OUT_MGLASS_ACTION_Z", &Viewer::magnifyingGlassZoomOut),
+        viewerAction(tr("Reset magnifying glass"), "RESET_MGLASS_ACTION_Z", &Viewer::resetMagnifyingGlass),
     };
     addGroup(glass, icons.magnifyingGlassIcon, QList<QAction *>{showMagnifyingGlassAction} + glassShortcutActions);
 
@@ -319,11 +319,6 @@ void MainWindowViewer::setUpShortcutsManagement()
               doublePageAction, doubleMangaPageAction, continuousScrollAct, adjustToFullSizeAction, fitToPageAction,
               increaseZoomAction, decreaseZoomAction, resetZoomAction});
 
-    const auto readingAction = [this](const QString &text, const char *identifier, void (Viewer::*slot)()) {
-        QAction *action = makeShortcutAction(text, QString::fromLatin1(identifier));
-        connect(action, &QAction::triggered, m_viewer, slot);
-        return action;
-    };
     // Moving scrolls as the arrow key would, wherever the focus is in the window.
     const auto moveAction = [this](const QString &text, const char *identifier, Qt::Key key) {
         QAction *action = makeShortcutAction(text, QString::fromLatin1(identifier));
@@ -331,26 +326,26 @@ void MainWindowViewer::setUpShortcutsManagement()
         return action;
     };
     readingShortcutActions = {
-        readingAction(tr("Autoscroll down"), "AUTO_SCROLL_FORWARD_ACTION_Z", &Viewer::scrollForward),
-        readingAction(tr("Autoscroll up"), "AUTO_SCROLL_BACKWARD_ACTION_Z", &Viewer::scrollBackward),
-        readingAction(tr("Autoscroll forward, horizontal first"), "AUTO_SCROLL_FORWARD_HORIZONTAL_FIRST_ACTION_Z",
-                      &Viewer::scrollForwardHorizontalFirst),
-        readingAction(tr("Autoscroll backward, horizontal first"), "AUTO_SCROLL_BACKWARD_HORIZONTAL_FIRST_ACTION_Z",
-                      &Viewer::scrollBackwardHorizontalFirst),
-        readingAction(tr("Autoscroll forward, vertical first"), "AUTO_SCROLL_FORWARD_VERTICAL_FIRST_ACTION_Z",
-                      &Viewer::scrollForwardVerticalFirst),
-        readingAction(tr("Autoscroll backward, vertical first"), "AUTO_SCROLL_BACKWARD_VERTICAL_FIRST_ACTION_Z",
-                      &Viewer::scrollBackwardVerticalFirst),
+        viewerAction(tr("Autoscroll down"), "AUTO_SCROLL_FORWARD_ACTION_Z", &Viewer::scrollForward),
+        viewerAction(tr("Autoscroll up"), "AUTO_SCROLL_BACKWARD_ACTION_Z", &Viewer::scrollBackward),
+        viewerAction(tr("Autoscroll forward, horizontal first"), "AUTO_SCROLL_FORWARD_HORIZONTAL_FIRST_ACTION_Z",
+                     &Viewer::scrollForwardHorizontalFirst),
+        viewerAction(tr("Autoscroll backward, horizontal first"), "AUTO_SCROLL_BACKWARD_HORIZONTAL_FIRST_ACTION_Z",
+                     &Viewer::scrollBackwardHorizontalFirst),
+        viewerAction(tr("Autoscroll forward, vertical first"), "AUTO_SCROLL_FORWARD_VERTICAL_FIRST_ACTION_Z",
+                     &Viewer::scrollForwardVerticalFirst),
+        viewerAction(tr("Autoscroll backward, vertical first"), "AUTO_SCROLL_BACKWARD_VERTICAL_FIRST_ACTION_Z",
+                     &Viewer::scrollBackwardVerticalFirst),
         moveAction(tr("Move down"), "MOVE_DOWN_ACTION_Z", Qt::Key_Down),
         moveAction(tr("Move up"), "MOVE_UP_ACTION_Z", Qt::Key_Up),
         moveAction(tr("Move left"), "MOVE_LEFT_ACTION_Z", Qt::Key_Left),
         moveAction(tr("Move right"), "MOVE_RIGHT_ACTION_Z", Qt::Key_Right),
-        readingAction(tr("Go to the first page"), "GO_TO_FIRST_PAGE_ACTION_Z", &Viewer::goToFirstPage),
-        readingAction(tr("Go to the last page"), "GO_TO_LAST_PAGE_ACTION_Z", &Viewer::goToLastPage),
-        readingAction(tr("Offset double page to the left"), "OFFSET_DOUBLE_PAGE_TO_THE_LEFT_Z",
-                      &Viewer::offsetDoublePageToTheLeft),
-        readingAction(tr("Offset double page to the right"), "OFFSET_DOUBLE_PAGE_TO_THE_RIGHT_Z",
-                      &Viewer::offsetDoublePageToTheRight),
+        viewerAction(tr("Go to the first page"), "GO_TO_FIRST_PAGE_ACTION_Z", &Viewer::goToFirstPage),
+        viewerAction(tr("Go to the last page"), "GO_TO_LAST_PAGE_ACTION_Z", &Viewer::goToLastPage),
+        viewerAction(tr("Offset double page to the left"), "OFFSET_DOUBLE_PAGE_TO_THE_LEFT_Z",
+                     &Viewer::offsetDoublePageToTheLeft),
+        viewerAction(tr("Offset double page to the right"), "OFFSET_DOUBLE_PAGE_TO_THE_RIGHT_Z",
+                     &Viewer::offsetDoublePageToTheRight),
     };
     addGroup(reading, icons.readingIcon,
              QList<QAction *>{goToPageOnTheRightAction, goToPageOnTheLeftAction, setBookmarkAction, showBookmarksAction}
