@@ -11,9 +11,7 @@
 
 QStringList translationDirectories()
 {
-    QStringList folders = { QCoreApplication::applicationDirPath() + QStringLiteral("/languages") };
-    folders.removeDuplicates();
-    return folders;
+    return { QCoreApplication::applicationDirPath() + QStringLiteral("/languages") };
 }
 
 bool loadTranslatorFromFolders(QTranslator &translator, const QString &baseName, const QLocale &locale,

@@ -157,14 +157,11 @@ int main(int argc, char *argv[])
                                                          QsLogging::MaxSizeBytes(1048576), QsLogging::MaxOldLogCount(2)));
 
     auto *translator = new QTranslator(&app);
-    {
-        const QString language = QSettings(settingsFile, QSettings::IniFormat).value(QStringLiteral("UI_LANGUAGE")).toString();
-        QCoreApplication::removeTranslator(translator);
-        const bool loaded = loadTranslatorForLanguage(*translator, QStringLiteral("zimbrel"), language);
-        QCoreApplication::installTranslator(translator);
-        QLOG_DEBUG().noquote() << QStringLiteral("interface language \"%1\": %2")
-                                      .arg(language, loaded ? translator->filePath() : QStringLiteral("no translation"));
-    }
+    const QString language = QSettings(settingsFile, QSettings::IniFormat).value(QStringLiteral("UI_LANGUAGE")).toString();
+    const bool loaded = loadTranslatorForLanguage(*translator, QStringLiteral("zimbrel"), language);
+    QCoreApplication::installTranslator(translator);
+    QLOG_DEBUG().noquote() << QStringLiteral("interface language \"%1\": %2")
+                                  .arg(language, loaded ? translator->filePath() : QStringLiteral("no translation"));
 
     auto *window = new Zimbrel::MainWindowViewer();
     new FirstPageWatch(window->viewer(), sinceStart);

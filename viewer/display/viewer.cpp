@@ -93,7 +93,6 @@ Viewer::Viewer(QWidget *parent)
     m_translator = new ZimbrelTranslator(this);
     m_translator->hide();
     m_translatorAnimation = new QPropertyAnimation(m_translator, "pos", this);
-    m_translatorAnimation->setPropertyName("pos");
     m_translatorAnimation->setDuration(150);
     m_translator->move(-m_translator->width(), 10);
 
@@ -143,7 +142,6 @@ Viewer::Viewer(QWidget *parent)
     m_goToFlow->setFocusPolicy(Qt::StrongFocus);
     m_goToFlow->hide();
     m_goToFlowAnimation = new QPropertyAnimation(m_goToFlow, "pos", this);
-    m_goToFlowAnimation->setPropertyName("pos");
     m_goToFlowAnimation->setDuration(150);
     m_bookmarksDialog = new BookmarksDialog(parentWidget());
 

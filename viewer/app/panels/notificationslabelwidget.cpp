@@ -68,7 +68,5 @@ void NotificationsLabelWidget::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, width(), height()), 5, 5, Qt::AbsoluteSize);
-    painter.setPen(Qt::NoPen);
     painter.fillPath(path, Qt::black);
-    painter.drawPath(path);
 }
