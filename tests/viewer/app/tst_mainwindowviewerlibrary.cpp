@@ -107,22 +107,15 @@ void TestMainWindowViewerLibrary::initTestCase()
     const QString program = TestSupport::binDir() + QStringLiteral("/ZimbrelLibraryServer");
     QCOMPARE(TestSupport::run(program, {QStringLiteral("create-library"), QStringLiteral("comics"), m_root}), 0);
     m_database = m_root + QStringLiteral("/.zimbrellibrary/library.zdb");
-    const QStringList rows = sqlite(m_database, QStringLiteral("SELECT id || '|' || path FROM comic")).split(QLatin1Char('\n'));
-    for (const QString &row : rows)
-        m_ids.insert(row.section(QLatin1Char('|'), 1), row.section(QLatin1Char('|'), 0, 0).toULongLong());
+    m_ids = TestSupport::comicIdsByPath(m_database);
     for (const QString &file : files)
         QVERIFY2(m_ids.value(file) != 0, qPrintable(file));
 
     // A reading list in an order no folder has.
-    const QString sql = QStringLiteral("INSERT INTO reading_list (name, ordering) VALUES ('Crossover', 0);"
-                                       "INSERT INTO comic_reading_list VALUES (last_insert_rowid(), %1, 0);"
-                                       "INSERT INTO comic_reading_list SELECT max(id), %2, 1 FROM reading_list;"
-                                       "INSERT INTO comic_reading_list SELECT max(id), %3, 2 FROM reading_list;"
-                                       "SELECT max(id) FROM reading_list;")
-                            .arg(m_ids.value(QStringLiteral("/Series/Issue 10.cbz")))
-                            .arg(m_ids.value(QStringLiteral("/Other/Annual.cbz")))
-                            .arg(m_ids.value(QStringLiteral("/Series/Issue 1.cbz")));
-    m_listId = sqlite(m_database, sql).toULongLong();
+    m_listId = TestSupport::addReadingList(m_database, QStringLiteral("Crossover"),
+                                           {m_ids.value(QStringLiteral("/Series/Issue 10.cbz")),
+                                            m_ids.value(QStringLiteral("/Other/Annual.cbz")),
+                                            m_ids.value(QStringLiteral("/Series/Issue 1.cbz"))});
     QVERIFY(m_listId != 0);
 }
 
