@@ -2,6 +2,7 @@
 #include "configuration.h"
 #include "editshortcutsdialog.h"
 #include "actionsshortcutsmodel.h"
+#include "mainwindowfixtures.h"
 #include "mainwindowviewer.h"
 #include "panels/panelfixtures.h"
 #include "shortcutstore.h"
@@ -18,6 +19,7 @@
 #include <QToolButton>
 
 using namespace ComicFixtures;
+using MainWindowFixtures::writeSetting;
 using Zimbrel::MainWindowViewer;
 
 namespace {
@@ -73,7 +75,6 @@ private slots:
     void iconsFollowTheTheme();
 
 private:
-    void write(const char *key, const QVariant &value);
     void openWindow();
     void openComic(const QString &path, bool waitForPage = true);
 
@@ -104,21 +105,13 @@ void TestMainWindowViewerActions::cleanupTestCase()
 
 void TestMainWindowViewerActions::init()
 {
-    QFile::remove(Zimbrel::Configuration::settingsFilePath());
     // No version check leaves the machine, and the release notes are already seen.
-    write("VERSION_CHECK_URL", QStringLiteral("http://127.0.0.1:9/version"));
-    write("LAST_VERSION_CHECK", QDate::currentDate());
+    MainWindowFixtures::freshSettings();
 }
 
 void TestMainWindowViewerActions::cleanup()
 {
     m_window.reset();
-}
-
-void TestMainWindowViewerActions::write(const char *key, const QVariant &value)
-{
-    QSettings settings(Zimbrel::Configuration::settingsFilePath(), QSettings::IniFormat);
-    settings.setValue(QLatin1String(key), value);
 }
 
 void TestMainWindowViewerActions::openWindow()
@@ -301,7 +294,7 @@ void TestMainWindowViewerActions::pageViewMenu()
 {
     QFETCH(int, mouseMode);
     QFETCH(int, policy);
-    write("MOUSE_MODE", mouseMode);
+    writeSetting("MOUSE_MODE", mouseMode);
     openWindow();
     QCOMPARE(int(m_window->viewer()->contextMenuPolicy()), policy);
 
@@ -319,7 +312,7 @@ void TestMainWindowViewerActions::pageViewMenu()
 
 void TestMainWindowViewerActions::recentMenu()
 {
-    write("recentSize", 0);
+    writeSetting("recentSize", 0);
     openWindow();
     QVERIFY(m_window->recentActions().isEmpty());
     auto *open = qobject_cast<QToolButton *>(m_window->toolBar()->widgetForAction(m_window->toolBar()->actions().first()));
@@ -329,7 +322,7 @@ void TestMainWindowViewerActions::recentMenu()
     QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Clear"));
 
     m_window.reset();
-    write("recentSize", 3);
+    writeSetting("recentSize", 3);
     openWindow();
     QCOMPARE(m_window->recentActions().size(), 3);
     for (QAction *recent : m_window->recentActions())
@@ -355,8 +348,8 @@ void TestMainWindowViewerActions::fitModeAtStart()
     QFETCH(int, fitMode);
     QFETCH(bool, continuous);
     QFETCH(QString, checked);
-    write("FITMODE", fitMode);
-    write("CONTINUOUS_SCROLL", continuous);
+    writeSetting("FITMODE", fitMode);
+    writeSetting("CONTINUOUS_SCROLL", continuous);
     openWindow();
     QStringList on;
     for (QAction *action : m_window->continuousScrollAction()->actionGroup()->actions()) {
@@ -368,7 +361,7 @@ void TestMainWindowViewerActions::fitModeAtStart()
 
 void TestMainWindowViewerActions::continuousLeavesThroughGroup()
 {
-    write("CONTINUOUS_SCROLL", true);
+    writeSetting("CONTINUOUS_SCROLL", true);
     openWindow();
     openComic(m_comic, false);
     QVERIFY(m_window->continuousScrollAction()->isChecked());

@@ -1,6 +1,7 @@
 #include "comicfixtures.h"
 #include "configuration.h"
 #include "gotoflowwidget.h"
+#include "mainwindowfixtures.h"
 #include "mainwindowviewer.h"
 #include "panels/panelfixtures.h"
 #include "viewer.h"
@@ -44,11 +45,7 @@ void TestMainWindowViewerOffscreen::showsAndPagesWithoutOpenGL()
     const QString comic = dir.filePath(QStringLiteral("comic.cbz"));
     QString error;
     QVERIFY2(makeArchive(comic, Packer::ZipStored, numberedPages(5), &error), qPrintable(error));
-    {
-        QSettings settings(Zimbrel::Configuration::settingsFilePath(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("VERSION_CHECK_URL"), QStringLiteral("http://127.0.0.1:9/version"));
-        settings.setValue(QStringLiteral("LAST_VERSION_CHECK"), QDate::currentDate());
-    }
+    MainWindowFixtures::freshSettings();
 
     Zimbrel::MainWindowViewer window;
     window.tell = [](QMessageBox::Icon, const QString &, const QString &) {};
