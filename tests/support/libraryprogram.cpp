@@ -14,22 +14,23 @@ int TestSupport::freePort()
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
-QHash<QString, qulonglong> TestSupport::comicIdsByPath(const QString &databaseFile)
+QHash<QString, qulonglong> TestSupport::comicIds(const QString &database)
 {
     QHash<QString, qulonglong> ids;
-    const QStringList rows = sqlite(databaseFile, QStringLiteral("SELECT id || '|' || path FROM comic")).split(QLatin1Char('\n'));
+    const QStringList rows = sqlite(database, QStringLiteral("SELECT id || '|' || path FROM comic")).split(QLatin1Char('\n'));
     for (const QString &row : rows)
         ids.insert(row.section(QLatin1Char('|'), 1), row.section(QLatin1Char('|'), 0, 0).toULongLong());
     return ids;
 }
 
-qulonglong TestSupport::addReadingList(const QString &databaseFile, const QString &name, const QList<qulonglong> &comicIds)
+qulonglong TestSupport::addReadingList(const QString &database, const QString &name, const QList<qulonglong> &comics)
 {
-    QString sql = QStringLiteral("INSERT INTO reading_list (name, ordering) VALUES ('%1', 0);").arg(name);
-    for (qsizetype i = 0; i < comicIds.size(); ++i)
-        sql += QStringLiteral("INSERT INTO comic_reading_list SELECT max(id), %1, %2 FROM reading_list;").arg(comicIds.at(i)).arg(i);
+    QString sql = QStringLiteral("INSERT INTO reading_list (name, ordering) VALUES ('%1', 0);")
+                          .arg(QString(name).replace(QLatin1Char('\''), QStringLiteral("''")));
+    for (qsizetype i = 0; i < comics.size(); ++i)
+        sql += QStringLiteral("INSERT INTO comic_reading_list SELECT max(id), %1, %2 FROM reading_list;").arg(comics.at(i)).arg(i);
     sql += QStringLiteral("SELECT max(id) FROM reading_list;");
-    return sqlite(databaseFile, sql).toULongLong();
+    return sqlite(database, sql).toULongLong();
 }
 
 bool TestSupport::LibraryProgram::start(const QString &program, const std::function<bool()> &ready,

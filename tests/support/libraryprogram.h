@@ -13,12 +13,12 @@ namespace TestSupport {
 // A free TCP port on the loopback address, or 0.
 int freePort();
 
-// Every comic of a library database by its path in the library ("/Series/Issue 1.cbz"), read with sqlite3.
-QHash<QString, qulonglong> comicIdsByPath(const QString &databaseFile);
-
-// Adds a reading list named `name` holding `comicIds` in that order, as no command makes
-// one; its id, or 0.
-qulonglong addReadingList(const QString &databaseFile, const QString &name, const QList<qulonglong> &comicIds);
+// The id of every comic in the library database `database`, by the comic's path in the library;
+// read with sqlite3.
+QHash<QString, qulonglong> comicIds(const QString &database);
+// A reading list `name` holding `comics` in that order, written with sqlite3 since no command of
+// the library program makes one; its id, or 0.
+qulonglong addReadingList(const QString &database, const QString &name, const QList<qulonglong> &comics);
 
 // The real console library program serving its libraries (`start` on a free port), as the
 // peer of the viewer's link in tests and benchmarks. Stopped when it goes.

@@ -107,7 +107,7 @@ void TestMainWindowViewerLibrary::initTestCase()
     const QString program = TestSupport::binDir() + QStringLiteral("/ZimbrelLibraryServer");
     QCOMPARE(TestSupport::run(program, {QStringLiteral("create-library"), QStringLiteral("comics"), m_root}), 0);
     m_database = m_root + QStringLiteral("/.zimbrellibrary/library.zdb");
-    m_ids = TestSupport::comicIdsByPath(m_database);
+    m_ids = TestSupport::comicIds(m_database);
     for (const QString &file : files)
         QVERIFY2(m_ids.value(file) != 0, qPrintable(file));
 

@@ -3,6 +3,7 @@
 // (debug lines on its standard error and in "zimbrel.log"), its settings file, the X windows it
 // shows (xdotool) and, for library comics, the real console library program and its database.
 #include "comicfixtures.h"
+#include "libraryprogram.h"
 #include "testsupport.h"
 #include "viewerlink.h"
 #include "zimbrelversion.h"
@@ -18,7 +19,6 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QSet>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,12 +27,6 @@
 #include <memory>
 
 namespace {
-
-int freePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
 
 // The folders one run sees as its own. The window checks for a new version when it is built:
 // the check is pointed at a closed port here, so it never leaves this machine. The what's-new
@@ -46,7 +40,7 @@ public:
             QDir().mkpath(m_dir.filePath(QLatin1String(sub)));
         QDir().mkpath(appLocalData());
         QSettings(settingsFile(), QSettings::IniFormat)
-            .setValue("VERSION_CHECK_URL", QStringLiteral("http://127.0.0.1:%1/version.txt").arg(freePort()));
+            .setValue("VERSION_CHECK_URL", QStringLiteral("http://127.0.0.1:%1/version.txt").arg(TestSupport::freePort()));
         QSettings(path(QStringLiteral("data/Zimbrel/ZimbrelCommon.ini")), QSettings::IniFormat)
             .setValue("LAST_VERSION_INSTALLED", Zimbrel::version());
     }
@@ -457,14 +451,11 @@ private slots:
         QCOMPARE(TestSupport::sqlite(database, opened), QStringLiteral("0"));
         QString listId;
         if (fromList) {
-            listId = TestSupport::sqlite(database, QStringLiteral("INSERT INTO reading_list (name, ordering) VALUES ('Picks', 0);"
-                                                     "INSERT INTO comic_reading_list VALUES (last_insert_rowid(), %1, 0);"
-                                                     "SELECT max(id) FROM reading_list;")
-                                          .arg(comicId));
+            listId = QString::number(TestSupport::addReadingList(database, QStringLiteral("Picks"), { comicId.toULongLong() }));
             QVERIFY(listId.toULongLong() != 0);
         }
 
-        Run library(server(), { QStringLiteral("start"), QStringLiteral("--port"), QString::number(freePort()) }, sandbox);
+        Run library(server(), { QStringLiteral("start"), QStringLiteral("--port"), QString::number(TestSupport::freePort()) }, sandbox);
         QVERIFY(library.started());
         // Ready once its local endpoint takes connections.
         const QString endpoint = sandbox.path(QStringLiteral("tmp/")) + QLatin1String(viewerLinkEndpointName);

@@ -2,6 +2,7 @@
 // console library program, on a library it scans from cbz files made here; and against a small
 // fake library on a thread of this process for the replies a sound library never sends.
 #include "comicdb.h"
+#include "comicfixtures.h"
 #include "libraryprogram.h"
 #include "testsupport.h"
 #include "viewerlink.h"
@@ -12,11 +13,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QSemaphore>
 #include <QThread>
@@ -46,20 +45,13 @@ QByteArray replyFor(const ComicDB &comic, const QList<ComicDB> &siblings)
 
 using TestSupport::sqlite;
 
+// Pages of its own for every seed: the library keeps one information row per content.
 bool makeCbz(const QString &path, int pages, int seed)
 {
-    QTemporaryDir work;
-    QStringList names;
-    for (int i = 0; i < pages; ++i) {
-        QImage image(40, 60, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv((i * 50 + seed * 13) % 360, 200, 200));
-        const QString name = QStringLiteral("page%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'));
-        if (!image.save(work.filePath(name), "JPEG"))
-            return false;
-        names << name;
-    }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return TestSupport::run(QStringLiteral("zip"), QStringList{ QStringLiteral("-q"), path } + names, work.path()) == 0;
+    QList<ComicFixtures::Entry> entries;
+    for (int i = 0; i < pages; ++i)
+        entries.append({ QStringLiteral("page%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0')), ComicFixtures::pageImage(seed * 10 + i + 1) });
+    return ComicFixtures::makeArchive(path, ComicFixtures::Packer::ZipDeflated, entries);
 }
 
 // A library that answers one connection with the bytes it is given, on a thread of its own since
@@ -218,7 +210,7 @@ private slots:
             QVERIFY(makeCbz(m_root + files.at(i), 5, i));
         QCOMPARE(TestSupport::run(program(), { QStringLiteral("create-library"), QStringLiteral("comics"), m_root }), 0);
         m_database = m_root + QStringLiteral("/.zimbrellibrary/library.zdb");
-        m_ids = TestSupport::comicIdsByPath(m_database);
+        m_ids = TestSupport::comicIds(m_database);
         for (const QString &file : files)
             QVERIFY2(m_ids.value(file) != 0, qPrintable(file));
 
