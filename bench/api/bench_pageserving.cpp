@@ -6,35 +6,16 @@
 #include "apitestlibrary.h"
 #include "libraryfixtures.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QImage>
 #include <QMutex>
-#include <QRandomGenerator>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-
-QByteArray noiseJpeg(int side, quint32 seed)
-{
-    QImage image(side, side, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < side; ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < side; ++x)
-            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 95);
-    return bytes;
-}
 
 struct Samples {
     QMutex mutex;
@@ -107,7 +88,7 @@ int main(int argc, char *argv[])
     ApiTestLibrary library;
     QList<ComicFixtures::Entry> pages;
     for (int i = 0; i < 40; ++i)
-        pages.append({ QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0')), noiseJpeg(400, quint32(i)) });
+        pages.append({ QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0')), ComicFixtures::noisePage(QSize(400, 400), quint32(i), "JPG", 95) });
     library.addComic({ QStringLiteral("/Bench/big pages.cbz"), pages, ComicFixtures::Packer::ZipStored });
     QString error;
     if (!library.build(&error) || !library.startServer(&error)) {

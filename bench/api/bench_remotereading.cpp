@@ -10,14 +10,11 @@
 #include "zimbrelhttpserver.h"
 #include "zimbrelhttpsessionstore.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -39,22 +36,6 @@ double residentMiB()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
-}
-
-QByteArray noiseJpeg(int width, int height, quint32 seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
-    return bytes;
 }
 
 ApiReply request(quint16 port, const QByteArray &target, const QByteArray &session)
@@ -168,7 +149,7 @@ int main(int argc, char *argv[])
     QTemporaryDir work;
     QList<ComicFixtures::Entry> pages;
     for (int i = 0; i < 20; ++i)
-        pages.append({ QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), noiseJpeg(700, 1000, quint32(i)) });
+        pages.append({ QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), ComicFixtures::noisePage(QSize(700, 1000), quint32(i), "JPG", 90) });
     const QString eleven = QStringLiteral("/Bench/eleven.cbz");
     library.addComic({ eleven, pages, ComicFixtures::Packer::ZipStored });
     QString error;

@@ -43,11 +43,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not make the library\n");
         return 1;
     }
-    QByteArray ids;
-    TestSupport::run(QStringLiteral("sqlite3"),
-                     {root + QStringLiteral("/.zimbrellibrary/library.zdb"), QStringLiteral("SELECT min(id) FROM comic")}, {},
-                     &ids);
-    const qlonglong firstId = ids.trimmed().toLongLong();
+    const qlonglong firstId =
+            TestSupport::sqlite(root + QStringLiteral("/.zimbrellibrary/library.zdb"), QStringLiteral("SELECT min(id) FROM comic"))
+                    .toLongLong();
 
     TestSupport::LibraryProgram library;
     const bool answered = library.start(program, [&] {

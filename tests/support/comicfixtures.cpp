@@ -77,6 +77,22 @@ QList<ComicFixtures::Entry> ComicFixtures::scanLikePages(int count, QSize size)
     return entries;
 }
 
+QByteArray ComicFixtures::noisePage(QSize size, quint32 seed, const char *format, int quality)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
+
 QList<ComicFixtures::Entry> ComicFixtures::numberedPages(int count, const QString &pattern, int digits)
 {
     QList<Entry> entries;

@@ -39,6 +39,9 @@ QList<Entry> numberedPages(int count, const QString &pattern = QStringLiteral("p
 QByteArray scanLikePage(int seed, QSize size);
 // `count` entries "page_001.jpg" ...: eight distinct scan-like pages, then copies of one more.
 QList<Entry> scanLikePages(int count, QSize size);
+// A page of random pixels in `format` (at `quality`, -1 the format's default): as large as a
+// page of its size gets, and as costly to decode; distinct for every seed.
+QByteArray noisePage(QSize size, quint32 seed, const char *format, int quality = -1);
 
 // Packs `entries`, in the given order where the tool keeps it, into `archivePath`.
 bool makeArchive(const QString &archivePath, Packer packer, const QList<Entry> &entries, QString *error = nullptr);

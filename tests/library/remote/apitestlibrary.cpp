@@ -6,13 +6,10 @@
 #include "testsupport.h"
 #include "zimbrelhttpserver.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QImage>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QTimer>
 
@@ -22,23 +19,6 @@ namespace {
 
 using ComicFixtures::Entry;
 using ComicFixtures::Packer;
-
-// A PNG of noise: large (incompressible) and still a valid image.
-QByteArray noisePng(int side, quint32 seed)
-{
-    QImage image(side, side, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < side; ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < side; ++x)
-            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QList<Entry> pages(int count, int seed)
 {
@@ -69,7 +49,7 @@ ApiTestLibrary::ApiTestLibrary()
         { QStringLiteral("/Nested/Sub/b.cbz"), pages(1, 8), Packer::ZipStored },
         { QStringLiteral("/Big/big.cbz"),
           { { QStringLiteral("a.jpg"), ComicFixtures::pageImage(900) },
-            { QStringLiteral("b.png"), noisePng(300, 7) },
+            { QStringLiteral("b.png"), ComicFixtures::noisePage(QSize(300, 300), 7, "PNG") },
             { QStringLiteral("c.jpg"), ComicFixtures::pageImage(901) } },
           Packer::ZipStored },
         { QStringLiteral("/Png/pictures.cbz"),
