@@ -1,13 +1,12 @@
 #include "helpaboutdialog.h"
 
+#include "screenheight.h"
 #include "whatsnewdialog.h"
 #include "zimbrelutils.h"
 #include "zimbrelversion.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -48,21 +47,6 @@ QString readUtf8File(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
-}
-
-int screenHeightFor(const QWidget *parent)
-{
-    const QScreen *screen = nullptr;
-    if (parent != nullptr) {
-        if (const QWidget *window = parent->window(); window != nullptr)
-            screen = window->screen();
-    }
-    if (screen == nullptr) {
-        const QList<QScreen *> screens = QGuiApplication::screens();
-        if (!screens.isEmpty())
-            screen = screens.first();
-    }
-    return screen != nullptr ? screen->size().height() : 600;
 }
 
 }
