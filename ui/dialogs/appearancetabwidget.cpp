@@ -18,11 +18,6 @@ namespace {
 
 const QString userPrefix = QStringLiteral("user/");
 
-QString variantOf(const QJsonObject &json)
-{
-    return json.value(QLatin1String("meta")).toObject().value(QLatin1String("variant")).toString();
-}
-
 }
 
 void selectComboData(QComboBox *combo, const QString &id)
@@ -154,11 +149,8 @@ void AppearanceTabWidget::fillCombo(QComboBox *combo, std::optional<ThemeVariant
                 combo->addItem(info.displayName, info.id);
         }
     }
-    const int index = combo->findData(id);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-    else if (combo->count() > 0)
-        combo->setCurrentIndex(0);
+    // Refilled, the combo already stands on its first item.
+    selectComboData(combo, id);
 }
 
 void AppearanceTabWidget::refreshCombos()
@@ -231,7 +223,7 @@ void AppearanceTabWidget::removeClicked(const ThemeRow &row, Slot slot)
 void AppearanceTabWidget::selectStored(const QString &id, const QJsonObject &json)
 {
     refreshCombos();
-    selectComboData(variantOf(json) == QLatin1String("light") ? lightRow.combo : darkRow.combo, id);
+    selectComboData(readThemeMeta(json).variant == ThemeVariant::Light ? lightRow.combo : darkRow.combo, id);
     if (m_configuration != nullptr && m_configuration->selection().mode == ThemeMode::ForcedTheme)
         selectComboData(customRow.combo, id);
 }

@@ -400,7 +400,6 @@ void ThemeEditorDialog::startFlash()
         return;
     }
     m_flashItem = item;
-    m_flashPath = path;
     announce();
 }
 
@@ -410,7 +409,6 @@ void ThemeEditorDialog::endFlash()
     if (item == nullptr)
         return;
     m_flashItem = nullptr;
-    m_flashPath.clear();
     if (item->data(0, ColorRole).toBool()) {
         applyColor(item, QColor(m_flashValue.toString()));
     } else if (item->data(0, BoolRole).toBool()) {
@@ -474,7 +472,6 @@ void ThemeEditorDialog::loadFromFile()
     }
     // A held flash belongs to the old document and its rows, which go now.
     m_flashItem = nullptr;
-    m_flashPath.clear();
     m_flashValue = QJsonValue::Null;
     m_document = normalizeThemeJsonObject(json.object());
     fillMetaForm();

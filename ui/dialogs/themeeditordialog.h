@@ -79,7 +79,6 @@ private:
     QJsonObject m_document;
     DialogAskers m_askers;
     QTreeWidgetItem *m_flashItem = nullptr;
-    QStringList m_flashPath;
     QJsonValue m_flashValue = QJsonValue::Null;
 };
 
