@@ -13,18 +13,25 @@ bash "$here/scripts/build.sh"
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:3)
 
 [ "${ZIMBREL_SKIP_SANITIZERS:-0}" = "1" ] && exit 0
-# Only the targets of tests/library/remote (the API, sessions and the stress test), of
-# tests/library/remote/http (the HTTP kit) and of tests/library/db/search (searches made on
-# several threads at once) are built. The vptr check is off: the archive
-# plugin's interfaces cross a dlopen boundary, where it reports objects that are fine.
+# Only the test folders below are built again: code shared between threads (the API,
+# sessions and the stress test, the HTTP kit, searches made on several threads at once, and
+# the library window's models and workers). The vptr check is off: the archive plugin's
+# interfaces cross a dlopen boundary, where it reports objects that are fine.
+sanitized_folders=()
+for folder in tests/library/remote tests/library/remote/http tests/library/db/search \
+              tests/library/browsing tests/library/comicvine tests/library/organize; do
+    [ -f "$here/$folder/CMakeLists.txt" ] && sanitized_folders+=("$folder")
+done
 sanitized="${ZIMBREL_SANITIZER_BUILD_DIR:-$here/build-asan}"
 flags="-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer"
-cmake -S "$here" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$flags"
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$here" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$flags" "${launcher[@]}"
 cmake --build "$sanitized" --parallel "${ZIMBREL_JOBS:-$(nproc)}" \
-    --target tests/library/remote/all tests/library/remote/http/all tests/library/db/search/all
+    --target "${sanitized_folders[@]/%//all}"
 # Leaks are not checked: documents and threads still alive when a test process ends are expected.
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-for folder in tests/library/remote tests/library/remote/http tests/library/db/search; do
+for folder in "${sanitized_folders[@]}"; do
     ctest --test-dir "$sanitized/$folder" --output-on-failure --parallel "$(nproc)" --timeout 900
 done
