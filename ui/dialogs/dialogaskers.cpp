@@ -16,6 +16,10 @@ DialogAskers DialogAskers::completed() const
         askers.saveFile = [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
             return QFileDialog::getSaveFileName(parent, caption, dir, filter);
         };
+    if (!askers.openDirectory)
+        askers.openDirectory = [](QWidget *parent, const QString &caption, const QString &dir, const QString &) {
+            return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
+        };
     if (!askers.message)
         askers.message = [](QWidget *parent, MessageKind kind, const QString &title, const QString &text) {
             if (kind == MessageKind::Critical)

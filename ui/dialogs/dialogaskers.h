@@ -30,6 +30,8 @@ struct DialogAskers {
 
     FileAsker openFile;
     FileAsker saveFile;
+    // An existing folder; the filter is unused.
+    FileAsker openDirectory;
     MessageAsker message;
     IntAsker askInt;
     DoubleAsker askDouble;

@@ -30,6 +30,9 @@ inline Theme applyBuiltinTheme(const QString &id)
 struct ScriptedAskers {
     QStringList openAnswers;
     QStringList saveAnswers;
+    QStringList directoryAnswers;
+    // "caption|filter" of every file or folder question, in order.
+    QStringList fileQuestions;
     QStringList messages; // "title|text"
     QList<DialogAskers::MessageKind> messageKinds;
     QList<std::optional<int>> intAnswers;
@@ -44,11 +47,17 @@ struct ScriptedAskers {
     DialogAskers askers()
     {
         DialogAskers result;
-        result.openFile = [this](QWidget *, const QString &, const QString &, const QString &) {
+        result.openFile = [this](QWidget *, const QString &caption, const QString &, const QString &filter) {
+            fileQuestions.append(caption + QLatin1Char('|') + filter);
             return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
         };
-        result.saveFile = [this](QWidget *, const QString &, const QString &, const QString &) {
+        result.saveFile = [this](QWidget *, const QString &caption, const QString &, const QString &filter) {
+            fileQuestions.append(caption + QLatin1Char('|') + filter);
             return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+        };
+        result.openDirectory = [this](QWidget *, const QString &caption, const QString &, const QString &filter) {
+            fileQuestions.append(caption + QLatin1Char('|') + filter);
+            return directoryAnswers.isEmpty() ? QString() : directoryAnswers.takeFirst();
         };
         result.message = [this](QWidget *, DialogAskers::MessageKind kind, const QString &title, const QString &text) {
             messages.append(title + QLatin1Char('|') + text);
