@@ -1,0 +1,47 @@
+#include "operationaskers.h"
+
+#include <QPushButton>
+
+OperationAskers OperationAskers::completed() const
+{
+    OperationAskers askers = *this;
+    askers.files = files.completed();
+    if (!askers.question)
+        askers.question = [](QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                             Buttons buttons, Button defaultButton, const QString &details) {
+            QMessageBox box(icon, title, text, buttons, parent);
+            box.setDefaultButton(defaultButton);
+            if (!details.isEmpty())
+                box.setDetailedText(details);
+            box.setWindowModality(Qt::WindowModal);
+            return Button(box.exec());
+        };
+    if (!askers.customQuestion)
+        askers.customQuestion = [](QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                                   const CustomButtons &buttons) {
+            QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+            QList<QAbstractButton *> added;
+            for (const auto &[label, role] : buttons)
+                added << box.addButton(label, role);
+            box.addButton(QMessageBox::Cancel);
+            box.setWindowModality(Qt::WindowModal);
+            box.exec();
+            return int(added.indexOf(box.clickedButton()));
+        };
+    return askers;
+}
+
+void OperationAskers::inform(QWidget *parent, const QString &title, const QString &text, const QString &details) const
+{
+    question(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok, details);
+}
+
+void OperationAskers::warn(QWidget *parent, const QString &title, const QString &text) const
+{
+    question(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok, {});
+}
+
+void OperationAskers::fail(QWidget *parent, const QString &title, const QString &text) const
+{
+    question(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok, {});
+}

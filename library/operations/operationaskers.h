@@ -1,0 +1,45 @@
+#ifndef OPERATIONASKERS_H
+#define OPERATIONASKERS_H
+
+#include "dialogaskers.h"
+
+#include <QList>
+#include <QMessageBox>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The boxes and choosers through which the library operations talk to the user, each a
+// replaceable function so that tests answer them without a modal window. An empty member
+// falls back to the real dialog. Plain value; GUI thread only.
+struct OperationAskers {
+    using Buttons = QMessageBox::StandardButtons;
+    using Button = QMessageBox::StandardButton;
+    using CustomButtons = QList<QPair<QString, QMessageBox::ButtonRole>>;
+
+    // (parent, icon, title, text, buttons, default button, detailed text) -> the button chosen;
+    // NoButton when the box was closed some other way. A box with only Ok is a plain message.
+    using Question = std::function<Button(QWidget *, QMessageBox::Icon, const QString &, const QString &, Buttons,
+                                          Button, const QString &)>;
+    // (parent, icon, title, text, buttons of our own plus Cancel) -> the index of the button
+    // chosen in `buttons`, or -1 for Cancel or a closed box.
+    using CustomQuestion =
+        std::function<int(QWidget *, QMessageBox::Icon, const QString &, const QString &, const CustomButtons &)>;
+
+    DialogAskers files;
+    Question question;
+    CustomQuestion customQuestion;
+
+    // Every member set: the given one, else the real dialog.
+    OperationAskers completed() const;
+
+    // Shorthands over `question`.
+    void inform(QWidget *parent, const QString &title, const QString &text, const QString &details = {}) const;
+    void warn(QWidget *parent, const QString &title, const QString &text) const;
+    void fail(QWidget *parent, const QString &title, const QString &text) const;
+};
+
+#endif
