@@ -573,16 +573,17 @@ void ComicModel::mergeItems(const QList<ComicItem *> &newItems, const ComicItemL
             ++j;
         }
     }
+    // Only one of the two lists can have rows left.
+    for (int row = int(m_items.size()) - 1; row >= i; --row) {
+        beginRemoveRows({}, row, row);
+        delete m_items.takeAt(row);
+        endRemoveRows();
+    }
     for (; j < newItems.size(); ++j) {
         const int row = int(m_items.size());
         beginInsertRows({}, row, row);
         m_items.append(newItems.at(j));
         endInsertRows();
-    }
-    for (int row = int(m_items.size()) - 1; row >= i; --row) {
-        beginRemoveRows({}, row, row);
-        delete m_items.takeAt(row);
-        endRemoveRows();
     }
 }
 
