@@ -22,7 +22,10 @@
 #include <QSqlRecord>
 #include <QUrlQuery>
 
+#include <QCollatorSortKey>
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -122,6 +125,34 @@ QString suffixIcon(const QString &fileName)
 bool laterFirst(const ComicItem *a, const ComicItem *b, int column)
 {
     return a->data(column).toLongLong() > b->data(column).toLongLong();
+}
+
+// The order of defaultFolderContentSortFunction, with each text's collation key made once
+// instead of at every comparison (a large folder compares each name many times).
+void sortByNumberThenFileName(QList<ComicItem *> &items)
+{
+    struct Keyed {
+        ComicItem *item;
+        bool numbered;
+        QCollatorSortKey number;
+        QCollatorSortKey name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(items.size());
+    for (ComicItem *item : std::as_const(items)) {
+        const QVariant number = item->data(ComicModel::Number);
+        keyed.push_back({ item, !number.isNull(), naturalCollator.sortKey(number.isNull() ? QString() : number.toString()),
+                          naturalCollator.sortKey(item->data(ComicModel::FileName).toString()) });
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (!a.numbered && !b.numbered)
+            return a.name.compare(b.name) < 0;
+        if (a.numbered != b.numbered)
+            return a.numbered;
+        return a.number.compare(b.number) < 0;
+    });
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i] = keyed[size_t(i)].item;
 }
 
 } // namespace
@@ -400,7 +431,7 @@ QList<ComicItem *> ComicModel::queryFolderComics(qulonglong folderId, const QStr
             return {};
         items = itemsFromQuery(query);
     }
-    std::sort(items.begin(), items.end(), defaultFolderContentSortFunction);
+    sortByNumberThenFileName(items);
     return items;
 }
 
