@@ -395,6 +395,7 @@ QList<ComicItem *> ComicModel::runSourceQuery(const QString &tail,
     if (!connection.isOpen())
         return {};
     QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
     query.prepare(selectHead + QLatin1Char(' ') + tail);
     for (const auto &binding : bindings)
         query.bindValue(binding.first, binding.second);
@@ -425,6 +426,7 @@ QList<ComicItem *> ComicModel::queryFolderComics(qulonglong folderId, const QStr
         if (!connection.isOpen())
             return {};
         QSqlQuery query(connection.db());
+        query.setForwardOnly(true);
         query.prepare(selectHead + QStringLiteral(" WHERE c.parentId = :parentId"));
         query.bindValue(QStringLiteral(":parentId"), folderId);
         if (!query.exec())
@@ -442,6 +444,7 @@ QList<ComicItem *> ComicModel::queryRecentComics(const QString &libraryDataPath)
     if (!connection.isOpen())
         return {};
     QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
     query.prepare(selectHead + QStringLiteral(" WHERE ci.added > :limit ORDER BY ci.added DESC"));
     query.bindValue(QStringLiteral(":limit"), limit);
     if (!query.exec())
@@ -455,6 +458,7 @@ QList<ComicItem *> ComicModel::queryReading(const QString &libraryDataPath) cons
     if (!connection.isOpen())
         return {};
     QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
     if (!query.exec(selectHead
                     + QStringLiteral(" WHERE ci.hasBeenOpened = 1 AND ci.read = 0 ORDER BY ci.lastTimeOpened DESC")))
         return {};
@@ -479,6 +483,7 @@ QList<ComicItem *> ComicModel::queryReadingList(qulonglong readingListId, bool *
     }
     *hasChildren = ids.size() > 1;
     QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
     query.prepare(selectHead
                   + QStringLiteral(" INNER JOIN comic_reading_list crl ON (c.id == crl.comic_id) "
                                    "WHERE crl.reading_list_id = :parentReadingList ORDER BY crl.ordering"));
