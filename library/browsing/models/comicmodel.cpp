@@ -1167,7 +1167,12 @@ bool ComicModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int 
     QLOG_TRACE() << ">>>>>>>>>>>>>>dropMimeData ComicModel<<<<<<<<<<<<<<<<<" << parent << row << "," << column;
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
-    const QList<qulonglong> ids = comicIdsFromMimeData(data);
+    // A drag of whole table rows carries each id once per column.
+    QList<qulonglong> ids;
+    for (qulonglong id : comicIdsFromMimeData(data)) {
+        if (!ids.contains(id))
+            ids.append(id);
+    }
     if (ids.isEmpty())
         return false;
 
