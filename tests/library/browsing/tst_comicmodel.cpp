@@ -485,8 +485,8 @@ void TestComicModel::labelDropReorders()
     // Onto one of the dragged rows: refused, nothing moves.
     std::unique_ptr<QMimeData> again(t.model.mimeData({ t.model.index(4, 0) }));
     QVERIFY(!t.model.dropMimeData(again.get(), Qt::MoveAction, 4, 0, {}));
-    // Upwards, in the data's order: rows 7 and 6 onto row 0.
-    std::unique_ptr<QMimeData> up(dragOf({ ids.at(7), ids.at(6) }));
+    // Upwards, in the data's order: rows 7 and 6 onto row 0, each id once per dragged column.
+    std::unique_ptr<QMimeData> up(dragOf({ ids.at(7), ids.at(7), ids.at(6), ids.at(6) }));
     QVERIFY(t.model.dropMimeData(up.get(), Qt::MoveAction, 0, 0, {}));
     QCOMPARE(fileNames(t.model).mid(0, 3), (QStringList { "c7.cbz", "c6.cbz", "c0.cbz" }));
     QCOMPARE(selected.last().first().value<QModelIndex>().row(), 0);
