@@ -157,9 +157,13 @@ private:
 class QmlWarnings
 {
 public:
+    // Call from initTestCase, after the test framework installed its own handler.
     static void install()
     {
-        previous() = qInstallMessageHandler(&QmlWarnings::handler);
+        static bool installed = false;
+        if (!installed)
+            previous() = qInstallMessageHandler(&QmlWarnings::handler);
+        installed = true;
     }
     static QStringList take()
     {
@@ -216,7 +220,6 @@ private:
         LibraryFixtures::IsolatedEnvironment environment;                                                    \
         QApplication app(argc, argv);                                                                        \
         QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));                             \
-        ViewsTest::QmlWarnings::install();                                                                   \
         TestObject test;                                                                                     \
         return QTest::qExec(&test, argc, argv);                                                              \
     }
