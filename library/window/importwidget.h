@@ -41,6 +41,8 @@ public:
     int coversStripWidth() const { return m_coversStripWidth; }
     QGraphicsScene *coversScene() const { return m_scene; }
     QPropertyAnimation *scrollAnimation() const { return m_scrollAnimation; }
+    // Milliseconds since the last cover was added (or since construction).
+    qint64 msSinceLastCover() const { return m_coverTimer.elapsed(); }
 
 signals:
     void stop();

@@ -597,4 +597,7 @@ void LibraryWindow::restyle(const Theme &theme)
     comicTypeButton->setIcon(theme.comicsViewToolbar.setNormalIcon);
     splitter->setStyleSheet(theme.contentSplitter.horizontalSplitterQSS);
     actions.updateThemedIcons(theme);
+    // The comics views set the toggle's icon for the view in use; until one did, the grid's.
+    if (actions.toggleComicsViewAction->icon().isNull())
+        actions.toggleComicsViewAction->setIcon(theme.mainToolbar.gridIcon);
 }
