@@ -1,5 +1,6 @@
 #include "librarywindow.h"
 
+#include "comicfilesmanager.h"
 #include "databasemanagement.h"
 #include "dbhelper.h"
 #include "editshortcutsdialog.h"
@@ -311,6 +312,8 @@ void LibraryWindow::connectWindowSignals()
     connect(actions.focusSearchLineAction, &QAction::triggered, this,
             [this] { searchEdit->setFocus(Qt::ShortcutFocusReason); });
     connect(librarySelector, &ZimbrelLibraryListWidget::currentIndexChanged, this, &LibraryWindow::libraryLoadRequested);
+    // Comics dropped from the file manager reach the comic coordinator as copies.
+    foldersView->setDroppedFilesLister(&ComicFilesManager::filesFromDroppedUrls);
 
     searchDebouncer = new KDToolBox::KDStringSignalDebouncer(this);
     searchDebouncer->setTimeout(400);
