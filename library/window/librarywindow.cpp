@@ -8,6 +8,7 @@
 #include "importwidget.h"
 #include "kdstringsignaldebouncer.h"
 #include "librariesupdatecoordinator.h"
+#include "librarywindowmenus.h"
 #include "nolibrarieswidget.h"
 #include "qslog.h"
 #include "remoteupdatecoordinator.h"
@@ -30,6 +31,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
@@ -138,6 +140,16 @@ void LibraryWindow::setupUI()
     buildLayout();
     buildToolBars();
     setupCoordinators();
+    menus = new LibraryWindowMenus(this, &actions, librarySelector, foldersView, [this]() -> std::optional<Zimbrel::FileType> {
+        const QString path = currentLibraryPath();
+        if (path.isEmpty() || !QFileInfo::exists(libraryDatabaseFilePath(path)))
+            return std::nullopt;
+        QSqlDatabase db = DataBaseManagement::loadDatabase(libraryDataFolderPath(path));
+        const Folder root = DBHelper::loadFolder(1, db);
+        DataBaseManagement::removeConnection(db);
+        return root.type;
+    });
+    menus->setupMenus();
     connectWindowSignals();
 
     setWindowTitle(tr("Zimbrel Library"));

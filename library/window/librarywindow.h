@@ -17,6 +17,7 @@ class EditShortcutsDialog;
 class HelpAboutDialog;
 class ImportWidget;
 class LibrariesUpdateCoordinator;
+class LibraryWindowMenus;
 class NoLibrariesWidget;
 class QMenu;
 class QSettings;
@@ -93,6 +94,7 @@ public:
     EditShortcutsDialog *editShortcutsDialog;
     HelpAboutDialog *helpAboutDialog;
     LibrariesUpdateCoordinator *updateCoordinator;
+    LibraryWindowMenus *menus;
     std::unique_ptr<Zimbrel::TrayIconController> trayIconController;
 
     bool readOnly = false;

@@ -5,6 +5,8 @@
 
 #include "builtintheme.h"
 #include "importwidget.h"
+#include "librarywindowmenus.h"
+#include "zimbrelfoldersview.h"
 #include "libraryfixtures.h"
 #include "nolibrarieswidget.h"
 #include "trayiconcontroller.h"
@@ -307,6 +309,54 @@ private slots:
         QVERIFY(window.comicTypeButton->isEnabled());
         window.actions.setNormalAction->setEnabled(false);
         QVERIFY(!window.comicTypeButton->isEnabled());
+    }
+
+    void menusOfTheTreeAndTheLibrarySelector()
+    {
+        const LibraryFixtures::Library library = addLibrary(QStringLiteral("One"));
+        LibraryWindow window;
+        const auto names = [](const QList<QAction *> &actions) {
+            QStringList texts;
+            for (QAction *action : actions)
+                texts << (action->isSeparator() ? QStringLiteral("|") : action->data().isValid() ? action->data().toString() : action->text());
+            return texts;
+        };
+        QCOMPARE(names(window.foldersView->actions()),
+                 (QStringList { "ADD_FOLDER_ACTION_ZL", "Rename folder", "REMOVE_FOLDER_ACTION_ZL", "|",
+                                "OPEN_CONTAINING_FOLDER_ACTION_ZL", "Update folder", "|",
+                                "SET_FOLDER_AS_NOT_COMPLETED_ACTION_ZL", "SET_FOLDER_AS_COMPLETED_ACTION_ZL", "|",
+                                "SET_FOLDER_AS_READ_ACTION_ZL", "SET_FOLDER_AS_UNREAD_ACTION_ZL", "|",
+                                "SET_FOLDER_AS_NORMAL_ACTION_ZL", "SET_FOLDER_AS_MANGA_ACTION_ZL",
+                                "SET_FOLDER_AS_WESTERN_MANGA_ACTION_ZL", "SET_FOLDER_AS_WEB_COMIC_ACTION_ZL",
+                                "SET_FOLDER_AS_YONKOMA_ACTION_ZL", "|", "SET_FOLDER_COVER_ACTION_ZL",
+                                "DELETE_CUSTOM_FOLDER_COVER_ACTION_ZL" }));
+        QCOMPARE(names(window.librarySelector->actions()),
+                 (QStringList { "UPDATE_LIBRARY_ACTION_ZL", "RENAME_LIBRARY_ACTION_ZL", "REMOVE_LIBRARY_ACTION_ZL", "|",
+                                "Set type", "|", "RESCAN_LIBRARY_XML_INFO_ACTION_ZL", "REPAIR_LIBRARY_ACTION_ZL", "|",
+                                "BACKUP_LIBRARY_ACTION_ZL", "RESTORE_LIBRARY_ACTION_ZL", "|", "EXPORT_COMICS_INFO_ACTION_ZL",
+                                "IMPORT_COMICS_INFO_ACTION_ZL", "|", "EXPORT_LIBRARY_ACTION_ZL", "IMPORT_LIBRARY_ACTION_ZL",
+                                "|", "OPEN_LIBRARY_FOLDER_ACTION_ZL", "SHOW_LIBRARY_INFO_ACTION_ZL" }));
+
+        // The library's type menu checks the type of the library's root folder, as stored.
+        QMenu *types = window.menus->librarySetTypeMenu();
+        QCOMPARE(names(types->actions()), (QStringList { "comic", "manga", "western manga (left to right)", "web comic",
+                                                         "4koma (top to botom)" }));
+        const auto checked = [types] {
+            QList<int> rows;
+            for (int i = 0; i < types->actions().size(); ++i)
+                if (types->actions().at(i)->isChecked())
+                    rows << i;
+            return rows;
+        };
+        for (int type : { 1, 4, 0 }) {
+            LibraryFixtures::sqlite(library.databaseFile, QStringLiteral("UPDATE folder SET type = %1 WHERE id = 1").arg(type));
+            emit types->aboutToShow();
+            QCOMPARE(checked(), QList<int> { type });
+        }
+        QSignalSpy requested(window.menus, &LibraryWindowMenus::currentLibraryTypeChangeRequested);
+        types->actions().at(2)->trigger();
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.first().first().value<Zimbrel::FileType>(), Zimbrel::FileType(2));
     }
 
     void folderNameIsElidedToTheRoomLeft()
