@@ -386,7 +386,7 @@ qulonglong DBHelper::insertComic(ComicDB &comic, QSqlDatabase &db, bool writeAll
     return comicId;
 }
 
-void DBHelper::updateFolder(const Folder &folder, QSqlDatabase &db)
+bool DBHelper::updateFolder(const Folder &folder, QSqlDatabase &db)
 {
     QSqlQuery query(db);
     query.prepare(QStringLiteral("UPDATE folder SET parentId = :parentId, name = :name, path = :path, "
@@ -405,16 +405,15 @@ void DBHelper::updateFolder(const Folder &folder, QSqlDatabase &db)
     query.bindValue(QStringLiteral(":added"), folder.added);
     query.bindValue(QStringLiteral(":updated"), folder.updated);
     query.bindValue(QStringLiteral(":id"), folder.id);
-    query.exec();
+    return query.exec();
 }
 
-void DBHelper::updateComicInfo(ComicInfo *info, QSqlDatabase &db)
+bool DBHelper::updateComicInfo(ComicInfo *info, QSqlDatabase &db)
 {
-    if (info)
-        updateComicInfo(*info, db);
+    return info && updateComicInfo(*info, db);
 }
 
-void DBHelper::updateComicInfo(ComicInfo &info, QSqlDatabase &db)
+bool DBHelper::updateComicInfo(ComicInfo &info, QSqlDatabase &db)
 {
     if (!info.read)
         info.read = info.numPages.toInt() == info.currentPage;
@@ -505,10 +504,11 @@ void DBHelper::updateComicInfo(ComicInfo &info, QSqlDatabase &db)
     bind("lastTimeMetadataSet", info.lastTimeMetadataSet);
     bind("id", info.id);
 
-    query.exec();
+    const bool ok = query.exec();
     QLOG_INFO() << query.lastError().databaseText();
     QLOG_INFO() << query.lastError().text();
     QLOG_INFO() << query.lastQuery();
+    return ok;
 }
 
 void DBHelper::updateComicsInfo(QList<ComicDB> &comics, const QString &libraryDataFolder)

@@ -53,10 +53,11 @@ public:
 
     static qulonglong insertFolder(Folder &folder, QSqlDatabase &db);
     static qulonglong insertComic(ComicDB &comic, QSqlDatabase &db, bool writeAllInfo);
-    static void updateFolder(const Folder &folder, QSqlDatabase &db);
-    // May set info.read (page count reached). A null pointer does nothing.
-    static void updateComicInfo(ComicInfo *info, QSqlDatabase &db);
-    static void updateComicInfo(ComicInfo &info, QSqlDatabase &db);
+    // The writers below answer whether their statements succeeded; callers may ignore it.
+    static bool updateFolder(const Folder &folder, QSqlDatabase &db);
+    // May set info.read (page count reached). A null pointer does nothing (and answers false).
+    static bool updateComicInfo(ComicInfo *info, QSqlDatabase &db);
+    static bool updateComicInfo(ComicInfo &info, QSqlDatabase &db);
     // Opens the database of `libraryDataFolder` itself and writes all records in one transaction.
     static void updateComicsInfo(QList<ComicDB> &comics, const QString &libraryDataFolder);
 
@@ -66,17 +67,20 @@ public:
 
     // ---- Labels, reading lists and favourites -------------------------------------------------
     static qulonglong insertLabel(const QString &name, int colour, QSqlDatabase &db);
-    static void renameLabel(qulonglong labelId, const QString &name, QSqlDatabase &db);
+    static bool renameLabel(qulonglong labelId, const QString &name, QSqlDatabase &db);
     static qulonglong insertReadingList(const QString &name, qulonglong parentId, int ordering, QSqlDatabase &db);
-    static void insertComicsInFavorites(const QList<ComicDB> &comics, QSqlDatabase &db);
-    static void insertComicsInLabel(const QList<ComicDB> &comics, qulonglong labelId, QSqlDatabase &db);
-    static void insertComicsInReadingList(const QList<ComicDB> &comics, qulonglong readingListId, QSqlDatabase &db);
+    // The inserts and orderings run in a transaction of their own. An insert skips a comic the
+    // list already holds (it keeps its place) or the database refuses, and is false only when no
+    // missing comic went in; an ordering is all or nothing (false, rolled back).
+    static bool insertComicsInFavorites(const QList<ComicDB> &comics, QSqlDatabase &db);
+    static bool insertComicsInLabel(const QList<ComicDB> &comics, qulonglong labelId, QSqlDatabase &db);
+    static bool insertComicsInReadingList(const QList<ComicDB> &comics, qulonglong readingListId, QSqlDatabase &db);
     static void deleteComicsFromLabel(const QList<ComicDB> &comics, qulonglong labelId, QSqlDatabase &db);
     static void deleteComicsFromReadingList(const QList<ComicDB> &comics, qulonglong readingListId, QSqlDatabase &db);
-    static void setReadingListsOrdering(const QList<qulonglong> &listIds, QSqlDatabase &db);
-    static void setFavoritesOrdering(const QList<qulonglong> &comicIds, QSqlDatabase &db);
-    static void setLabelComicsOrdering(qulonglong labelId, const QList<qulonglong> &comicIds, QSqlDatabase &db);
-    static void setReadingListComicsOrdering(qulonglong readingListId, const QList<qulonglong> &comicIds, QSqlDatabase &db);
+    static bool setReadingListsOrdering(const QList<qulonglong> &listIds, QSqlDatabase &db);
+    static bool setFavoritesOrdering(const QList<qulonglong> &comicIds, QSqlDatabase &db);
+    static bool setLabelComicsOrdering(qulonglong labelId, const QList<qulonglong> &comicIds, QSqlDatabase &db);
+    static bool setReadingListComicsOrdering(qulonglong readingListId, const QList<qulonglong> &comicIds, QSqlDatabase &db);
 
     // ---- Per-library access (library named by its registry id) ----------------------------------
     static QList<LibraryItem *> getSubfolders(int libraryId, qulonglong folderId);
@@ -106,7 +110,8 @@ public:
     static Folder updateFolderChildrenInfo(qulonglong folderId, QSqlDatabase &db);
     static void updateParentsChildrenInfo(const Folder &folder, QSqlDatabase &db);
     static void updateChildrenInfo(QSqlDatabase &db);
-    static void setFolderType(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type);
+    // False when a statement failed; no transaction of its own.
+    static bool setFolderType(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type);
     // Run inside a transaction of the caller; roll back on false.
     [[nodiscard]] static bool renameFolder(qulonglong folderId, const QString &newName, const QString &oldPath,
                                            const QString &newPath, QSqlDatabase &db, QString *error = nullptr);

@@ -27,45 +27,74 @@ qlonglong nextOrdering(QSqlDatabase &db, const QString &countStatement, const QS
 }
 
 // Counts inside the write transaction, so two connections appending at once cannot both take
-// the same ordering.
-void appendComics(QSqlDatabase &db, const QList<ComicDB> &comics, const QString &countStatement,
+// the same ordering. Every comic takes up the next ordering; one the list already holds keeps its
+// place, one the database refuses (an unknown id) is skipped. False when the transaction failed or
+// no comic that was missing from the list went in.
+bool appendComics(QSqlDatabase &db, const QList<ComicDB> &comics, const QString &countStatement,
                   const QString &countKeyName, const QVariant &countKey, const QString &insertStatement,
-                  const QString &keyName, const QVariant &key, bool traceError)
+                  const QString &memberStatement, const QString &keyName, const QVariant &key, bool traceError)
 {
-    (void)DataBaseManagement::beginWriteTransaction(db);
-    qlonglong ordering = nextOrdering(db, countStatement, countKeyName, countKey);
-    QSqlQuery query(db);
-    query.prepare(insertStatement);
-    for (const ComicDB &comic : comics) {
-        query.bindValue(keyName, key);
-        query.bindValue(QStringLiteral(":comic_id"), comic.id);
-        query.bindValue(QStringLiteral(":ordering"), ordering++);
-        query.exec();
-    }
-    if (traceError) {
-        QLOG_TRACE() << query.lastError().text();
-    }
-    db.commit();
-}
-
-void writeOrdering(QSqlDatabase &db, const QString &statement, const QString &idName, const QList<qulonglong> &ids,
-                   const QString &keyName = {}, const QVariant &key = {}, bool trace = false)
-{
-    QSqlQuery query(db);
-    query.prepare(statement);
-    (void)DataBaseManagement::beginWriteTransaction(db);
-    int position = 0;
-    for (qulonglong id : ids) {
-        if (!keyName.isEmpty())
+    if (!DataBaseManagement::beginWriteTransaction(db))
+        return false;
+    int inserted = 0;
+    int refused = 0;
+    {
+        qlonglong ordering = nextOrdering(db, countStatement, countKeyName, countKey);
+        QSqlQuery query(db);
+        query.prepare(insertStatement);
+        QSqlQuery member(db);
+        member.prepare(memberStatement);
+        for (const ComicDB &comic : comics) {
             query.bindValue(keyName, key);
-        query.bindValue(idName, id);
-        query.bindValue(QStringLiteral(":ordering"), position++);
-        query.exec();
-        if (trace) {
-            QLOG_TRACE() << query.lastError().databaseText() << "-" << query.lastError().driverText();
+            query.bindValue(QStringLiteral(":comic_id"), comic.id);
+            query.bindValue(QStringLiteral(":ordering"), ordering++);
+            if (query.exec()) {
+                ++inserted;
+                continue;
+            }
+            member.bindValue(keyName, key);
+            member.bindValue(QStringLiteral(":comic_id"), comic.id);
+            if (!member.exec() || !member.next())
+                ++refused;
+        }
+        if (traceError) {
+            QLOG_TRACE() << query.lastError().text();
         }
     }
-    db.commit();
+    if ((refused == 0 || inserted > 0) && db.commit())
+        return true;
+    db.rollback();
+    return false;
+}
+
+// All positions or none: a failed statement rolls the transaction back.
+bool writeOrdering(QSqlDatabase &db, const QString &statement, const QString &idName, const QList<qulonglong> &ids,
+                   const QString &keyName = {}, const QVariant &key = {}, bool trace = false)
+{
+    if (!DataBaseManagement::beginWriteTransaction(db))
+        return false;
+    bool ok = true;
+    {
+        QSqlQuery query(db);
+        ok = query.prepare(statement);
+        int position = 0;
+        for (qulonglong id : ids) {
+            if (!ok)
+                break;
+            if (!keyName.isEmpty())
+                query.bindValue(keyName, key);
+            query.bindValue(idName, id);
+            query.bindValue(QStringLiteral(":ordering"), position++);
+            ok = query.exec();
+            if (trace) {
+                QLOG_TRACE() << query.lastError().databaseText() << "-" << query.lastError().driverText();
+            }
+        }
+    }
+    if (ok && db.commit())
+        return true;
+    db.rollback();
+    return false;
 }
 
 } // namespace
@@ -84,14 +113,15 @@ qulonglong DBHelper::insertLabel(const QString &name, int colour, QSqlDatabase &
     return query.lastInsertId().toULongLong();
 }
 
-void DBHelper::renameLabel(qulonglong labelId, const QString &name, QSqlDatabase &db)
+bool DBHelper::renameLabel(qulonglong labelId, const QString &name, QSqlDatabase &db)
 {
     QSqlQuery query(db);
     query.prepare(QStringLiteral("UPDATE label SET name = :name WHERE id = :id"));
     query.bindValue(QStringLiteral(":name"), name);
     query.bindValue(QStringLiteral(":id"), labelId);
-    query.exec();
+    const bool ok = query.exec();
     QLOG_DEBUG() << query.lastError().databaseText();
+    return ok;
 }
 
 qulonglong DBHelper::insertReadingList(const QString &name, qulonglong parentId, int ordering, QSqlDatabase &db)
@@ -106,30 +136,35 @@ qulonglong DBHelper::insertReadingList(const QString &name, qulonglong parentId,
     return query.lastInsertId().toULongLong();
 }
 
-void DBHelper::insertComicsInFavorites(const QList<ComicDB> &comics, QSqlDatabase &db)
+bool DBHelper::insertComicsInFavorites(const QList<ComicDB> &comics, QSqlDatabase &db)
 {
-    appendComics(db, comics,
+    return appendComics(db, comics,
                  QStringLiteral("SELECT count(*), max(ordering) FROM comic_default_reading_list WHERE default_reading_list_id = 1"),
                  {}, {},
                  QStringLiteral("INSERT INTO comic_default_reading_list (default_reading_list_id, comic_id, ordering) "
                                 "VALUES (:list_id, :comic_id, :ordering)"),
+                 QStringLiteral("SELECT 1 FROM comic_default_reading_list WHERE default_reading_list_id = :list_id "
+                                "AND comic_id = :comic_id"),
                  QStringLiteral(":list_id"), 1, true);
 }
 
-void DBHelper::insertComicsInLabel(const QList<ComicDB> &comics, qulonglong labelId, QSqlDatabase &db)
+bool DBHelper::insertComicsInLabel(const QList<ComicDB> &comics, qulonglong labelId, QSqlDatabase &db)
 {
-    appendComics(db, comics, QStringLiteral("SELECT count(*), max(ordering) FROM comic_label WHERE label_id = :label_id"),
+    return appendComics(db, comics, QStringLiteral("SELECT count(*), max(ordering) FROM comic_label WHERE label_id = :label_id"),
                  QStringLiteral(":label_id"), labelId,
                  QStringLiteral("INSERT INTO comic_label (label_id, comic_id, ordering) VALUES (:label_id, :comic_id, :ordering)"),
+                 QStringLiteral("SELECT 1 FROM comic_label WHERE label_id = :label_id AND comic_id = :comic_id"),
                  QStringLiteral(":label_id"), labelId, true);
 }
 
-void DBHelper::insertComicsInReadingList(const QList<ComicDB> &comics, qulonglong readingListId, QSqlDatabase &db)
+bool DBHelper::insertComicsInReadingList(const QList<ComicDB> &comics, qulonglong readingListId, QSqlDatabase &db)
 {
     // Counted over every reading list, so new members also go after the target list's own.
-    appendComics(db, comics, QStringLiteral("SELECT count(*), max(ordering) FROM comic_reading_list"), {}, {},
+    return appendComics(db, comics, QStringLiteral("SELECT count(*), max(ordering) FROM comic_reading_list"), {}, {},
                  QStringLiteral("INSERT INTO comic_reading_list (reading_list_id, comic_id, ordering) "
                                 "VALUES (:reading_list_id, :comic_id, :ordering)"),
+                 QStringLiteral("SELECT 1 FROM comic_reading_list WHERE reading_list_id = :reading_list_id "
+                                "AND comic_id = :comic_id"),
                  QStringLiteral(":reading_list_id"), readingListId, false);
 }
 
@@ -163,30 +198,30 @@ void DBHelper::deleteComicsFromReadingList(const QList<ComicDB> &comics, qulongl
     db.commit();
 }
 
-void DBHelper::setReadingListsOrdering(const QList<qulonglong> &listIds, QSqlDatabase &db)
+bool DBHelper::setReadingListsOrdering(const QList<qulonglong> &listIds, QSqlDatabase &db)
 {
-    writeOrdering(db, QStringLiteral("UPDATE reading_list SET ordering = :ordering WHERE id = :id"),
+    return writeOrdering(db, QStringLiteral("UPDATE reading_list SET ordering = :ordering WHERE id = :id"),
                   QStringLiteral(":id"), listIds);
 }
 
-void DBHelper::setFavoritesOrdering(const QList<qulonglong> &comicIds, QSqlDatabase &db)
+bool DBHelper::setFavoritesOrdering(const QList<qulonglong> &comicIds, QSqlDatabase &db)
 {
-    writeOrdering(db,
+    return writeOrdering(db,
                   QStringLiteral("UPDATE comic_default_reading_list SET ordering = :ordering "
                                  "WHERE comic_id = :comic_id AND default_reading_list_id = 1"),
                   QStringLiteral(":comic_id"), comicIds);
 }
 
-void DBHelper::setLabelComicsOrdering(qulonglong labelId, const QList<qulonglong> &comicIds, QSqlDatabase &db)
+bool DBHelper::setLabelComicsOrdering(qulonglong labelId, const QList<qulonglong> &comicIds, QSqlDatabase &db)
 {
-    writeOrdering(db,
+    return writeOrdering(db,
                   QStringLiteral("UPDATE comic_label SET ordering = :ordering WHERE comic_id = :comic_id AND label_id = :label_id"),
                   QStringLiteral(":comic_id"), comicIds, QStringLiteral(":label_id"), labelId);
 }
 
-void DBHelper::setReadingListComicsOrdering(qulonglong readingListId, const QList<qulonglong> &comicIds, QSqlDatabase &db)
+bool DBHelper::setReadingListComicsOrdering(qulonglong readingListId, const QList<qulonglong> &comicIds, QSqlDatabase &db)
 {
-    writeOrdering(db,
+    return writeOrdering(db,
                   QStringLiteral("UPDATE comic_reading_list SET ordering = :ordering "
                                  "WHERE comic_id = :comic_id AND reading_list_id = :reading_list_id"),
                   QStringLiteral(":comic_id"), comicIds, QStringLiteral(":reading_list_id"), readingListId, true);

@@ -65,24 +65,26 @@ Folder recomputeChildrenInfo(qulonglong folderId, QSqlDatabase &db, QSet<qulongl
     return folder;
 }
 
-void setFolderTypeRecursive(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type, QSet<qulonglong> &visited)
+bool setFolderTypeRecursive(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type, QSet<qulonglong> &visited)
 {
     if (visited.contains(folderId))
-        return;
+        return true;
     visited.insert(folderId);
     {
         QSqlQuery folder(db);
         folder.prepare(QStringLiteral("UPDATE folder SET type = :type WHERE id = :id"));
         folder.bindValue(QStringLiteral(":type"), static_cast<int>(type));
         folder.bindValue(QStringLiteral(":id"), folderId);
-        folder.exec();
+        if (!folder.exec())
+            return false;
 
         QSqlQuery comics(db);
         comics.prepare(QStringLiteral("UPDATE comic_info SET type = :type "
                                       "WHERE id IN (SELECT comicInfoId FROM comic WHERE parentId = :parentId)"));
         comics.bindValue(QStringLiteral(":type"), static_cast<int>(type));
         comics.bindValue(QStringLiteral(":parentId"), folderId);
-        comics.exec();
+        if (!comics.exec())
+            return false;
     }
 
     QList<qulonglong> children;
@@ -90,13 +92,16 @@ void setFolderTypeRecursive(qulonglong folderId, QSqlDatabase &db, Zimbrel::File
         QSqlQuery query(db);
         query.prepare(QStringLiteral("SELECT id FROM folder WHERE parentId = :parentId AND id <> 1"));
         query.bindValue(QStringLiteral(":parentId"), folderId);
-        if (query.exec()) {
-            while (query.next())
-                children.append(query.value(0).toULongLong());
-        }
+        if (!query.exec())
+            return false;
+        while (query.next())
+            children.append(query.value(0).toULongLong());
     }
-    for (qulonglong child : std::as_const(children))
-        setFolderTypeRecursive(child, db, type, visited);
+    for (qulonglong child : std::as_const(children)) {
+        if (!setFolderTypeRecursive(child, db, type, visited))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -141,10 +146,10 @@ void DBHelper::updateChildrenInfo(QSqlDatabase &db)
     QLOG_INFO() << qPrintable(QStringLiteral("updateChildrenInfo took %1ms").arg(timer.elapsed()));
 }
 
-void DBHelper::setFolderType(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type)
+bool DBHelper::setFolderType(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type)
 {
     QSet<qulonglong> visited;
-    setFolderTypeRecursive(folderId, db, type, visited);
+    return setFolderTypeRecursive(folderId, db, type, visited);
 }
 
 bool DBHelper::renameFolder(qulonglong folderId, const QString &newName, const QString &oldPath, const QString &newPath,
