@@ -1,0 +1,224 @@
+#ifndef VIEWSTESTSUPPORT_H
+#define VIEWSTESTSUPPORT_H
+
+// Libraries and checks for the view tests: comic archives whose first page is a flat colour,
+// scanned by the real scanner, so a cover's colour can be looked for on screen; and a watch
+// that fails a test on any warning of the QML documents.
+
+#include "builtintheme.h"
+#include "libraryfixtures.h"
+#include "comicfixtures.h"
+#include "databasemanagement.h"
+#include "librarycreator.h"
+#include "zimbrellibraries.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSettings>
+#include <QDir>
+#include <QImage>
+#include <QMutex>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace ViewsTest {
+
+// A cbz of `pages` pages; page i is ComicFixtures::pageImage(seed * 100 + i), a flat colour.
+inline bool makeComic(const QString &path, int pages, int seed, QString *error = nullptr)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QList<ComicFixtures::Entry> entries;
+    for (int i = 0; i < pages; ++i)
+        entries.append({ QStringLiteral("page_%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')),
+            ComicFixtures::pageImage(seed * 100 + i, "JPG", 120, 180) });
+    return ComicFixtures::makeArchive(path, ComicFixtures::Packer::ZipStored, entries, error);
+}
+
+// Runs the real scanner over `root` (creating the library or updating it) and waits for it.
+inline bool scan(const QString &root, QString *error = nullptr)
+{
+    QSettings settings(ZimbrelLibraries::settingsFilePath(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("libraryConfig"));
+    LibraryCreator creator(&settings);
+    QString failure;
+    QObject::connect(&creator, &LibraryCreator::failedCreatingDB, [&](const QString &text) { failure = text; });
+    QObject::connect(&creator, &LibraryCreator::failedOpeningDB, [&](const QString &text) { failure = text; });
+    QEventLoop loop;
+    QObject::connect(&creator, &QThread::finished, &loop, &QEventLoop::quit);
+    const QString data = libraryDataFolderPath(root);
+    if (QFileInfo::exists(libraryDatabaseFilePath(root)))
+        creator.updateLibrary(root, data);
+    else
+        creator.createLibrary(root, data);
+    creator.start();
+    if (!creator.isFinished())
+        loop.exec();
+    creator.wait();
+    QCoreApplication::processEvents();
+    if (!failure.isEmpty() || !QFileInfo::exists(libraryDatabaseFilePath(root))) {
+        if (error)
+            *error = QStringLiteral("scanner failed: ") + failure;
+        return false;
+    }
+    return true;
+}
+
+inline int nextSeed()
+{
+    static int seed = 0;
+    return ++seed;
+}
+
+// The flat colour of the first page (and so of the cover) of the comic made with `seed`
+// (see makeComic).
+inline QColor coverColour(int seed)
+{
+    return QColor::fromHsv((seed * 100 * 37) % 360, 200, 230);
+}
+
+// Colours within `tolerance` on each channel (covers are JPEG files scaled on the way).
+inline bool near(const QColor &a, const QColor &b, int tolerance = 40)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// How many pixels of `image` (in `area`, every other pixel) are near `colour`.
+inline int pixelsNear(const QImage &image, const QColor &colour, QRect area = {}, int tolerance = 40)
+{
+    if (area.isNull())
+        area = image.rect();
+    area &= image.rect();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2)
+            if (near(image.pixelColor(x, y), colour, tolerance))
+                ++count;
+    return count;
+}
+
+// A library made by the scanner: one archive per relative path, each with its own seed.
+class Library
+{
+public:
+    bool build(const QStringList &comics, QString *error = nullptr)
+    {
+        m_root = m_dir.path() + QStringLiteral("/Comics");
+        QDir().mkpath(m_root);
+        for (const QString &comic : comics) {
+            const int seed = nextSeed();
+            if (!makeComic(m_root + comic, 3, seed, error))
+                return false;
+            m_seeds.insert(comic, seed);
+        }
+        return scan(m_root, error);
+    }
+    bool add(const QStringList &comics, QString *error = nullptr) { return build(comics, error); }
+    bool addFolder(const QString &relative) { return QDir().mkpath(m_root + relative); }
+    bool rescan(QString *error = nullptr) { return scan(m_root, error); }
+
+    QString root() const { return m_root; }
+    QString dataPath() const { return libraryDataFolderPath(m_root); }
+    QString databaseFile() const { return libraryDatabaseFilePath(m_root); }
+    QString sql(const QString &statement) const { return LibraryFixtures::sqlite(databaseFile(), statement); }
+    QStringList sqlRows(const QString &statement) const
+    {
+        const QString out = sql(statement);
+        return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
+    }
+    int seed(const QString &comic) const { return m_seeds.value(comic); }
+    qulonglong comicId(const QString &fileName) const
+    {
+        return sql(QStringLiteral("SELECT id FROM comic WHERE fileName = '%1'").arg(fileName)).toULongLong();
+    }
+    qulonglong folderId(const QString &path) const
+    {
+        return sql(QStringLiteral("SELECT id FROM folder WHERE path = '%1'").arg(path)).toULongLong();
+    }
+    bool setInfo(const QString &fileName, const QString &assignments) const
+    {
+        bool ok = false;
+        LibraryFixtures::sqlite(databaseFile(),
+            QStringLiteral("UPDATE comic_info SET %1 WHERE id = (SELECT comicInfoId FROM comic WHERE fileName = '%2');")
+                .arg(assignments, fileName),
+            &ok);
+        return ok;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_root;
+    QHash<QString, int> m_seeds;
+};
+
+// Every warning that names a QML document or comes from the QML engine, from any thread.
+class QmlWarnings
+{
+public:
+    static void install()
+    {
+        previous() = qInstallMessageHandler(&QmlWarnings::handler);
+    }
+    static QStringList take()
+    {
+        QMutexLocker locker(&mutex());
+        QStringList list = messages();
+        messages().clear();
+        return list;
+    }
+
+private:
+    static QtMessageHandler &previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static QMutex &mutex()
+    {
+        static QMutex value;
+        return value;
+    }
+    static QStringList &messages()
+    {
+        static QStringList list;
+        return list;
+    }
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        const QString category = QString::fromLatin1(context.category ? context.category : "");
+        const bool fromQml = message.contains(QLatin1String(".qml")) || category.startsWith(QLatin1String("qml"))
+            || category.startsWith(QLatin1String("js")) || message.contains(QLatin1String("QML "));
+        if (type != QtDebugMsg && type != QtInfoMsg && fromQml) {
+            QMutexLocker locker(&mutex());
+            messages().append(message);
+        }
+        if (previous())
+            previous()(type, context, message);
+    }
+};
+
+} // namespace ViewsTest
+
+// Fails the current test when a QML document warned since the last check.
+#define VERIFY_NO_QML_WARNINGS()                                                                             \
+    do {                                                                                                     \
+        const QStringList warnings = ViewsTest::QmlWarnings::take();                                        \
+        if (!warnings.isEmpty())                                                                             \
+            QFAIL(qPrintable(QStringLiteral("QML warnings:\n") + warnings.join(QLatin1Char('\n'))));       \
+    } while (false)
+
+// An isolated environment and a GUI application named as the library programs.
+#define ZIMBREL_VIEWS_TEST_MAIN(TestObject)                                                                 \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        LibraryFixtures::IsolatedEnvironment environment;                                                    \
+        QApplication app(argc, argv);                                                                        \
+        QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));                             \
+        ViewsTest::QmlWarnings::install();                                                                   \
+        TestObject test;                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }
+
+#endif
