@@ -3,6 +3,7 @@
 #include "qrcodetext.h"
 
 #include "databasemanagement.h"
+#include "librarystatusreport.h"
 #include "librariesupdatecoordinator.h"
 #include "networkaddresses.h"
 #include "qslog.h"
@@ -65,17 +66,6 @@ std::unique_ptr<QSocketNotifier> installQuitOnSignals(QCoreApplication &app)
     return notifier;
 }
 
-QString yesNo(bool value)
-{
-    return value ? QStringLiteral("YES") : QStringLiteral("NO");
-}
-
-const QList<QPair<QString, QsLogging::Level>> logLevels = {
-    { QStringLiteral("trace"), QsLogging::TraceLevel }, { QStringLiteral("debug"), QsLogging::DebugLevel },
-    { QStringLiteral("info"), QsLogging::InfoLevel },   { QStringLiteral("warn"), QsLogging::WarnLevel },
-    { QStringLiteral("error"), QsLogging::ErrorLevel },
-};
-
 }
 
 namespace ServerCommands {
@@ -87,27 +77,7 @@ void logSystemStatus()
     for (const QString &line : lines)
         QLOG_INFO() << qPrintable(line);
 
-    ZimbrelLibraries libraries;
-    const QList<LibraryEntry> entries = libraries.getLibraries();
-    QLOG_INFO() << "Libraries: ";
-    for (const LibraryEntry &entry : entries) {
-        QLOG_INFO() << qPrintable(QStringLiteral("    %1 [%2, %3, %4]")
-                                      .arg(entry.name)
-                                      .arg(entry.id)
-                                      .arg(entry.uuid.toString(QUuid::WithoutBraces), entry.path));
-        // The access test runs even when the log level hides its line: it also warms the file cache.
-        const LibraryAccessStatus access = DataBaseManagement::checkLibraryAccess(entry.path);
-        QString status;
-        if (!access.databaseExists)
-            status = QStringLiteral("WARNING! Library does not exist on disk");
-        else if (access.canReadDatabase && access.canWriteDatabase && access.canWriteToDisk)
-            status = QStringLiteral("OK");
-        else
-            status = QStringLiteral("WARNING! DB read access: %1, DB write access: %2, can write to disk: %3")
-                         .arg(yesNo(access.canReadDatabase), yesNo(access.canWriteDatabase),
-                              yesNo(access.canWriteToDisk));
-        QLOG_INFO() << qPrintable(QStringLiteral("     > STATUS: ") + status);
-    }
+    logLibrariesStatus();
     QLOG_INFO() << "--------------------------------------------";
 }
 
@@ -161,16 +131,10 @@ int start(QCoreApplication &app, QCommandLineParser &parser, const QStringList &
 
     QsLogging::Logger &logger = QsLogging::Logger::instance();
     if (parser.isSet(QStringLiteral("loglevel"))) {
-        const QString value = parser.value(QStringLiteral("loglevel"));
-        bool known = false;
-        for (const auto &[word, level] : logLevels) {
-            if (word == value) {
-                logger.setLoggingLevel(level);
-                known = true;
-            }
-        }
-        if (!known)
+        const std::optional<QsLogging::Level> level = QsLogging::levelFromName(parser.value(QStringLiteral("loglevel")));
+        if (!level)
             parser.showHelp(Failure);
+        logger.setLoggingLevel(*level);
     }
     logger.addDestination(QsLogging::makeDebugOutputDestination());
     logger.addDestination(QsLogging::makeFileDestination(logPath, true, 1048576, 2));

@@ -5,6 +5,7 @@
 // private Xvfb (Mesa's software GL) started here, or on $DISPLAY when that is set.
 #include "comicfixtures.h"
 #include "testsupport.h"
+#include "xvfbserver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,42 +77,10 @@ double median(std::vector<double> values)
 
 }
 
-// A virtual X server of our own, so runs never share a display with anything else.
-class Xvfb
-{
-public:
-    bool start()
-    {
-        m_process.start("Xvfb", { "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset" });
-        if (!m_process.waitForStarted())
-            return false;
-        QElapsedTimer timer;
-        timer.start();
-        while (m_display.isEmpty() && timer.elapsed() < 10000 && m_process.state() == QProcess::Running) {
-            m_process.waitForReadyRead(100);
-            m_output += m_process.readAllStandardOutput();
-            if (m_output.contains('\n'))
-                m_display = ":" + QString::fromLatin1(m_output).trimmed();
-        }
-        return !m_display.isEmpty();
-    }
-    ~Xvfb()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-    QString display() const { return m_display; }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-    QString m_display;
-};
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    Xvfb xvfb;
+    TestSupport::XvfbServer xvfb;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         if (!xvfb.start()) {
             std::printf("could not start Xvfb\n");

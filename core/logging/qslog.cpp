@@ -1,6 +1,8 @@
 #include "qslog.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 
 #include <atomic>
 #include <condition_variable>
@@ -162,6 +164,20 @@ Logger::Helper::~Helper()
     if (m_buffer.endsWith(QLatin1Char(' ')))
         m_buffer.chop(1);
     Logger::instance().enqueue(m_time, m_buffer, m_level);
+}
+
+std::optional<Level> levelFromName(const QString &name)
+{
+    static const QList<QPair<QString, Level>> levels = {
+        { QStringLiteral("trace"), TraceLevel }, { QStringLiteral("debug"), DebugLevel },
+        { QStringLiteral("info"), InfoLevel },   { QStringLiteral("warn"), WarnLevel },
+        { QStringLiteral("error"), ErrorLevel },
+    };
+    for (const auto &[word, level] : levels) {
+        if (word == name)
+            return level;
+    }
+    return std::nullopt;
 }
 
 void qtMessageToLog(QtMsgType type, const QMessageLogContext &, const QString &message)

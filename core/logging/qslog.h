@@ -69,6 +69,10 @@ private:
     std::unique_ptr<LoggerPrivate> d;
 };
 
+// The level named by a "loglevel" option: "trace", "debug", "info", "warn" or "error",
+// compared case-sensitively; nothing for any other text.
+std::optional<Level> levelFromName(const QString &name);
+
 // Qt message handler: debug, info, warning, critical and fatal become levels 1 to 5.
 void qtMessageToLog(QtMsgType type, const QMessageLogContext &context, const QString &message);
 

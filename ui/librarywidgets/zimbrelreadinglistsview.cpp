@@ -1,8 +1,50 @@
 #include "zimbrelreadinglistsview.h"
 
+#include <QDragEnterEvent>
+
 ZimbrelReadingListsView::ZimbrelReadingListsView(QWidget *parent)
     : ZimbrelTreeView(parent)
 {
+    setItemDelegate(new ZimbrelReadingListsViewItemDeletegate(this));
     setUniformRowHeights(false);
     setDragDropMode(QAbstractItemView::DragDrop);
+}
+
+void ZimbrelReadingListsView::dragEnterEvent(QDragEnterEvent *event)
+{
+    QAbstractItemView::dragEnterEvent(event);
+    event->acceptProposedAction();
+}
+
+void ZimbrelReadingListsView::dragMoveEvent(QDragMoveEvent *event)
+{
+    ZimbrelTreeView::dragMoveEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (model()
+        && model()->canDropMimeData(event->mimeData(), event->proposedAction(), index.row(), index.column(), index.parent()))
+        event->acceptProposedAction();
+}
+
+ZimbrelReadingListsViewItemDeletegate::ZimbrelReadingListsViewItemDeletegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+void ZimbrelReadingListsViewItemDeletegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                                  const QModelIndex &index) const
+{
+    if (index.data(ItemTypeRole).toInt() == SeparatorItem)
+        return;
+    QStyleOptionViewItem hovered(option);
+    if (hovered.state & QStyle::State_MouseOver)
+        hovered.state |= QStyle::State_Selected;
+    QStyledItemDelegate::paint(painter, hovered, index);
+}
+
+QSize ZimbrelReadingListsViewItemDeletegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (index.data(ItemTypeRole).toInt() == SeparatorItem)
+        size.setHeight(7);
+    return size;
 }

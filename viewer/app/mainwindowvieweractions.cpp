@@ -9,28 +9,16 @@
 #include "thememanager.h"
 #include "viewer.h"
 #include "zimbrelslider.h"
+#include "zimbreltoolbarstretch.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace {
 
-// Pushes what follows it to the right end of the tool bar.
-class ZimbrelToolBarStretch : public QWidget
-{
-public:
-    explicit ZimbrelToolBarStretch(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addStretch();
-    }
-};
 
 const char *const kMirrorProperty = "wrappedToolbarAction";
 

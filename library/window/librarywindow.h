@@ -1,0 +1,164 @@
+#ifndef LIBRARYWINDOW_H
+#define LIBRARYWINDOW_H
+
+#include "comicdb.h"
+#include "librarywindowactions.h"
+#include "themable.h"
+#include "zimbrellibraries.h"
+
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class EditShortcutsDialog;
+class HelpAboutDialog;
+class ImportWidget;
+class LibrariesUpdateCoordinator;
+class LibraryWindowMenus;
+class NoLibrariesWidget;
+class QMenu;
+class QSettings;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+class QToolButton;
+class ZimbrelFoldersView;
+class ZimbrelHistoryController;
+class ZimbrelLibraryListWidget;
+class ZimbrelMainToolBar;
+class ZimbrelReadingListsView;
+class ZimbrelSearchLineEdit;
+class ZimbrelSideBar;
+
+namespace KDToolBox {
+class KDStringSignalDebouncer;
+}
+namespace Zimbrel {
+class TrayIconController;
+}
+
+// The library manager's main window: the side bar with the libraries and the two trees, the
+// main tool bar with the search field, the comics tool bar and the pages of the central stack
+// (page 0 the library, page 1 no libraries, page 2 progress). It owns its actions, dialogs and
+// the scheduled library updates; the coordinators reach its state through the accessors and
+// change it through the public slots. Created by main without parent; GUI thread only.
+class LibraryWindow : public QMainWindow, protected Themable
+{
+    Q_OBJECT
+public:
+    enum Page { LibraryPage = 0, NoLibrariesPage = 1, ImportPage = 2 };
+
+    LibraryWindow();
+    ~LibraryWindow() override;
+
+    // START_TO_TRAY and CLOSE_TO_TRAY are both on and the desktop has a tray to start in.
+    bool shouldStartInTray() const;
+
+    // Accessors handed to the coordinators.
+    QString currentLibraryName() const;
+    QString currentLibraryPath() const;
+    qulonglong currentLibraryId() const;
+    bool libraryIsWritable() const { return !readOnly; }
+    bool libraryUpdatesAllowed() const;
+    const Theme &currentTheme() const { return theme; }
+    // Clears the search field; without `notify` no search and no filter change follows.
+    void clearSearchField(bool notify);
+
+    QSettings *settings;
+    ZimbrelLibraries libraries;
+    ZimbrelHistoryController *historyController;
+    LibraryWindowActions actions;
+
+    ZimbrelSideBar *sideBar;
+    ZimbrelFoldersView *foldersView;
+    ZimbrelReadingListsView *listsView;
+    ZimbrelLibraryListWidget *librarySelector;
+    ZimbrelMainToolBar *mainToolBar;
+    QToolBar *comicsToolBar;
+    QToolButton *renameOrganizeButton;
+    QToolButton *comicTypeButton;
+    QList<QAction *> comicsToolBarActions;
+    QAction *comicsToolBarStretchAction = nullptr;
+    ZimbrelSearchLineEdit *searchEdit;
+    QMenu *searchFiltersMenu;
+    KDToolBox::KDStringSignalDebouncer *searchDebouncer;
+    // Where the comics views and their empty pages go, below the main tool bar.
+    QStackedWidget *contentPages;
+    QSplitter *splitter;
+    QStackedWidget *mainWidget;
+    NoLibrariesWidget *noLibrariesWidget;
+    ImportWidget *importWidget;
+    EditShortcutsDialog *editShortcutsDialog;
+    HelpAboutDialog *helpAboutDialog;
+    LibrariesUpdateCoordinator *updateCoordinator;
+    LibraryWindowMenus *menus;
+    std::unique_ptr<Zimbrel::TrayIconController> trayIconController;
+
+    bool readOnly = false;
+    bool fullScreen = false;
+    bool wasMaximized = false;
+    bool showWhatsNewPending = false;
+
+signals:
+    // The library the selector made current, to be loaded by the library coordinator.
+    void libraryLoadRequested(const QString &name);
+    // The search text after the debounce: one request per pause in typing.
+    void searchRequested(const QString &text);
+    // A comic of the current library changed elsewhere (viewer or remote reader): the views
+    // showing it refresh it.
+    void currentLibraryComicUpdated(const ComicDB &comic);
+    // A remote reader synchronised progress, of any library: the views reload.
+    void clientSyncReceived();
+
+public slots:
+    void loadLibraries();
+    void reloadCurrentLibrary();
+    void setRootIndex();
+    void toggleFullScreen();
+    void toNormal();
+    void toFullScreen();
+    void reloadOptions();
+    void showNoLibrariesWidget();
+    void showRootWidget();
+    void showImportingWidget();
+    void updateViewsOnClientSync();
+    void updateViewsOnComicUpdateWithId(qulonglong libraryId, qulonglong comicId);
+    void updateViewsOnComicUpdate(qulonglong libraryId, const ComicDB &comic);
+    void enableNeededActions();
+    void setComicActionsDisabled(bool disabled);
+    void setComicToolbarEntriesVisible(bool visible);
+    void setToolbarTitle(const QModelIndex &modelIndex);
+    void prepareToCloseApp();
+    void closeApp();
+    void afterLaunchTasks();
+    void navigateBackward();
+    void navigateForward();
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+public:
+    // Tells the user something with an information box; replaced by tests.
+    using NoticeAsker = std::function<void(QWidget *parent, const QString &title, const QString &text)>;
+    void setNoticeAsker(NoticeAsker asker) { m_noticeAsker = std::move(asker); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void restyle(const Theme &theme) override;
+
+private:
+    void setupUI();
+    void buildDialogs();
+    void buildLayout();
+    void buildToolBars();
+    void buildSearchFiltersMenu();
+    void setupCoordinators();
+    void connectWindowSignals();
+    void restoreGeometryOrMaximize();
+
+    NoticeAsker m_noticeAsker;
+};
+
+#endif
