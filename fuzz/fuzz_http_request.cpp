@@ -22,12 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // also picks how they are split and which limits apply.
     const uint8_t knob = data[size - 1];
     const size_t piece = (knob & 0x3f) + 1;
-    const qint64 maxSize = (knob & 0x40) ? 16000 : 300;
+    // The large limit lets the head run into the kit's own bound.
+    const qint64 maxSize = (knob & 0x40) ? ((knob & 0x20) ? 32000000 : 16000) : 300;
     const qint64 maxMultipart = (knob & 0x80) ? 1000000 : 500;
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
 
     qsizetype offset = 0;
     while (offset < input.size()) {
+        const qsizetype start = offset;
         quentra::HttpRequest request(maxSize, maxMultipart);
         request.setPeerAddress(QHostAddress::LocalHost);
         while (offset < input.size()) {
@@ -48,8 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 + request.getParameter("a").size() + request.getCookie("a").size();
         for (auto it = request.getParameterMap().cbegin(); it != request.getParameterMap().cend(); ++it)
             sink = sink + it.key().size() + it.value().size();
+        // The headers hold no more than the bytes that brought them, however they were folded.
+        qsizetype headerBytes = 0;
         for (auto it = request.getHeaderMap().cbegin(); it != request.getHeaderMap().cend(); ++it)
-            sink = sink + it.key().size() + it.value().size();
+            headerBytes += it.key().size() + it.value().size();
+        if (headerBytes > offset - start)
+            __builtin_trap();
+        sink = sink + headerBytes;
         for (const QByteArray &name : request.getParameterMap().keys()) {
             if (QTemporaryFile *file = request.getUploadedFile(name))
                 sink = sink + qsizetype(file->size());

@@ -33,8 +33,12 @@
 #include "zimbrelhttpsessionstore.h"
 #include "zimbrellibraries.h"
 
+#include <QFile>
 #include <QMutex>
+#include <QReadWriteLock>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,10 +78,12 @@ QRegularExpression whole(const char *pattern)
     return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)));
 }
 
-// The routes behind the library check, in the order they are tried; compiled once.
+// The routes behind the library check, in the order they are tried; compiled once per connection
+// thread. A compiled pattern takes a lock of its own at every match, so one table shared by every
+// thread would make the connections queue for it.
 const QList<RouteEntry> &libraryRoutes()
 {
-    static const QList<RouteEntry> routes {
+    static thread_local const QList<RouteEntry> routes {
         { whole("/v2/library/.+/folder/[0-9]+/info/?"), Route::FolderInfo },
         { whole("/v2/library/.+/cover/.+"), Route::Cover },
         { whole("/v2/library/.+/comic/[0-9]+/info/?"), Route::ComicDownloadInfo },
@@ -105,22 +111,60 @@ const QList<RouteEntry> &libraryRoutes()
     return routes;
 }
 
+// The ids of the registered libraries, read again whenever the settings file has changed. Every
+// request checks its library, and reading the settings file each time made the connections queue
+// for the settings' process-wide lock.
+bool libraryIdRegistered(int id)
+{
+    struct Snapshot {
+        bool valid = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified {};
+        QList<int> ids;
+    };
+    static QReadWriteLock lock;
+    static Snapshot snapshot;
+
+    struct stat info {};
+    const bool exists = ::stat(QFile::encodeName(ZimbrelLibraries::settingsFilePath()).constData(), &info) == 0;
+    const auto current = [&](const Snapshot &s) {
+        return s.valid && exists && s.device == info.st_dev && s.inode == info.st_ino && s.size == info.st_size
+                && s.modified.tv_sec == info.st_mtim.tv_sec && s.modified.tv_nsec == info.st_mtim.tv_nsec;
+    };
+    {
+        QReadLocker reader(&lock);
+        if (current(snapshot))
+            return snapshot.ids.contains(id);
+    }
+    Snapshot fresh;
+    const ZimbrelLibraries libraries;
+    for (const LibraryEntry &entry : libraries.getLibraries())
+        fresh.ids.append(entry.id);
+    const bool found = fresh.ids.contains(id);
+    // The file is read after its stat: a change in between makes the next request read it again.
+    if (exists) {
+        fresh.valid = true;
+        fresh.device = info.st_dev;
+        fresh.inode = info.st_ino;
+        fresh.size = info.st_size;
+        fresh.modified = info.st_mtim;
+    }
+    QWriteLocker writer(&lock);
+    snapshot = fresh;
+    return found;
+}
+
 bool libraryIsRegistered(const QString &apiPath)
 {
-    static const QRegularExpression libraryPattern(QStringLiteral("/v2/library/([0-9]+)/.+"));
+    static thread_local const QRegularExpression libraryPattern(QStringLiteral("/v2/library/([0-9]+)/.+"));
     const QRegularExpressionMatch match = libraryPattern.match(apiPath);
     if (!match.hasMatch())
         return false;
     bool ok = false;
     const int id = match.captured(1).toInt(&ok);
-    if (!ok)
-        return false;
-    const ZimbrelLibraries libraries;
-    for (const LibraryEntry &entry : libraries.getLibraries()) {
-        if (entry.id == id)
-            return true;
-    }
-    return false;
+    return ok && libraryIdRegistered(id);
 }
 
 template<typename Controller>
@@ -170,14 +214,17 @@ void RequestMapper::serviceV2(quentra::HttpRequest &request, quentra::HttpRespon
 
     if (path != QLatin1String("/v2/sync")) {
         const QByteArray requestId = ApiRequest::requestId(request);
-        QMutexLocker locker(&sessionCreationMutex);
         ZimbrelHttpSessionStore *store = sessionStore;
-        if (store && !requestId.isEmpty() && !store->getSession(requestId))
+        // A known reader, the common case, passes without the creation lock; the store's insert
+        // tests and inserts in one step, so the lock only keeps new readers in order.
+        if (store && !requestId.isEmpty() && !store->getSession(requestId)) {
+            QMutexLocker locker(&sessionCreationMutex);
             store->insertSession(requestId);
+        }
     }
 
-    static const QRegularExpression versionPattern = whole("/v2/version/?");
-    static const QRegularExpression updateAllPattern =
+    static thread_local const QRegularExpression versionPattern = whole("/v2/version/?");
+    static thread_local const QRegularExpression updateAllPattern =
             whole("/v2/libraries/update/?|/v2/libraries/update/status/?|/v2/libraries/update/cancel/?");
 
     if (path == QLatin1String("/v2/libraries")) {

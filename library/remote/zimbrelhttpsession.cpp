@@ -1,6 +1,7 @@
 #include "zimbrelhttpsession.h"
 
 #include "comic/comic.h"
+#include "opendocumentbudget.h"
 
 #include <algorithm>
 
@@ -59,7 +60,8 @@ ZimbrelHttpSession::Slot ZimbrelHttpSession::remoteSlot() const
     return m_remote;
 }
 
-void ZimbrelHttpSession::setCurrentComic(quint64 comicId, ComicPtr comic, qint64 expectedBytes)
+void ZimbrelHttpSession::setCurrentComic(quint64 comicId, ComicPtr comic, qint64 expectedBytes,
+                                         std::shared_ptr<DocumentLease> lease)
 {
     ComicPtr old;
     {
@@ -68,11 +70,13 @@ void ZimbrelHttpSession::setCurrentComic(quint64 comicId, ComicPtr comic, qint64
         m_current.comicId = comicId;
         m_current.comic = std::move(comic);
         m_current.expectedBytes = expectedBytes;
+        m_current.lease = std::move(lease);
     }
     // `old` is released here, outside the lock.
 }
 
-void ZimbrelHttpSession::setCurrentRemoteComic(quint64 comicId, ComicPtr comic, qint64 expectedBytes)
+void ZimbrelHttpSession::setCurrentRemoteComic(quint64 comicId, ComicPtr comic, qint64 expectedBytes,
+                                         std::shared_ptr<DocumentLease> lease)
 {
     ComicPtr old;
     {
@@ -81,6 +85,7 @@ void ZimbrelHttpSession::setCurrentRemoteComic(quint64 comicId, ComicPtr comic, 
         m_remote.comicId = comicId;
         m_remote.comic = std::move(comic);
         m_remote.expectedBytes = expectedBytes;
+        m_remote.lease = std::move(lease);
     }
 }
 
@@ -88,16 +93,35 @@ void ZimbrelHttpSession::dropCurrentComic(const ComicPtr &expected)
 {
     ComicPtr old;
     QMutexLocker locker(&m_mutex);
-    if (m_current.comic == expected)
+    if (m_current.comic == expected) {
         old = std::move(m_current.comic);
+        m_current.lease.reset();
+    }
 }
 
 void ZimbrelHttpSession::dropCurrentRemoteComic(const ComicPtr &expected)
 {
     ComicPtr old;
     QMutexLocker locker(&m_mutex);
-    if (m_remote.comic == expected)
+    if (m_remote.comic == expected) {
         old = std::move(m_remote.comic);
+        m_remote.lease.reset();
+    }
+}
+
+void ZimbrelHttpSession::dropLease(const std::shared_ptr<DocumentLease> &lease)
+{
+    ComicPtr current, remote;
+    QMutexLocker locker(&m_mutex);
+    if (lease && m_current.lease == lease) {
+        current = std::move(m_current.comic);
+        m_current.lease.reset();
+    }
+    if (lease && m_remote.lease == lease) {
+        remote = std::move(m_remote.comic);
+        m_remote.lease.reset();
+    }
+    locker.unlock(); // the documents are released outside the lock
 }
 
 void ZimbrelHttpSession::releaseDocuments()
@@ -106,6 +130,8 @@ void ZimbrelHttpSession::releaseDocuments()
     QMutexLocker locker(&m_mutex);
     current = std::move(m_current.comic);
     remote = std::move(m_remote.comic);
+    m_current.lease.reset();
+    m_remote.lease.reset();
 }
 
 bool ZimbrelHttpSession::holdsDocuments() const

@@ -8,6 +8,7 @@
 #include <memory>
 
 class Comic;
+class DocumentLease;
 
 // One remote reader's state: a current and a remote comic slot, each holding the document that
 // the reader opened and its comic id. Owned by ZimbrelHttpSessionStore, and shared with the
@@ -28,6 +29,9 @@ public:
         quint64 comicId = 0;
         ComicPtr comic;
         qint64 expectedBytes = 0; // the document's size before its pages have arrived
+        // The document's standing in the server's budget (see OpenDocumentBudget); null for a
+        // document that is not counted there.
+        std::shared_ptr<DocumentLease> lease;
     };
 
     ZimbrelHttpSession();
@@ -47,15 +51,20 @@ public:
 
     // Replace a slot; the document it held is released (and deleted once nobody reads it).
     // `expectedBytes` counts for the document until more of its pages have arrived.
-    void setCurrentComic(quint64 comicId, ComicPtr comic, qint64 expectedBytes = 0);
-    void setCurrentRemoteComic(quint64 comicId, ComicPtr comic, qint64 expectedBytes = 0);
+    void setCurrentComic(quint64 comicId, ComicPtr comic, qint64 expectedBytes = 0,
+                         std::shared_ptr<DocumentLease> lease = {});
+    void setCurrentRemoteComic(quint64 comicId, ComicPtr comic, qint64 expectedBytes = 0,
+                               std::shared_ptr<DocumentLease> lease = {});
 
     // Empty the document of a slot, but only when it still holds `expected` (another request may
     // have opened a new comic into it meanwhile). The comic id stays, as a dropped slot keeps it.
     void dropCurrentComic(const ComicPtr &expected);
     void dropCurrentRemoteComic(const ComicPtr &expected);
 
-    // Frees both documents (used when too many sessions hold documents).
+    // Empties the slot whose document has this lease, if one still has (the budget took it).
+    void dropLease(const std::shared_ptr<DocumentLease> &lease);
+
+    // Frees both documents (used when the session itself goes).
     void releaseDocuments();
     bool holdsDocuments() const;
     // What the held documents take: for each, its stored pages or its expected size, the larger.

@@ -24,7 +24,10 @@ qint64 monotonicMs()
 
 ZimbrelHttpSessionStore::ZimbrelHttpSessionStore(QObject *parent)
     : QObject(parent)
+    , m_budget(OpenDocumentBudget::create())
 {
+    m_budget->setMaxBytes(kDefaultMaxDocumentBytes);
+    m_budget->setMaxDocuments(kDefaultMaxSessionsWithDocuments);
 }
 
 ZimbrelHttpSessionStore::~ZimbrelHttpSessionStore() = default;
@@ -44,7 +47,6 @@ void ZimbrelHttpSessionStore::useLocked(Order::iterator entry, qint64 now)
 void ZimbrelHttpSessionStore::trimLocked(qint64 now, QList<SessionPtr> *removed)
 {
     const auto remove = [&](Order::iterator entry) {
-        m_holders.removeOne(entry->session);
         removed->append(std::move(entry->session));
         m_index.remove(entry->requestId);
         m_order.erase(entry);
@@ -112,53 +114,51 @@ int ZimbrelHttpSessionStore::count() const
 
 qint64 ZimbrelHttpSessionStore::documentBytes() const
 {
-    QList<SessionPtr> holders;
-    {
-        QMutexLocker locker(&m_mutex);
-        holders = m_holders;
-    }
-    qint64 bytes = 0;
-    for (const SessionPtr &session : std::as_const(holders))
-        bytes += session->documentBytes();
-    return bytes;
+    return m_budget->bytes();
 }
 
-void ZimbrelHttpSessionStore::enforceDocumentLimit(const SessionPtr &justUsed)
+int ZimbrelHttpSessionStore::documentCount() const
 {
-    if (justUsed)
-        justUsed->touch(++m_clock);
+    return m_budget->count();
+}
 
-    // Collect under the store lock, free outside it. Lock order is store then session; session
-    // code never calls back into the store.
-    QList<SessionPtr> holding;
-    {
-        QMutexLocker locker(&m_mutex);
-        if (justUsed && !m_holders.contains(justUsed))
-            m_holders.append(justUsed);
-        m_holders.removeIf([](const SessionPtr &session) { return !session->holdsDocuments(); });
-        holding = m_holders;
-    }
-    // Each last use is read once: other handlers touch these sessions while this one sorts,
-    // and a key that moves under std::sort breaks its ordering and runs it past its bounds.
-    std::vector<std::pair<quint64, SessionPtr>> byUse;
-    byUse.reserve(holding.size());
-    for (const SessionPtr &session : std::as_const(holding))
-        byUse.emplace_back(session->lastUse(), session);
-    std::sort(byUse.begin(), byUse.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    qint64 bytes = 0;
-    for (const SessionPtr &session : std::as_const(holding))
-        bytes += session->documentBytes();
-    const qsizetype limit = maxSessionsWithDocuments();
-    const qint64 byteLimit = maxDocumentBytes();
-    qsizetype count = holding.size();
-    for (const auto &[lastUse, session] : byUse) {
-        if (count <= limit && bytes <= byteLimit)
-            break;
-        // The reader who just opened a comic keeps it, even one larger than the whole budget.
-        if (session == justUsed)
-            continue;
-        bytes -= session->documentBytes();
-        session->releaseDocuments();
-        --count;
-    }
+std::shared_ptr<DocumentLease> ZimbrelHttpSessionStore::admitDocument(const SessionPtr &session, qint64 expectedBytes,
+                                                                      const std::shared_ptr<DocumentLease> &replacing)
+{
+    return m_budget->admit(session, expectedBytes, replacing);
+}
+
+void ZimbrelHttpSessionStore::attachDocument(const std::shared_ptr<DocumentLease> &lease, Comic *document)
+{
+    m_budget->attach(lease, document);
+}
+
+int ZimbrelHttpSessionStore::maxSessionsWithDocuments() const
+{
+    return m_budget->maxDocuments();
+}
+
+void ZimbrelHttpSessionStore::setMaxSessionsWithDocuments(int max)
+{
+    m_budget->setMaxDocuments(max);
+}
+
+qint64 ZimbrelHttpSessionStore::maxDocumentBytes() const
+{
+    return m_budget->maxBytes();
+}
+
+void ZimbrelHttpSessionStore::setMaxDocumentBytes(qint64 max)
+{
+    m_budget->setMaxBytes(max);
+}
+
+OpenDocumentBudget::Turns ZimbrelHttpSessionStore::documentTurns() const
+{
+    return m_budget->turns();
+}
+
+void ZimbrelHttpSessionStore::setDocumentTurns(const OpenDocumentBudget::Turns &turns)
+{
+    m_budget->setTurns(turns);
 }

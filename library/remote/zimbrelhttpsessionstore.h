@@ -7,21 +7,25 @@
 #include <QMutex>
 #include <QObject>
 
+#include "opendocumentbudget.h"
+
 #include <atomic>
 #include <chrono>
 #include <list>
 #include <memory>
 
+class Comic;
+class DocumentLease;
 class ZimbrelHttpSession;
 
 // The sessions of remote readers, keyed by their "x-request-id" value (compared byte for byte).
 // Made anew by every server start.
 //
 // Bounded: a session unused for `idleTimeout()` expires, and beyond `maxSessions()` the least
-// recently used sessions go, those without documents first. Documents are bounded too: when more
-// than `maxSessionsWithDocuments()` sessions hold documents, or the held documents take more than
-// `maxDocumentBytes()`, the least recently used sessions lose theirs. A reader whose session or
-// documents went opens its comic again, as after a server restart.
+// recently used sessions go, those without documents first. The documents the sessions open are
+// bounded by the store's OpenDocumentBudget: at most `maxSessionsWithDocuments()` documents and
+// `maxDocumentBytes()` bytes; readers beyond that take turns (see OpenDocumentBudget). A reader
+// whose session or document went opens its comic again, as after a server restart.
 //
 // Threads: used from every connection thread; one mutex guards the map and the use order, and
 // every operation under it costs the same whatever the number of sessions. Sessions are shared:
@@ -47,20 +51,28 @@ public:
 
     int count() const;
 
-    // Called after `justUsed` received a document: frees the documents of the least recently used
-    // sessions (never `justUsed`) until both document limits hold.
-    void enforceDocumentLimit(const SessionPtr &justUsed);
-    // What the documents of all sessions holding some take (see ZimbrelHttpSession::documentBytes).
+    // Room for a document of about `expectedBytes` that `session` is about to open, waiting for
+    // its turn when there is none; null when none came in time. Then attachDocument() with the
+    // document made (or null when it could not be made).
+    // `replacing`: the document the new one replaces in its slot (see OpenDocumentBudget::admit).
+    std::shared_ptr<DocumentLease> admitDocument(const SessionPtr &session, qint64 expectedBytes,
+                                                 const std::shared_ptr<DocumentLease> &replacing = {});
+    void attachDocument(const std::shared_ptr<DocumentLease> &lease, Comic *document);
+    // What the open documents hold, those on their way out included.
     qint64 documentBytes() const;
+    int documentCount() const;
+    int waitingOpeners() const { return m_budget->waitingOpeners(); }
 
     int maxSessions() const { return m_maxSessions.load(); }
     void setMaxSessions(int max) { m_maxSessions.store(max > 0 ? max : 1); }
     std::chrono::milliseconds idleTimeout() const { return std::chrono::milliseconds(m_idleMs.load()); }
     void setIdleTimeout(std::chrono::milliseconds timeout) { m_idleMs.store(std::max<qint64>(timeout.count(), 1)); }
-    int maxSessionsWithDocuments() const { return m_maxWithDocuments.load(); }
-    void setMaxSessionsWithDocuments(int max) { m_maxWithDocuments.store(max > 0 ? max : 1); }
-    qint64 maxDocumentBytes() const { return m_maxDocumentBytes.load(); }
-    void setMaxDocumentBytes(qint64 max) { m_maxDocumentBytes.store(max > 0 ? max : 1); }
+    int maxSessionsWithDocuments() const;
+    void setMaxSessionsWithDocuments(int max);
+    qint64 maxDocumentBytes() const;
+    void setMaxDocumentBytes(qint64 max);
+    OpenDocumentBudget::Turns documentTurns() const;
+    void setDocumentTurns(const OpenDocumentBudget::Turns &turns);
 
 private:
     struct Entry {
@@ -80,14 +92,10 @@ private:
     mutable QMutex m_mutex;
     Order m_order; // least recently used first
     QHash<QByteArray, Order::iterator> m_index;
-    // The sessions that received a document, most of which still hold it: at most about
-    // `maxSessionsWithDocuments()`, since each opening trims it.
-    QList<SessionPtr> m_holders;
     std::atomic<quint64> m_clock { 0 };
     std::atomic<int> m_maxSessions { kDefaultMaxSessions };
     std::atomic<qint64> m_idleMs { kDefaultIdleTimeout.count() };
-    std::atomic<int> m_maxWithDocuments { kDefaultMaxSessionsWithDocuments };
-    std::atomic<qint64> m_maxDocumentBytes { kDefaultMaxDocumentBytes };
+    const std::shared_ptr<OpenDocumentBudget> m_budget;
 };
 
 #endif

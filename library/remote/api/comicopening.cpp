@@ -6,6 +6,7 @@
 #include "dbhelper.h"
 #include "httprequest.h"
 #include "httpresponse.h"
+#include "opendocumentbudget.h"
 #include "qslog.h"
 #include "zimbrelhttpserver.h"
 #include "zimbrelhttpsession.h"
@@ -136,8 +137,24 @@ void openComic(quentra::HttpRequest &request, quentra::HttpResponse &response, i
     // The file's size stands for the pages' bytes until they have arrived, so that the server's
     // budget for open documents counts a comic from the moment it is opened.
     const QFileInfo file(filePath);
+    if (!file.exists()) {
+        ApiRequest::writeStatusText(response, 404, "not found");
+        return;
+    }
     const qint64 expectedBytes = file.isFile() ? file.size() : 0;
+
+    // The reader's own document in this slot is being replaced: the reader never waits for room
+    // it holds itself, and reads on in that document until the new one takes its place.
+    const ZimbrelHttpSession::Slot replaced = slot == Slot::Remote ? session->remoteSlot() : session->currentSlot();
+    const std::shared_ptr<DocumentLease> lease = store->admitDocument(session, expectedBytes, replaced.lease);
+    if (!lease) {
+        // Every open document is being read or is still in its first run: ask again soon.
+        response.setHeader("Retry-After", "2");
+        ApiRequest::writeStatusText(response, 503, "too many open comics");
+        return;
+    }
     ZimbrelHttpSession::ComicPtr document = startDocument(filePath);
+    store->attachDocument(lease, document.get());
     if (!document) {
         ApiRequest::writeStatusText(response, 404, "not found");
         return;
@@ -145,12 +162,11 @@ void openComic(quentra::HttpRequest &request, quentra::HttpResponse &response, i
 
     if (slot == Slot::Remote) {
         QLOG_TRACE() << "remote comic requested";
-        session->setCurrentRemoteComic(comicId, std::move(document), expectedBytes);
+        session->setCurrentRemoteComic(comicId, std::move(document), expectedBytes, lease);
     } else {
         QLOG_TRACE() << "comic requested";
-        session->setCurrentComic(comicId, std::move(document), expectedBytes);
+        session->setCurrentComic(comicId, std::move(document), expectedBytes, lease);
     }
-    store->enforceDocumentLimit(session);
 
     response.setHeader("Content-Type", "text/plain; charset=utf-8");
     response.write(QStringLiteral("library:%1\r\n").arg(libraryName).toUtf8());

@@ -3,6 +3,7 @@
 #include "apirequest.h"
 #include "httprequest.h"
 #include "httpresponse.h"
+#include "opendocumentbudget.h"
 #include "qslog.h"
 #include "zimbrelhttpserver.h"
 #include "zimbrelhttpsession.h"
@@ -50,6 +51,13 @@ void PageControllerV2::service(quentra::HttpRequest &request, quentra::HttpRespo
         ApiRequest::writeStatusText(response, 404, "not found");
         return;
     }
+    // While this request reads the document it is not taken from the reader; once taken (its
+    // reader's turn is over), the reader opens the comic again.
+    DocumentLease::Use use(slot.lease);
+    if (!use.entered()) {
+        ApiRequest::writeStatusText(response, 404, "not found");
+        return;
+    }
     Comic &document = *slot.comic;
     if (document.hasBeenAnErrorOpening()) {
         drop();
@@ -93,4 +101,5 @@ void PageControllerV2::service(quentra::HttpRequest &request, quentra::HttpRespo
     for (qsizetype offset = 0; offset < bytes.size(); offset += kChunkSize)
         response.write(QByteArray::fromRawData(bytes.constData() + offset, qMin(kChunkSize, bytes.size() - offset)));
     response.write(QByteArray(), true);
+    use.pageServed();
 }

@@ -21,8 +21,10 @@ namespace quentra {
 namespace {
 
 // Bounds what one read pass pulls from the socket, so a client that pipelines
-// without end cannot make the connection buffer grow without end.
-constexpr qint64 socketReadBufferSize = 262144;
+// without end cannot make the connection buffer grow without end. As large as
+// the bound of a request's head: a connection holds at most twice that of a
+// request still arriving, its body aside.
+constexpr qint64 socketReadBufferSize = HttpRequest::maxHeaderBytes;
 
 QString pointerText(const void *p)
 {
@@ -209,6 +211,9 @@ void HttpConnectionHandler::processBuffer()
         case HttpRequest::AbortBroken:
             answerFixed("HTTP/1.1 400 bad request", "400 Bad request");
             return;
+        case HttpRequest::AbortHeaderSize:
+            answerFixed("HTTP/1.1 431 Request Header Fields Too Large", "431 Request Header Fields Too Large");
+            return;
         case HttpRequest::Complete:
             serviceRequest();
             break;
@@ -285,15 +290,16 @@ void HttpConnectionHandler::answerFixed(const QByteArray &statusLine, const QByt
     // The client may still be sending the request we refused. Closing with
     // unread bytes makes the system reset the connection, which can destroy
     // the reply before the client reads it: end our side, then drain for a
-    // moment.
+    // moment. What the client still sends meanwhile is dropped, never kept.
     if (!m_useTls && m_socket->state() == QAbstractSocket::ConnectedState) {
         m_socket->waitForBytesWritten(1000);
         if (m_socket && m_socket->bytesToWrite() == 0) {
             ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
             QDeadlineTimer drain(1000);
+            m_socket->skip(m_socket->bytesAvailable());
             while (m_socket && m_socket->state() == QAbstractSocket::ConnectedState && !drain.hasExpired()) {
-                if (m_socket->waitForReadyRead(int(qMax<qint64>(1, drain.remainingTime()))))
-                    m_socket->readAll();
+                if (m_socket->waitForReadyRead(int(qMax<qint64>(1, drain.remainingTime()))) && m_socket)
+                    m_socket->skip(m_socket->bytesAvailable());
             }
         }
     }

@@ -19,6 +19,11 @@ HttpConnectionHandlerPool::HttpConnectionHandlerPool(const ListenerSettings &set
     , m_stopping(std::make_shared<std::atomic_bool>(false))
 {
     loadTlsConfiguration();
+    // The handlers the cleanup keeps are there from the start: a thread started while a client
+    // waits for its first reply delays that reply.
+    for (int i = 0; i < qMin(m_settings.minThreads, m_settings.maxThreads); ++i)
+        m_pool.append(new HttpConnectionHandler(m_settings, m_requestHandler, m_useTls ? &m_sslConfiguration : nullptr,
+                                                m_stopping));
     m_cleanupTimer.setInterval(m_settings.cleanupInterval);
     connect(&m_cleanupTimer, &QTimer::timeout, this, &HttpConnectionHandlerPool::cleanup);
     m_cleanupTimer.start();

@@ -17,8 +17,9 @@ namespace quentra {
 class HttpConnectionHandler;
 class HttpRequestHandler;
 
-// The connection handlers of one listener, each with its own thread. Lives on
-// the main thread; the handler list is guarded by a mutex. Deleting the pool
+// The connection handlers of one listener, each with its own thread; "minThreads"
+// of them from the start. Lives on the main thread; the handler list is guarded by
+// a mutex. Deleting the pool
 // ends every connection: blocked handlers are told to give up and each thread
 // is waited for, within a bound.
 class HttpConnectionHandlerPool : public QObject

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QTemporaryFile>
 
+#include <utility>
+
 namespace quentra {
 
 struct HttpRequest::Private {
@@ -86,26 +88,38 @@ qsizetype HttpRequest::feed(QByteArrayView data)
     return used;
 }
 
-// Reads whole lines; a line that is not yet complete waits in lineBuffer.
+// Reads whole lines; a line that is not yet complete waits in lineBuffer. The
+// head (request line and headers) never holds more than its limit: bytes past
+// it are not taken.
 qsizetype HttpRequest::Private::readLines(QByteArrayView data, bool requestLine)
 {
+    // The smaller limit is the one a growing head passes first.
+    const bool requestLimitFirst = maxSize < qint64(maxHeaderBytes);
+    const qint64 headLimit = requestLimitFirst ? maxSize : qint64(maxHeaderBytes);
     qsizetype used = 0;
     while (used < data.size() && (status == WaitForRequest || status == WaitForHeader)) {
         const qsizetype newline = data.indexOf('\n', used);
         const qsizetype end = newline < 0 ? data.size() : newline + 1;
         const qsizetype n = end - used;
-        received += n;
-        if (received > maxSize) {
-            QLOG_WARN() << "HttpRequest: received too many bytes";
-            status = AbortSize;
-            return end;
+        if (received + n > headLimit) {
+            const qsizetype taken = qsizetype(qBound<qint64>(0, headLimit - received + 1, n));
+            received += taken;
+            lineBuffer.clear();
+            if (requestLimitFirst) {
+                QLOG_WARN() << "HttpRequest: received too many bytes";
+                status = AbortSize;
+            } else {
+                QLOG_WARN() << "HttpRequest: request line and headers are too large";
+                status = AbortHeaderSize;
+            }
+            return used + taken;
         }
+        received += n;
         lineBuffer.append(data.sliced(used, n));
         used = end;
         if (newline < 0)
             break;
-        QByteArray line = lineBuffer;
-        lineBuffer.clear();
+        QByteArray line = std::exchange(lineBuffer, QByteArray());
         line.chop(1);
         if (line.endsWith('\r'))
             line.chop(1);
@@ -147,8 +161,11 @@ void HttpRequest::Private::parseHeaderLine(const QByteArray &line)
         currentHeader = line.left(colon).trimmed().toLower();
         headers.insert(currentHeader, line.mid(colon + 1).trimmed());
     } else if (!currentHeader.isEmpty()) {
-        const QByteArray previous = headers.value(currentHeader);
-        headers.insert(currentHeader, previous + ' ' + line.trimmed());
+        // The continuation joins the value it continues, in place: one value per header,
+        // holding about the bytes received, however many lines it was folded into.
+        const auto it = headers.find(currentHeader); // the latest value of that name
+        if (it != headers.end())
+            it.value().append(' ').append(line.trimmed());
     }
 }
 

@@ -28,8 +28,13 @@ public:
         WaitForBody,
         Complete,
         AbortSize, // answered 413
-        AbortBroken // answered 400
+        AbortBroken, // answered 400
+        AbortHeaderSize // request line and headers beyond maxHeaderBytes, answered 431
     };
+
+    // Most bytes of request line and headers together, a limit of the kit. A request whose head
+    // goes beyond it is refused before more of it is read.
+    static constexpr qsizetype maxHeaderBytes = 64 * 1024;
 
     // The size limits come from "maxRequestSize" and "maxMultiPartSize".
     explicit HttpRequest(const ListenerSettings &settings);
@@ -38,7 +43,8 @@ public:
 
     // Consumes received bytes and returns how many belong to this request; the
     // rest (a pipelined next request) is the caller's. Once the request is
-    // complete or aborted it consumes nothing more.
+    // complete or aborted it consumes nothing more: a size abort takes no more
+    // than one byte beyond the limit it passed.
     qsizetype feed(QByteArrayView data);
 
     RequestStatus getStatus() const;

@@ -30,6 +30,12 @@ void TestHandler::service(quentra::HttpRequest &request, quentra::HttpResponse &
         for (auto it = request.getHeaderMap().cbegin(); it != request.getHeaderMap().cend(); ++it)
             headers[QString::fromLatin1(it.key())] = QString::fromUtf8(request.getHeader(it.key()));
         reply["headers"] = headers;
+        // What the request holds of its headers: entries and their bytes.
+        qsizetype headerBytes = 0;
+        for (auto it = request.getHeaderMap().cbegin(); it != request.getHeaderMap().cend(); ++it)
+            headerBytes += it.key().size() + it.value().size();
+        reply["headerEntries"] = qint64(request.getHeaderMap().size());
+        reply["headerBytes"] = qint64(headerBytes);
         QJsonObject params;
         for (const QByteArray &name : request.getParameterMap().uniqueKeys()) {
             QJsonArray values;

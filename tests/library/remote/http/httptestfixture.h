@@ -19,7 +19,8 @@ class StaticFileController;
 }
 
 // Handler used by the server tests, chosen by path:
-//   /echo      the request as JSON: method, path, version, headers, params, body
+//   /echo      the request as JSON: method, path, version, headers, params, body,
+//              and the entries and bytes of its header map
 //   /parts?n=N N body parts that are not the last, then return
 //   /bulk?size=S&piece=P[&length=1][&last=1]
 //              S bytes of bulkBytes(S) in parts of P bytes; length=1 sets

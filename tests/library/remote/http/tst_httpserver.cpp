@@ -2,6 +2,7 @@
 // chunked replies, parameters, headers and the fixed replies.
 #include "httpconnectionhandlerpool.h"
 #include "httplistener.h"
+#include "httprequest.h"
 #include "httpresponse.h"
 #include "httptestfixture.h"
 
@@ -13,7 +14,9 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -47,6 +50,10 @@ private slots:
     void pathDecoding();
     void headersIgnoreCase();
     void headerContinuationAndCookies();
+    void foldedHeaderIsOneValue();
+    void headBeyondTheBound_data();
+    void headBeyondTheBound();
+    void unfinishedHeadsAreCutAtTheBound();
     void notFound();
     void fixedReplies_data();
     void fixedReplies();
@@ -233,6 +240,128 @@ void tst_HttpServer::headerContinuationAndCookies()
     QVERIFY(!json["headers"].toObject().contains("cookie"));
     QCOMPARE(json["cookies"].toObject()["a"].toString(), QStringLiteral("1"));
     QCOMPARE(json["cookies"].toObject()["b"].toString(), QStringLiteral("two"));
+}
+
+// 300 folded lines reach the handler as one header holding about the bytes sent.
+void tst_HttpServer::foldedHeaderIsOneValue()
+{
+    quentra::ListenerSettings settings = testSettings();
+    settings.maxRequestSize = 32000000;
+    TestHandler handler;
+    ServerThread server(settings, &handler);
+    QByteArray raw = "GET /echo HTTP/1.1\r\nHost: x\r\nX-Folded: line-000\r\n";
+    QByteArray expected = "line-000";
+    for (int i = 1; i <= 300; ++i) {
+        const QByteArray text = "line-" + QByteArray::number(i).rightJustified(3, '0') + QByteArray(190, 'f');
+        raw += " " + text + "\r\n";
+        expected += ' ' + text;
+    }
+    raw += "Connection: close\r\n\r\n";
+    const ParsedReply reply = parseReply(rawExchange(server.port(), raw));
+    QCOMPARE(reply.status, 200);
+    const QJsonObject json = QJsonDocument::fromJson(reply.body).object();
+    QCOMPARE(json["headers"].toObject()["x-folded"].toString().toLatin1(), expected);
+    QCOMPARE(json["headerEntries"].toInteger(), 3); // host, x-folded, connection
+    QVERIFY2(json["headerBytes"].toInteger() <= raw.size(), qPrintable(QString::number(json["headerBytes"].toInteger())));
+}
+
+void tst_HttpServer::headBeyondTheBound_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QByteArray many = "GET /echo HTTP/1.1\r\n";
+    for (int i = 0; i < 10000; ++i)
+        many += "X-Header-" + QByteArray::number(i) + ": value\r\n";
+    QByteArray folded = "GET /echo HTTP/1.1\r\nX-Folded: start\r\n";
+    while (folded.size() < 1000000)
+        folded += "  " + QByteArray(8000, 'f') + "\r\n";
+    QTest::addRow("1 MB header block") << "GET /echo HTTP/1.1\r\nX-Big: " + QByteArray(1000000, 'b') + "\r\n\r\n";
+    QTest::addRow("10,000 headers") << many + "\r\n";
+    QTest::addRow("1 MB of folded lines") << folded + "\r\n";
+    QTest::addRow("16 MB request line") << "GET /" + QByteArray(16 * 1024 * 1024, 'p') + " HTTP/1.1\r\n\r\n";
+}
+
+// A head beyond the kit's bound gets 431 and the connection closes, even where
+// the request size limit would take it; the next client is served as usual.
+void tst_HttpServer::headBeyondTheBound()
+{
+    QFETCH(QByteArray, request);
+    quentra::ListenerSettings settings = testSettings();
+    settings.maxRequestSize = 32000000;
+    TestHandler handler;
+    ServerThread server(settings, &handler);
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(request);
+    QByteArray reply;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
+        reply += socket.readAll();
+    reply += socket.readAll();
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(reply, QByteArray("HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n\r\n"
+                               "431 Request Header Fields Too Large\r\n"));
+
+    const ParsedReply next = parseReply(rawExchange(server.port(), "GET /echo HTTP/1.1\r\nConnection: close\r\n\r\n"));
+    QCOMPARE(next.status, 200);
+}
+
+// Clients that send header lines without end are each answered and cut off
+// once their head passes the bound, all at the same time.
+void tst_HttpServer::unfinishedHeadsAreCutAtTheBound()
+{
+    constexpr int clients = 20;
+    quentra::ListenerSettings settings = testSettings();
+    settings.maxRequestSize = 32000000;
+    settings.maxThreads = clients + 2;
+    TestHandler handler;
+    ServerThread server(settings, &handler);
+
+    const QByteArray lines = QByteArray("X-Fill: " + QByteArray(1000, 'f') + "\r\n").repeated(64);
+    struct Client {
+        std::unique_ptr<QTcpSocket> socket;
+        QByteArray reply;
+        qint64 sent = 0;
+        bool ended = false;
+    };
+    std::vector<Client> all(clients);
+    for (Client &c : all) {
+        c.socket = std::make_unique<QTcpSocket>();
+        QTcpSocket *socket = c.socket.get();
+        Client *client = &c;
+        // Keeps about two blocks queued until the server ends the connection: the block
+        // never finishes, so only the bound can end it.
+        const auto topUp = [socket, client, &lines] {
+            while (!client->ended && socket->state() == QAbstractSocket::ConnectedState
+                   && socket->bytesToWrite() < 2 * lines.size()) {
+                socket->write(lines);
+                client->sent += lines.size();
+            }
+        };
+        QObject::connect(socket, &QTcpSocket::connected, socket, [socket, client, topUp] {
+            socket->write("GET /echo HTTP/1.1\r\nHost: x\r\n");
+            topUp();
+        });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, client] { client->reply += socket->readAll(); });
+        const auto end = [socket, client] {
+            client->reply += socket->readAll();
+            client->ended = true;
+        };
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, end);
+        QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, end);
+        socket->connectToHost(QHostAddress::LocalHost, server.port());
+    }
+    const auto allEnded = [&all] {
+        return std::all_of(all.cbegin(), all.cend(), [](const Client &c) { return c.ended; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allEnded(), 60000);
+    const QByteArray expected = "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n\r\n"
+                                "431 Request Header Fields Too Large\r\n";
+    for (const Client &c : all) {
+        QCOMPARE(c.reply, expected);
+        QVERIFY(c.sent > quentra::HttpRequest::maxHeaderBytes);
+    }
 }
 
 void tst_HttpServer::notFound()
