@@ -20,6 +20,7 @@ packages=(
   qml6-module-qt5compat-graphicaleffects qml6-module-qt-labs-qmlmodels qml6-module-qttest
   qt6-declarative-dev-tools libvips-tools nginx wrk
   clang libclang-rt-14-dev ccache
+  qtkeychain-qt6-dev gnome-keyring dbus-x11 libsecret-tools
 )
 
 SUDO=""
