@@ -62,6 +62,12 @@ bool save(ApiKeyStore &store, QSettings &comicVineGroup, const QString &key, QSt
     return true;
 }
 
+bool hasKey(ApiKeyStore &store)
+{
+    const std::unique_ptr<QSettings> settings = openSettings();
+    return !lookUp(store, *settings, Migration::Keep).key.isEmpty();
+}
+
 ComicVineConnection currentConnection(ApiKeyStore &store)
 {
     const std::unique_ptr<QSettings> settings = openSettings();

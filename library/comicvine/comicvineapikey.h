@@ -34,6 +34,10 @@ LookUp lookUp(ApiKeyStore &store, QSettings &comicVineGroup, Migration migration
 // Stores `key` trimmed; refuses a blank key. On success the old setting is removed.
 [[nodiscard]] bool save(ApiKeyStore &store, QSettings &comicVineGroup, const QString &key, QString *error);
 
+// Whether the user has a key (in the store, or still in the old setting): the wizard is opened
+// only then, else the key dialog first.
+bool hasKey(ApiKeyStore &store);
+
 // What a lookup needs: the settings' address and agent with the key found (migrated).
 ComicVineConnection currentConnection(ApiKeyStore &store);
 

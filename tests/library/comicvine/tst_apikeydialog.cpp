@@ -202,6 +202,7 @@ void tst_ApiKeyDialog::lookUpMigratesOnlyWhenAsked()
 void tst_ApiKeyDialog::connectionTakesSettingsAndKey()
 {
     CvTest::MemoryKeyStore store;
+    QVERIFY(!ComicVineApiKey::hasKey(store));
     ComicVineConnection none = ComicVineApiKey::currentConnection(store);
     QVERIFY(none.apiKey.isEmpty());
     QCOMPARE(none.baseUrl, defaultComicVineBaseUrl);
@@ -211,6 +212,7 @@ void tst_ApiKeyDialog::connectionTakesSettingsAndKey()
     CvTest::pointSettingsAt(QStringLiteral("http://127.0.0.1:9/api"));
     store.hasKey = true;
     store.key = CvTest::testKey;
+    QVERIFY(ComicVineApiKey::hasKey(store));
     const ComicVineConnection ready = ComicVineApiKey::currentConnection(store);
     QCOMPARE(ready.baseUrl, QStringLiteral("http://127.0.0.1:9/api"));
     QCOMPARE(ready.apiKey, CvTest::testKey);

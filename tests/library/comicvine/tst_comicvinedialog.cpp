@@ -30,6 +30,20 @@
 
 namespace {
 
+// Qt's own messages (network warnings among them) as the program's handler would log them.
+QStringList &qtMessages()
+{
+    static QStringList messages;
+    return messages;
+}
+QtMessageHandler previousHandler = nullptr;
+void keepQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    qtMessages().append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
 const QString folderName = QStringLiteral("Star Knights (1991)");
 // What the exact search for the folder's name sends: the name percent-encoded as UTF-8.
 const QByteArray exactFolderQuery = "filter=name:Star%20Knights%20%281991%29&offset=0";
@@ -97,6 +111,7 @@ void tst_ComicVineDialog::initTestCase()
 {
     QVERIFY(m_server.listen());
     CvTest::pointSettingsAt(m_server.baseUrl());
+    previousHandler = qInstallMessageHandler(keepQtMessage);
     m_log = std::make_shared<CapturingDestination>();
     QsLogging::Logger::instance().addDestination(m_log);
     QsLogging::Logger::instance().setLoggingLevel(QsLogging::TraceLevel);
@@ -133,7 +148,8 @@ void tst_ComicVineDialog::initTestCase()
 void tst_ComicVineDialog::cleanupTestCase()
 {
     // The key travels in request addresses: nothing of it may reach the log.
-    const QStringList lines = m_log->lines();
+    qInstallMessageHandler(previousHandler);
+    const QStringList lines = m_log->lines() + qtMessages();
     QVERIFY(!lines.isEmpty());
     for (const QString &line : lines)
         QVERIFY2(!line.contains(CvTest::testKey), qPrintable(line));
