@@ -21,6 +21,7 @@ packages=(
   qt6-declarative-dev-tools libvips-tools nginx wrk
   clang libclang-rt-14-dev ccache
   trayer
+  qtkeychain-qt6-dev gnome-keyring dbus-x11 libsecret-tools
 )
 
 SUDO=""

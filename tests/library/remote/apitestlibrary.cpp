@@ -2,13 +2,13 @@
 
 #include "librarycreator.h"
 #include "libraryfixtures.h"
+#include "libraryscan.h"
 #include "naturalorder.h"
 #include "testsupport.h"
 #include "zimbrelhttpserver.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
@@ -66,33 +66,7 @@ ApiTestLibrary::~ApiTestLibrary()
 
 bool ApiTestLibrary::scan(const QString &root, QString *error)
 {
-    QSettings settings(ZimbrelLibraries::settingsFilePath(), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("libraryConfig"));
-    LibraryCreator creator(&settings);
-    bool failed = false;
-    QString failure;
-    QObject::connect(&creator, &LibraryCreator::failedCreatingDB, [&](const QString &text) {
-        failed = true;
-        failure = text;
-    });
-    QObject::connect(&creator, &LibraryCreator::failedOpeningDB, [&](const QString &text) {
-        failed = true;
-        failure = text;
-    });
-    QEventLoop loop;
-    QObject::connect(&creator, &QThread::finished, &loop, &QEventLoop::quit);
-    creator.createLibrary(root, root + QStringLiteral("/.zimbrellibrary"));
-    creator.start();
-    if (!creator.isFinished())
-        loop.exec();
-    creator.wait();
-    QCoreApplication::processEvents();
-    if (failed || !QFileInfo::exists(libraryDatabaseFilePath(root))) {
-        if (error)
-            *error = QStringLiteral("scanner failed: ") + failure;
-        return false;
-    }
-    return true;
+    return LibraryScan::scan(root, error);
 }
 
 bool ApiTestLibrary::build(QString *error)

@@ -1,0 +1,203 @@
+#ifndef COMICVINETESTSUPPORT_H
+#define COMICVINETESTSUPPORT_H
+
+// Answers in the shapes the Comic Vine service uses, an in-memory key store, recorded message
+// boxes and the settings that point the scraper at the fake service. Header-only, shared by
+// this folder's tests.
+
+#include "apikeystore.h"
+#include "comicvineapikey.h"
+#include "comicvineconnection.h"
+#include "dialogaskers.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+
+namespace CvTest {
+
+inline const QString testKey = QStringLiteral("k3y0123456789abcdef0123456789abcdef01234");
+
+// {"error": "OK", "limit": .., "offset": .., "number_of_page_results": .., "number_of_total_results": ..,
+//  "status_code": 1, "results": [..]}
+inline QByteArray listAnswer(const QJsonArray &results, int total, int offset = 0, int limit = 100)
+{
+    QJsonObject answer {
+        { QStringLiteral("error"), QStringLiteral("OK") },
+        { QStringLiteral("limit"), limit },
+        { QStringLiteral("offset"), offset },
+        { QStringLiteral("number_of_page_results"), results.size() },
+        { QStringLiteral("number_of_total_results"), total },
+        { QStringLiteral("status_code"), 1 },
+        { QStringLiteral("results"), results },
+    };
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+// A detail answer: "results" is the one object.
+inline QByteArray detailAnswer(const QJsonObject &result)
+{
+    QJsonObject answer {
+        { QStringLiteral("error"), QStringLiteral("OK") },
+        { QStringLiteral("limit"), 1 },
+        { QStringLiteral("offset"), 0 },
+        { QStringLiteral("number_of_page_results"), 1 },
+        { QStringLiteral("number_of_total_results"), 1 },
+        { QStringLiteral("status_code"), 1 },
+        { QStringLiteral("results"), result },
+    };
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+inline QByteArray errorAnswer(int statusCode, const QString &error)
+{
+    QJsonObject answer {
+        { QStringLiteral("error"), error },
+        { QStringLiteral("limit"), 0 },
+        { QStringLiteral("offset"), 0 },
+        { QStringLiteral("number_of_page_results"), 0 },
+        { QStringLiteral("number_of_total_results"), 0 },
+        { QStringLiteral("status_code"), statusCode },
+        { QStringLiteral("results"), QJsonArray() },
+    };
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+inline QJsonObject volume(int id, const QString &name, const QString &year, int issues, const QString &publisher,
+                          const QString &coverUrl, const QString &deck = QString())
+{
+    return {
+        { QStringLiteral("id"), id },
+        { QStringLiteral("name"), name },
+        { QStringLiteral("start_year"), year },
+        { QStringLiteral("count_of_issues"), issues },
+        { QStringLiteral("publisher"), QJsonObject { { QStringLiteral("id"), 10 }, { QStringLiteral("name"), publisher } } },
+        { QStringLiteral("image"), QJsonObject { { QStringLiteral("medium_url"), coverUrl } } },
+        { QStringLiteral("deck"), deck.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(deck) },
+    };
+}
+
+inline QJsonObject issueRow(int id, const QString &number, const QJsonValue &name, const QString &coverUrl)
+{
+    return {
+        { QStringLiteral("id"), id },
+        { QStringLiteral("issue_number"), number },
+        { QStringLiteral("name"), name },
+        { QStringLiteral("image"), QJsonObject { { QStringLiteral("medium_url"), coverUrl } } },
+    };
+}
+
+inline QJsonObject credit(const QString &name, const QString &role = QString(), int id = 0)
+{
+    QJsonObject entry { { QStringLiteral("name"), name }, { QStringLiteral("id"), id } };
+    if (!role.isNull())
+        entry.insert(QStringLiteral("role"), role);
+    return entry;
+}
+
+// A real picture of the given size, as the service's image server sends it.
+inline QByteArray picture(int width, int height, const char *format = "PNG")
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// The scraper's settings in the (isolated) settings file: the fake service's address.
+inline void pointSettingsAt(const QString &baseUrl)
+{
+    const std::unique_ptr<QSettings> settings = ComicVineApiKey::openSettings();
+    settings->setValue(comicVineBaseUrlSetting, baseUrl);
+    settings->sync();
+}
+
+inline ComicVineConnection connectionTo(const QString &baseUrl, const QString &key = testKey)
+{
+    ComicVineConnection connection;
+    connection.baseUrl = baseUrl;
+    connection.userAgent = defaultComicVineUserAgent;
+    connection.apiKey = key;
+    return connection;
+}
+
+// The credential store of a test: a key in memory, or a store that is not there at all.
+class MemoryKeyStore : public ApiKeyStore
+{
+public:
+    ReadResult readKey() override
+    {
+        ++reads;
+        ReadResult result;
+        if (!available) {
+            result.status = ReadStatus::Unavailable;
+            result.error = QStringLiteral("no credential service");
+        } else if (hasKey) {
+            result.status = ReadStatus::Found;
+            result.key = key;
+        }
+        return result;
+    }
+    bool writeKey(const QString &value, QString *error) override
+    {
+        ++writes;
+        if (!available) {
+            if (error)
+                *error = QStringLiteral("no credential service");
+            return false;
+        }
+        key = value;
+        hasKey = true;
+        return true;
+    }
+
+    bool available = true;
+    bool hasKey = false;
+    QString key;
+    int reads = 0;
+    int writes = 0;
+};
+
+// Message boxes as the user would have seen them.
+struct Message {
+    DialogAskers::MessageKind kind;
+    QString title;
+    QString text;
+};
+
+inline DialogAskers::MessageAsker recordingAsker(QList<Message> *messages)
+{
+    return [messages](QWidget *, DialogAskers::MessageKind kind, const QString &title, const QString &text) {
+        messages->append({ kind, title, text });
+    };
+}
+
+} // namespace CvTest
+
+#include "libraryfixtures.h"
+
+#include <QApplication>
+
+// A widget test main with an isolated environment and the library programs' application name.
+#define ZIMBREL_COMICVINE_WIDGET_TEST_MAIN(TestObject)                                                     \
+    int main(int argc, char *argv[])                                                                        \
+    {                                                                                                       \
+        LibraryFixtures::IsolatedEnvironment environment;                                                   \
+        QApplication app(argc, argv);                                                                       \
+        QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));                            \
+        TestObject test;                                                                                    \
+        return QTest::qExec(&test, argc, argv);                                                             \
+    }
+
+#endif

@@ -1,0 +1,56 @@
+#include "apikeystore.h"
+#include "comicvineapikey.h"
+#include "comicvinetestsupport.h"
+#include "zimbrelconstants.h"
+#include "zimbrellibraries.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+// The system credential store for real: a private D-Bus session with its own GNOME keyring,
+// started by keyringsession.sh. Skipped where that cannot run.
+class tst_KeychainApiKeyStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariable("ZIMBREL_KEYRING_READY") != QLatin1String("1"))
+            QSKIP("no D-Bus session with a GNOME keyring here");
+    }
+
+    void keyRoundTrip()
+    {
+        KeychainApiKeyStore store(QStringLiteral("ZimbrelLibraryTest"), QStringLiteral("ComicVine API key"));
+        ApiKeyStore::ReadResult before = store.readKey();
+        if (before.status == ApiKeyStore::ReadStatus::Unavailable)
+            QSKIP(qPrintable(QStringLiteral("the keyring does not answer: ") + before.error));
+        QCOMPARE(before.status, ApiKeyStore::ReadStatus::NotFound);
+
+        QString error;
+        QVERIFY2(store.writeKey(CvTest::testKey, &error), qPrintable(error));
+        const ApiKeyStore::ReadResult after = store.readKey();
+        QCOMPARE(after.status, ApiKeyStore::ReadStatus::Found);
+        QCOMPARE(after.key, CvTest::testKey);
+    }
+
+    void oldSettingMovesIntoTheKeyring()
+    {
+        const std::unique_ptr<QSettings> settings = ComicVineApiKey::openSettings();
+        settings->setValue(comicVineApiKeySetting, QStringLiteral("from-the-settings"));
+        settings->sync();
+        KeychainApiKeyStore store(QStringLiteral("ZimbrelLibraryTest"), QStringLiteral("moved key"));
+        const ComicVineApiKey::LookUp found
+            = ComicVineApiKey::lookUp(store, *settings, ComicVineApiKey::Migration::MoveIntoStore);
+        QCOMPARE(found.key, QStringLiteral("from-the-settings"));
+        QVERIFY(found.fromStore);
+        QCOMPARE(store.readKey().key, QStringLiteral("from-the-settings"));
+        QFile file(ZimbrelLibraries::settingsFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("from-the-settings"));
+    }
+};
+
+ZIMBREL_COMICVINE_WIDGET_TEST_MAIN(tst_KeychainApiKeyStore)
+#include "tst_keychainapikeystore.moc"
