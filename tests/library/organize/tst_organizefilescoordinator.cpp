@@ -232,12 +232,5 @@ void tst_OrganizeFilesCoordinator::runThroughTheDialog()
     QCOMPARE(sql(root(), "SELECT count(*) FROM folder WHERE path LIKE '/A%'"), QString("0"));
 }
 
-int main(int argc, char *argv[])
-{
-    LibraryFixtures::IsolatedEnvironment environment;
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
-    tst_OrganizeFilesCoordinator test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZIMBREL_LIBRARY_WIDGET_TEST_MAIN(tst_OrganizeFilesCoordinator)
 #include "tst_organizefilescoordinator.moc"

@@ -635,13 +635,6 @@ void tst_OrganizeFilesDialog::formatHelpFollowsTheMode()
     }
 }
 
-int main(int argc, char *argv[])
-{
-    LibraryFixtures::IsolatedEnvironment environment;
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
-    tst_OrganizeFilesDialog test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZIMBREL_LIBRARY_WIDGET_TEST_MAIN(tst_OrganizeFilesDialog)
 
 #include "tst_organizefilesdialog.moc"
