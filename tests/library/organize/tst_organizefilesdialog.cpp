@@ -1,3 +1,4 @@
+#include "journalwriter.h"
 #include "organizefilesdialog.h"
 #include "organizefixtures.h"
 #include "organizelibraryupdate.h"
@@ -77,6 +78,9 @@ private slots:
     void segmentEditorKeepsTheExtension();
     void removedAndUnchangedRows();
     void runResultsFailureCopyAndUndo();
+    void runOutcomes_data();
+    void runOutcomes();
+    void failedUndoCanBeTriedAgain();
     void escapeRefusedDuringARun();
     void presetsAreSavedAndReplaced();
     void optionalGroupAndInsertMenu();
@@ -496,6 +500,100 @@ void tst_OrganizeFilesDialog::runResultsFailureCopyAndUndo()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(settings.value("ORGANIZE_FILES_RELATIVE_TO_ROOT").toBool(), false);
+}
+
+void tst_OrganizeFilesDialog::runOutcomes_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("undoOffered");
+    QTest::addColumn<bool>("changed");
+    QTest::addRow("database update fails") << "database"
+                                           << QStringList { "2 file(s) renamed.", "The library database could not be updated: disk on fire",
+                                                  "Use Undo to move the files back, or update the library to make it match the files." }
+                                           << true << false;
+    QTest::addRow("journal cannot be opened") << "journal"
+                                              << QStringList { "Nothing was moved.", "The record this run could be undone from could not be written, so the run did not start: %1" }
+                                              << false << false;
+    QTest::addRow("no undo callback") << "no undo" << QStringList { "2 file(s) renamed." } << false << true;
+}
+
+void tst_OrganizeFilesDialog::runOutcomes()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, undoOffered);
+    QFETCH(bool, changed);
+    auto dialog = open(RenameInPlace, { comic(1, "/a.cbz", { "Batman", "1" }), comic(2, "/b.cbz", { "Batman", "2" }) });
+    dialog->databaseUpdater = [fault](const QList<FileMove> &, const QList<QString> &, const QString &, QString *error) {
+        if (fault == "database")
+            *error = "disk on fire";
+        return fault != "database";
+    };
+    if (fault != "no undo")
+        dialog->undoRunner = [](const QString &, QList<FileFailure> *, QString *, const ProgressFunction &,
+                                 const std::function<void()> &) { return true; };
+    if (fault == "journal") {
+        QVERIFY(touch(journalFolderPath(root()), "in the way"));
+        lines.last() = lines.last().arg(QString("%1 could not be created").arg(QDir::toNativeSeparators(journalFolderPath(root()))));
+    }
+    auto *run = child<QPushButton>(dialog.get(), "runButton");
+    QTRY_VERIFY_WITH_TIMEOUT(run->isEnabled(), 30000);
+    run->click();
+    auto *pages = child<QStackedWidget>(dialog.get(), "organizePages");
+    QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), int(OrganizeFilesDialog::ResultsPage), 30000);
+    QCOMPARE(child<QLabel>(dialog.get(), "resultsLabel")->text().split('\n'), lines);
+    QCOMPARE(child<QPushButton>(dialog.get(), "undoButton")->isEnabled(), undoOffered);
+    QCOMPARE(dialog->libraryChanged, changed);
+    QCOMPARE(child<QTreeWidget>(dialog.get(), "resultsTree")->isVisible(), fault != "journal");
+    QCOMPARE(child<QTreeWidget>(dialog.get(), "resultsTree")->headerItem()->text(0), QString("Final name"));
+    // After the run the dialog never offers a second one.
+    QVERIFY(!run->isEnabled());
+}
+
+void tst_OrganizeFilesDialog::failedUndoCanBeTriedAgain()
+{
+    QVERIFY(makeLibrary(root(), { { "/a.cbz", { "Batman", "1" } }, { "/b.cbz", { "Robin", "1" } } }));
+    auto dialog = open(RenameInPlace, libraryEntries(root()));
+    const QString libraryRoot = root();
+    dialog->databaseUpdater = [libraryRoot](const QList<FileMove> &done, const QList<QString> &removed, const QString &journal,
+                                  QString *error) { return updateLibraryDatabase(done, removed, libraryRoot, journal, {}, {}, error); };
+    dialog->undoRunner = [libraryRoot](const QString &journal, QList<FileFailure> *failures, QString *error,
+                             const ProgressFunction &progress, const std::function<void()> &updating) {
+        return undoLastRun(libraryRoot, journal, failures, error, progress, updating);
+    };
+    auto *run = child<QPushButton>(dialog.get(), "runButton");
+    QTRY_VERIFY_WITH_TIMEOUT(run->isEnabled(), 30000);
+    run->click();
+    auto *pages = child<QStackedWidget>(dialog.get(), "organizePages");
+    QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), int(OrganizeFilesDialog::ResultsPage), 30000);
+    // Someone puts a file where a comic has to go back: that one cannot move back.
+    QVERIFY(touch(root() + "/a.cbz", "someone else's"));
+    auto *undo = child<QPushButton>(dialog.get(), "undoButton");
+    undo->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isBusy(), 30000);
+    QCOMPARE(pages->currentIndex(), int(OrganizeFilesDialog::ResultsPage));
+    QCOMPARE(child<QLabel>(dialog.get(), "resultsLabel")->text(), QString("The undo did not finish: 1 file(s) could not be moved back"));
+    auto *results = child<QTreeWidget>(dialog.get(), "resultsTree");
+    QCOMPARE(results->topLevelItemCount(), 2);
+    QCOMPARE(results->topLevelItem(0)->text(0), QString("b.cbz"));
+    QCOMPARE(results->topLevelItem(0)->text(2), QString("Restored"));
+    QCOMPARE(results->topLevelItem(1)->text(0), QString("a.cbz"));
+    QCOMPARE(results->topLevelItem(1)->text(1), QString("Batman #001.cbz"));
+    QVERIFY(results->topLevelItem(1)->text(2).startsWith("Undo failed: "));
+    QVERIFY(child<QPushButton>(dialog.get(), "copyFailures")->isVisible());
+    QVERIFY(undo->isEnabled());
+    QVERIFY(dialog->libraryChanged);
+
+    // Once the way is clear the same journal undoes the rest.
+    QVERIFY(QFile::remove(root() + "/a.cbz"));
+    undo->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isBusy(), 30000);
+    QCOMPARE(child<QLabel>(dialog.get(), "resultsLabel")->text(), QString("Everything was moved back."));
+    QCOMPARE(filesOnDisk(root()), QStringList({ "/a.cbz", "/b.cbz" }));
+    QVERIFY(!undo->isEnabled());
+    QString why;
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
 }
 
 void tst_OrganizeFilesDialog::escapeRefusedDuringARun()
