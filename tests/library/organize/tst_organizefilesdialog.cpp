@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -74,6 +75,7 @@ private slots:
     void invalidPatterns_data();
     void invalidPatterns();
     void fastTypingShowsOnlyTheNewestPlan();
+    void editsInRandomOrderEndOnTheNewestPlan();
     void folderRowEditRetargetsItsComics();
     void segmentEditorKeepsTheExtension();
     void removedAndUnchangedRows();
@@ -275,6 +277,59 @@ void tst_OrganizeFilesDialog::fastTypingShowsOnlyTheNewestPlan()
     QVERIFY(!findRow(tree, "Batman one.cbz"));
     QCOMPARE(dialog->currentPlan().first().target, QString("Batman three.cbz"));
     blocker->deleteLater();
+}
+
+void tst_OrganizeFilesDialog::editsInRandomOrderEndOnTheNewestPlan()
+{
+    // Pattern edits, removals and resets arrive at random moments against the planner's thread;
+    // whatever the interleaving, what is shown at the end is the plan of the last request.
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo() << "seed" << seed;
+    QRandomGenerator random(seed);
+    QList<ComicEntry> comics;
+    for (int i = 0; i < 300; ++i)
+        comics.append(comic(quint64(i + 1), QString("/in/f%1/c%2.cbz").arg(i % 10).arg(i),
+            { QString("S%1").arg(i % 17), QString::number(i % 40), i % 2 ? QString("T%1").arg(i) : QString() }));
+    auto dialog = open(OrganizeIntoFolders, comics, root() + "/in");
+    auto *edit = child<QLineEdit>(dialog.get(), "patternEdit");
+    auto *tree = child<QTreeWidget>(dialog.get(), "previewTree");
+    auto *toRoot = child<QPushButton>(dialog.get(), "organizeBaseRight");
+    auto *toFolder = child<QPushButton>(dialog.get(), "organizeBaseLeft");
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isBuildPending(), 30000);
+    const QStringList patterns { "{series}/{number:000}", "{series}<-{title}>", "{publisher}/{series} {number:00}",
+        "{series}/{series}< #{number:000}>< - {title}>", "{title}", "{Series" };
+    for (int step = 0; step < 120; ++step) {
+        switch (random.bounded(6)) {
+        case 0:
+            if (tree->topLevelItemCount() > 0) {
+                tree->clearSelection();
+                tree->topLevelItem(int(random.bounded(quint32(tree->topLevelItemCount()))))->setSelected(true);
+                child<QPushButton>(dialog.get(), "removeSelected")->click();
+            }
+            break;
+        case 1:
+            (random.bounded(2) ? toRoot : toFolder)->click();
+            break;
+        case 2:
+            child<QPushButton>(dialog.get(), "resetChanges")->click();
+            break;
+        default:
+            edit->setText(patterns.at(int(random.bounded(quint32(patterns.size())))));
+            break;
+        }
+        if (random.bounded(3) == 0)
+            QCoreApplication::processEvents();
+    }
+    edit->setText("{series}/{number:000}< {title}>");
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isBuildPending(), 60000);
+    Planner planner(comics, dialog->effectiveBase(), OrganizeIntoFolders);
+    const QList<PlannedMove> expected = planner.plan(edit->text(), dialog->overrides());
+    const QList<PlannedMove> shown = dialog->currentPlan();
+    QCOMPARE(shown.size(), expected.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        QCOMPARE(shown.at(i).target, expected.at(i).target);
+        QCOMPARE(shown.at(i).status, expected.at(i).status);
+    }
 }
 
 void tst_OrganizeFilesDialog::folderRowEditRetargetsItsComics()
