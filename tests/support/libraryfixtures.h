@@ -197,11 +197,14 @@ private:
 } // namespace LibraryFixtures
 
 // A test main with an isolated environment and the library programs' application name.
-#define ZIMBREL_LIBRARY_TEST_MAIN(TestObject)                                                               \
+#define ZIMBREL_LIBRARY_TEST_MAIN(TestObject) ZIMBREL_LIBRARY_TEST_MAIN_WITH(TestObject, QCoreApplication)
+// The same for tests with widgets (the includer includes <QApplication>).
+#define ZIMBREL_LIBRARY_WIDGET_TEST_MAIN(TestObject) ZIMBREL_LIBRARY_TEST_MAIN_WITH(TestObject, QApplication)
+#define ZIMBREL_LIBRARY_TEST_MAIN_WITH(TestObject, Application)                                             \
     int main(int argc, char *argv[])                                                                         \
     {                                                                                                        \
         LibraryFixtures::IsolatedEnvironment environment;                                                    \
-        QCoreApplication app(argc, argv);                                                                    \
+        Application app(argc, argv);                                                                         \
         QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));                             \
         TestObject test;                                                                                     \
         return QTest::qExec(&test, argc, argv);                                                              \

@@ -1,0 +1,220 @@
+#include "fileoperations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+
+namespace OrganizeFiles {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("OrganizeFiles", text);
+}
+
+bool sameContents(const QString &a, const QString &b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
+        return false;
+    constexpr qint64 chunk = 1 << 20;
+    while (!first.atEnd()) {
+        const QByteArray left = first.read(chunk);
+        const QByteArray right = second.read(chunk);
+        if (left.isEmpty() && first.error() != QFileDevice::NoError)
+            return false;
+        if (left != right)
+            return false;
+    }
+    return second.atEnd();
+}
+
+// A rename that never replaces an existing target (QFile::rename would copy across file systems
+// by itself, without the checks below). 0 on success, else the errno value.
+int renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // File systems without the flag: test first; the maintenance lock keeps other runs away.
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+        return EEXIST;
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+QString errorText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// The copy goes to a temporary name beside the target first, so a target that exists is always
+// whole. `mismatch` tells a copy that was made but differs from the original.
+bool copyInto(const QString &from, const QString &to, QString *copyError, bool *mismatch)
+{
+    const QString partial = temporaryPathFor(to);
+    QFile source(from);
+    if (!source.copy(partial)) {
+        *copyError = source.errorString();
+        QFile::remove(partial);
+        return false;
+    }
+    if (!sameContents(from, partial)) {
+        QFile::remove(partial);
+        *mismatch = true;
+        *copyError = tr("the copy did not have the same contents as the original");
+        return false;
+    }
+    if (const int code = renameNoReplace(partial, to)) {
+        *copyError = errorText(code);
+        QFile::remove(partial);
+        return false;
+    }
+    return true;
+}
+
+QStringList deepestFirst(const QStringList &folders)
+{
+    QStringList list = folders;
+    list.removeDuplicates();
+    std::stable_sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
+        return a.count(QLatin1Char('/')) > b.count(QLatin1Char('/'));
+    });
+    return list;
+}
+
+} // namespace
+
+QString temporaryPathFor(const QString &path)
+{
+    QString candidate = path + QStringLiteral(".zimbrel-organize");
+    for (int n = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = path + QStringLiteral(".zimbrel-organize-") + QString::number(n);
+    return candidate;
+}
+
+bool moveFile(const QString &from, const QString &to, QString *error)
+{
+    if (from == to)
+        return true;
+    if (from.compare(to, Qt::CaseInsensitive) != 0) {
+        const int code = renameNoReplace(from, to);
+        if (code == 0)
+            return true;
+        const QString renameError = errorText(code);
+        if (QFileInfo::exists(to) || code != EXDEV) {
+            *error = renameError;
+            return false;
+        }
+        QString copyError;
+        bool mismatch = false;
+        if (!copyInto(from, to, &copyError, &mismatch)) {
+            *error = mismatch ? copyError : tr("%1 (copy also failed: %2)").arg(renameError, copyError);
+            return false;
+        }
+        if (QFile::remove(from))
+            return true;
+        QFile::remove(to);
+        *error = tr("the original could not be deleted after it was copied");
+        return false;
+    }
+
+    // Only the letter case differs: a case-insensitive file system would see one file.
+    const QString temporary = temporaryPathFor(from);
+    if (const int code = renameNoReplace(from, temporary)) {
+        *error = errorText(code);
+        return false;
+    }
+    if (const int code = renameNoReplace(temporary, to)) {
+        *error = errorText(code);
+        renameNoReplace(temporary, from);
+        return false;
+    }
+    return true;
+}
+
+QList<OrderedMove> orderMoves(const QList<FileMove> &moves)
+{
+    const int count = int(moves.size());
+    QHash<QString, int> byFrom;
+    byFrom.reserve(count);
+    for (int i = 0; i < count; ++i)
+        byFrom.insert(moves.at(i).from.toLower(), i);
+    QList<int> dependant(count, -1);
+    QList<bool> blocked(count, false);
+    for (int i = 0; i < count; ++i) {
+        const int j = byFrom.value(moves.at(i).to.toLower(), -1);
+        if (j >= 0 && j != i) {
+            blocked[i] = true;
+            dependant[j] = i;
+        }
+    }
+
+    QList<OrderedMove> ordered;
+    ordered.reserve(count);
+    QList<bool> emitted(count, false);
+    auto emitChain = [&](int start, bool viaTemporary) {
+        for (int k = start; k >= 0 && !emitted.at(k); k = dependant.at(k)) {
+            emitted[k] = true;
+            const FileMove &m = moves.at(k);
+            ordered.append({ m.comicId, m.from, m.to, k == start && viaTemporary });
+        }
+    };
+    for (int i = 0; i < count; ++i)
+        if (!blocked.at(i) && !emitted.at(i))
+            emitChain(i, false);
+    for (int i = 0; i < count; ++i)
+        if (!emitted.at(i))
+            emitChain(i, true);
+    return ordered;
+}
+
+bool isEmptyFolder(const QString &path)
+{
+    return QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QStringList removeEmptiedFolders(const QStringList &folders, const QString &base)
+{
+    const QString key = QDir::cleanPath(base).toLower() + QLatin1Char('/');
+    QStringList removed;
+    for (const QString &folder : deepestFirst(folders)) {
+        QString d = QDir::cleanPath(folder);
+        while (d.toLower().startsWith(key)) {
+            if (!QFileInfo(d).isDir() || !isEmptyFolder(d))
+                break;
+            const QString parent = QFileInfo(d).path();
+            if (!QDir().rmdir(d))
+                break;
+            removed.append(d);
+            d = parent;
+        }
+    }
+    return removed;
+}
+
+QStringList removeEmptyFolders(const QStringList &folders)
+{
+    QStringList removed;
+    for (const QString &folder : deepestFirst(folders)) {
+        if (QFileInfo(folder).isDir() && isEmptyFolder(folder) && QDir().rmdir(folder))
+            removed.append(folder);
+    }
+    return removed;
+}
+
+}

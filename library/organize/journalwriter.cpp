@@ -1,0 +1,192 @@
+#include "journalwriter.h"
+
+#include "databasemanagement.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+namespace OrganizeFiles {
+
+namespace {
+
+QString typeKey()
+{
+    return QStringLiteral("type");
+}
+
+} // namespace
+
+QString journalFolderPath(const QString &libraryPath)
+{
+    return libraryDataFolderPath(QDir::cleanPath(libraryPath)) + QStringLiteral("/organize");
+}
+
+JournalWriter::JournalWriter(const QString &libraryPath)
+    : libraryPath(QDir::cleanPath(libraryPath))
+{
+}
+
+QString JournalWriter::relativePath(const QString &absolute) const
+{
+    return QLatin1Char('/') + QDir(libraryPath).relativeFilePath(QDir::cleanPath(absolute));
+}
+
+bool JournalWriter::open(const QString &base)
+{
+    const QString folder = journalFolderPath(libraryPath);
+    if (!QDir().mkpath(folder)) {
+        failed = true;
+        errorText = QCoreApplication::translate("OrganizeFiles", "%1 could not be created").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    // A run started in the same millisecond as another must not take over its journal.
+    qint64 stamp = QDateTime::currentMSecsSinceEpoch();
+    for (int attempt = 0;; ++attempt, ++stamp) {
+        journalPath = folder + QLatin1Char('/') + QString::number(stamp) + QStringLiteral(".jsonl");
+        file.setFileName(journalPath);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text))
+            break;
+        if (!QFileInfo::exists(journalPath) || attempt >= 1000) {
+            failed = true;
+            errorText = file.errorString();
+            journalPath.clear();
+            return false;
+        }
+    }
+    QJsonObject header;
+    header.insert(typeKey(), QStringLiteral("header"));
+    header.insert(QStringLiteral("version"), 1);
+    header.insert(QStringLiteral("startedAt"), QDateTime::currentSecsSinceEpoch());
+    header.insert(QStringLiteral("base"), relativePath(base));
+    return writeRecord(header);
+}
+
+bool JournalWriter::openForAppend(const QString &path)
+{
+    journalPath = path;
+    file.setFileName(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::ExistingOnly)) {
+        failed = true;
+        errorText = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool JournalWriter::writeRecord(const QJsonObject &record)
+{
+    if (!file.isOpen()) {
+        failed = true;
+        return false;
+    }
+    const QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+    // In text mode the line feed may grow into two bytes; the device reports the bytes it was given.
+    const qint64 written = file.write(line);
+    if (written != line.size() || !file.flush()) {
+        failed = true;
+        errorText = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool JournalWriter::writeCreatedDir(const QString &folder)
+{
+    return writeRecord({ { typeKey(), QStringLiteral("createdDir") }, { QStringLiteral("path"), relativePath(folder) } });
+}
+
+bool JournalWriter::writeMove(quint64 comicId, const QString &from, const QString &to)
+{
+    return writeRecord({ { typeKey(), QStringLiteral("move") }, { QStringLiteral("comicId"), double(comicId) },
+        { QStringLiteral("from"), relativePath(from) }, { QStringLiteral("to"), relativePath(to) } });
+}
+
+bool JournalWriter::writeMoveFailed(quint64 comicId, const QString &from, const QString &to)
+{
+    return writeRecord({ { typeKey(), QStringLiteral("moveFailed") }, { QStringLiteral("comicId"), double(comicId) },
+        { QStringLiteral("from"), relativePath(from) }, { QStringLiteral("to"), relativePath(to) } });
+}
+
+bool JournalWriter::writeRemovedDir(const QString &folder)
+{
+    return writeRecord({ { typeKey(), QStringLiteral("removedDir") }, { QStringLiteral("path"), relativePath(folder) } });
+}
+
+bool JournalWriter::writeRemovedFolder(const QVariantMap &row)
+{
+    return writeRecord({ { typeKey(), QStringLiteral("removedFolder") }, { QStringLiteral("row"), QJsonObject::fromVariantMap(row) } });
+}
+
+bool JournalWriter::writeCreatedFolder(quint64 id)
+{
+    return writeRecord({ { typeKey(), QStringLiteral("createdFolder") }, { QStringLiteral("id"), double(id) } });
+}
+
+void JournalWriter::writeFooter()
+{
+    QJsonObject footer;
+    footer.insert(typeKey(), QStringLiteral("footer"));
+    footer.insert(QStringLiteral("finishedAt"), QDateTime::currentSecsSinceEpoch());
+    footer.insert(QStringLiteral("complete"), !failed);
+    writeRecord(footer);
+    file.close();
+}
+
+bool readJournal(const QString &libraryPath, const QString &journalPath, Journal *journal)
+{
+    QFile file(journalPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    *journal = Journal();
+    journal->path = journalPath;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.isEmpty())
+            continue;
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        const QString type = record.value(QStringLiteral("type")).toString();
+        auto move = [&record] {
+            return FileMove { quint64(record.value(QStringLiteral("comicId")).toDouble()),
+                record.value(QStringLiteral("from")).toString(), record.value(QStringLiteral("to")).toString() };
+        };
+        if (type == QLatin1String("header")) {
+            journal->startedAt = qint64(record.value(QStringLiteral("startedAt")).toDouble());
+            journal->base = QDir::cleanPath(libraryPath + QLatin1Char('/') + record.value(QStringLiteral("base")).toString());
+        } else if (type == QLatin1String("move")) {
+            journal->moves.append(move());
+        } else if (type == QLatin1String("moveFailed")) {
+            const FileMove failed = move();
+            for (qsizetype i = journal->moves.size() - 1; i >= 0; --i) {
+                const FileMove &m = journal->moves.at(i);
+                if (m.comicId == failed.comicId && m.from == failed.from && m.to == failed.to) {
+                    journal->moves.removeAt(i);
+                    break;
+                }
+            }
+        } else if (type == QLatin1String("removedDir")) {
+            journal->removedDirs.append(record.value(QStringLiteral("path")).toString());
+        } else if (type == QLatin1String("createdDir")) {
+            journal->createdDirs.append(record.value(QStringLiteral("path")).toString());
+        } else if (type == QLatin1String("removedFolder")) {
+            journal->removedFolders.append(record.value(QStringLiteral("row")).toObject().toVariantMap());
+        } else if (type == QLatin1String("createdFolder")) {
+            journal->createdFolders.append(quint64(record.value(QStringLiteral("id")).toDouble()));
+        } else if (type == QLatin1String("footer")) {
+            journal->complete = record.value(QStringLiteral("complete")).toBool();
+        }
+    }
+    return true;
+}
+
+void pruneJournals(const QString &libraryPath)
+{
+    QDir folder(journalFolderPath(libraryPath));
+    const QStringList names = folder.entryList({ QStringLiteral("*.jsonl") }, QDir::Files, QDir::Name);
+    for (qsizetype i = 0; i + 10 < names.size(); ++i)
+        folder.remove(names.at(i));
+}
+
+}

@@ -1,0 +1,67 @@
+#ifndef JOURNALWRITER_H
+#define JOURNALWRITER_H
+
+#include "organizetypes.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// The journal of an organize run: one compact JSON object per line in the library's
+// ".zimbrellibrary/organize" folder, flushed record by record, so an undo can put back what a
+// run did even when the run was cut off. Used by one thread at a time.
+namespace OrganizeFiles {
+
+QString journalFolderPath(const QString &libraryPath);
+
+class JournalWriter
+{
+public:
+    explicit JournalWriter(const QString &libraryPath);
+
+    // Creates the folder and a new journal file (never an existing one) and writes the header.
+    [[nodiscard]] bool open(const QString &base);
+    // Opens an existing journal to append records after the database update.
+    [[nodiscard]] bool openForAppend(const QString &journalPath);
+    bool writeRecord(const QJsonObject &record);
+    bool writeCreatedDir(const QString &folder);
+    bool writeMove(quint64 comicId, const QString &from, const QString &to);
+    // Takes back the last move record of the same comic and paths: that move was not carried out.
+    bool writeMoveFailed(quint64 comicId, const QString &from, const QString &to);
+    bool writeRemovedDir(const QString &folder);
+    bool writeRemovedFolder(const QVariantMap &row);
+    bool writeCreatedFolder(quint64 id);
+    // Writes the footer and closes the file.
+    void writeFooter();
+
+    QString relativePath(const QString &absolute) const;
+
+    QString libraryPath;
+    QString journalPath;
+    QFile file;
+    bool failed = false;
+    QString errorText;
+};
+
+struct Journal {
+    QString path;
+    QString base; // absolute
+    qint64 startedAt = 0;
+    bool complete = false;
+    QList<FileMove> moves; // as written: root-relative, leading "/"
+    QStringList removedDirs;
+    QStringList createdDirs;
+    QList<QVariantMap> removedFolders;
+    QList<quint64> createdFolders;
+};
+
+bool readJournal(const QString &libraryPath, const QString &journalPath, Journal *journal);
+// Keeps the ten newest journals of the library.
+void pruneJournals(const QString &libraryPath);
+
+}
+
+#endif

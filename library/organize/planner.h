@@ -1,0 +1,76 @@
+#ifndef PLANNER_H
+#define PLANNER_H
+
+#include "organizepattern.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QSet>
+#include <QString>
+
+namespace OrganizeFiles {
+
+// One row of a plan: where a comic would go and why.
+struct PlannedMove {
+    enum Status {
+        Move = 0,
+        Unchanged = 1,
+        Renamed = 2, // the wanted name is in use; a number was added
+        MissingMetadata = 3, // a field fell back to a replacement text
+        FileNotFound = 4,
+        Removed = 5, // taken out of the list by the user
+    };
+    quint64 comicId = 0;
+    QString source; // absolute
+    QString target; // relative to the base, "/"-separated
+    int status = Move;
+    bool edited = false;
+    QString message;
+};
+
+// A manual change of one comic: taken out of the run, or given a target of its own.
+struct Override {
+    bool removed = false;
+    QString target; // relative to the base, with file name and suffix; empty for none
+};
+// Keyed by the comic's source path exactly as in its ComicEntry.
+using Overrides = QHash<QString, Override>;
+
+// Turns the comics, a base folder and a mode into plans for a pattern and the user's overrides.
+// Name clashes are resolved against the disk and against the plan itself, letter case ignored;
+// existing folders keep their spelling. Folder listings are read once per planner. Used by one
+// thread at a time.
+class Planner
+{
+public:
+    Planner(const QList<ComicEntry> &entries, const QString &base, Mode mode);
+
+    QList<PlannedMove> plan(const QString &pattern, const Overrides &overrides);
+    void setBase(const QString &base);
+    QString base() const { return m_base; }
+
+    // Lower-case entry name -> name as spelled on disk; hidden entries left out.
+    const QHash<QString, QString> &directoryListing(const QString &folder);
+    // The path with the on-disk spelling of its existing folders below the base.
+    QString resolveCase(const QString &path);
+
+private:
+    QList<ComicEntry> m_entries;
+    QString m_base;
+    Mode m_mode;
+    QSet<QString> m_sourcePaths;
+    QHash<QString, QHash<QString, QString>> m_listings;
+    QHash<QString, QString> m_caseCache;
+};
+
+// The file moves of a plan: rows that move (statuses 0, 2 and 3), targets made absolute.
+struct FileMove;
+QList<FileMove> fileMovesFor(const QList<PlannedMove> &plan, const QString &base);
+
+}
+
+Q_DECLARE_METATYPE(OrganizeFiles::PlannedMove)
+Q_DECLARE_METATYPE(OrganizeFiles::Overrides)
+
+#endif

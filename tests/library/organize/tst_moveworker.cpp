@@ -1,0 +1,550 @@
+#include "fileoperations.h"
+#include "journalwriter.h"
+#include "moveworker.h"
+#include "organizefixtures.h"
+#include "organizelibraryupdate.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+using namespace OrganizeFiles;
+using namespace OrganizeFixtures;
+
+namespace {
+
+const QString kOrganize = QStringLiteral("{publisher}/{series}/{series}< #{number:000}>");
+
+// A run as the dialog starts it: on a thread of its own, with the database-update callback.
+struct RunResult {
+    QList<FileMove> done;
+    QList<FileFailure> failures;
+    QStringList removed;
+    QString journal;
+    QString openError;
+    QString writeError;
+    bool databaseUpdated = false;
+    QString databaseError;
+    int progressSignals = 0;
+    int updatingSignals = 0;
+};
+
+RunResult run(const QString &root, const QString &base, const QList<FileMove> &moves, bool prune, bool withDatabase = true)
+{
+    QThread thread;
+    auto *worker = new MoveWorker;
+    worker->libraryPath = root;
+    worker->basePath = base;
+    worker->moves = moves;
+    worker->pruneEmptiedFolders = prune;
+    if (withDatabase)
+        worker->databaseUpdater = [root](const QList<FileMove> &done, const QList<QString> &removed, const QString &journal,
+                                      QString *error) {
+            return updateLibraryDatabase(done, removed, root, journal, {}, {}, error);
+        };
+    worker->moveToThread(&thread);
+    RunResult result;
+    QObject::connect(worker, &MoveWorker::progress, &thread, [&result] { ++result.progressSignals; }, Qt::QueuedConnection);
+    QObject::connect(worker, &MoveWorker::updatingLibrary, &thread, [&result] { ++result.updatingSignals; }, Qt::QueuedConnection);
+    QObject::connect(&thread, &QThread::started, worker, &MoveWorker::process);
+    QSignalSpy finished(worker, &MoveWorker::finished);
+    thread.start();
+    if (!finished.wait(120000))
+        qWarning() << "the run did not finish";
+    thread.quit();
+    thread.wait();
+    QCoreApplication::processEvents();
+    result.done = worker->doneMoves;
+    result.failures = worker->failures;
+    result.removed = worker->removedFolders;
+    result.journal = worker->journalPath;
+    result.openError = worker->journalOpenError;
+    result.writeError = worker->journalWriteError;
+    result.databaseUpdated = worker->databaseUpdated;
+    result.databaseError = worker->databaseError;
+    delete worker;
+    return result;
+}
+
+bool undo(const QString &root, const QString &journal, QList<FileFailure> *failures, QString *error)
+{
+    return undoLastRun(root, journal, failures, error, {}, {});
+}
+
+QString quickCheck(const QString &root)
+{
+    return sql(root, "PRAGMA quick_check");
+}
+
+}
+
+class tst_MoveWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void organizeRunAndUndo();
+    void renameCycleAndUndo();
+    void moveAcrossFileSystems();
+    void moveFileCases();
+    void journalFullMidRun();
+    void journalCannotBeOpened();
+    void everyMoveFails();
+    void prunesEmptiedFoldersOnly_data();
+    void prunesEmptiedFoldersOnly();
+    void undoRefusesPathsOutsideTheLibrary_data();
+    void undoRefusesPathsOutsideTheLibrary();
+    void undoSkipsAVanishedComic();
+    void undoAfterFailedDatabaseUpdate();
+    void undoOfAFileMovedBackByHand();
+    void temporaryNames();
+
+private:
+    QString root() const { return m_dir->path() + "/lib"; }
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_mount;
+    QString m_shm;
+};
+
+void tst_MoveWorker::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir().mkpath(root()));
+}
+
+void tst_MoveWorker::cleanup()
+{
+    if (!m_mount.isEmpty())
+        TestSupport::run("umount", { m_mount });
+    m_mount.clear();
+    if (!m_shm.isEmpty())
+        QDir(m_shm).removeRecursively();
+    m_shm.clear();
+}
+
+void tst_MoveWorker::organizeRunAndUndo()
+{
+    // An existing folder of the pattern's publisher: the run reuses it, the undo leaves it on disk.
+    QVERIFY(QDir().mkpath(root() + "/in/Marvel"));
+    QVERIFY(makeLibrary(root(), {
+                                    { "/in/a.cbz", { "Batman", "1", "", "DC" } },
+                                    { "/in/b.cbz", { "Batman", "2", "", "DC" } },
+                                    { "/in/Old/Sub/c.cbz", { "X-Men", "1", "", "Marvel" } },
+                                    { "/in/keep/d.cbz", { "Hellboy", "", "", "" } },
+                                    { "/in/keep/e.cbz", { "", "", "", "" } },
+                                }));
+    // Hidden files keep their folder: "keep" stays although its comics leave.
+    QVERIFY(touch(root() + "/in/keep/.hidden"));
+    const QStringList foldersBefore = folderRows(root());
+    const QString comicsBefore = sql(root(), "SELECT id, path, parentId, fileName, comicInfoId FROM comic ORDER BY id");
+    const QString base = root() + "/in";
+    const QList<FileMove> moves = planMoves(root(), base, OrganizeIntoFolders, kOrganize);
+    QCOMPARE(moves.size(), 5);
+
+    const RunResult result = run(root(), base, moves, true);
+    QVERIFY(result.failures.isEmpty());
+    QVERIFY(result.writeError.isEmpty());
+    QVERIFY2(result.databaseUpdated, qPrintable(result.databaseError));
+    QCOMPARE(result.done.size(), 5);
+    QCOMPARE(result.updatingSignals, 1);
+    QCOMPARE(result.progressSignals, 5);
+    QCOMPARE(result.removed, QStringList({ base + "/Old/Sub", base + "/Old" }));
+    QCOMPARE(filesOnDisk(root()), QStringList({ "/in/DC/Batman/Batman #001.cbz", "/in/DC/Batman/Batman #002.cbz",
+                                      "/in/Marvel/X-Men/X-Men #001.cbz", "/in/Unknown Publisher/Hellboy/Hellboy.cbz",
+                                      "/in/Unknown Publisher/Unknown Series/Unknown Series.cbz", "/in/keep/.hidden" }));
+    QVERIFY(!QFileInfo::exists(base + "/Old"));
+    QVERIFY(QFileInfo::exists(base + "/keep"));
+    // The database follows: rows name the files, new folders have rows, the emptied ones lost theirs.
+    QString why;
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+    QCOMPARE(sql(root(), "SELECT count(*) FROM folder WHERE path IN ('/in/Old', '/in/Old/Sub')"), QString("0"));
+    QCOMPARE(sql(root(), "SELECT parentId = (SELECT id FROM folder WHERE path = '/in/DC') FROM folder WHERE path = '/in/DC/Batman'"),
+        QString("1"));
+    QCOMPARE(quickCheck(root()), QString("ok"));
+    // The journal holds the database's folder changes after a second footer.
+    Journal journal;
+    QVERIFY(readJournal(root(), result.journal, &journal));
+    QVERIFY(journal.complete);
+    QCOMPARE(journal.removedFolders.size(), 2);
+    // DC, DC/Batman, Marvel (on disk, but without a row: the scanner leaves out empty folders),
+    // Marvel/X-Men, Unknown Publisher and its two.
+    QCOMPARE(journal.createdFolders.size(), 7);
+    QCOMPARE(journal.moves.size(), 5);
+
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY2(undo(root(), result.journal, &failures, &error), qPrintable(error));
+    QVERIFY(failures.isEmpty());
+    QCOMPARE(filesOnDisk(root()), QStringList({ "/in/Old/Sub/c.cbz", "/in/a.cbz", "/in/b.cbz", "/in/keep/.hidden",
+                                      "/in/keep/d.cbz", "/in/keep/e.cbz" }));
+    QVERIFY(QFileInfo::exists(base + "/Marvel")); // it was there before the run
+    QVERIFY(!QFileInfo::exists(base + "/DC"));
+    QCOMPARE(folderRows(root()), foldersBefore); // the same ids, paths and parents
+    QCOMPARE(sql(root(), "SELECT id, path, parentId, fileName, comicInfoId FROM comic ORDER BY id"), comicsBefore);
+    QVERIFY(!QFile::exists(result.journal));
+    QCOMPARE(quickCheck(root()), QString("ok"));
+}
+
+void tst_MoveWorker::renameCycleAndUndo()
+{
+    QVERIFY(makeLibrary(root(), {
+                                    { "/S/A.cbz", { "B", "", "", "" } },
+                                    { "/S/B.cbz", { "C", "", "", "" } },
+                                    { "/S/C.cbz", { "A", "", "", "" } },
+                                    { "/S/batman.cbz", { "Batman", "", "", "" } },
+                                }));
+    const QByteArray a = readAll(root() + "/S/A.cbz");
+    const QByteArray b = readAll(root() + "/S/B.cbz");
+    const QByteArray c = readAll(root() + "/S/C.cbz");
+    const QString comicsBefore = sql(root(), "SELECT id, path, parentId, fileName FROM comic ORDER BY id");
+    const QList<FileMove> moves = planMoves(root(), root(), RenameInPlace, "{series}");
+    QCOMPARE(moves.size(), 4);
+    const RunResult result = run(root(), root(), moves, false);
+    QVERIFY(result.failures.isEmpty());
+    QVERIFY(result.databaseUpdated);
+    QCOMPARE(readAll(root() + "/S/B.cbz"), a);
+    QCOMPARE(readAll(root() + "/S/C.cbz"), b);
+    QCOMPARE(readAll(root() + "/S/A.cbz"), c);
+    QVERIFY(QFile::exists(root() + "/S/Batman.cbz"));
+    QVERIFY(!QFile::exists(root() + "/S/batman.cbz"));
+    QString why;
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY2(undo(root(), result.journal, &failures, &error), qPrintable(error));
+    QCOMPARE(readAll(root() + "/S/A.cbz"), a);
+    QCOMPARE(readAll(root() + "/S/B.cbz"), b);
+    QCOMPARE(readAll(root() + "/S/C.cbz"), c);
+    QCOMPARE(sql(root(), "SELECT id, path, parentId, fileName FROM comic ORDER BY id"), comicsBefore);
+    QCOMPARE(filesOnDisk(root()), QStringList({ "/S/A.cbz", "/S/B.cbz", "/S/C.cbz", "/S/batman.cbz" }));
+}
+
+void tst_MoveWorker::moveAcrossFileSystems()
+{
+    // A folder of the library lives on another file system: the files are copied, compared and
+    // their originals deleted.
+    m_shm = "/dev/shm/zimbrel-organize-" + QString::number(QCoreApplication::applicationPid()) + "-" + QFileInfo(m_dir->path()).fileName();
+    QVERIFY(QDir().mkpath(m_shm));
+    QVERIFY(makeLibrary(root(), { { "/in/a.cbz", { "Far", "1", "", "" } }, { "/in/b.cbz", { "Far", "2", "", "" } } }));
+    QVERIFY(QFile::link(m_shm, root() + "/Far"));
+    const QByteArray a = readAll(root() + "/in/a.cbz");
+    const QList<FileMove> moves = planMoves(root(), root(), OrganizeIntoFolders, "{series}/{number:00}");
+    const RunResult result = run(root(), root(), moves, true);
+    QVERIFY(result.failures.isEmpty());
+    QVERIFY(result.databaseUpdated);
+    QCOMPARE(readAll(m_shm + "/01.cbz"), a);
+    QVERIFY(!QFile::exists(root() + "/in/a.cbz"));
+    QCOMPARE(QDir(m_shm).entryList(QDir::Files | QDir::Hidden), QStringList({ "01.cbz", "02.cbz" }));
+    QString why;
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY2(undo(root(), result.journal, &failures, &error), qPrintable(error));
+    QCOMPARE(readAll(root() + "/in/a.cbz"), a);
+    QVERIFY(QDir(m_shm).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+}
+
+void tst_MoveWorker::moveFileCases()
+{
+    const QString dir = m_dir->path();
+    QString error;
+    QVERIFY(touch(dir + "/same.cbz", "x"));
+    QVERIFY(moveFile(dir + "/same.cbz", dir + "/same.cbz", &error));
+
+    // A rename never replaces a file.
+    QVERIFY(touch(dir + "/one.cbz", "one"));
+    QVERIFY(touch(dir + "/two.cbz", "two"));
+    QVERIFY(!moveFile(dir + "/one.cbz", dir + "/two.cbz", &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readAll(dir + "/two.cbz"), QByteArray("two"));
+    QCOMPARE(readAll(dir + "/one.cbz"), QByteArray("one"));
+
+    // Only the letter case differs: through a temporary name and back.
+    QVERIFY(moveFile(dir + "/one.cbz", dir + "/ONE.cbz", &error));
+    QCOMPARE(readAll(dir + "/ONE.cbz"), QByteArray("one"));
+    QVERIFY(!QFile::exists(dir + "/one.cbz"));
+    QVERIFY(!QFile::exists(dir + "/one.cbz.zimbrel-organize"));
+
+    // A missing source fails with the copy's reason too, and leaves nothing behind.
+    QVERIFY(!moveFile(dir + "/absent.cbz", dir + "/there.cbz", &error));
+    QVERIFY(!QFile::exists(dir + "/there.cbz"));
+
+    // Across file systems into an existing name: refused, both files kept.
+    m_shm = "/dev/shm/zimbrel-organize-move-" + QString::number(QCoreApplication::applicationPid()) + "-" + QFileInfo(dir).fileName();
+    QVERIFY(QDir().mkpath(m_shm));
+    QVERIFY(touch(m_shm + "/two.cbz", "other"));
+    QVERIFY(!moveFile(dir + "/two.cbz", m_shm + "/two.cbz", &error));
+    QCOMPARE(readAll(m_shm + "/two.cbz"), QByteArray("other"));
+    QCOMPARE(readAll(dir + "/two.cbz"), QByteArray("two"));
+    QByteArray big(3 << 20, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7);
+    QVERIFY(touch(dir + "/big.cbz", big));
+    QVERIFY2(moveFile(dir + "/big.cbz", m_shm + "/big.cbz", &error), qPrintable(error));
+    QCOMPARE(readAll(m_shm + "/big.cbz"), big);
+    QVERIFY(!QFile::exists(dir + "/big.cbz"));
+    QCOMPARE(QDir(m_shm).entryList(QDir::Files | QDir::Hidden), QStringList({ "big.cbz", "two.cbz" }));
+
+    QCOMPARE(temporaryPathFor(dir + "/t"), dir + "/t.zimbrel-organize");
+    QVERIFY(touch(dir + "/t.zimbrel-organize"));
+    QVERIFY(QDir().mkpath(dir + "/t.zimbrel-organize-1"));
+    QCOMPARE(temporaryPathFor(dir + "/t"), dir + "/t.zimbrel-organize-2");
+}
+
+void tst_MoveWorker::journalFullMidRun()
+{
+    QList<QPair<QString, Metadata>> comics;
+    for (int i = 1; i <= 60; ++i)
+        comics.append({ QString("/in/c%1.cbz").arg(i, 2, 10, QLatin1Char('0')), { "Series", QString::number(i), "", "" } });
+    QVERIFY(makeLibrary(root(), comics));
+    const QStringList filesBefore = filesOnDisk(root());
+    // The journal folder is a tiny file system, nearly full: the journal runs out of room mid-run.
+    m_mount = journalFolderPath(root());
+    QVERIFY(QDir().mkpath(m_mount));
+    if (TestSupport::run("mount", { "-t", "tmpfs", "-o", "size=64k", "tmpfs", m_mount }) != 0) {
+        m_mount.clear();
+        QSKIP("cannot mount a small file system here");
+    }
+    {
+        QFile filler(m_mount + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        filler.write(QByteArray(60 * 1024, 'f'));
+        filler.close();
+    }
+    const QList<FileMove> moves = planMoves(root(), root() + "/in", OrganizeIntoFolders, "{series}/{series} #{number:000}");
+    QCOMPARE(moves.size(), 60);
+    const RunResult result = run(root(), root() + "/in", moves, true);
+    QVERIFY(result.openError.isEmpty());
+    QVERIFY(!result.writeError.isEmpty());
+    QVERIFY(result.done.size() > 0);
+    QVERIFY(result.done.size() < 60);
+
+    // Every file that left its place is in the journal; the others never moved.
+    Journal journal;
+    QVERIFY(readJournal(root(), result.journal, &journal));
+    QSet<quint64> recorded;
+    for (const FileMove &m : std::as_const(journal.moves))
+        recorded.insert(m.comicId);
+    int moved = 0;
+    for (const FileMove &m : moves) {
+        const bool atOld = QFile::exists(m.from);
+        const bool atNew = QFile::exists(m.to);
+        QVERIFY2(atOld != atNew, qPrintable(m.from));
+        if (atNew) {
+            ++moved;
+            QVERIFY2(recorded.contains(m.comicId), qPrintable(m.to));
+        }
+    }
+    QCOMPARE(moved, int(result.done.size()));
+    QVERIFY(!journal.complete);
+    // The database followed the moves that were made.
+    QVERIFY(result.databaseUpdated);
+    QString why;
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY2(undo(root(), result.journal, &failures, &error), qPrintable(error));
+    QCOMPARE(filesOnDisk(root()), filesBefore);
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+    QVERIFY(!QFileInfo::exists(root() + "/in/Series"));
+}
+
+void tst_MoveWorker::journalCannotBeOpened()
+{
+    QVERIFY(touch(root() + "/a.cbz"));
+    QVERIFY(QDir().mkpath(libraryDataFolderPath(root())));
+    QVERIFY(touch(journalFolderPath(root()), "in the way"));
+    bool called = false;
+    MoveWorker worker;
+    worker.libraryPath = root();
+    worker.basePath = root();
+    worker.moves = { { 1, root() + "/a.cbz", root() + "/New/b.cbz" } };
+    worker.databaseUpdater = [&called](const QList<FileMove> &, const QList<QString> &, const QString &, QString *) {
+        called = true;
+        return true;
+    };
+    QSignalSpy finished(&worker, &MoveWorker::finished);
+    worker.process();
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!worker.journalOpenError.isEmpty());
+    QVERIFY(worker.journalPath.isEmpty());
+    QVERIFY(QFile::exists(root() + "/a.cbz"));
+    QVERIFY(!QFileInfo::exists(root() + "/New"));
+    QVERIFY(!called);
+    QVERIFY(worker.databaseUpdated);
+}
+
+void tst_MoveWorker::everyMoveFails()
+{
+    bool called = false;
+    MoveWorker worker;
+    worker.libraryPath = root();
+    worker.basePath = root();
+    worker.moves = { { 1, root() + "/gone1.cbz", root() + "/A/B/x.cbz" }, { 2, root() + "/gone2.cbz", root() + "/A/y.cbz" } };
+    worker.databaseUpdater = [&called](const QList<FileMove> &, const QList<QString> &, const QString &, QString *) {
+        called = true;
+        return true;
+    };
+    worker.process();
+    QCOMPARE(worker.failures.size(), 2);
+    QCOMPARE(worker.failures.first().path, root() + "/gone1.cbz");
+    QVERIFY(worker.doneMoves.isEmpty());
+    QVERIFY(!called);
+    QVERIFY(!QFileInfo::exists(root() + "/A")); // created for the moves, removed again
+    // The journal takes back the moves that failed.
+    Journal journal;
+    QVERIFY(readJournal(root(), worker.journalPath, &journal));
+    QVERIFY(journal.moves.isEmpty());
+    QVERIFY(journal.complete);
+}
+
+void tst_MoveWorker::prunesEmptiedFoldersOnly_data()
+{
+    QTest::addColumn<QStringList>("extra"); // files left beside the moved comic
+    QTest::addColumn<QStringList>("removed");
+    QTest::addRow("chain removed bottom-up") << QStringList() << QStringList { "/Base/Old/Sub", "/Base/Old" };
+    QTest::addRow("hidden file keeps both") << QStringList { "/Base/Old/Sub/.keep" } << QStringList();
+    QTest::addRow("sibling keeps the parent") << QStringList { "/Base/Old/other.txt" } << QStringList { "/Base/Old/Sub" };
+}
+
+void tst_MoveWorker::prunesEmptiedFoldersOnly()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QStringList, removed);
+    QVERIFY(touch(root() + "/Base/Old/Sub/c.cbz"));
+    for (const QString &path : extra)
+        QVERIFY(touch(root() + path));
+    MoveWorker worker;
+    worker.libraryPath = root();
+    worker.basePath = root() + "/Base";
+    worker.moves = { { 1, root() + "/Base/Old/Sub/c.cbz", root() + "/Base/c.cbz" } };
+    worker.pruneEmptiedFolders = true;
+    worker.process();
+    QStringList expected;
+    for (const QString &path : removed)
+        expected.append(root() + path);
+    QCOMPARE(worker.removedFolders, expected);
+    QVERIFY(QFileInfo::exists(root() + "/Base"));
+    // The base itself is never removed, even when it is left empty.
+    QCOMPARE(removeEmptiedFolders({ root() + "/Base" }, root() + "/Base"), QStringList());
+    QCOMPARE(removeEmptiedFolders({ root() + "/Base/Old/Sub" }, root() + "/Base/Old/Sub"), QStringList());
+}
+
+void tst_MoveWorker::undoRefusesPathsOutsideTheLibrary_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addRow("back to outside") << "/../outside.cbz" << "/in.cbz";
+    QTest::addRow("from outside") << "/in.cbz" << "/../../etc/x.cbz";
+    QTest::addRow("a sibling folder sharing the prefix") << "/../lib-other/x.cbz" << "/in.cbz";
+}
+
+void tst_MoveWorker::undoRefusesPathsOutsideTheLibrary()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QVERIFY(touch(root() + "/in.cbz", "in"));
+    QVERIFY(QDir().mkpath(m_dir->path() + "/lib-other"));
+    JournalWriter writer(root());
+    QVERIFY(writer.open(root()));
+    QVERIFY(writer.writeRecord({ { "type", "move" }, { "comicId", 1 }, { "from", from }, { "to", to } }));
+    writer.writeFooter();
+
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY(!undo(root(), writer.journalPath, &failures, &error));
+    QCOMPARE(error, QString("1 file(s) could not be moved back"));
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().reason.contains("outside the library"), qPrintable(failures.first().reason));
+    QCOMPARE(readAll(root() + "/in.cbz"), QByteArray("in"));
+    QVERIFY(!QFile::exists(m_dir->path() + "/outside.cbz"));
+    QVERIFY(!QFile::exists(m_dir->path() + "/lib-other/x.cbz"));
+    QVERIFY(QFile::exists(writer.journalPath));
+}
+
+void tst_MoveWorker::undoSkipsAVanishedComic()
+{
+    QVERIFY(makeLibrary(root(), { { "/a.cbz", { "A", "", "", "" } }, { "/b.cbz", { "B", "", "", "" } },
+                                    { "/c.cbz", { "C", "", "", "" } } }));
+    const QList<FileMove> moves = planMoves(root(), root(), OrganizeIntoFolders, "{series}/{series}");
+    const RunResult result = run(root(), root(), moves, true);
+    QVERIFY(result.databaseUpdated);
+    // The comic of B leaves the library before the undo.
+    const QString gone = sql(root(), "SELECT id FROM comic WHERE path = '/B/B.cbz'");
+    QCOMPARE(sql(root(), "DELETE FROM comic WHERE id = " + gone + "; SELECT changes();"), QString("1"));
+
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY2(undo(root(), result.journal, &failures, &error), qPrintable(error));
+    // Every file is back; the two rows that remain follow; the vanished one is reported, not fatal.
+    QCOMPARE(filesOnDisk(root()), QStringList({ "/a.cbz", "/b.cbz", "/c.cbz" }));
+    QCOMPARE(sql(root(), "SELECT path FROM comic ORDER BY path"), QString("/a.cbz\n/c.cbz"));
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.first().path, root() + "/b.cbz");
+    QCOMPARE(sql(root(), "SELECT count(*) FROM folder WHERE path IN ('/A', '/B', '/C')"), QString("0"));
+}
+
+void tst_MoveWorker::undoAfterFailedDatabaseUpdate()
+{
+    QVERIFY(makeLibrary(root(), { { "/a.cbz", { "A", "", "", "" } }, { "/b.cbz", { "B", "", "", "" } } }));
+    const QString dumpBefore = sql(root(), ".dump");
+    QList<FileMove> moves = planMoves(root(), root(), OrganizeIntoFolders, "{series}/{series}");
+    moves.last().comicId = 9999; // a comic the database does not know
+    const RunResult result = run(root(), root(), moves, true);
+    QCOMPARE(result.done.size(), 2);
+    QVERIFY(!result.databaseUpdated);
+    QCOMPARE(result.databaseError, QString("a comic entry could not be updated"));
+    QCOMPARE(sql(root(), ".dump"), dumpBefore); // rolled back as a whole
+
+    QList<FileFailure> failures;
+    QString error;
+    // The unknown comic is reported by the undo; its file is back all the same.
+    QVERIFY(undo(root(), result.journal, &failures, &error));
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(filesOnDisk(root()), QStringList({ "/a.cbz", "/b.cbz" }));
+    QString why;
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+}
+
+void tst_MoveWorker::undoOfAFileMovedBackByHand()
+{
+    QVERIFY(makeLibrary(root(), { { "/a.cbz", { "A", "", "", "" } }, { "/b.cbz", { "B", "", "", "" } } }));
+    const RunResult result = run(root(), root(), planMoves(root(), root(), OrganizeIntoFolders, "{series}/{series}"), true);
+    QVERIFY(QFile::rename(root() + "/A/A.cbz", root() + "/a.cbz"));
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY2(undo(root(), result.journal, &failures, &error), qPrintable(error));
+    QVERIFY(failures.isEmpty());
+    QCOMPARE(filesOnDisk(root()), QStringList({ "/a.cbz", "/b.cbz" }));
+    QString why;
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+    // The journal is gone after a successful undo: the same run cannot be undone twice.
+    QVERIFY(!undo(root(), result.journal, &failures, &error));
+    QCOMPARE(error, QString("the record of the last organize run could not be read"));
+}
+
+void tst_MoveWorker::temporaryNames()
+{
+    // A file already holds the first temporary name: the cycle parks under the next one.
+    QVERIFY(touch(root() + "/A.cbz", "a"));
+    QVERIFY(touch(root() + "/B.cbz", "b"));
+    QVERIFY(touch(root() + "/A.cbz.zimbrel-organize", "someone's"));
+    const RunResult result = run(root(), root(), { { 1, root() + "/A.cbz", root() + "/B.cbz" }, { 2, root() + "/B.cbz", root() + "/A.cbz" } },
+        false, false);
+    QVERIFY(result.failures.isEmpty());
+    QCOMPARE(readAll(root() + "/A.cbz.zimbrel-organize"), QByteArray("someone's"));
+    QVERIFY(!QFile::exists(root() + "/A.cbz.zimbrel-organize-1"));
+    Journal journal;
+    QVERIFY(readJournal(root(), result.journal, &journal));
+    QCOMPARE(journal.moves.first().to, QString("/A.cbz.zimbrel-organize-1"));
+    QCOMPARE(readAll(root() + "/B.cbz"), QByteArray("a"));
+}
+
+ZIMBREL_LIBRARY_TEST_MAIN(tst_MoveWorker)
+#include "tst_moveworker.moc"

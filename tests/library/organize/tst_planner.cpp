@@ -1,0 +1,232 @@
+#include "organizefixtures.h"
+#include "planner.h"
+#include "planworker.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+using namespace OrganizeFiles;
+using OrganizeFixtures::entry;
+using OrganizeFixtures::Metadata;
+using OrganizeFixtures::touch;
+
+namespace {
+
+// "target status" per row, the form the tables compare.
+QStringList summary(const QList<PlannedMove> &rows)
+{
+    QStringList lines;
+    for (const PlannedMove &row : rows)
+        lines.append(QStringLiteral("%1 %2").arg(row.target).arg(row.status));
+    return lines;
+}
+
+}
+
+class tst_Planner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void clashes_data();
+    void clashes();
+    void messages();
+    void existingFolderSpelling();
+    void renameModeKeepsFolders();
+    void overrides();
+    void listingsAreReadOnce();
+    void workerPassesGeneration();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString base() const { return m_dir->path() + "/base"; }
+};
+
+void tst_Planner::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir().mkpath(base()));
+}
+
+void tst_Planner::clashes_data()
+{
+    // Files made on disk (relative to the base; "+" marks a planned comic with its series and
+    // number), the pattern, and the rows expected in entry order.
+    QTest::addColumn<QStringList>("disk");
+    QTest::addColumn<QStringList>("comics"); // "path|series|number"
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString numbered = "{series} #{number:000}";
+    QTest::addRow("same wanted name") << QStringList() << QStringList { "a.cbz|Batman|1", "b.cbz|Batman|1" } << numbered
+                                      << QStringList { "Batman #001.cbz 0", "Batman #001 (1).cbz 2" };
+    QTest::addRow("three wanting one name") << QStringList() << QStringList { "a.cbz|B|1", "b.cbz|B|1", "c.cbz|B|1" } << numbered
+                                            << QStringList { "B #001.cbz 0", "B #001 (1).cbz 2", "B #001 (2).cbz 2" };
+    QTest::addRow("foreign file on disk, other case") << QStringList { "batman #001.cbz" } << QStringList { "a.cbz|Batman|1" }
+                                                      << numbered << QStringList { "Batman #001 (1).cbz 2" };
+    QTest::addRow("folder of that name") << QStringList { "Batman #001.cbz/inside" } << QStringList { "a.cbz|Batman|1" }
+                                         << numbered << QStringList { "Batman #001 (1).cbz 2" };
+    QTest::addRow("already in place") << QStringList() << QStringList { "Batman #001.cbz|Batman|1" } << numbered
+                                      << QStringList { "Batman #001.cbz 1" };
+    QTest::addRow("case only rename") << QStringList() << QStringList { "batman.cbz|Batman|" } << "{series}"
+                                      << QStringList { "Batman.cbz 0" };
+    QTest::addRow("swap") << QStringList() << QStringList { "A.cbz|B|", "B.cbz|A|" } << "{series}"
+                          << QStringList { "B.cbz 0", "A.cbz 0" };
+    QTest::addRow("cycle of three") << QStringList() << QStringList { "A.cbz|B|", "B.cbz|C|", "C.cbz|A|" } << "{series}"
+                                    << QStringList { "B.cbz 0", "C.cbz 0", "A.cbz 0" };
+    QTest::addRow("taking the place of one that moves away") << QStringList() << QStringList { "A.cbz|B|", "B.cbz|Z|" }
+                                                             << "{series}" << QStringList { "B.cbz 0", "Z.cbz 0" };
+    QTest::addRow("not the place of one that stays") << QStringList() << QStringList { "A.cbz|B|", "B.cbz|B|" } << "{series}"
+                                                     << QStringList { "B (1).cbz 2", "B.cbz 1" };
+    QTest::addRow("no suffix") << QStringList { "Name" } << QStringList { "n|Name|" } << "{series}" << QStringList { "Name (1) 2" };
+    QTest::addRow("dots in the name") << QStringList { "A.b.cbz" } << QStringList { "x.cbz|A.b|" } << "{series}"
+                                      << QStringList { "A.b (1).cbz 2" };
+    QTest::addRow("missing metadata") << QStringList() << QStringList { "a.cbz||1" } << "{publisher}/{series}/{series}< #{number:000}>"
+                                      << QStringList { "Unknown Publisher/Unknown Series/Unknown Series #001.cbz 3" };
+    QTest::addRow("missing metadata and clash") << QStringList { "Unknown Series.cbz" } << QStringList { "a.cbz||" } << "{series}"
+                                                << QStringList { "Unknown Series (1).cbz 2" };
+    QTest::addRow("missing file") << QStringList() << QStringList { "-gone.cbz|Batman|1" } << numbered
+                                  << QStringList { "gone.cbz 4" };
+    QTest::addRow("missing file blocks nothing") << QStringList() << QStringList { "-Batman.cbz|X|", "a.cbz|Batman|" } << "{series}"
+                                                 << QStringList { "Batman.cbz 4", "Batman.cbz 0" };
+    // A new folder is spelled as the first row of the plan spelled it.
+    QTest::addRow("new folders differing in case") << QStringList() << QStringList { "a.cbz|X|", "b.cbz|x|" } << "{series}/{number}"
+                                                   << QStringList { "X/a.cbz 0", "X/b.cbz 0" };
+    QTest::addRow("clash inside a new folder") << QStringList() << QStringList { "a.cbz|S|1", "b.cbz|s|1" } << "{series}/{number}"
+                                               << QStringList { "S/1.cbz 0", "S/1 (1).cbz 2" };
+}
+
+void tst_Planner::clashes()
+{
+    QFETCH(QStringList, disk);
+    QFETCH(QStringList, comics);
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, expected);
+
+    for (const QString &path : disk)
+        QVERIFY(touch(base() + "/" + path));
+    QList<ComicEntry> entries;
+    quint64 id = 1;
+    for (const QString &line : comics) {
+        const QStringList parts = line.split('|');
+        QString path = parts.at(0);
+        const bool missing = path.startsWith('-');
+        if (missing)
+            path.remove(0, 1);
+        else
+            QVERIFY(touch(base() + "/" + path));
+        entries.append(entry(id++, base() + "/" + path, Metadata { parts.at(1), parts.at(2) }));
+    }
+    Planner planner(entries, base(), OrganizeIntoFolders);
+    const QList<PlannedMove> rows = planner.plan(pattern, {});
+    QCOMPARE(summary(rows), expected);
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows.at(i).comicId, entries.at(i).comicId);
+        QCOMPARE(rows.at(i).source, entries.at(i).path);
+    }
+}
+
+void tst_Planner::messages()
+{
+    QVERIFY(touch(base() + "/a.cbz"));
+    QVERIFY(touch(base() + "/b.cbz"));
+    QVERIFY(touch(base() + "/c.cbz"));
+    Planner planner({ entry(1, base() + "/a.cbz", { "Batman", "1" }), entry(2, base() + "/b.cbz", { "Batman", "1" }),
+                        entry(3, base() + "/c.cbz", { "", "" }) },
+        base(), OrganizeIntoFolders);
+    const QList<PlannedMove> rows = planner.plan("{publisher}/{series}/{series}< #{number:000}>< - {title}>", {});
+    QCOMPARE(rows.at(0).message, QString("Missing metadata: publisher"));
+    QCOMPARE(rows.at(1).status, int(PlannedMove::Renamed));
+    QCOMPARE(rows.at(1).message, QString("Renamed, Batman #001.cbz is already in use"));
+    QCOMPARE(rows.at(2).message, QString("Missing metadata: publisher, series, series"));
+    QCOMPARE(rows.at(2).target, QString("Unknown Publisher/Unknown Series/Unknown Series.cbz"));
+}
+
+void tst_Planner::existingFolderSpelling()
+{
+    QVERIFY(QDir().mkpath(base() + "/Marvel/X-Men"));
+    QVERIFY(touch(base() + "/in/001.cbz"));
+    Planner planner({ entry(1, base() + "/in/001.cbz", { "x-men", "1", "", "marvel" }) }, base(), OrganizeIntoFolders);
+    QCOMPARE(planner.plan("{publisher}/{series}/{number:000}", {}).first().target, QString("Marvel/X-Men/001.cbz"));
+    // Folders that do not exist keep the pattern's spelling; the file name too.
+    QCOMPARE(planner.plan("{publisher}/new/{series}", {}).first().target, QString("Marvel/new/x-men.cbz"));
+    QCOMPARE(planner.resolveCase(base() + "/MARVEL/x-MEN"), base() + "/Marvel/X-Men");
+    QCOMPARE(planner.resolveCase(m_dir->path() + "/outside"), m_dir->path() + "/outside");
+}
+
+void tst_Planner::renameModeKeepsFolders()
+{
+    QVERIFY(touch(base() + "/Sub/a.cbz"));
+    QVERIFY(touch(base() + "/b.cbz"));
+    Planner planner({ entry(1, base() + "/Sub/a.cbz", { "S", "1" }), entry(2, base() + "/b.cbz", { "T", "2" }) }, base(),
+        RenameInPlace);
+    QCOMPARE(summary(planner.plan("{series}/{series} #{number}", {})), QStringList({ "Sub/S #1.cbz 0", "T #2.cbz 0" }));
+    // A manual target is taken as given, in rename mode too.
+    Overrides overrides;
+    overrides.insert(base() + "/Sub/a.cbz", { false, "Elsewhere/x.cbz" });
+    const QList<PlannedMove> rows = planner.plan("{series}", overrides);
+    QCOMPARE(rows.first().target, QString("Elsewhere/x.cbz"));
+    QVERIFY(rows.first().edited);
+    QVERIFY(!rows.last().edited);
+}
+
+void tst_Planner::overrides()
+{
+    QVERIFY(touch(base() + "/a.cbz"));
+    QVERIFY(touch(base() + "/b.cbz"));
+    const QList<ComicEntry> entries { entry(1, base() + "/a.cbz", { "B", "" }), entry(2, base() + "/b.cbz", { "Z", "" }),
+        entry(3, base() + "/gone.cbz", { "Q", "" }) };
+    Planner planner(entries, base(), OrganizeIntoFolders);
+    Overrides overrides;
+    overrides.insert(base() + "/b.cbz", { true, QString() });
+    overrides.insert(base() + "/gone.cbz", { false, "there.cbz" });
+    // A removed comic keeps the target it would have had and its place blocks others.
+    QCOMPARE(summary(planner.plan("{series}", overrides)), QStringList({ "B (1).cbz 2", "Z.cbz 5", "gone.cbz 4" }));
+    overrides.insert(base() + "/a.cbz", { false, "b.cbz" });
+    overrides.remove(base() + "/b.cbz");
+    QCOMPARE(summary(planner.plan("{series}", overrides)), QStringList({ "b.cbz 0", "Z.cbz 0", "gone.cbz 4" }));
+
+    // A hidden file is not listed, so it forces no number (the move itself then fails).
+    QVERIFY(touch(base() + "/.x.cbz"));
+    Planner hidden(entries, base(), OrganizeIntoFolders);
+    QCOMPARE(hidden.plan("{series}", { { base() + "/a.cbz", { false, ".x.cbz" } } }).first().target, QString(".x.cbz"));
+}
+
+void tst_Planner::listingsAreReadOnce()
+{
+    QVERIFY(touch(base() + "/a.cbz"));
+    Planner planner({ entry(1, base() + "/a.cbz", { "Name", "" }) }, base(), OrganizeIntoFolders);
+    QCOMPARE(planner.plan("{series}", {}).first().target, QString("Name.cbz"));
+    // A file made while the planner lives is not seen: the listing was read once.
+    QVERIFY(touch(base() + "/Name.cbz"));
+    QCOMPARE(planner.plan("{series}", {}).first().target, QString("Name.cbz"));
+    Planner fresh({ entry(1, base() + "/a.cbz", { "Name", "" }) }, base(), OrganizeIntoFolders);
+    QCOMPARE(fresh.plan("{series}", {}).first().target, QString("Name (1).cbz"));
+}
+
+void tst_Planner::workerPassesGeneration()
+{
+    qRegisterMetaType<QList<OrganizeFiles::PlannedMove>>();
+    qRegisterMetaType<OrganizeFiles::Overrides>();
+    QVERIFY(touch(base() + "/Sub/a.cbz"));
+    QThread thread;
+    auto *worker = new PlanWorker({ entry(7, base() + "/Sub/a.cbz", { "S", "" }) }, base(), OrganizeIntoFolders);
+    worker->moveToThread(&thread);
+    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    thread.start();
+    QSignalSpy built(worker, &PlanWorker::built);
+    // The base travels with the request.
+    QMetaObject::invokeMethod(worker, "build", Qt::QueuedConnection, Q_ARG(QString, "{series}"),
+        Q_ARG(QString, base() + "/Sub"), Q_ARG(OrganizeFiles::Overrides, {}), Q_ARG(qulonglong, 41));
+    QVERIFY(built.wait(30000));
+    thread.quit();
+    thread.wait();
+    const auto rows = built.first().at(0).value<QList<PlannedMove>>();
+    QCOMPARE(built.first().at(1).toULongLong(), 41ull);
+    QCOMPARE(rows.first().target, QString("S.cbz"));
+}
+
+QTEST_GUILESS_MAIN(tst_Planner)
+#include "tst_planner.moc"
