@@ -318,6 +318,9 @@ private:
     int m_appliedContrast = -1;
     int m_appliedGamma = -1;
     QString m_informationText;
+    // Where a reading-order turn puts the horizontal bar once the new page is shown:
+    // 1 its maximum, -1 its minimum, 0 already placed.
+    int m_pendingHorizontalEdge = 0;
 };
 
 #endif

@@ -66,6 +66,11 @@ void Viewer::updatePage()
     m_content->setPixmap(page ? *page : QPixmap());
     updateContentSize();
     updateVerticalScrollBar();
+    if (m_pendingHorizontalEdge != 0) {
+        QScrollBar *h = horizontalScrollBar();
+        h->setValue(m_pendingHorizontalEdge > 0 ? h->maximum() : h->minimum());
+        m_pendingHorizontalEdge = 0;
+    }
     if (m_goToFlow->isVisible())
         m_goToFlow->setFocus(Qt::OtherFocusReason);
     else

@@ -63,6 +63,7 @@ void Viewer::next()
     if (!hasOpenComic())
         return;
     m_direction = 1;
+    m_pendingHorizontalEdge = 0;
     syncBeforeTurn();
     if (m_doublePage && m_render->currentPageIsDoublePage())
         m_render->nextDoublePage();
@@ -77,6 +78,7 @@ void Viewer::prev()
     if (!hasOpenComic())
         return;
     m_direction = -1;
+    m_pendingHorizontalEdge = 0;
     syncBeforeTurn();
     if (m_doublePage && m_render->previousPageIsDoublePage())
         m_render->previousDoublePage();
@@ -216,6 +218,8 @@ void Viewer::turnAndPlace(bool forward, bool horizontalToMaximum)
         return;
     QScrollBar *h = horizontalScrollBar();
     h->setValue(horizontalToMaximum ? h->maximum() : h->minimum());
+    // A page still decoding is placed once it is shown.
+    m_pendingHorizontalEdge = widget() == m_content ? 0 : (horizontalToMaximum ? 1 : -1);
     emit backgroundChanges();
 }
 

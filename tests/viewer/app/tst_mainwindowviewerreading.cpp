@@ -13,6 +13,7 @@
 #include "testsupport.h"
 #include "viewer.h"
 #include "whatsnewdialog.h"
+#include "zimbrelslider.h"
 #include "zimbrelversion.h"
 
 #include <QAction>
@@ -21,6 +22,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QSlider>
+#include <QToolBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +44,8 @@ private slots:
     void releaseNotesCloseOnTheirButton();
     void bookmarksDialogHasACloseButton();
     void bookmarkActionInContinuousMode();
+    void fitToggleResetsTheZoom();
+    void zoomSliderPopup();
 
 private:
     void openWindow();
@@ -179,6 +184,63 @@ void TestMainWindowViewerReading::bookmarkActionInContinuousMode()
     QTRY_VERIFY(action("SET_BOOKMARK_ACTION_Z")->isEnabled());
     action("SET_BOOKMARK_ACTION_Z")->trigger();
     QTRY_COMPARE(m_window->viewer()->pageRender()->getBookmarks()->getBookmarkPages(), QList<int>{0});
+}
+
+// Toggling between fit to width and to height switches the mode, stores it and drops the zoom.
+void TestMainWindowViewerReading::fitToggleResetsTheZoom()
+{
+    openWindow();
+    QVERIFY(waitLoaded(*m_window, [&] { m_window->openComicFromPath(m_comic); }));
+    Viewer *viewer = m_window->viewer();
+    action("ADJUST_WIDTH_Z")->trigger();
+    QCOMPARE(storedSetting("FITMODE").toInt(), 1);
+    QTRY_COMPARE(viewer->contentLabel()->width(), viewer->width());
+    viewer->increaseZoomFactor();
+    QCOMPARE(viewer->getZoomFactor(), 110);
+
+    QAction *toggle = m_window->actionById(QStringLiteral("CHANGE_FIT_ACTION_Z"));
+    QVERIFY(toggle);
+    toggle->trigger();
+    QCOMPARE(storedSetting("FITMODE").toInt(), 2);
+    QVERIFY(action("ADJUST_HEIGHT_Z")->isChecked());
+    QCOMPARE(viewer->getZoomFactor(), 100);
+    QTRY_COMPARE(viewer->contentLabel()->height(), viewer->height());
+    QCOMPARE(m_window->zoomSliderWidget()->slider()->value(), 100);
+
+    toggle->trigger();
+    QCOMPARE(storedSetting("FITMODE").toInt(), 1);
+    QVERIFY(action("ADJUST_WIDTH_Z")->isChecked());
+    QTRY_COMPARE(viewer->contentLabel()->width(), viewer->width());
+}
+
+// The zoom slider pops up under the tool bar with the focus, zooms the page, and goes again.
+void TestMainWindowViewerReading::zoomSliderPopup()
+{
+    writeSetting("SHOW_TOOLBARS", true);
+    openWindow();
+    QVERIFY(waitLoaded(*m_window, [&] { m_window->openComicFromPath(m_comic); }));
+    Viewer *viewer = m_window->viewer();
+    action("ADJUST_WIDTH_Z")->trigger();
+    QTRY_COMPARE(viewer->contentLabel()->width(), viewer->width());
+    const int fitted = viewer->contentLabel()->width();
+    // The popup takes the keyboard focus of the active window.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    ZimbrelSlider *slider = m_window->zoomSliderWidget();
+    QVERIFY(!slider->isVisible());
+    m_window->zoomSliderAction()->trigger();
+    QTRY_VERIFY(slider->isVisible());
+    QToolBar *toolBar = m_window->findChild<QToolBar *>();
+    QVERIFY(toolBar);
+    QCOMPARE(slider->pos(), QPoint(250, toolBar->frameSize().height()));
+    QTRY_VERIFY(slider->hasFocus());
+
+    slider->slider()->setValue(150);
+    QCOMPARE(viewer->getZoomFactor(), 150);
+    QTRY_COMPARE(viewer->contentLabel()->width(), fitted * 3 / 2);
+
+    m_window->zoomSliderAction()->trigger();
+    QTRY_VERIFY(!slider->isVisible());
 }
 
 QTEST_MAIN(TestMainWindowViewerReading)

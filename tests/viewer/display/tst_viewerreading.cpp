@@ -14,6 +14,7 @@
 #include "render.h"
 #include "testsupport.h"
 #include "viewer.h"
+#include "viewerfixtures.h"
 
 #include <QFile>
 #include <QLabel>
@@ -87,11 +88,7 @@ private:
 
 void TestViewerReading::initTestCase()
 {
-    QCoreApplication::setOrganizationName("Zimbrel");
-    QCoreApplication::setApplicationName("Zimbrel");
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    m_settings = std::make_unique<QSettings>(Zimbrel::Configuration::settingsFilePath(), QSettings::IniFormat);
-    Zimbrel::Configuration::instance().load(m_settings.get());
+    m_settings = ViewerFixtures::viewerSettings();
     m_twenty = makeComic(m_dir.path(), "twenty", pages(20, QSize(60, 90)));
     QVERIFY(!m_twenty.isEmpty());
 
@@ -116,14 +113,9 @@ void TestViewerReading::initTestCase()
 
 void TestViewerReading::init()
 {
-    m_settings->clear();
-    m_settings->setValue("DISABLE_SCROLL_ANIMATION", true);
-    m_settings->sync();
     m_told.clear();
-    m_viewer = new Viewer;
+    m_viewer = ViewerFixtures::shownViewer(m_settings.get());
     m_viewer->tell = [this](QMessageBox::Icon, const QString &title, const QString &) { m_told.append(title); };
-    m_viewer->resize(400, 300);
-    m_viewer->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_viewer));
 }
 
@@ -133,16 +125,7 @@ void TestViewerReading::cleanup()
     m_viewer = nullptr;
 }
 
-bool TestViewerReading::waitForPagedPage(int page)
-{
-    return QTest::qWaitFor(
-        [&] {
-            const QPixmap *shown = m_viewer->currentPagePixmap();
-            return m_viewer->widget() == m_viewer->contentLabel() && shown && !shown->isNull()
-                && m_viewer->pageRender()->currentIndex() == page;
-        },
-        10000);
-}
+bool TestViewerReading::waitForPagedPage(int page) { return ViewerFixtures::waitForPagedPage(m_viewer, page); }
 
 // The strip is the view's widget and its current page is decoded.
 bool TestViewerReading::waitForStrip()
