@@ -207,6 +207,8 @@ WhatsNewDialog::WhatsNewDialog(QWidget *parent)
     closeButton->setIconSize(QSize(44, 44));
     closeButton->setFixedSize(44, 44);
     closeButton->move(656, 20);
+    // It floats over the notes, which were laid out after it: without this they take its clicks.
+    closeButton->raise();
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 
     const QSize surfaceSize(720, 640);

@@ -514,7 +514,8 @@ void MainWindowViewer::dropEvent(QDropEvent *event)
     const QFileInfo info(path);
     if (info.isFile()) {
         leaveLibraryComic();
-        if (Comic::supportedImageFormats().contains(info.suffix()))
+        // IMG_0002.JPG is an image as much as img_0002.jpg, as the folder listing has it.
+        if (Comic::supportedImageFormats().contains(info.suffix(), Qt::CaseInsensitive))
             openFolderFromPath(info.absolutePath(), info.fileName());
         else
             openComicFromPath(path);

@@ -80,11 +80,15 @@ void ContinuousPageProvider::setRender(Render *render)
 {
     if (render == m_render)
         return;
-    if (m_render)
+    if (m_render) {
         disconnect(m_render, qOverload<int>(&Render::imageLoaded), this, &ContinuousPageProvider::onRawDataReady);
+        disconnect(m_render, &Render::pageFailed, this, &ContinuousPageProvider::onPageFailed);
+    }
     m_render = render;
-    if (m_render)
+    if (m_render) {
         connect(m_render, qOverload<int>(&Render::imageLoaded), this, &ContinuousPageProvider::onRawDataReady);
+        connect(m_render, &Render::pageFailed, this, &ContinuousPageProvider::onPageFailed);
+    }
     invalidate();
 }
 
@@ -119,7 +123,16 @@ void ContinuousPageProvider::reset()
     m_wantedFirst = 0;
     m_wantedLast = -1;
     m_rawArrived.clear();
+    m_failedPages.clear();
     invalidate();
+}
+
+void ContinuousPageProvider::onPageFailed(int page)
+{
+    if (page < 0 || m_failedPages.contains(page))
+        return;
+    m_failedPages.insert(page);
+    emit pageFailed(page);
 }
 
 void ContinuousPageProvider::onPageDecoded(int page, qint64 generation, const QImage &image)
@@ -128,8 +141,10 @@ void ContinuousPageProvider::onPageDecoded(int page, qint64 generation, const QI
     if (generation != m_decodeGeneration)
         return;
     m_decodesInFlight.remove(page);
-    if (image.isNull())
+    if (image.isNull()) {
+        onPageFailed(page);
         return;
+    }
     if (page < std::max(0, m_wantedFirst - 2) || page > m_wantedLast + 2)
         return;
     m_decodedPages.insert(page, image);

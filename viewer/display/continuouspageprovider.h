@@ -39,12 +39,17 @@ public:
     int wantedLast() const { return m_wantedLast; }
     qint64 decodeGeneration() const { return m_decodeGeneration; }
     bool isDecoding(int page) const { return m_decodesInFlight.contains(page); }
+    // The page will not come: its bytes failed to extract or do not decode.
+    bool isFailed(int page) const { return m_failedPages.contains(page); }
 
 signals:
     void pageReady(int pageIndex);
+    // The page will not come: drawn as failed (a page that did not decode is still tried again).
+    void pageFailed(int pageIndex);
 
 public slots:
     void onRawDataReady(int page);
+    void onPageFailed(int page);
 
 private:
     friend class PageDecodeTask;
@@ -60,6 +65,7 @@ private:
     QHash<int, QImage> m_decodedPages;
     QSet<int> m_decodesInFlight;
     QSet<int> m_rawArrived;
+    QSet<int> m_failedPages;
     int m_wantedFirst = 0;
     int m_wantedLast = -1;
     QThreadPool m_pool;

@@ -6,6 +6,7 @@
 #include "lanczosresampler.h"
 #include "render.h"
 
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -85,8 +86,11 @@ void ContinuousPageWidget::onPageAvailable(int absolutePageIndex)
     if (!m_provider || !m_model || absolutePageIndex < 0 || absolutePageIndex >= m_model->pageCount())
         return;
     const QImage *image = m_provider->image(absolutePageIndex);
-    if (!image || image->isNull())
+    if (!image || image->isNull()) {
+        if (m_provider->isFailed(absolutePageIndex))
+            update(pageRect(absolutePageIndex));
         return;
+    }
     m_scaledCache.remove(absolutePageIndex);
     m_scalesInFlight.remove(absolutePageIndex);
     update(pageRect(absolutePageIndex));
@@ -109,7 +113,7 @@ void ContinuousPageWidget::invalidateScaledImageCache()
 void ContinuousPageWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (!m_model)
+    if (!m_model || !m_followsOwnWidth)
         return;
     const int w = std::max(0, width());
     if (w != m_model->viewportWidth())
@@ -169,6 +173,13 @@ void ContinuousPageWidget::evictScaledOutside(int first, int last)
     }
 }
 
+QString ContinuousPageWidget::placeholderText(int page) const
+{
+    if (m_provider && m_provider->isFailed(page))
+        return QCoreApplication::translate("Viewer", "Page not available!");
+    return tr("Loading page %1").arg(page + 1);
+}
+
 // Colours are read at paint time, so a new theme only needs a repaint.
 void ContinuousPageWidget::restyle(const Theme &) { update(); }
 
@@ -215,7 +226,7 @@ void ContinuousPageWidget::paintEvent(QPaintEvent *event)
         } else {
             painter.fillRect(rect, QColor(45, 45, 45));
             painter.setPen(theme.viewer.defaultTextColor);
-            painter.drawText(rect, Qt::AlignCenter, tr("Loading page %1").arg(page + 1));
+            painter.drawText(rect, Qt::AlignCenter, placeholderText(page));
         }
     }
     // Neighbours are scaled before they scroll into view.

@@ -31,6 +31,10 @@ public:
     void setProvider(ContinuousPageProvider *provider);
     void setViewModel(ContinuousViewModel *model);
     ContinuousViewModel *viewModel() const { return m_model; }
+    // Whether the model's width follows the widget's own (true) or is given by its host.
+    void setFollowsOwnWidth(bool follows) { m_followsOwnWidth = follows; }
+    // What a page without a picture shows: its loading text, or the text of a failed page.
+    QString placeholderText(int page) const;
 
     QRect pageRect(int page) const;
     QSize sizeHint() const override;
@@ -82,6 +86,7 @@ private:
     QPointer<ContinuousPageProvider> m_provider;
     QPointer<ContinuousViewModel> m_model;
     int m_cachedPixelWidth = -1;
+    bool m_followsOwnWidth = true;
     QHash<int, ScaledPage> m_scaledCache;
     qint64 m_scaleGeneration = 0;
     QHash<int, PendingScale> m_scalesInFlight;

@@ -85,6 +85,7 @@ void Render::createComic(const QString &path)
             qOverload<int, const QByteArray &>(&Render::imageLoaded), queued);
     connect(comic, &Comic::isBookmark, this, &Render::currentPageIsBookmark, queued);
     connect(comic, &Comic::bookmarksUpdated, this, &Render::bookmarksUpdated, queued);
+    connect(comic, &Comic::pageFailed, this, &Render::pageRawDataFailed, queued);
     m_rawReady.clear();
 }
 
@@ -178,6 +179,16 @@ void Render::pageRawDataReady(int page)
     m_rawArrivals.clear();
 }
 
+void Render::pageRawDataFailed(int page)
+{
+    if (!m_activeComic || page < 0 || page >= pageCount())
+        return;
+    emit pageFailed(page);
+    // A page that will never arrive is shown as failed, not as loading.
+    if (page == m_pageIndex || (m_doublePageMode && page == m_pageIndex + 1))
+        prepareAvailablePage(page);
+}
+
 void Render::renderAt(int page)
 {
     m_pageIndex = page;
@@ -194,7 +205,8 @@ void Render::update()
     updateBuffer();
     const int c = m_ringCentre;
     if (PageRender *current = m_ringRenders[c]) {
-        if (current->isDelivered() && !m_ringImages[c]->isNull())
+        // A delivered page that did not decode is reported as ready: the view shows it failed.
+        if (current->isDelivered())
             prepareAvailablePage(m_pageIndex);
         else
             emit processingPage();
@@ -202,6 +214,11 @@ void Render::update()
         return;
     }
     if (!m_ringImages[c]->isNull()) {
+        prepareAvailablePage(m_pageIndex);
+        fillBuffer();
+        return;
+    }
+    if (rawHasFailed(m_pageIndex)) {
         prepareAvailablePage(m_pageIndex);
         fillBuffer();
         return;
@@ -319,9 +336,9 @@ void Render::prepareAvailablePage(int page)
         return;
     }
     if (page == m_pageIndex) {
-        if (m_pageIndex + 1 >= pageCount() || !m_ringImages[m_ringCentre + 1]->isNull())
+        if (m_pageIndex + 1 >= pageCount() || pageIsSettled(m_pageIndex + 1))
             emit currentPageReady();
-    } else if (page == m_pageIndex + 1 && !m_ringImages[m_ringCentre]->isNull()) {
+    } else if (page == m_pageIndex + 1 && pageIsSettled(m_pageIndex)) {
         emit currentPageReady();
     }
 }
@@ -409,12 +426,12 @@ void Render::previousDoublePage()
 
 void Render::goTo(int index)
 {
-    // Indexes outside the comic land on its first or last page.
+    // Nothing to go to before the page count is known; indexes outside the comic land on
+    // its first or last page.
     const int count = pageCount();
-    if (count > 0)
-        index = std::clamp(index, 0, count - 1);
-    else
-        index = std::max(0, index);
+    if (!m_activeComic || count <= 0)
+        return;
+    index = std::clamp(index, 0, count - 1);
     if (index == m_pageIndex)
         return;
     moveComicTo(index);
@@ -592,6 +609,19 @@ QString Render::getCurrentPagesInformation()
 int Render::pageCount() const { return m_activeComic ? m_activeComic->numberOfPages() : 0; }
 
 bool Render::rawIsReady(int page) const { return page >= 0 && page < m_rawReady.size() && m_rawReady[page]; }
+
+bool Render::rawHasFailed(int page) const { return m_activeComic && m_activeComic->isPageFailed(page); }
+
+bool Render::pageIsSettled(int page) const
+{
+    const int slot = page + m_ringCentre - m_pageIndex;
+    if (slot < 0 || slot >= kRingSize)
+        return false;
+    if (!m_ringImages[slot]->isNull() || rawHasFailed(page))
+        return true;
+    const PageRender *pageRender = m_ringRenders[slot];
+    return pageRender && pageRender->isDelivered();
+}
 
 unsigned int Render::getIndex() const { return m_activeComic ? unsigned(m_activeComic->getIndex()) : 0; }
 

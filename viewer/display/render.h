@@ -50,6 +50,8 @@ signals:
     void isCover();
     void pageRendered(int absolutePageIndex);
     void bookmarksUpdated();
+    // Relayed from the comic: the page's bytes will not come.
+    void pageFailed(int absolutePageIndex);
 
 public slots:
     void createComic(const QString &path);
@@ -61,6 +63,7 @@ public slots:
     void setComic(Comic *comic);
     void setNumPages(unsigned int numPages);
     void pageRawDataReady(int page);
+    void pageRawDataFailed(int page);
     void renderAt(int page);
     void render();
     void update();
@@ -121,6 +124,9 @@ private:
     void moveTo(int target);
     int pageCount() const;
     bool rawIsReady(int page) const;
+    bool rawHasFailed(int page) const;
+    // Decoded, or known never to decode: nothing more is coming for the page.
+    bool pageIsSettled(int page) const;
     static bool coverIsSinglePage();
     void setFilterLevels(int brightness, int contrast, int gamma);
 

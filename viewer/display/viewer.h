@@ -1,7 +1,9 @@
 #ifndef VIEWER_H
 #define VIEWER_H
 
+#include "readingprogress.h"
 #include "scrollmanagement.h"
+#include "scrollorder.h"
 #include "themable.h"
 
 #include <QColor>
@@ -229,6 +231,9 @@ private:
     void restoreZoomAnchor();
 
     bool isAtEdge(int edge) const;
+    ScrollOrder::Bars scrollBars() const;
+    void takeScrollStep(const ScrollOrder::Step &step);
+    ReadingProgress::Place readingPlace() const;
     void scrollStep(int firstEdge, int secondEdge, bool forward);
     void animateScrollTo(int x, int y);
     int scrollAnimationDuration() const;
@@ -246,6 +251,8 @@ private:
 
     void onContinuousPageCount(unsigned int count);
     void onContinuousPageDecoded(int page);
+    // The page continuous mode treats as current is on screen.
+    void continuousPageShown();
     void onContinuousLayoutChanged();
     void onContinuousScrollValueChanged(int value);
     void onRenderPageChanged(int index);
@@ -311,6 +318,9 @@ private:
     int m_appliedContrast = -1;
     int m_appliedGamma = -1;
     QString m_informationText;
+    // Where a reading-order turn puts the horizontal bar once the new page is shown:
+    // 1 its maximum, -1 its minimum, 0 already placed.
+    int m_pendingHorizontalEdge = 0;
 };
 
 #endif

@@ -32,15 +32,20 @@ inline int pageOf(const QImage &image)
     return -1;
 }
 
-inline QByteArray pagePng(int page, QSize size)
+inline QByteArray pngOf(const QImage &image)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colourOf(page));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+inline QByteArray pagePng(int page, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colourOf(page));
+    return pngOf(image);
 }
 
 inline QList<ComicFixtures::Entry> pages(const QList<QSize> &sizes)

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,6 +58,17 @@ BookmarksDialog::BookmarksDialog(QWidget *parent)
                             this);
     layout->addWidget(hint, 0, Qt::AlignCenter);
     layout->addLayout(row);
+    // Nothing else on the dialog tells how to leave it; Escape still does not.
+    m_closeButton = new QPushButton(tr("Close"), this);
+    m_closeButton->setFlat(true);
+    m_closeButton->setStyleSheet(QStringLiteral(
+        "QPushButton {border: 1px solid #242424; background: #2e2e2e; color:white; padding: 5px 26px 5px 26px; "
+        "font-size:12px;font-family:Arial; font-weight:bold;}"));
+    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::hide);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_closeButton);
+    layout->addLayout(buttons);
 
     QPalette palette;
     palette.setColor(QPalette::Window, QColor(0x454545));

@@ -7,6 +7,7 @@
 
 class Bookmarks;
 class QLabel;
+class QPushButton;
 
 // Thumbnails of the open comic's last page read and of up to three bookmarked pages; a click
 // on one emits its 0-based page and closes. Owned by the main window on behalf of the page
@@ -20,6 +21,7 @@ public:
     QSize thumbnailSize() const { return m_thumbnailSize; }
     QLabel *pageLabel(int cell) const { return m_pageLabels.value(cell); }
     QLabel *imageLabel(int cell) const { return m_imageLabels.value(cell); }
+    QPushButton *closeButton() const { return m_closeButton; }
 
     // Half the screen height, 0.65 of that wide.
     static QSize thumbnailSizeForScreenHeight(int height);
@@ -42,6 +44,7 @@ private:
     QList<QLabel *> m_imageLabels;
     QSize m_thumbnailSize;
     int m_lastPage = 0;
+    QPushButton *m_closeButton = nullptr;
 };
 
 #endif
