@@ -2,18 +2,26 @@
 // each run is a new process with settings folders of its own. Times are taken here from the
 // start request to the line the program logs once the first page has been painted, and from the
 // program's own figure in that line (counted from the start of main). The program draws on a
-// private Xvfb (Mesa's software GL) started here, or on $DISPLAY when that is set.
+// private Xvfb (Mesa's software GL) started here, or on $DISPLAY when that is set. Its version
+// check goes to a loopback stub started here, and the what's-new dialog of a first start is
+// taken as seen, so nothing leaves the machine and no dialog is timed.
 #include "comicfixtures.h"
 #include "testsupport.h"
 #include "xvfbserver.h"
+#include "zimbrelversion.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,16 +29,63 @@
 
 namespace {
 
+// Answers every request with an old version file, on a thread of its own: the main thread
+// blocks in the reads of the program's output.
+class VersionFileStub
+{
+public:
+    VersionFileStub()
+    {
+        m_server.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_server, [this] {
+            QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+                while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                        const QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+                        socket->setProperty("head", head);
+                        if (!head.contains("\r\n\r\n") || socket->property("answered").toBool())
+                            return;
+                        socket->setProperty("answered", true);
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 6\r\n"
+                                      "Connection: close\r\n\r\n0.0.1\n");
+                        socket->disconnectFromHost();
+                    });
+                    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                }
+            });
+            m_server.listen(QHostAddress::LocalHost, 0);
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~VersionFileStub()
+    {
+        QMetaObject::invokeMethod(&m_server, [this] { m_server.close(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    bool isListening() const { return m_server.serverPort() != 0; }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/version.txt").arg(m_server.serverPort()); }
+
+private:
+    QThread m_thread;
+    QTcpServer m_server;
+};
+
 struct Times {
     double window = -1;   // start request to "window shown"
     double page = -1;     // start request to "first page shown"
     double ownPage = -1;  // the program's own figure, from main
 };
 
-Times runOnce(const QString &program, const QString &comic, const QString &folder)
+Times runOnce(const QString &program, const QString &comic, const QString &folder, const QString &versionUrl)
 {
     for (const char *sub : { "home", "config", "data", "cache", "tmp" })
         QDir().mkpath(folder + QLatin1Char('/') + QLatin1String(sub));
+    // The check is due, as on most starts, but asks the stub.
+    QSettings(folder + QStringLiteral("/data/Zimbrel/Zimbrel/Zimbrel.ini"), QSettings::IniFormat)
+        .setValue("VERSION_CHECK_URL", versionUrl);
+    QSettings(folder + QStringLiteral("/data/Zimbrel/ZimbrelCommon.ini"), QSettings::IniFormat)
+        .setValue("LAST_VERSION_INSTALLED", Zimbrel::version());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", folder + "/home");
     env.insert("XDG_CONFIG_HOME", folder + "/config");
@@ -99,10 +154,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    VersionFileStub stub;
+    if (!stub.isListening()) {
+        std::printf("could not start the version file stub\n");
+        return 1;
+    }
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     std::vector<double> window, page, ownPage;
     for (int i = 0; i < runs; ++i) {
-        const Times t = runOnce(program, comic, dir.filePath(QStringLiteral("run%1").arg(i)));
+        const Times t = runOnce(program, comic, dir.filePath(QStringLiteral("run%1").arg(i)), stub.url());
         if (t.page < 0)
             continue;
         window.push_back(t.window);

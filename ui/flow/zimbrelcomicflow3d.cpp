@@ -29,9 +29,16 @@ void ZimbrelComicFlow3D::setImagePaths(const QStringList &newPaths)
 
 void ZimbrelComicFlow3D::add(const QString &path, int index)
 {
+    // Path i belongs to slide i: an index the slides refuse must not shift the paths either.
+    if (index < 0 || index > paths.size())
+        return;
     loader->resetRequest();
-    paths.insert(std::clamp<qsizetype>(index, 0, paths.size()), path);
-    insertSlide(index);
+    paths.insert(index, path);
+    // Before the first show the slides are built from the count, later they are inserted.
+    if (isInitialized())
+        insertSlide(index);
+    else
+        setPendingCount(int(paths.size()));
     lastCenter = -1;
 }
 

@@ -75,7 +75,7 @@ Ids runPart(QSqlQuery &query)
 }
 
 // On a pool thread. No busy wait: a writer waiting for the caller's read lock to go would
-// otherwise wait for us while we wait for it; the caller then runs the search as one statement.
+// otherwise wait for us while we wait for it; the caller then matches the range itself.
 Ids runPartOnOwnConnection(const QString &file, const QueryNode &tree, const QString &sql, Part part, int limit)
 {
     const QString name = QStringLiteral("zimbrel-search-part-%1").arg(s_connectionNumber.fetch_add(1));
@@ -163,19 +163,27 @@ std::optional<QList<qint64>> PartedSearch::matchingIds(const QueryNode &tree, co
         running += started[i] ? 1 : 0;
     }
     results[0] = runPart(own);
-    // Parts no pool thread took are matched here, on the connection that holds the lock.
-    for (size_t i = 1; i < ranges.size(); ++i) {
-        if (!started[i] && results[0]) {
-            try {
-                QSqlQuery query(m_db);
-                if (preparePart(query, tree, partSql, ranges[i], limit))
-                    results[i] = runPart(query);
-            } catch (...) {
-                // The same values bound for the first range; never leave while threads use ours.
-            }
+    // Ranges no pool thread took, and ranges whose own connection found the library busy, are
+    // matched here, on the connection that holds the lock: still the same library, and no
+    // second search of the whole of it while a writer waits for us.
+    const auto matchHere = [&](size_t i) {
+        try {
+            QSqlQuery query(m_db);
+            if (preparePart(query, tree, partSql, ranges[i], limit))
+                results[i] = runPart(query);
+        } catch (...) {
+            // The same values bound for the first range; never leave while threads use ours.
         }
+    };
+    for (size_t i = 1; i < ranges.size(); ++i) {
+        if (!started[i] && results[0])
+            matchHere(i);
     }
     finished.acquire(running);
+    for (size_t i = 1; i < ranges.size(); ++i) {
+        if (started[i] && !results[i] && results[0])
+            matchHere(i);
+    }
 
     if (fileHasMoved(handle))
         return {};

@@ -29,7 +29,9 @@ public:
     // between ":partLow" and ":partHigh"; it also binds what `tree` binds, and ":limit" when
     // `limit` is above 0. The ids of every range, in range order, and at most `limit` of them;
     // nothing when the library is small, the connection is inside a transaction or not on a
-    // rollback-journal file, or any range could not be matched (a busy lock included).
+    // rollback-journal file, or a range could not be matched on the caller's connection either
+    // (its read lock refused after the busy wait included). A range whose own connection finds
+    // the library busy is matched on the caller's.
     std::optional<QList<qint64>> matchingIds(const QueryNode &tree, const QString &partSql, int limit);
 
     // Libraries whose comic ids span fewer than `minimumSpan` are searched as one statement, and

@@ -62,6 +62,8 @@ private slots:
     void failingCoverIsNotRetriedWhileTheCentreStays();
     void resultForAChangedSlideIsDropped();
     void pathsBeforeTheFirstShowBuildSlidesLater();
+    void addKeepsEachPathWithItsSlide_data();
+    void addKeepsEachPathWithItsSlide();
     void resortKeepsCardsWithTheirCovers();
     void ribbonsMarkLoadedCovers();
     void destroyingWhileBusyEndsTheThread();
@@ -285,6 +287,64 @@ void TestZimbrelComicFlow3D::pathsBeforeTheFirstShowBuildSlidesLater()
     QCOMPARE(flow.centerIndex(), 3);
     QVERIFY(!centres.isEmpty());
     QCOMPARE(centres.first().at(0).toInt(), 3);
+}
+
+void TestZimbrelComicFlow3D::addKeepsEachPathWithItsSlide_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("added");
+    for (const bool shown : {true, false}) {
+        const char *when = shown ? "shown" : "before the first show";
+        QTest::addRow("first, %s", when) << shown << 0 << true;
+        QTest::addRow("middle, %s", when) << shown << 2 << true;
+        QTest::addRow("after the last, %s", when) << shown << 3 << true;
+        QTest::addRow("negative, %s", when) << shown << -1 << false;
+        QTest::addRow("far negative, %s", when) << shown << -40 << false;
+        QTest::addRow("past the end, %s", when) << shown << 4 << false;
+    }
+}
+
+void TestZimbrelComicFlow3D::addKeepsEachPathWithItsSlide()
+{
+    QFETCH(bool, shown);
+    QFETCH(int, index);
+    QFETCH(bool, added);
+    const QStringList paths = makeRow(QStringLiteral("add"), 3, -1);
+    const QString extra = makeCover(m_dir.path(), QStringLiteral("add-extra.png"), centreColour, {100, 150});
+    ZimbrelComicFlow3D flow(nullptr, presetClassic);
+    flow.resize(frameSize);
+    flow.setImagePaths(paths);
+    flow.setCenterIndexWithoutAnimation(1);
+    if (shown) {
+        flow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&flow));
+        QTRY_COMPARE(flow.slideCount(), 3);
+    }
+
+    flow.add(extra, index);
+    QStringList expected = paths;
+    if (added)
+        expected.insert(index, extra);
+    QCOMPARE(flow.imagePaths(), expected);
+    if (!shown) {
+        flow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&flow));
+    }
+    QTRY_COMPARE(flow.slideCount(), int(expected.size()));
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(flow.scene().slides[i].index, i);
+    // The centre slide shows its own path's cover: only the added one is red.
+    const int centre = added ? index : 1;
+    flow.setCenterIndexWithoutAnimation(centre);
+    QTRY_VERIFY_WITH_TIMEOUT(allLoaded(flow, {centre}) && idle(flow), 20000);
+    const QImage frame = flow.grabFramebuffer();
+    const FlowScene &scene = flow.scene();
+    const QRgb pixel = frame.pixel(project(scene, frame.size(), {0, scene.slides[centre].height * 0.5f - 0.5f, 1}));
+    if (added)
+        QVERIFY2(isReddish(pixel, 180), qPrintable(describe(pixel)));
+    else
+        QVERIFY2(isGreenish(pixel, 150), qPrintable(describe(pixel)));
 }
 
 void TestZimbrelComicFlow3D::resortKeepsCardsWithTheirCovers()

@@ -86,6 +86,105 @@ const QHash<QString, Member> &styleSheets()
     return members;
 }
 
+using ColourMember = std::function<QColor(const Theme &)>;
+
+struct ColourKey {
+    const char *section;
+    const char *key;
+    ColourMember member;
+};
+
+// The colours the builder hands on as they are, each with the file's key it comes from.
+#define ZIMBREL_COLOUR(section, key) ColourKey{#section, #key, [](const Theme &t) { return t.section.key; }}
+const QList<ColourKey> &colourKeys()
+{
+    static const QList<ColourKey> keys = {
+        ZIMBREL_COLOUR(comicFlow, backgroundColor),
+        ZIMBREL_COLOUR(comicFlow, textColor),
+        ZIMBREL_COLOUR(metadataScraperDialog, buttonBackgroundColor),
+        ZIMBREL_COLOUR(metadataScraperDialog, busyIndicatorColor),
+        ZIMBREL_COLOUR(helpAboutDialog, headingColor),
+        ZIMBREL_COLOUR(helpAboutDialog, linkColor),
+        ZIMBREL_COLOUR(whatsNewDialog, backgroundColor),
+        ZIMBREL_COLOUR(whatsNewDialog, headerTextColor),
+        ZIMBREL_COLOUR(whatsNewDialog, versionTextColor),
+        ZIMBREL_COLOUR(whatsNewDialog, contentTextColor),
+        ZIMBREL_COLOUR(whatsNewDialog, linkColor),
+        ZIMBREL_COLOUR(emptyContainer, backgroundColor),
+        ZIMBREL_COLOUR(noLibrariesWidget, backgroundColor),
+        ZIMBREL_COLOUR(noLibrariesWidget, textColor),
+        ZIMBREL_COLOUR(noLibrariesWidget, descriptionTextColor),
+        ZIMBREL_COLOUR(sidebar, backgroundColor),
+        ZIMBREL_COLOUR(sidebar, separatorColor),
+        ZIMBREL_COLOUR(sidebar, sectionSeparatorColor),
+        ZIMBREL_COLOUR(sidebar, titleTextColor),
+        ZIMBREL_COLOUR(sidebar, titleDropShadowColor),
+        ZIMBREL_COLOUR(sidebar, busyIndicatorColor),
+        ZIMBREL_COLOUR(libraryItem, textColor),
+        ZIMBREL_COLOUR(libraryItem, selectedTextColor),
+        ZIMBREL_COLOUR(libraryItem, selectedBackgroundColor),
+        ZIMBREL_COLOUR(importWidget, backgroundColor),
+        ZIMBREL_COLOUR(importWidget, descriptionTextColor),
+        ZIMBREL_COLOUR(importWidget, currentComicTextColor),
+        ZIMBREL_COLOUR(importWidget, coversViewBackgroundColor),
+        ZIMBREL_COLOUR(importWidget, coversLabelColor),
+        ZIMBREL_COLOUR(serverConfigDialog, linkColor),
+        ZIMBREL_COLOUR(serverConfigDialog, qrBackgroundColor),
+        ZIMBREL_COLOUR(serverConfigDialog, qrForegroundColor),
+        ZIMBREL_COLOUR(navigationTree, folderNotCompletedColor),
+        ZIMBREL_COLOUR(navigationTree, newItemColor),
+        ZIMBREL_COLOUR(comicsViewTable, starRatingColor),
+        ZIMBREL_COLOUR(comicsViewTable, starRatingSelectedColor),
+        ZIMBREL_COLOUR(gridAndInfoView, backgroundColor),
+        ZIMBREL_COLOUR(gridAndInfoView, cellColor),
+        ZIMBREL_COLOUR(gridAndInfoView, cellColorWithBackground),
+        ZIMBREL_COLOUR(gridAndInfoView, cellSelectedColor),
+        ZIMBREL_COLOUR(gridAndInfoView, cellSelectedBorderColor),
+        ZIMBREL_COLOUR(gridAndInfoView, borderColor),
+        ZIMBREL_COLOUR(gridAndInfoView, itemTitleColor),
+        ZIMBREL_COLOUR(gridAndInfoView, itemDetailsColor),
+        ZIMBREL_COLOUR(gridAndInfoView, infoBackgroundColor),
+        ZIMBREL_COLOUR(gridAndInfoView, infoMetadataTextColor),
+        ZIMBREL_COLOUR(gridAndInfoView, infoTextColor),
+        ZIMBREL_COLOUR(gridAndInfoView, ratingUnselectedColor),
+        ZIMBREL_COLOUR(gridAndInfoView, ratingSelectedColor),
+        ZIMBREL_COLOUR(gridAndInfoView, favUncheckedColor),
+        ZIMBREL_COLOUR(gridAndInfoView, favCheckedColor),
+        ZIMBREL_COLOUR(gridAndInfoView, readTickUncheckedColor),
+        ZIMBREL_COLOUR(gridAndInfoView, readTickCheckedColor),
+        ZIMBREL_COLOUR(gridAndInfoView, currentComicBackgroundColor),
+        ZIMBREL_COLOUR(gridAndInfoView, continueReadingBackgroundColor),
+        ZIMBREL_COLOUR(gridAndInfoView, continueReadingTextColor),
+        ZIMBREL_COLOUR(gridAndInfoView, backgroundBlurOverlayColor),
+        ZIMBREL_COLOUR(gridAndInfoView, newItemColor),
+        ZIMBREL_COLOUR(gridAndInfoView, buttonColor),
+        ZIMBREL_COLOUR(gridAndInfoView, buttonTextColor),
+        ZIMBREL_COLOUR(gridAndInfoView, linkColor),
+        ZIMBREL_COLOUR(gridAndInfoView, scrollbarColor),
+        ZIMBREL_COLOUR(gridAndInfoView, scrollbarBorderColor),
+        ZIMBREL_COLOUR(gridAndInfoView, infoScrollbarColor),
+        ZIMBREL_COLOUR(gridAndInfoView, comicCoverBorderColor),
+        ZIMBREL_COLOUR(gridAndInfoView, folderCoverBorderColor),
+        ZIMBREL_COLOUR(gridAndInfoView, placeholderFolder1Color),
+        ZIMBREL_COLOUR(gridAndInfoView, placeholderFolder1BorderColor),
+        ZIMBREL_COLOUR(gridAndInfoView, placeholderFolder2Color),
+        ZIMBREL_COLOUR(gridAndInfoView, placeholderFolder2BorderColor),
+        ZIMBREL_COLOUR(gridAndInfoView, currentComicCoverShadowColor),
+        ZIMBREL_COLOUR(gridAndInfoView, buttonShadowColor),
+        ZIMBREL_COLOUR(mainToolbar, backgroundColor),
+        ZIMBREL_COLOUR(mainToolbar, folderNameColor),
+        ZIMBREL_COLOUR(searchLineEdit, iconColor),
+    };
+    return keys;
+}
+#undef ZIMBREL_COLOUR
+
+// Which pixels a picture covers, and how much: the same whatever colours it is painted in.
+QImage coverage(const QIcon &icon)
+{
+    return icon.pixmap(QSize(48, 48)).toImage().convertToFormat(QImage::Format_Alpha8);
+}
+
 } // namespace
 
 class TestThemeBuilder : public QObject
@@ -112,6 +211,10 @@ private slots:
     void picturesShowTheThemeColours();
     void copiesOutliveTheirSource();
     void picturesFollowTheDevicePixelRatio();
+    void coloursComeFromTheirOwnKeys_data();
+    void coloursComeFromTheirOwnKeys();
+    void iconsDrawTheirOwnPictures_data();
+    void iconsDrawTheirOwnPictures();
 };
 
 void TestThemeBuilder::everyBuiltinThemeLoads_data()
@@ -597,6 +700,89 @@ void TestThemeBuilder::picturesFollowTheDevicePixelRatio()
     QCOMPARE(theme.importWidget.glowLine.size(), QSize(qRound(579 * ratio), qRound(5 * ratio)));
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
         QCOMPARE(theme.mainToolbar.divider.size(), QSize(1, 51));
+}
+
+void TestThemeBuilder::coloursComeFromTheirOwnKeys_data()
+{
+    QTest::addColumn<QJsonObject>("json");
+    for (const QString &name : QDir(QStringLiteral(":/themes")).entryList({QStringLiteral("builtin_*.json")}))
+        QTest::newRow(qPrintable(name)) << readJsonObjectFile(QStringLiteral(":/themes/") + name);
+
+    // Two keys of one theme may share a colour, and a builder that took one for the other would
+    // still pass on that theme: here every key has a colour of its own.
+    QJsonObject json = builtinJson(QStringLiteral("light"));
+    int next = 0;
+    for (const ColourKey &entry : colourKeys()) {
+        QJsonObject section = json.value(QLatin1String(entry.section)).toObject();
+        section.insert(QLatin1String(entry.key), QStringLiteral("#%1").arg(0x102030 + 0x010203 * ++next, 6, 16, QLatin1Char('0')));
+        json.insert(QLatin1String(entry.section), section);
+    }
+    QTest::newRow("every colour different") << json;
+}
+
+void TestThemeBuilder::coloursComeFromTheirOwnKeys()
+{
+    QFETCH(QJsonObject, json);
+    const Theme theme = themeFromJson(json);
+    for (const ColourKey &entry : colourKeys()) {
+        const QJsonValue value = json.value(QLatin1String(entry.section)).toObject().value(QLatin1String(entry.key));
+        const QString where = QStringLiteral("%1.%2").arg(QLatin1String(entry.section), QLatin1String(entry.key));
+        QVERIFY2(value.isString(), qPrintable(where + QStringLiteral(" is not in the file")));
+        // The file writes "#AARRGGBB" with alpha first, as QColor reads it.
+        const QColor expected(value.toString());
+        QVERIFY2(expected.isValid(), qPrintable(where));
+        const QColor built = entry.member(theme);
+        QVERIFY2(built == expected, qPrintable(QStringLiteral("%1: built %2, the file says %3")
+                                                   .arg(where, built.name(QColor::HexArgb), value.toString())));
+    }
+    QCOMPARE(theme.sidebar.uppercaseLabels, json.value(QLatin1String("sidebar")).toObject().value(QLatin1String("uppercaseLabels")).toBool());
+}
+
+void TestThemeBuilder::iconsDrawTheirOwnPictures_data()
+{
+    QTest::addColumn<QString>("shortName");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QString>("another");
+
+    // Each pair draws different shapes, so one taken for the other shows.
+    for (const char *name : {"light", "dark"}) {
+        QTest::addRow("%s set read", name) << name << "setReadIcon" << ":/images/comics_view_toolbar/setReadButton.svg"
+                                           << ":/images/comics_view_toolbar/setUnread.svg";
+        QTest::addRow("%s set unread", name) << name << "setUnreadIcon" << ":/images/comics_view_toolbar/setUnread.svg"
+                                             << ":/images/comics_view_toolbar/setReadButton.svg";
+        QTest::addRow("%s normal", name) << name << "setNormalIcon" << ":/images/comics_view_toolbar/setNormal.svg"
+                                         << ":/images/comics_view_toolbar/setManga.svg";
+        QTest::addRow("%s manga", name) << name << "setMangaIcon" << ":/images/comics_view_toolbar/setManga.svg"
+                                        << ":/images/comics_view_toolbar/setNormal.svg";
+        QTest::addRow("%s big grid", name) << name << "bigGridZoomIcon" << ":/images/comics_view_toolbar/big_size_grid_zoom.svg"
+                                           << ":/images/comics_view_toolbar/small_size_grid_zoom.svg";
+        QTest::addRow("%s small grid", name) << name << "smallGridZoomIcon" << ":/images/comics_view_toolbar/small_size_grid_zoom.svg"
+                                             << ":/images/comics_view_toolbar/big_size_grid_zoom.svg";
+    }
+}
+
+void TestThemeBuilder::iconsDrawTheirOwnPictures()
+{
+    QFETCH(QString, shortName);
+    QFETCH(QString, member);
+    QFETCH(QString, resource);
+    QFETCH(QString, another);
+
+    const Theme theme = themeFromJson(builtinJson(shortName));
+    const QHash<QString, QIcon> icons = {
+        {"setReadIcon", theme.comicsViewToolbar.setReadIcon},
+        {"setUnreadIcon", theme.comicsViewToolbar.setUnreadIcon},
+        {"setNormalIcon", theme.comicsViewToolbar.setNormalIcon},
+        {"setMangaIcon", theme.comicsViewToolbar.setMangaIcon},
+        {"bigGridZoomIcon", theme.comicsViewToolbar.bigGridZoomIcon},
+        {"smallGridZoomIcon", theme.comicsViewToolbar.smallGridZoomIcon},
+    };
+    QVERIFY(icons.contains(member));
+    const QImage own = coverage(QIcon(resource));
+    QVERIFY(!own.isNull());
+    QVERIFY2(own != coverage(QIcon(another)), "the pair must differ for the check to mean anything");
+    QCOMPARE(coverage(icons.value(member)), own);
 }
 
 QTEST_MAIN(TestThemeBuilder)

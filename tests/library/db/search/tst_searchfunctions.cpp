@@ -447,6 +447,8 @@ void tst_SearchFunctions::partsSeeOneLibraryWhileItIsWritten()
     std::atomic_int writes { 0 };
     std::atomic_int searches { 0 };
     std::atomic_int wrong { 0 };
+    std::atomic_int refused { 0 };
+    std::atomic_int otherErrors { 0 };
     std::thread writer([&] {
         QSqlDatabase db = DataBaseManagement::loadDatabaseFromFile(file);
         for (bool last = true; !stop; last = !last) {
@@ -469,15 +471,24 @@ void tst_SearchFunctions::partsSeeOneLibraryWhileItIsWritten()
             QSqlDatabase db = DataBaseManagement::loadDatabaseFromFile(file);
             QElapsedTimer timer;
             timer.start();
-            while (timer.elapsed() < 3000) {
+            // Until the writer has moved the word often and the searches have met it on every
+            // side; the time only bounds a writer or reader that makes no progress at all.
+            while ((writes < 40 || searches < 60) && timer.elapsed() < 120000) {
                 const bool folders = (searches + r) % 2 == 0;
                 QSqlQuery query = folders ? folderSearchQuery(db, QStringLiteral("zebrafish"))
                                           : comicSearchQuery(db, QStringLiteral("zebrafish"));
                 int found = 0;
                 while (query.next())
                     ++found;
-                wrong += found == 1 ? 0 : 1;
                 ++searches;
+                // While the writer commits, the library may refuse a reader its lock past the
+                // busy wait: that search says so, and is no answer about where the word is.
+                if (query.lastError().type() != QSqlError::NoError) {
+                    const bool locked = (query.lastError().nativeErrorCode().toInt() & 0xff) == 5; // SQLITE_BUSY
+                    (locked ? refused : otherErrors) += 1;
+                    continue;
+                }
+                wrong += found == 1 ? 0 : 1;
             }
             DataBaseManagement::removeConnection(db);
         });
@@ -486,8 +497,10 @@ void tst_SearchFunctions::partsSeeOneLibraryWhileItIsWritten()
         reader.join();
     stop = true;
     writer.join();
-    qInfo() << searches << "searches," << writes << "moves";
+    qInfo() << searches << "searches," << refused << "refused the lock," << writes << "moves";
     QVERIFY(writes > 10);
+    QVERIFY(searches > refused);
+    QCOMPARE(otherErrors.load(), 0);
     QCOMPARE(wrong.load(), 0);
 }
 
