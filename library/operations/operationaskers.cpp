@@ -21,9 +21,9 @@ OperationAskers OperationAskers::completed() const
                                    const CustomButtons &buttons) {
             QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
             QList<QAbstractButton *> added;
-            for (const auto &[label, role] : buttons)
-                added << box.addButton(label, role);
-            box.addButton(QMessageBox::Cancel);
+            for (const CustomButton &button : buttons)
+                added << (button.standard != QMessageBox::NoButton ? box.addButton(button.standard)
+                                                                   : box.addButton(button.text, button.role));
             box.setWindowModality(Qt::WindowModal);
             box.exec();
             return int(added.indexOf(box.clickedButton()));
