@@ -1,5 +1,7 @@
 #include "operationaskers.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 OperationAskers OperationAskers::completed() const
@@ -27,6 +29,15 @@ OperationAskers OperationAskers::completed() const
             box.setWindowModality(Qt::WindowModal);
             box.exec();
             return int(added.indexOf(box.clickedButton()));
+        };
+    if (!askers.textQuestion)
+        askers.textQuestion = [](QWidget *parent, const QString &title, const QString &label,
+                                 const QString &text) -> std::optional<QString> {
+            bool ok = false;
+            const QString entered = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+            if (!ok)
+                return std::nullopt;
+            return entered;
         };
     return askers;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -36,9 +37,14 @@ struct OperationAskers {
     using CustomQuestion =
         std::function<int(QWidget *, QMessageBox::Icon, const QString &, const QString &, const CustomButtons &)>;
 
+    // (parent, title, label, initial text) -> the text entered, or nothing when cancelled.
+    using TextQuestion =
+        std::function<std::optional<QString>(QWidget *, const QString &, const QString &, const QString &)>;
+
     DialogAskers files;
     Question question;
     CustomQuestion customQuestion;
+    TextQuestion textQuestion;
 
     // Every member set: the given one, else the real dialog.
     OperationAskers completed() const;
