@@ -69,8 +69,9 @@ public:
     static qulonglong insertLabel(const QString &name, int colour, QSqlDatabase &db);
     static bool renameLabel(qulonglong labelId, const QString &name, QSqlDatabase &db);
     static qulonglong insertReadingList(const QString &name, qulonglong parentId, int ordering, QSqlDatabase &db);
-    // The inserts and orderings run in a transaction of their own and roll it back when a
-    // statement fails (false). A comic already in the list is left where it is.
+    // The inserts and orderings run in a transaction of their own. An insert skips a comic the
+    // list already holds (it keeps its place) or the database refuses, and is false only when no
+    // missing comic went in; an ordering is all or nothing (false, rolled back).
     static bool insertComicsInFavorites(const QList<ComicDB> &comics, QSqlDatabase &db);
     static bool insertComicsInLabel(const QList<ComicDB> &comics, qulonglong labelId, QSqlDatabase &db);
     static bool insertComicsInReadingList(const QList<ComicDB> &comics, qulonglong readingListId, QSqlDatabase &db);

@@ -27,34 +27,41 @@ qlonglong nextOrdering(QSqlDatabase &db, const QString &countStatement, const QS
 }
 
 // Counts inside the write transaction, so two connections appending at once cannot both take
-// the same ordering. A comic already in the list is skipped (it keeps its place); any other failed
-// statement rolls the whole append back.
+// the same ordering. Every comic takes up the next ordering; one the list already holds keeps its
+// place, one the database refuses (an unknown id) is skipped. False when the transaction failed or
+// no comic that was missing from the list went in.
 bool appendComics(QSqlDatabase &db, const QList<ComicDB> &comics, const QString &countStatement,
                   const QString &countKeyName, const QVariant &countKey, const QString &insertStatement,
-                  const QString &keyName, const QVariant &key, bool traceError)
+                  const QString &memberStatement, const QString &keyName, const QVariant &key, bool traceError)
 {
     if (!DataBaseManagement::beginWriteTransaction(db))
         return false;
-    bool ok = true;
+    int inserted = 0;
+    int refused = 0;
     {
         qlonglong ordering = nextOrdering(db, countStatement, countKeyName, countKey);
         QSqlQuery query(db);
-        ok = query.prepare(insertStatement);
+        query.prepare(insertStatement);
+        QSqlQuery member(db);
+        member.prepare(memberStatement);
         for (const ComicDB &comic : comics) {
-            if (!ok)
-                break;
             query.bindValue(keyName, key);
             query.bindValue(QStringLiteral(":comic_id"), comic.id);
-            query.bindValue(QStringLiteral(":ordering"), ordering);
-            ok = query.exec();
-            if (ok && query.numRowsAffected() > 0)
-                ++ordering;
+            query.bindValue(QStringLiteral(":ordering"), ordering++);
+            if (query.exec()) {
+                ++inserted;
+                continue;
+            }
+            member.bindValue(keyName, key);
+            member.bindValue(QStringLiteral(":comic_id"), comic.id);
+            if (!member.exec() || !member.next())
+                ++refused;
         }
         if (traceError) {
             QLOG_TRACE() << query.lastError().text();
         }
     }
-    if (ok && db.commit())
+    if ((refused == 0 || inserted > 0) && db.commit())
         return true;
     db.rollback();
     return false;
@@ -134,8 +141,10 @@ bool DBHelper::insertComicsInFavorites(const QList<ComicDB> &comics, QSqlDatabas
     return appendComics(db, comics,
                  QStringLiteral("SELECT count(*), max(ordering) FROM comic_default_reading_list WHERE default_reading_list_id = 1"),
                  {}, {},
-                 QStringLiteral("INSERT OR IGNORE INTO comic_default_reading_list (default_reading_list_id, comic_id, ordering) "
+                 QStringLiteral("INSERT INTO comic_default_reading_list (default_reading_list_id, comic_id, ordering) "
                                 "VALUES (:list_id, :comic_id, :ordering)"),
+                 QStringLiteral("SELECT 1 FROM comic_default_reading_list WHERE default_reading_list_id = :list_id "
+                                "AND comic_id = :comic_id"),
                  QStringLiteral(":list_id"), 1, true);
 }
 
@@ -143,7 +152,8 @@ bool DBHelper::insertComicsInLabel(const QList<ComicDB> &comics, qulonglong labe
 {
     return appendComics(db, comics, QStringLiteral("SELECT count(*), max(ordering) FROM comic_label WHERE label_id = :label_id"),
                  QStringLiteral(":label_id"), labelId,
-                 QStringLiteral("INSERT OR IGNORE INTO comic_label (label_id, comic_id, ordering) VALUES (:label_id, :comic_id, :ordering)"),
+                 QStringLiteral("INSERT INTO comic_label (label_id, comic_id, ordering) VALUES (:label_id, :comic_id, :ordering)"),
+                 QStringLiteral("SELECT 1 FROM comic_label WHERE label_id = :label_id AND comic_id = :comic_id"),
                  QStringLiteral(":label_id"), labelId, true);
 }
 
@@ -151,8 +161,10 @@ bool DBHelper::insertComicsInReadingList(const QList<ComicDB> &comics, qulonglon
 {
     // Counted over every reading list, so new members also go after the target list's own.
     return appendComics(db, comics, QStringLiteral("SELECT count(*), max(ordering) FROM comic_reading_list"), {}, {},
-                 QStringLiteral("INSERT OR IGNORE INTO comic_reading_list (reading_list_id, comic_id, ordering) "
+                 QStringLiteral("INSERT INTO comic_reading_list (reading_list_id, comic_id, ordering) "
                                 "VALUES (:reading_list_id, :comic_id, :ordering)"),
+                 QStringLiteral("SELECT 1 FROM comic_reading_list WHERE reading_list_id = :reading_list_id "
+                                "AND comic_id = :comic_id"),
                  QStringLiteral(":reading_list_id"), readingListId, false);
 }
 

@@ -22,7 +22,10 @@
 #include <QSqlRecord>
 #include <QUrlQuery>
 
+#include <QCollatorSortKey>
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -122,6 +125,34 @@ QString suffixIcon(const QString &fileName)
 bool laterFirst(const ComicItem *a, const ComicItem *b, int column)
 {
     return a->data(column).toLongLong() > b->data(column).toLongLong();
+}
+
+// The order of defaultFolderContentSortFunction, with each text's collation key made once
+// instead of at every comparison (a large folder compares each name many times).
+void sortByNumberThenFileName(QList<ComicItem *> &items)
+{
+    struct Keyed {
+        ComicItem *item;
+        bool numbered;
+        QCollatorSortKey number;
+        QCollatorSortKey name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(items.size());
+    for (ComicItem *item : std::as_const(items)) {
+        const QVariant number = item->data(ComicModel::Number);
+        keyed.push_back({ item, !number.isNull(), naturalCollator.sortKey(number.isNull() ? QString() : number.toString()),
+                          naturalCollator.sortKey(item->data(ComicModel::FileName).toString()) });
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (!a.numbered && !b.numbered)
+            return a.name.compare(b.name) < 0;
+        if (a.numbered != b.numbered)
+            return a.numbered;
+        return a.number.compare(b.number) < 0;
+    });
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i] = keyed[size_t(i)].item;
 }
 
 } // namespace
@@ -364,6 +395,7 @@ QList<ComicItem *> ComicModel::runSourceQuery(const QString &tail,
     if (!connection.isOpen())
         return {};
     QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
     query.prepare(selectHead + QLatin1Char(' ') + tail);
     for (const auto &binding : bindings)
         query.bindValue(binding.first, binding.second);
@@ -394,13 +426,14 @@ QList<ComicItem *> ComicModel::queryFolderComics(qulonglong folderId, const QStr
         if (!connection.isOpen())
             return {};
         QSqlQuery query(connection.db());
+        query.setForwardOnly(true);
         query.prepare(selectHead + QStringLiteral(" WHERE c.parentId = :parentId"));
         query.bindValue(QStringLiteral(":parentId"), folderId);
         if (!query.exec())
             return {};
         items = itemsFromQuery(query);
     }
-    std::sort(items.begin(), items.end(), defaultFolderContentSortFunction);
+    sortByNumberThenFileName(items);
     return items;
 }
 
@@ -411,6 +444,7 @@ QList<ComicItem *> ComicModel::queryRecentComics(const QString &libraryDataPath)
     if (!connection.isOpen())
         return {};
     QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
     query.prepare(selectHead + QStringLiteral(" WHERE ci.added > :limit ORDER BY ci.added DESC"));
     query.bindValue(QStringLiteral(":limit"), limit);
     if (!query.exec())
@@ -424,6 +458,7 @@ QList<ComicItem *> ComicModel::queryReading(const QString &libraryDataPath) cons
     if (!connection.isOpen())
         return {};
     QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
     if (!query.exec(selectHead
                     + QStringLiteral(" WHERE ci.hasBeenOpened = 1 AND ci.read = 0 ORDER BY ci.lastTimeOpened DESC")))
         return {};
@@ -448,6 +483,7 @@ QList<ComicItem *> ComicModel::queryReadingList(qulonglong readingListId, bool *
     }
     *hasChildren = ids.size() > 1;
     QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
     query.prepare(selectHead
                   + QStringLiteral(" INNER JOIN comic_reading_list crl ON (c.id == crl.comic_id) "
                                    "WHERE crl.reading_list_id = :parentReadingList ORDER BY crl.ordering"));
@@ -573,16 +609,17 @@ void ComicModel::mergeItems(const QList<ComicItem *> &newItems, const ComicItemL
             ++j;
         }
     }
+    // Only one of the two lists can have rows left.
+    for (int row = int(m_items.size()) - 1; row >= i; --row) {
+        beginRemoveRows({}, row, row);
+        delete m_items.takeAt(row);
+        endRemoveRows();
+    }
     for (; j < newItems.size(); ++j) {
         const int row = int(m_items.size());
         beginInsertRows({}, row, row);
         m_items.append(newItems.at(j));
         endInsertRows();
-    }
-    for (int row = int(m_items.size()) - 1; row >= i; --row) {
-        beginRemoveRows({}, row, row);
-        delete m_items.takeAt(row);
-        endRemoveRows();
     }
 }
 
@@ -1130,7 +1167,12 @@ bool ComicModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int 
     QLOG_TRACE() << ">>>>>>>>>>>>>>dropMimeData ComicModel<<<<<<<<<<<<<<<<<" << parent << row << "," << column;
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
-    const QList<qulonglong> ids = comicIdsFromMimeData(data);
+    // A drag of whole table rows carries each id once per column.
+    QList<qulonglong> ids;
+    for (qulonglong id : comicIdsFromMimeData(data)) {
+        if (!ids.contains(id))
+            ids.append(id);
+    }
     if (ids.isEmpty())
         return false;
 
