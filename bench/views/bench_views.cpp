@@ -119,6 +119,14 @@ bool populate(const QString &dataPath, qulonglong *folderId)
     return ok;
 }
 
+// What returning to the event loop does between two user actions: events, then the objects
+// deleted later (delegates scrolled out of the grid and their covers).
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Waits until the QML widget drew a frame after its updates were enabled again.
 bool waitForFrame(QQuickWidget *widget)
 {
@@ -196,6 +204,7 @@ int main(int argc, char *argv[])
             (void)view.grab();
             classic.add(timer.nsecsElapsed() / 1e6);
             view.setModel(&model);
+            settle();
         }
         classic.print(QStringLiteral("classic view: show the folder"));
     }
@@ -214,6 +223,7 @@ int main(int argc, char *argv[])
             grid.add(timer.nsecsElapsed() / 1e6);
             view.setModel(&model);
             waitForFrame(view.quickWidget());
+            settle();
         }
         grid.print(QStringLiteral("grid view: show the folder"));
 
@@ -232,7 +242,7 @@ int main(int argc, char *argv[])
             gridItem->setProperty("contentY", y);
             // Every screen is laid out (its tiles made and their covers requested); every tenth
             // is also drawn, which software GL makes slow.
-            QCoreApplication::processEvents();
+            settle();
             if (++screens % 10 == 0)
                 (void)view.quickWidget()->grabFramebuffer();
             peak = std::max(peak, residentKiB());
@@ -260,6 +270,7 @@ int main(int argc, char *argv[])
             (void)view.quickWidget()->grabFramebuffer();
             info.add(timer.nsecsElapsed() / 1e6);
             view.setModel(&model);
+            settle();
         }
         info.print(QStringLiteral("information view: show the folder"));
     }
@@ -298,6 +309,7 @@ int main(int argc, char *argv[])
             QObject::disconnect(watch);
             // The manager waits 100 ms on its blank page before it switches.
             switches.add((timer.nsecsElapsed() - transitionShown) / 1e6 - 100.0);
+            settle();
         }
         switches.print(QStringLiteral("views manager: switch view (beyond the pause)"));
     }
