@@ -7,6 +7,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZIMBREL_BUILD_DIR:-$here/build}"
 bash "$here/scripts/install-deps.sh"
 bash "$here/scripts/build.sh"
+# The QML documents of the library views. They read context properties and types registered
+# from C++, which qmllint cannot see, so those two checks are off; every other warning fails.
+"${QMLLINT:-/usr/lib/qt6/bin/qmllint}" --unqualified disable --import disable "$here"/resources/qml/*.qml
 # A test that fails is run again (up to three times in all): several GUI tests draw with
 # software GL under their own X server, and a machine loaded by the whole suite at once
 # can starve one of them. A fault that shows every time still fails the run.

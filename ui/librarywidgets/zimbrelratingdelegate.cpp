@@ -15,7 +15,8 @@ ZimbrelRatingDelegate::ZimbrelRatingDelegate(QObject *parent)
 int ZimbrelRatingDelegate::ratingOf(const QModelIndex &index)
 {
     // Through the model, not the index's internal pointer: the index may belong to a proxy.
-    const QVariant value = index.sibling(index.row(), 10).data(Qt::DisplayRole);
+    // The comic model gives the rating as a role, not as the cell's text.
+    const QVariant value = index.sibling(index.row(), kRatingColumn).data(kRatingRole);
     bool ok = false;
     const int rating = value.toInt(&ok);
     return ok ? rating : 0;
@@ -32,11 +33,9 @@ void ZimbrelRatingDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         selectedStarColor = view->starRatingSelectedColor();
     }
 
-    // The cell's background and selection as usual, but not the rating's own text under
-    // the stars.
+    // The cell's background and selection as usual; the stars go over them.
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
-    cell.text.clear();
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);

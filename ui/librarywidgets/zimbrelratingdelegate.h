@@ -3,7 +3,7 @@
 
 #include <QStyledItemDelegate>
 
-// Paints a row's rating (column 10, read through the model) as five stars in the table's
+// Paints a row's rating (the rating role of column 10, read through the model) as five stars in the table's
 // theme colours and opens a StarEditor over the cell. Parent: the table view.
 class ZimbrelRatingDelegate : public QStyledItemDelegate
 {
@@ -18,7 +18,12 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
-    // The rating of index's row, 0 when missing or not a number.
+    // The comic model's column and role of a row's rating.
+    static constexpr int kRatingColumn = 10;
+    static constexpr int kRatingRole = Qt::UserRole + 11; // "rating"
+
+    // The rating of index's row (the rating role of its rating cell), 0 when missing or not
+    // a number.
     static int ratingOf(const QModelIndex &index);
 
 private slots:

@@ -18,7 +18,7 @@ namespace {
 
 const QString kComicIds = QStringLiteral("application/zimbrellibrary-comics-ids");
 
-// Comics with ratings in column 10; records what the view asks of its drop handling.
+// Comics with ratings in the rating role of column 10; records what the view asks of its drop handling.
 class ComicsModel : public QStandardItemModel
 {
 public:
@@ -28,7 +28,8 @@ public:
         for (int row = 0; row < ratings.size(); ++row) {
             setData(index(row, 0), row);
             setData(index(row, 1), QStringLiteral("Comic %1").arg(row));
-            setData(index(row, 10), ratings.at(row));
+            // As the comic model gives it: a role of the rating cell, no text.
+            setData(index(row, 10), ratings.at(row), ZimbrelRatingDelegate::kRatingRole);
         }
     }
 
@@ -244,7 +245,7 @@ void TestZimbrelTableView::clickingStarsRates()
         QCOMPARE(table.rated.at(i).at(1).value<QModelIndex>(), table.model.index(2, 10));
     }
     // The view never writes the rating itself.
-    QCOMPARE(table.model.index(2, 10).data().toInt(), 4);
+    QCOMPARE(table.model.index(2, 10).data(ZimbrelRatingDelegate::kRatingRole).toInt(), 4);
 }
 
 void TestZimbrelTableView::editorOpensOnlyOverSelectedRatingCells()

@@ -1,0 +1,141 @@
+#include "comicsview.h"
+
+#include "comicfilesmanager.h"
+#include "qslog.h"
+#include "zimbrelconstants.h"
+#include "zimbrelrichtexthelper.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWidget>
+#include <QtQml>
+
+// At file scope: the resource's initialiser is declared where the macro stands.
+static void initQmlDocuments()
+{
+    Q_INIT_RESOURCE(qmldocuments);
+}
+
+ComicsView::ComicsView(QWidget *parent)
+    : QWidget(parent)
+    , view(nullptr)
+{
+    initQmlDocuments();
+    qmlRegisterType<ComicModel>("com.zimbrel.ComicModel", 1, 0, "ComicModel");
+    qmlRegisterType<ComicDB>("com.zimbrel.ComicDB", 1, 0, "ComicDB");
+    qmlRegisterType<ComicInfo>("com.zimbrel.ComicInfo", 1, 0, "ComicInfo");
+
+    view = new QQuickWidget(this);
+    view->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    connect(view, &QQuickWidget::statusChanged, this, [this](QQuickWidget::Status status) {
+        if (status == QQuickWidget::Error && QsLogging::Logger::instance().loggingLevel() <= QsLogging::ErrorLevel) {
+            QString errors;
+            QDebug(&errors) << view->errors();
+            QLOG_ERROR() << errors;
+        }
+    });
+
+    richTextHelper = new ZimbrelRichTextHelper(this);
+    comic = new ComicDB;
+    QQmlContext *context = view->rootContext();
+    context->setContextProperty(QStringLiteral("richTextHelper"), richTextHelper);
+    context->setContextProperty(QStringLiteral("comic"), comic);
+    context->setContextProperty(QStringLiteral("comicInfo"), &comic->info);
+    context->setContextProperty(QStringLiteral("comic_info_index"), QVariant::fromValue<QObject *>(nullptr));
+
+    setAcceptDrops(true);
+}
+
+ComicsView::~ComicsView()
+{
+    // The document goes before the records it shows.
+    delete view;
+    view = nullptr;
+    delete comic;
+}
+
+void ComicsView::saveViewSettings()
+{
+}
+
+void ComicsView::setModel(ComicModel *newModel)
+{
+    model = newModel;
+}
+
+void ComicsView::reloadContent()
+{
+    if (!model)
+        return;
+    model->reload();
+    updateInfoForIndex(currentIndex().row());
+}
+
+ContentViewState ComicsView::captureViewState()
+{
+    return {};
+}
+
+void ComicsView::restoreViewState(const ContentViewState &)
+{
+}
+
+void ComicsView::updateInfoForIndex(int row)
+{
+    QQmlContext *context = view->rootContext();
+    ComicDB *previous = comic;
+    comic = nullptr;
+    if (model && row >= 0 && row < model->rowCount()) {
+        const QModelIndex index = model->index(row, 0);
+        comic = new ComicDB(model->comicAt(index));
+        comic->info.isFavorite = model->isInFavorites(index);
+        context->setContextProperty(QStringLiteral("comic"), comic);
+        context->setContextProperty(QStringLiteral("comicInfo"), &comic->info);
+        context->setContextProperty(QStringLiteral("comic_info_index"), row);
+    } else {
+        context->setContextProperty(QStringLiteral("comic"), QVariant::fromValue<QObject *>(nullptr));
+        context->setContextProperty(QStringLiteral("comicInfo"), QVariant::fromValue<QObject *>(nullptr));
+        context->setContextProperty(QStringLiteral("comic_info_index"), -1);
+    }
+    // Deleted only after the document let go of it.
+    delete previous;
+}
+
+bool ComicsView::urlsHoldComics(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        const QString path = url.toLocalFile();
+        if (path.isEmpty())
+            continue;
+        const QFileInfo info(path);
+        if (comicSuffixes.contains(info.suffix(), Qt::CaseInsensitive) || info.isDir())
+            return true;
+    }
+    return false;
+}
+
+void ComicsView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (model && model->canDropMimeData(event->mimeData(), event->proposedAction(), 0, 0, QModelIndex())) {
+        event->acceptProposedAction();
+        return;
+    }
+    QLOG_TRACE() << "dragEnterEvent";
+    if (event->mimeData()->hasUrls() && event->dropAction() == Qt::CopyAction && urlsHoldComics(event->mimeData()->urls()))
+        event->acceptProposedAction();
+}
+
+void ComicsView::dropEvent(QDropEvent *event)
+{
+    QLOG_DEBUG() << "drop" << event->dropAction();
+    if (!event->mimeData()->hasUrls() || event->dropAction() != Qt::CopyAction)
+        return;
+    const QList<QPair<QString, QString>> files = ComicFilesManager::filesFromDroppedUrls(event->mimeData()->urls());
+    QLOG_DEBUG() << "copy :" << files;
+    emit copyComicsToCurrentFolder(files);
+    event->acceptProposedAction();
+}
