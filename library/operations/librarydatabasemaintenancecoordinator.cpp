@@ -184,7 +184,9 @@ void LibraryDatabaseMaintenanceCoordinator::offerDatabaseRecovery(const QString 
            "Zimbrel can attempt to repair the database. Some damaged data may not be recoverable. Existing backups "
            "will not be changed.")
             .arg(libraryName),
-        {{QCoreApplication::translate("LibraryWindow", "Attempt repair"), QMessageBox::AcceptRole}, {QCoreApplication::translate("LibraryWindow", "Restore a backup..."), QMessageBox::ActionRole}});
+        {{QCoreApplication::translate("LibraryWindow", "Attempt repair"), QMessageBox::AcceptRole},
+         {QCoreApplication::translate("LibraryWindow", "Restore a backup..."), QMessageBox::ActionRole},
+         {QString(), QMessageBox::RejectRole, QMessageBox::Cancel}});
     if (choice == 0)
         startDatabaseSalvage(libraryName, libraryPath, false);
     else if (choice == 1)

@@ -1,5 +1,7 @@
 #include "operationaskers.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 OperationAskers OperationAskers::completed() const
@@ -21,12 +23,21 @@ OperationAskers OperationAskers::completed() const
                                    const CustomButtons &buttons) {
             QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
             QList<QAbstractButton *> added;
-            for (const auto &[label, role] : buttons)
-                added << box.addButton(label, role);
-            box.addButton(QMessageBox::Cancel);
+            for (const CustomButton &button : buttons)
+                added << (button.standard != QMessageBox::NoButton ? box.addButton(button.standard)
+                                                                   : box.addButton(button.text, button.role));
             box.setWindowModality(Qt::WindowModal);
             box.exec();
             return int(added.indexOf(box.clickedButton()));
+        };
+    if (!askers.textQuestion)
+        askers.textQuestion = [](QWidget *parent, const QString &title, const QString &label,
+                                 const QString &text) -> std::optional<QString> {
+            bool ok = false;
+            const QString entered = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+            if (!ok)
+                return std::nullopt;
+            return entered;
         };
     return askers;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -18,20 +19,32 @@ class QWidget;
 struct OperationAskers {
     using Buttons = QMessageBox::StandardButtons;
     using Button = QMessageBox::StandardButton;
-    using CustomButtons = QList<QPair<QString, QMessageBox::ButtonRole>>;
+    // A button of a custom question: a text and role of our own, or one of the box's standard
+    // buttons (translated by Qt) when `standard` is set.
+    struct CustomButton {
+        QString text;
+        QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+        QMessageBox::StandardButton standard = QMessageBox::NoButton;
+    };
+    using CustomButtons = QList<CustomButton>;
 
     // (parent, icon, title, text, buttons, default button, detailed text) -> the button chosen;
     // NoButton when the box was closed some other way. A box with only Ok is a plain message.
     using Question = std::function<Button(QWidget *, QMessageBox::Icon, const QString &, const QString &, Buttons,
                                           Button, const QString &)>;
-    // (parent, icon, title, text, buttons of our own plus Cancel) -> the index of the button
-    // chosen in `buttons`, or -1 for Cancel or a closed box.
+    // (parent, icon, title, text, buttons) -> the index of the button chosen in `buttons`, or -1
+    // for a box closed some other way.
     using CustomQuestion =
         std::function<int(QWidget *, QMessageBox::Icon, const QString &, const QString &, const CustomButtons &)>;
+
+    // (parent, title, label, initial text) -> the text entered, or nothing when cancelled.
+    using TextQuestion =
+        std::function<std::optional<QString>(QWidget *, const QString &, const QString &, const QString &)>;
 
     DialogAskers files;
     Question question;
     CustomQuestion customQuestion;
+    TextQuestion textQuestion;
 
     // Every member set: the given one, else the real dialog.
     OperationAskers completed() const;

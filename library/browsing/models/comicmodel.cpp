@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QSqlError>
+#include <QSet>
 #include <QSqlRecord>
 #include <QUrlQuery>
 
@@ -546,8 +547,10 @@ void ComicModel::loadReadingList(qulonglong readingListId, const QString &librar
 
 void ComicModel::replaceItems(const QList<ComicItem *> &items)
 {
+    // An item handed back in the new list stays alive.
+    const QSet<ComicItem *> kept(items.cbegin(), items.cend());
     for (ComicItem *item : std::as_const(m_items)) {
-        if (!items.contains(item))
+        if (!kept.contains(item))
             delete item;
     }
     m_items = items;

@@ -251,6 +251,9 @@ void InfoComicsView::restyle(const Theme &theme)
     const GridAndInfoViewTheme &c = theme.gridAndInfoView;
     const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
     auto fileUrl = [&stamp](const QString &path) {
+        // A theme without the picture gives no picture, not a link back to the document.
+        if (path.isEmpty())
+            return QUrl();
         QUrl url = QUrl::fromLocalFile(path);
         if (path.startsWith(QLatin1Char(':')))
             url = QUrl(QStringLiteral("qrc") + path);

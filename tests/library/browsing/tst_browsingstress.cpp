@@ -86,9 +86,9 @@ void TestBrowsingStress::searchesDuringLibraryUpdate()
     QAbstractItemModelTester comicTester(&comicModel, QAbstractItemModelTester::FailureReportingMode::Fatal);
     folders.loadLibrary(library.dataPath());
 
+    EndedSearches comicEnded, folderEnded; // outlive the workers that call them
     ComicQueryResultProcessor comicSearch;
     FolderQueryResultProcessor folderSearch(&folders);
-    EndedSearches comicEnded, folderEnded;
     comicEnded.attach(comicSearch);
     folderEnded.attach(folderSearch);
 

@@ -202,6 +202,13 @@ void TestComicModel::coverRevisions()
     t.model.markCoverChanged(comic);
     QCOMPARE(changed.size(), 2);
     QCOMPARE(t.model.index(0, 0).data(ComicModel::CoverPathRole).toUrl().query(), QStringLiteral("revision=2"));
+    // The scanner made the cover the model names.
+    const QStringList covers = t.model.coverPaths(library.root());
+    QCOMPARE(covers, QStringList { plain.toLocalFile() });
+    QVERIFY(QFileInfo::exists(covers.first()));
+    const QList<ComicDB> all = t.model.allComics();
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all.first().info.hash, hash);
     QVERIFY(!(t.model.flags(t.model.index(0, ComicModel::Rating)) & Qt::ItemIsDragEnabled));
     QVERIFY(t.model.flags(t.model.index(0, ComicModel::Title)) & Qt::ItemIsDragEnabled);
 }

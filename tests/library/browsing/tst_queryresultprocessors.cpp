@@ -68,6 +68,23 @@ private:
     QSemaphore m_released;
 };
 
+// The window's two search workers over one folder model, each with a gate and a result spy.
+struct BothWorkers {
+    explicit BothWorkers(const QString &dataPath)
+    {
+        folders.loadLibrary(dataPath);
+        comicGate.attach(comics);
+        folderGate.attach(folderSearch);
+    }
+    // The gates outlive the workers, whose jobs call them until the queues are joined.
+    JobGate comicGate, folderGate;
+    FolderModel folders;
+    ComicQueryResultProcessor comics;
+    FolderQueryResultProcessor folderSearch { &folders };
+    QSignalSpy comicResults { &comics, &ComicQueryResultProcessor::newData };
+    QSignalSpy folderResults { &folderSearch, &FolderQueryResultProcessor::newData };
+};
+
 QList<qulonglong> ids(const QList<ComicItem *> &items)
 {
     QList<qulonglong> list;
@@ -146,29 +163,21 @@ void TestQueryResultProcessors::syntaxErrorSendsNothing_data()
 void TestQueryResultProcessors::syntaxErrorSendsNothing()
 {
     QFETCH(QString, filter);
-    FolderModel folders;
-    folders.loadLibrary(m_library.dataPath());
-    ComicQueryResultProcessor comics;
-    FolderQueryResultProcessor folderSearch(&folders);
-    JobGate comicGate, folderGate;
-    comicGate.attach(comics);
-    folderGate.attach(folderSearch);
-    QSignalSpy comicResults(&comics, &ComicQueryResultProcessor::newData);
-    QSignalSpy folderResults(&folderSearch, &FolderQueryResultProcessor::newData);
-    folderSearch.createModelData(filter);
-    comics.createModelData(filter, m_library.dataPath());
-    QTRY_VERIFY_WITH_TIMEOUT(comicGate.hasEnded(filter) && folderGate.hasEnded(filter), 60000);
+    BothWorkers w(m_library.dataPath());
+    w.folderSearch.createModelData(filter);
+    w.comics.createModelData(filter, m_library.dataPath());
+    QTRY_VERIFY_WITH_TIMEOUT(w.comicGate.hasEnded(filter) && w.folderGate.hasEnded(filter), 60000);
     // A result would have been posted before the end was recorded.
     QCoreApplication::processEvents();
-    QCOMPARE(comicResults.size(), 0);
-    QCOMPARE(folderResults.size(), 0);
-    QCOMPARE(comicGate.started(), QStringList { filter });
+    QCOMPARE(w.comicResults.size(), 0);
+    QCOMPARE(w.folderResults.size(), 0);
+    QCOMPARE(w.comicGate.started(), QStringList { filter });
 }
 
 void TestQueryResultProcessors::burstRunsFirstAndLastOnly()
 {
+    JobGate gate; // outlives the worker
     ComicQueryResultProcessor processor;
-    JobGate gate;
     gate.attach(processor);
     QSignalSpy results(&processor, &ComicQueryResultProcessor::newData);
     gate.holdNext();
@@ -198,44 +207,36 @@ void TestQueryResultProcessors::replacedOrClearedResultsAreNeverApplied_data()
 void TestQueryResultProcessors::replacedOrClearedResultsAreNeverApplied()
 {
     QFETCH(bool, cleared);
-    FolderModel folders;
-    folders.loadLibrary(m_library.dataPath());
-    ComicQueryResultProcessor comics;
-    FolderQueryResultProcessor folderSearch(&folders);
-    JobGate comicGate, folderGate;
-    comicGate.attach(comics);
-    folderGate.attach(folderSearch);
-    QSignalSpy comicResults(&comics, &ComicQueryResultProcessor::newData);
-    QSignalSpy folderResults(&folderSearch, &FolderQueryResultProcessor::newData);
+    BothWorkers w(m_library.dataPath());
 
-    comicGate.holdNext();
-    folderGate.holdNext();
-    folderSearch.createModelData(QStringLiteral("needle"));
-    comics.createModelData(QStringLiteral("needle"), m_library.dataPath());
-    QTRY_VERIFY_WITH_TIMEOUT(comicGate.holding() && folderGate.holding(), 60000);
+    w.comicGate.holdNext();
+    w.folderGate.holdNext();
+    w.folderSearch.createModelData(QStringLiteral("needle"));
+    w.comics.createModelData(QStringLiteral("needle"), m_library.dataPath());
+    QTRY_VERIFY_WITH_TIMEOUT(w.comicGate.holding() && w.folderGate.holding(), 60000);
     if (cleared) {
-        comics.cancelSearches();
-        folderSearch.cancelSearches();
+        w.comics.cancelSearches();
+        w.folderSearch.cancelSearches();
     } else {
-        folderSearch.createModelData(QStringLiteral("deepmatch"));
-        comics.createModelData(QStringLiteral("deepmatch"), m_library.dataPath());
+        w.folderSearch.createModelData(QStringLiteral("deepmatch"));
+        w.comics.createModelData(QStringLiteral("deepmatch"), m_library.dataPath());
     }
-    comicGate.release();
-    folderGate.release();
+    w.comicGate.release();
+    w.folderGate.release();
     const QString last = cleared ? QStringLiteral("needle") : QStringLiteral("deepmatch");
-    QTRY_VERIFY_WITH_TIMEOUT(comicGate.hasEnded(last) && folderGate.hasEnded(last), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.comicGate.hasEnded(last) && w.folderGate.hasEnded(last), 60000);
     QCoreApplication::processEvents();
-    QCOMPARE(comicResults.size(), cleared ? 0 : 1);
-    QCOMPARE(folderResults.size(), cleared ? 0 : 1);
+    QCOMPARE(w.comicResults.size(), cleared ? 0 : 1);
+    QCOMPARE(w.folderResults.size(), cleared ? 0 : 1);
     if (!cleared) {
-        auto *list = comicResults.first().first().value<QList<ComicItem *> *>();
+        auto *list = w.comicResults.first().first().value<QList<ComicItem *> *>();
         QCOMPARE(ids(*list), QList<qulonglong> { m_library.comicId(QStringLiteral("hit.cbz")) });
         qDeleteAll(*list);
         delete list;
-        auto *map = folderResults.first().at(0).value<QMap<qulonglong, FolderItem *> *>();
+        auto *map = w.folderResults.first().at(0).value<QMap<qulonglong, FolderItem *> *>();
         QVERIFY(map->contains(m_library.folderId(QStringLiteral("/Top/Middle/Match"))));
         QVERIFY(!map->contains(m_library.folderId(QStringLiteral("/Series"))));
-        delete folderResults.first().at(1).value<FolderItem *>();
+        delete w.folderResults.first().at(1).value<FolderItem *>();
         delete map;
     }
 }
@@ -309,8 +310,8 @@ void TestQueryResultProcessors::folderResultOfAnotherLibraryIsDropped()
     QVERIFY(other.build({ QStringLiteral("/Elsewhere/needle.cbz") }));
     FolderModel folders;
     folders.loadLibrary(m_library.dataPath());
+    JobGate gate; // outlives the worker
     FolderQueryResultProcessor processor(&folders);
-    JobGate gate;
     gate.attach(processor);
     QSignalSpy results(&processor, &FolderQueryResultProcessor::newData);
     gate.holdNext();

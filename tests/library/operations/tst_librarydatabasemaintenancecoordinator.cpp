@@ -345,7 +345,10 @@ void TestLibraryDatabaseMaintenanceCoordinator::recoveryOffer()
     OperationAskers askers = m_askers.askers();
     askers.customQuestion = [](QWidget *, QMessageBox::Icon, const QString &, const QString &,
                                const OperationAskers::CustomButtons &buttons) {
-        return buttons.size() == 2 && buttons.at(1).first == QLatin1String("Restore a backup...") ? 1 : -1;
+        return buttons.size() == 3 && buttons.at(1).text == QLatin1String("Restore a backup...")
+                && buttons.at(2).standard == QMessageBox::Cancel
+            ? 1
+            : -1;
     };
     askers.files.openFile = [&folder](QWidget *, const QString &, const QString &dir, const QString &) {
         folder = dir;

@@ -1,6 +1,7 @@
 #include "dialogtestsupport.h"
 #include "optionsdialog.h"
 #include "testsupport.h"
+#include "zimbrelsettingswidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTranslator>
+#include <QListWidget>
 
 #include <memory>
 
@@ -26,6 +29,7 @@ private slots:
     void cleanup();
     void languages();
     void savingSystemDefaultRemovesTheLanguage();
+    void projectTranslationIsOfferedAndLoads();
     void checkBoxesWriteAtOnce_data();
     void checkBoxesWriteAtOnce();
     void dependentControls();
@@ -130,6 +134,27 @@ void TestOptionsDialog::savingSystemDefaultRemovesTheLanguage()
     dialog->saveOptions();
     QVERIFY(stored(QStringLiteral("THIRD_PARTY_READER_COMMAND")).isValid());
     QCOMPARE(stored(QStringLiteral("THIRD_PARTY_READER_COMMAND")).toString(), QString());
+}
+
+void TestOptionsDialog::projectTranslationIsOfferedAndLoads()
+{
+    // The translations built from resources/i18n lie beside the programs, where the dialog looks.
+    std::unique_ptr<OptionsDialog> dialog = openDialog(translationDirectories());
+    const int spanish = dialog->languageCombo->findData(QStringLiteral("es"));
+    QVERIFY2(spanish > 0, qPrintable(translationDirectories().join(QLatin1Char(','))));
+    dialog->languageCombo->setCurrentIndex(spanish);
+    dialog->saveOptions();
+    QCOMPARE(stored(QStringLiteral("UI_LANGUAGE")).toString(), QStringLiteral("es"));
+
+    QTranslator translator;
+    QVERIFY(loadTranslatorForLanguage(translator, QStringLiteral("zimbrellibrary"), QStringLiteral("es")));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    {
+        OptionsDialog translated;
+        QCOMPARE(translated.windowTitle(), QStringLiteral("Opciones"));
+        QCOMPARE(translated.sections->sectionList->item(1)->text(), QStringLiteral("Bibliotecas"));
+    }
+    QCoreApplication::removeTranslator(&translator);
 }
 
 void TestOptionsDialog::checkBoxesWriteAtOnce_data()

@@ -10,6 +10,8 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
+#include <QTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -59,6 +61,7 @@ private slots:
     void ratingComesFromTheRatingRole();
     void viewStateByComicId();
     void flowSettings();
+    void headerMenuListsTheTitledColumns();
 
 private:
     std::unique_ptr<ClassicComicsView> shownView();
@@ -309,6 +312,33 @@ void TestClassicComicsView::flowSettings()
     QCOMPARE(widget.flow()->performanceLevel(), 3);
     settings->remove(QStringLiteral("PERFORMANCE"));
     settings->remove(QStringLiteral("FLOW_TYPE_GL"));
+}
+
+void TestClassicComicsView::headerMenuListsTheTitledColumns()
+{
+    auto view = shownView();
+    QVERIFY(view);
+    QStringList titles;
+    QList<bool> checked;
+    // The menu runs its own loop; look at it once it is up, then close it through an action.
+    QTimer::singleShot(0, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            titles << action->text();
+            checked << action->isChecked();
+        }
+        // Hide "Pages" through the menu.
+        menu->actions().at(titles.indexOf(QStringLiteral("Pages")))->trigger();
+        menu->close();
+    });
+    QMetaObject::invokeMethod(view.get(), "requestedHeaderContextMenu", Q_ARG(QPoint, QPoint(10, 5)));
+    QCOMPARE(titles, (QStringList { "#", "Title", "File Name", "Pages", "Read", "Current Page", "Rating",
+                         "Publication Date", "Series", "Volume", "Story Arc", "Size" }));
+    QCOMPARE(checked, (QList<bool> { true, true, true, true, true, true, true, true, false, false, false, true }));
+    QVERIFY(view->table()->isColumnHidden(3));
+    QVERIFY(!libraryConfig()->value(QStringLiteral("COMICS_VIEW_HEADERS_9.16.3")).toByteArray().isEmpty());
 }
 
 ZIMBREL_VIEWS_TEST_MAIN(TestClassicComicsView)

@@ -1,0 +1,149 @@
+#include "colorschemesource.h"
+#include "dialogtestsupport.h"
+#include "librarydialogs.h"
+#include "optionsdialog.h"
+#include "packagedialogs.h"
+#include "propertiesdialog.h"
+#include "searchsyntaxdialog.h"
+#include "serverconfigdialog.h"
+#include "zimbrelhttpserver.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QSet>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Texts that do not fit: a visible label or button narrower than its text needs. Word-wrapped
+// and rich-text labels flow into the room they get and are left out.
+QStringList clippedTexts(QWidget *dialog)
+{
+    QStringList clipped;
+    const QList<QWidget *> widgets = dialog->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (!widget->isVisible())
+            continue;
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText
+                || Qt::mightBeRichText(label->text()))
+                continue;
+            text = label->text();
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            if (button->text().isEmpty())
+                continue;
+            text = button->text();
+        } else {
+            continue;
+        }
+        if (widget->width() < widget->sizeHint().width())
+            clipped << QStringLiteral("%1 (%2 < %3)").arg(text).arg(widget->width()).arg(widget->sizeHint().width());
+    }
+    return clipped;
+}
+
+int distinctColours(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    }
+    return colours.size();
+}
+
+}
+
+// Each dialog of the library operations on a real X screen in the light and the dark built-in
+// theme: pictures for a person to look at, and checks that no text is cut off.
+class TestOperationsDialogShots : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void dialogs_data();
+    void dialogs();
+
+private:
+    QString m_shots;
+    QTemporaryDir m_dir;
+};
+
+void TestOperationsDialogShots::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_shots = qEnvironmentVariable("ZIMBREL_SCREENSHOT_DIR", m_dir.filePath(QStringLiteral("shots")));
+    QVERIFY(QDir().mkpath(m_shots));
+}
+
+void TestOperationsDialogShots::dialogs_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("dialog");
+    for (const char *theme : {"builtin/light", "builtin/dark"}) {
+        for (const char *dialog : {"searchsyntax", "server", "createlibrary", "addlibrary", "renamelibrary",
+                                   "exportlibrary", "importlibrary", "exportcomicsinfo", "importcomicsinfo",
+                                   "options", "properties"})
+            QTest::addRow("%s %s", theme, dialog) << QString::fromLatin1(theme) << QString::fromLatin1(dialog);
+    }
+}
+
+void TestOperationsDialogShots::dialogs()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, dialog);
+    ColorSchemeSource::instance()->setColorScheme(theme.endsWith(QLatin1String("dark")) ? ColorScheme::Dark
+                                                                                         : ColorScheme::Light);
+    applyBuiltinTheme(theme);
+
+    QSettings settings(m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("libraryConfig"));
+    const QHash<QString, std::function<QDialog *()>> makers{
+        {QStringLiteral("searchsyntax"), [] { return new SearchSyntaxDialog; }},
+        {QStringLiteral("server"), [] { return new ServerConfigDialog; }},
+        {QStringLiteral("createlibrary"), [] { return new CreateLibraryDialog; }},
+        {QStringLiteral("addlibrary"), [] { return new AddLibraryDialog; }},
+        {QStringLiteral("renamelibrary"), [] { return new RenameLibraryDialog; }},
+        {QStringLiteral("exportlibrary"), [] { return new ExportLibraryDialog; }},
+        {QStringLiteral("importlibrary"), [] { return new ImportLibraryDialog; }},
+        {QStringLiteral("exportcomicsinfo"), [] { return new ExportComicsInfoDialog; }},
+        {QStringLiteral("importcomicsinfo"), [] { return new ImportComicsInfoDialog; }},
+        {QStringLiteral("options"),
+         [&settings] {
+             auto *options = new OptionsDialog;
+             options->restoreOptions(&settings);
+             return options;
+         }},
+        {QStringLiteral("properties"), [] { return new PropertiesDialog; }},
+    };
+    std::unique_ptr<QDialog> shown(makers.value(dialog)());
+    QVERIFY(shown);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+    QCoreApplication::processEvents();
+    const QImage shot = shown->grab().toImage();
+    QVERIFY(shot.save(QDir(m_shots).filePath(dialog + QLatin1Char('-') + QString(theme).replace('/', '-') + QStringLiteral(".png"))));
+    QVERIFY2(distinctColours(shot) > 2, "the dialog drew nothing");
+    const QStringList clipped = clippedTexts(shown.get());
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    // The dialogs with a picture on their left side show the theme's one.
+    if (dialog.endsWith(QLatin1String("library")) || dialog.endsWith(QLatin1String("comicsinfo"))) {
+        bool picture = false;
+        const QList<QLabel *> labels = shown->findChildren<QLabel *>();
+        for (const QLabel *label : labels)
+            picture = picture || !label->pixmap().isNull();
+        QVERIFY(picture);
+    }
+}
+
+QTEST_MAIN(TestOperationsDialogShots)
+#include "tst_operationsdialogshots.moc"
