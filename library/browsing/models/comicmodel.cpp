@@ -19,10 +19,14 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QSqlError>
+#include <QSet>
 #include <QSqlRecord>
 #include <QUrlQuery>
 
+#include <QCollatorSortKey>
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -122,6 +126,34 @@ QString suffixIcon(const QString &fileName)
 bool laterFirst(const ComicItem *a, const ComicItem *b, int column)
 {
     return a->data(column).toLongLong() > b->data(column).toLongLong();
+}
+
+// The order of defaultFolderContentSortFunction, with each text's collation key made once
+// instead of at every comparison (a large folder compares each name many times).
+void sortByNumberThenFileName(QList<ComicItem *> &items)
+{
+    struct Keyed {
+        ComicItem *item;
+        bool numbered;
+        QCollatorSortKey number;
+        QCollatorSortKey name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(items.size());
+    for (ComicItem *item : std::as_const(items)) {
+        const QVariant number = item->data(ComicModel::Number);
+        keyed.push_back({ item, !number.isNull(), naturalCollator.sortKey(number.isNull() ? QString() : number.toString()),
+                          naturalCollator.sortKey(item->data(ComicModel::FileName).toString()) });
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (!a.numbered && !b.numbered)
+            return a.name.compare(b.name) < 0;
+        if (a.numbered != b.numbered)
+            return a.numbered;
+        return a.number.compare(b.number) < 0;
+    });
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i] = keyed[size_t(i)].item;
 }
 
 } // namespace
@@ -364,6 +396,7 @@ QList<ComicItem *> ComicModel::runSourceQuery(const QString &tail,
     if (!connection.isOpen())
         return {};
     QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
     query.prepare(selectHead + QLatin1Char(' ') + tail);
     for (const auto &binding : bindings)
         query.bindValue(binding.first, binding.second);
@@ -394,13 +427,14 @@ QList<ComicItem *> ComicModel::queryFolderComics(qulonglong folderId, const QStr
         if (!connection.isOpen())
             return {};
         QSqlQuery query(connection.db());
+        query.setForwardOnly(true);
         query.prepare(selectHead + QStringLiteral(" WHERE c.parentId = :parentId"));
         query.bindValue(QStringLiteral(":parentId"), folderId);
         if (!query.exec())
             return {};
         items = itemsFromQuery(query);
     }
-    std::sort(items.begin(), items.end(), defaultFolderContentSortFunction);
+    sortByNumberThenFileName(items);
     return items;
 }
 
@@ -411,6 +445,7 @@ QList<ComicItem *> ComicModel::queryRecentComics(const QString &libraryDataPath)
     if (!connection.isOpen())
         return {};
     QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
     query.prepare(selectHead + QStringLiteral(" WHERE ci.added > :limit ORDER BY ci.added DESC"));
     query.bindValue(QStringLiteral(":limit"), limit);
     if (!query.exec())
@@ -424,6 +459,7 @@ QList<ComicItem *> ComicModel::queryReading(const QString &libraryDataPath) cons
     if (!connection.isOpen())
         return {};
     QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
     if (!query.exec(selectHead
                     + QStringLiteral(" WHERE ci.hasBeenOpened = 1 AND ci.read = 0 ORDER BY ci.lastTimeOpened DESC")))
         return {};
@@ -448,6 +484,7 @@ QList<ComicItem *> ComicModel::queryReadingList(qulonglong readingListId, bool *
     }
     *hasChildren = ids.size() > 1;
     QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
     query.prepare(selectHead
                   + QStringLiteral(" INNER JOIN comic_reading_list crl ON (c.id == crl.comic_id) "
                                    "WHERE crl.reading_list_id = :parentReadingList ORDER BY crl.ordering"));
@@ -510,8 +547,10 @@ void ComicModel::loadReadingList(qulonglong readingListId, const QString &librar
 
 void ComicModel::replaceItems(const QList<ComicItem *> &items)
 {
+    // An item handed back in the new list stays alive.
+    const QSet<ComicItem *> kept(items.cbegin(), items.cend());
     for (ComicItem *item : std::as_const(m_items)) {
-        if (!items.contains(item))
+        if (!kept.contains(item))
             delete item;
     }
     m_items = items;
@@ -1131,7 +1170,12 @@ bool ComicModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int 
     QLOG_TRACE() << ">>>>>>>>>>>>>>dropMimeData ComicModel<<<<<<<<<<<<<<<<<" << parent << row << "," << column;
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
-    const QList<qulonglong> ids = comicIdsFromMimeData(data);
+    // A drag of whole table rows carries each id once per column.
+    QList<qulonglong> ids;
+    for (qulonglong id : comicIdsFromMimeData(data)) {
+        if (!ids.contains(id))
+            ids.append(id);
+    }
     if (ids.isEmpty())
         return false;
 

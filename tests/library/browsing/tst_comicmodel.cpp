@@ -202,6 +202,13 @@ void TestComicModel::coverRevisions()
     t.model.markCoverChanged(comic);
     QCOMPARE(changed.size(), 2);
     QCOMPARE(t.model.index(0, 0).data(ComicModel::CoverPathRole).toUrl().query(), QStringLiteral("revision=2"));
+    // The scanner made the cover the model names.
+    const QStringList covers = t.model.coverPaths(library.root());
+    QCOMPARE(covers, QStringList { plain.toLocalFile() });
+    QVERIFY(QFileInfo::exists(covers.first()));
+    const QList<ComicDB> all = t.model.allComics();
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all.first().info.hash, hash);
     QVERIFY(!(t.model.flags(t.model.index(0, ComicModel::Rating)) & Qt::ItemIsDragEnabled));
     QVERIFY(t.model.flags(t.model.index(0, ComicModel::Title)) & Qt::ItemIsDragEnabled);
 }
@@ -485,8 +492,8 @@ void TestComicModel::labelDropReorders()
     // Onto one of the dragged rows: refused, nothing moves.
     std::unique_ptr<QMimeData> again(t.model.mimeData({ t.model.index(4, 0) }));
     QVERIFY(!t.model.dropMimeData(again.get(), Qt::MoveAction, 4, 0, {}));
-    // Upwards, in the data's order: rows 7 and 6 onto row 0.
-    std::unique_ptr<QMimeData> up(dragOf({ ids.at(7), ids.at(6) }));
+    // Upwards, in the data's order: rows 7 and 6 onto row 0, each id once per dragged column.
+    std::unique_ptr<QMimeData> up(dragOf({ ids.at(7), ids.at(7), ids.at(6), ids.at(6) }));
     QVERIFY(t.model.dropMimeData(up.get(), Qt::MoveAction, 0, 0, {}));
     QCOMPARE(fileNames(t.model).mid(0, 3), (QStringList { "c7.cbz", "c6.cbz", "c0.cbz" }));
     QCOMPARE(selected.last().first().value<QModelIndex>().row(), 0);

@@ -6,12 +6,17 @@
 #include <QDataStream>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 
 namespace {
 
+// The model, and a plain sort-filter proxy over it as the side bar shows it; both under the tester.
 struct Tested {
+    Tested() { proxy.setSourceModel(&model); }
     ReadingListModel model;
     QAbstractItemModelTester tester { &model, QAbstractItemModelTester::FailureReportingMode::Fatal };
+    QSortFilterProxyModel proxy;
+    QAbstractItemModelTester proxyTester { &proxy, QAbstractItemModelTester::FailureReportingMode::Fatal };
 };
 
 QStringList names(const QAbstractItemModel &model, const QModelIndex &parent = {})
