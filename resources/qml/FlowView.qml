@@ -63,6 +63,7 @@ Rectangle {
         preferredHighlightBegin: 0
         preferredHighlightEnd: 50
         highlightMoveDuration: 250
+        keyNavigationEnabled: false
         currentIndex: -1
 
         onCurrentIndexChanged: {

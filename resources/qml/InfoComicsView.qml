@@ -56,7 +56,7 @@ Rectangle {
 
             anchors.fill: parent
             contentWidth: width
-            contentHeight: comicInfo.height
+            contentHeight: comicInfoView.height
             interactive: false
             boundsBehavior: Flickable.StopAtBounds
 
@@ -88,7 +88,7 @@ Rectangle {
             }
 
             ComicInfoView {
-                id: comicInfo
+                id: comicInfoView
                 width: infoArea.width - 14
             }
         }

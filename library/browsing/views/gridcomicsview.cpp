@@ -494,11 +494,16 @@ void GridComicsView::updateCurrentComicBanner()
 {
     if (!model)
         return;
-    const QList<ComicDB> comics = model->allComics();
-    const auto unread = std::find_if(comics.cbegin(), comics.cend(), [](const ComicDB &c) { return !c.info.read; });
-    m_bannerComic = unread == comics.cend() ? ComicDB() : *unread;
+    // The rows carry the read flag of their records: only the banner's own record is read, so a
+    // large folder does not load every comic to find its first unread one.
+    int unread = -1;
+    for (int row = 0, count = model->rowCount(); row < count && unread < 0; ++row) {
+        if (!model->index(row, 0).data(ComicModel::ReadColumnRole).toBool())
+            unread = row;
+    }
+    m_bannerComic = unread < 0 ? ComicDB() : model->comicAt(model->index(unread, 0));
     const ComicModel::Mode mode = model->mode();
-    const bool visible = unread != comics.cend() && !m_searching
+    const bool visible = unread >= 0 && !m_searching
         && (mode == ComicModel::Folder || mode == ComicModel::ReadingList)
         && m_settings->value(kContinueReading, true).toBool();
     QQmlContext *context = view->rootContext();

@@ -70,6 +70,7 @@ private:
 
 void TestClassicComicsView::initTestCase()
 {
+    ViewsTest::QmlWarnings::install();
     useBuiltinTheme(QStringLiteral("builtin_light"));
     QStringList comics;
     for (int i = 1; i <= 40; ++i)

@@ -213,8 +213,10 @@ void TestGridContentModel::withoutMixingFoldersShowOnlyWithoutComics()
 
     QVERIFY2(m_library.add({ QStringLiteral("/Parent/loose.cbz") }, &error), qPrintable(error));
     QSignalSpy resets(m_grid.get(), &QAbstractItemModel::modelReset);
-    m_comics->loadFolder(parentId, m_library.dataPath());
-    QVERIFY(resets.count() >= 1);
+    QSignalSpy inserted(m_grid.get(), &QAbstractItemModel::rowsInserted);
+    m_comics->reload();
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(inserted.count(), 0);
     QCOMPARE(m_grid->rowCount(), 1);
     QCOMPARE(m_grid->index(0).data(GridContentModel::FileNameRole).toString(), QStringLiteral("loose.cbz"));
 }

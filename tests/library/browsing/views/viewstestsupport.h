@@ -7,15 +7,9 @@
 
 #include "builtintheme.h"
 #include "libraryfixtures.h"
-#include "comicfixtures.h"
-#include "databasemanagement.h"
-#include "librarycreator.h"
-#include "zimbrellibraries.h"
+#include "scannedlibrary.h"
 
 #include <QColor>
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QSettings>
 #include <QDir>
 #include <QImage>
 #include <QMutex>
@@ -25,54 +19,9 @@
 
 namespace ViewsTest {
 
-// A cbz of `pages` pages; page i is ComicFixtures::pageImage(seed * 100 + i), a flat colour.
-inline bool makeComic(const QString &path, int pages, int seed, QString *error = nullptr)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QList<ComicFixtures::Entry> entries;
-    for (int i = 0; i < pages; ++i)
-        entries.append({ QStringLiteral("page_%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')),
-            ComicFixtures::pageImage(seed * 100 + i, "JPG", 120, 180) });
-    return ComicFixtures::makeArchive(path, ComicFixtures::Packer::ZipStored, entries, error);
-}
-
-// Runs the real scanner over `root` (creating the library or updating it) and waits for it.
-inline bool scan(const QString &root, QString *error = nullptr)
-{
-    QSettings settings(ZimbrelLibraries::settingsFilePath(), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("libraryConfig"));
-    LibraryCreator creator(&settings);
-    QString failure;
-    QObject::connect(&creator, &LibraryCreator::failedCreatingDB, [&](const QString &text) { failure = text; });
-    QObject::connect(&creator, &LibraryCreator::failedOpeningDB, [&](const QString &text) { failure = text; });
-    QEventLoop loop;
-    QObject::connect(&creator, &QThread::finished, &loop, &QEventLoop::quit);
-    const QString data = libraryDataFolderPath(root);
-    if (QFileInfo::exists(libraryDatabaseFilePath(root)))
-        creator.updateLibrary(root, data);
-    else
-        creator.createLibrary(root, data);
-    creator.start();
-    if (!creator.isFinished())
-        loop.exec();
-    creator.wait();
-    QCoreApplication::processEvents();
-    if (!failure.isEmpty() || !QFileInfo::exists(libraryDatabaseFilePath(root))) {
-        if (error)
-            *error = QStringLiteral("scanner failed: ") + failure;
-        return false;
-    }
-    return true;
-}
-
-inline int nextSeed()
-{
-    static int seed = 0;
-    return ++seed;
-}
 
 // The flat colour of the first page (and so of the cover) of the comic made with `seed`
-// (see makeComic).
+// (ScannedLibrary::makeComic pages are ComicFixtures::pageImage(seed * 100 + page)).
 inline QColor coverColour(int seed)
 {
     return QColor::fromHsv((seed * 100 * 37) % 360, 200, 230);
@@ -108,16 +57,16 @@ public:
         m_root = m_dir.path() + QStringLiteral("/Comics");
         QDir().mkpath(m_root);
         for (const QString &comic : comics) {
-            const int seed = nextSeed();
-            if (!makeComic(m_root + comic, 3, seed, error))
+            const int seed = ScannedLibrary::nextSeed();
+            if (!ScannedLibrary::makeComic(m_root + comic, 3, seed, error))
                 return false;
             m_seeds.insert(comic, seed);
         }
-        return scan(m_root, error);
+        return ScannedLibrary::scan(m_root, error);
     }
     bool add(const QStringList &comics, QString *error = nullptr) { return build(comics, error); }
     bool addFolder(const QString &relative) { return QDir().mkpath(m_root + relative); }
-    bool rescan(QString *error = nullptr) { return scan(m_root, error); }
+    bool rescan(QString *error = nullptr) { return ScannedLibrary::scan(m_root, error); }
 
     QString root() const { return m_root; }
     QString dataPath() const { return libraryDataFolderPath(m_root); }
@@ -157,9 +106,13 @@ private:
 class QmlWarnings
 {
 public:
+    // Call from initTestCase, after the test framework installed its own handler.
     static void install()
     {
-        previous() = qInstallMessageHandler(&QmlWarnings::handler);
+        static bool installed = false;
+        if (!installed)
+            previous() = qInstallMessageHandler(&QmlWarnings::handler);
+        installed = true;
     }
     static QStringList take()
     {
@@ -216,7 +169,6 @@ private:
         LibraryFixtures::IsolatedEnvironment environment;                                                    \
         QApplication app(argc, argv);                                                                        \
         QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));                             \
-        ViewsTest::QmlWarnings::install();                                                                   \
         TestObject test;                                                                                     \
         return QTest::qExec(&test, argc, argv);                                                              \
     }

@@ -1,0 +1,305 @@
+// The comics views over a 10,000-comic folder: bench_views [runs]   (needs a display: xvfb-run -a)
+// Builds a library database with one folder of 10,000 comics, each with its own cover file, in a
+// temporary folder, and prints as median (p50) and 95th percentile (p95):
+//  - showing the folder in the classic view, the grid and the information view (from setModel to
+//    the first frame drawn with the content),
+//  - switching views with the views manager (the work of the switch and its first frame, apart
+//    from the manager's 100 ms transition page, which is a fixed pause by design),
+//  - the memory held while scrolling the grid from top to bottom (resident size before, its peak
+//    during and after the scroll), which covers on screen and the image cache should bound.
+#include "views/contentviewshost.h"
+#include "databasemanagement.h"
+#include "models/comicmodel.h"
+#include "views/classiccomicsview.h"
+#include "views/comicsviewtransition.h"
+#include "views/gridcomicsview.h"
+#include "views/infocomicsview.h"
+#include "views/zimbrelcontentviewsmanager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int folderComics = 10000;
+
+QTextStream out(stdout);
+
+struct Figures {
+    QList<double> samples;
+    void add(double ms) { samples.append(ms); }
+    double percentile(double p) const
+    {
+        QList<double> sorted = samples;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.at(std::min<qsizetype>(sorted.size() - 1, qsizetype(p * (sorted.size() - 1) + 0.5)));
+    }
+    void print(const QString &name) const
+    {
+        out << QStringLiteral("%1: p50 %2 ms, p95 %3 ms (%4 runs)\n")
+                   .arg(name, -44)
+                   .arg(percentile(0.5), 0, 'f', 1)
+                   .arg(percentile(0.95), 0, 'f', 1)
+                   .arg(samples.size());
+        out.flush();
+    }
+};
+
+qint64 residentKiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * 4 : 0;
+}
+
+bool populate(const QString &dataPath, qulonglong *folderId)
+{
+    QSqlDatabase db = DataBaseManagement::loadDatabase(dataPath);
+    if (!db.isOpen() || !db.transaction())
+        return false;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QSqlQuery folder(db);
+    folder.prepare(QStringLiteral("INSERT INTO folder (id, parentId, name, path, added, updated, numChildren) "
+                                  "VALUES (2, 1, 'Big', '/Big', :added, :added, :count)"));
+    folder.bindValue(QStringLiteral(":added"), now);
+    folder.bindValue(QStringLiteral(":count"), folderComics);
+    if (!folder.exec())
+        return false;
+    *folderId = 2;
+    QSqlQuery info(db);
+    info.prepare(QStringLiteral("INSERT INTO comic_info (id, hash, title, number, series, numPages, added, read) "
+                                "VALUES (:id, :hash, :title, :number, 'Big', 24, :added, 0)"));
+    QSqlQuery comic(db);
+    comic.prepare(QStringLiteral("INSERT INTO comic (id, parentId, comicInfoId, fileName, path) "
+                                 "VALUES (:id, 2, :id, :fileName, :path)"));
+    const QString covers = dataPath + QStringLiteral("/covers");
+    QDir().mkpath(covers);
+    for (int c = 1; c <= folderComics; ++c) {
+        const QString hash = QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray::number(c), QCryptographicHash::Sha1).toHex()) + QStringLiteral("5000000");
+        info.bindValue(QStringLiteral(":id"), c);
+        info.bindValue(QStringLiteral(":hash"), hash);
+        info.bindValue(QStringLiteral(":title"), QStringLiteral("Big issue %1").arg(c));
+        info.bindValue(QStringLiteral(":number"), c);
+        info.bindValue(QStringLiteral(":added"), now);
+        comic.bindValue(QStringLiteral(":id"), c);
+        comic.bindValue(QStringLiteral(":fileName"), QStringLiteral("big %1.cbz").arg(c));
+        comic.bindValue(QStringLiteral(":path"), QStringLiteral("/Big/big %1.cbz").arg(c));
+        if (!info.exec() || !comic.exec())
+            return false;
+        // A cover of the scanner's size (480 wide), each its own colour.
+        QImage cover(480, 720, QImage::Format_RGB32);
+        cover.fill(QColor::fromHsv((c * 37) % 360, 200, 220));
+        if (!cover.save(covers + QLatin1Char('/') + hash + QStringLiteral(".jpg"), "JPG", 75))
+            return false;
+    }
+    const bool ok = db.commit();
+    DataBaseManagement::removeConnection(db);
+    return ok;
+}
+
+// Waits until the QML widget drew a frame after its updates were enabled again.
+bool waitForFrame(QQuickWidget *widget)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!widget->updatesEnabled() && guard.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    widget->update();
+    (void)widget->grabFramebuffer(); // renders the current scene now
+    return true;
+}
+
+class Host : public ContentViewsHost
+{
+public:
+    ComicModel *model = nullptr;
+    QToolBar toolBar;
+    QAction toggle;
+    ComicModel *comicModel() const override { return model; }
+    QAction *windowAction(const QString &identifier) const override
+    {
+        return identifier == QLatin1String("TOGGLE_COMICS_VIEW_ACTION_ZL") ? const_cast<QAction *>(&toggle) : nullptr;
+    }
+    QWidget *comicsToolBar() const override { return const_cast<QToolBar *>(&toolBar); }
+    QWidget *sideBar() const override { return nullptr; }
+    QString searchText() const override { return {}; }
+    QObject *optionsDialog() const override { return nullptr; }
+    void setComicActionsDisabled(bool) override { }
+    void setSelectionActionsEnabled(bool) override { }
+};
+
+}
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    for (const char *name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toLocal8Bit());
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
+    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
+
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/Comics");
+    const QString dataPath = libraryDataFolderPath(root);
+    QDir().mkpath(dataPath);
+    {
+        QSqlDatabase db = DataBaseManagement::createDatabase(libraryDatabaseFilePath(root));
+        DataBaseManagement::removeConnection(db);
+    }
+    qulonglong folderId = 0;
+    out << "building a library of " << folderComics << " comics with covers...\n";
+    out.flush();
+    if (!populate(dataPath, &folderId)) {
+        out << "could not build the library\n";
+        return 1;
+    }
+
+    ComicModel model;
+    model.loadFolder(folderId, dataPath);
+    out << "folder rows: " << model.rowCount() << "\n";
+
+    // Showing the folder in each view.
+    {
+        Figures classic;
+        ClassicComicsView view;
+        view.resize(1400, 900);
+        view.show();
+        for (int run = 0; run < runs; ++run) {
+            ComicModel fresh;
+            fresh.loadFolder(folderId, dataPath);
+            QElapsedTimer timer;
+            timer.start();
+            view.setModel(&fresh);
+            (void)view.grab();
+            classic.add(timer.nsecsElapsed() / 1e6);
+            view.setModel(&model);
+        }
+        classic.print(QStringLiteral("classic view: show the folder"));
+    }
+    {
+        Figures grid;
+        GridComicsView view;
+        view.resize(1400, 900);
+        view.show();
+        for (int run = 0; run < runs; ++run) {
+            ComicModel fresh;
+            fresh.loadFolder(folderId, dataPath);
+            QElapsedTimer timer;
+            timer.start();
+            view.setModel(&fresh);
+            waitForFrame(view.quickWidget());
+            grid.add(timer.nsecsElapsed() / 1e6);
+            view.setModel(&model);
+            waitForFrame(view.quickWidget());
+        }
+        grid.print(QStringLiteral("grid view: show the folder"));
+
+        // Memory while scrolling the grid from top to bottom.
+        view.setModel(&model);
+        waitForFrame(view.quickWidget());
+        QQuickItem *gridItem = view.quickWidget()->rootObject()->findChild<QQuickItem *>(QStringLiteral("grid"));
+        const qint64 before = residentKiB();
+        qint64 peak = before;
+        const qreal height = gridItem->property("contentHeight").toReal();
+        const qreal step = gridItem->height();
+        QElapsedTimer scroll;
+        scroll.start();
+        int screens = 0;
+        for (qreal y = gridItem->property("originY").toReal(); y < height; y += step) {
+            gridItem->setProperty("contentY", y);
+            // Every screen is laid out (its tiles made and their covers requested); every tenth
+            // is also drawn, which software GL makes slow.
+            QCoreApplication::processEvents();
+            if (++screens % 10 == 0)
+                (void)view.quickWidget()->grabFramebuffer();
+            peak = std::max(peak, residentKiB());
+        }
+        out << QStringLiteral("grid view: scroll %1 rows top to bottom in %2 ms; resident %3 MiB before, peak %4 MiB, "
+                              "%5 MiB after\n")
+                   .arg(qRound(height / gridItem->property("cellHeight").toReal()))
+                   .arg(scroll.elapsed())
+                   .arg(before / 1024.0, 0, 'f', 1)
+                   .arg(peak / 1024.0, 0, 'f', 1)
+                   .arg(residentKiB() / 1024.0, 0, 'f', 1);
+        out.flush();
+    }
+    {
+        Figures info;
+        InfoComicsView view;
+        view.resize(1400, 900);
+        view.show();
+        for (int run = 0; run < runs; ++run) {
+            ComicModel fresh;
+            fresh.loadFolder(folderId, dataPath);
+            QElapsedTimer timer;
+            timer.start();
+            view.setModel(&fresh);
+            (void)view.quickWidget()->grabFramebuffer();
+            info.add(timer.nsecsElapsed() / 1e6);
+            view.setModel(&model);
+        }
+        info.print(QStringLiteral("information view: show the folder"));
+    }
+
+    // View switches through the manager.
+    {
+        QSettings settings(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                + QStringLiteral("/ZimbrelLibrary.ini"),
+            QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("libraryConfig"));
+        Host host;
+        host.model = &model;
+        ZimbrelContentViewsManager manager(&settings, &host);
+        manager.currentComicsView()->setToolBar(&host.toolBar);
+        manager.currentComicsView()->setModel(&model);
+        manager.stack()->resize(1400, 900);
+        manager.stack()->show();
+        Figures switches;
+        for (int run = 0; run < runs * 3; ++run) {
+            QElapsedTimer timer;
+            qint64 transitionShown = 0;
+            auto watch = QObject::connect(manager.stack(), &QStackedWidget::currentChanged, [&](int) {
+                if (manager.stack()->currentWidget() == static_cast<QWidget *>(manager.transitionPage()))
+                    transitionShown = timer.nsecsElapsed();
+            });
+            const int before = manager.comicsViewKind();
+            timer.start();
+            manager.toggleComicsView();
+            while (manager.comicsViewKind() == before || manager.stack()->currentWidget() != manager.currentComicsView())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (auto *quick = manager.currentComicsView()->quickWidget(); manager.comicsViewKind() != 0) {
+                waitForFrame(quick);
+            } else {
+                (void)manager.currentComicsView()->grab();
+            }
+            QObject::disconnect(watch);
+            // The manager waits 100 ms on its blank page before it switches.
+            switches.add((timer.nsecsElapsed() - transitionShown) / 1e6 - 100.0);
+        }
+        switches.print(QStringLiteral("views manager: switch view (beyond the pause)"));
+    }
+    return 0;
+}

@@ -1,0 +1,346 @@
+#include "viewstestsupport.h"
+
+#include "models/comicmodel.h"
+#include "views/classiccomicsview.h"
+#include "views/comicsviewtransition.h"
+#include "views/contentviewshost.h"
+#include "views/emptylabelwidget.h"
+#include "views/emptyreadinglistwidget.h"
+#include "views/emptyspeciallistwidget.h"
+#include "views/gridcomicsview.h"
+#include "views/infocomicsview.h"
+#include "views/zimbrelcontentviewsmanager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QToolBar>
+
+#include <memory>
+
+namespace {
+
+// Stands in for the library window, which is built on top of the views.
+class WindowStandIn : public QObject, public ContentViewsHost
+{
+    Q_OBJECT
+public:
+    WindowStandIn()
+    {
+        for (const char *id : { "TOGGLE_COMICS_VIEW_ACTION_ZL", "SHOW_HIDE_MARKS_ACTION_ZL", "SELECT_ALL_COMICS_ACTION_ZL" }) {
+            auto *action = new QAction(this);
+            action->setData(QString::fromLatin1(id));
+            actions.insert(QString::fromLatin1(id), action);
+        }
+        actions.value(QStringLiteral("SHOW_HIDE_MARKS_ACTION_ZL"))->setCheckable(true);
+    }
+    ComicModel *comicModel() const override { return model; }
+    QAction *windowAction(const QString &identifier) const override { return actions.value(identifier); }
+    QWidget *comicsToolBar() const override { return toolBar.get(); }
+    QWidget *sideBar() const override { return nullptr; }
+    QString searchText() const override { return search; }
+    QObject *optionsDialog() const override { return const_cast<WindowStandIn *>(this); }
+    void setComicActionsDisabled(bool disabled) override { comicActionsDisabled.append(disabled); }
+    void setSelectionActionsEnabled(bool enabled) override { selectionActionsEnabled.append(enabled); }
+
+    ComicModel *model = nullptr;
+    QHash<QString, QAction *> actions;
+    std::unique_ptr<QToolBar> toolBar = std::make_unique<QToolBar>();
+    QString search;
+    QList<bool> comicActionsDisabled;
+    QList<bool> selectionActionsEnabled;
+
+signals:
+    void optionsChanged();
+};
+
+// Stands in for the coordinators and the menus of the window: records the calls by name.
+class Receiver : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList calls;
+public slots:
+    void openCurrentComic() { calls << QStringLiteral("openCurrentComic"); }
+    void openComic(const ComicDB &comic, ComicModel::Mode) { calls << QStringLiteral("openComic %1").arg(comic.id); }
+    void copyAndImportComicsToCurrentFolder(const QList<QPair<QString, QString>> &files)
+    {
+        calls << QStringLiteral("copy %1").arg(files.size());
+    }
+    void moveAndImportComicsToCurrentFolder(const QList<QPair<QString, QString>> &files)
+    {
+        calls << QStringLiteral("move %1").arg(files.size());
+    }
+    void setCustomCover(qulonglong id, const QString &path) { calls << QStringLiteral("cover %1 %2").arg(id).arg(path); }
+    void setCustomFolderCover(qulonglong id, const QString &path) { calls << QStringLiteral("folder cover %1 %2").arg(id).arg(path); }
+    void showComicsViewContextMenu(QPoint) { calls << QStringLiteral("view menu"); }
+    void showComicsItemContextMenu(QPoint) { calls << QStringLiteral("item menu"); }
+};
+
+std::unique_ptr<QSettings> settingsWithStatus(const QVariant &status)
+{
+    auto settings = std::make_unique<QSettings>(
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/ZimbrelLibrary.ini"),
+        QSettings::IniFormat);
+    settings->beginGroup(QStringLiteral("libraryConfig"));
+    if (status.isValid())
+        settings->setValue(QStringLiteral("COMICS_VIEW_STATUS"), status);
+    else
+        settings->remove(QStringLiteral("COMICS_VIEW_STATUS"));
+    return settings;
+}
+}
+
+class TestZimbrelContentViewsManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startingView_data();
+    void startingView();
+    void toggleCycle();
+    void toggleOnAnEmptyPageSwitchesAtOnce();
+    void viewSelectorFollowsThePage();
+    void emptyPages();
+    void connectionsReachTheirReceivers();
+    void sameCoordinatorTwiceConnectsOnce();
+    void searchModeAfterASwitch();
+
+private:
+    std::unique_ptr<ZimbrelContentViewsManager> manager(const QVariant &status);
+    ViewsTest::Library m_library;
+    std::unique_ptr<ComicModel> m_model;
+    std::unique_ptr<WindowStandIn> m_window;
+    std::unique_ptr<QSettings> m_settings;
+};
+
+void TestZimbrelContentViewsManager::initTestCase()
+{
+    ViewsTest::QmlWarnings::install();
+    useBuiltinTheme(QStringLiteral("builtin_light"));
+    QString error;
+    QVERIFY2(m_library.build({ QStringLiteral("/Series/one.cbz"), QStringLiteral("/Series/two.cbz") }, &error), qPrintable(error));
+}
+
+void TestZimbrelContentViewsManager::init()
+{
+    m_model = std::make_unique<ComicModel>();
+    m_model->loadFolder(m_library.folderId(QStringLiteral("/Series")), m_library.dataPath());
+    m_window = std::make_unique<WindowStandIn>();
+    m_window->model = m_model.get();
+}
+
+void TestZimbrelContentViewsManager::cleanup()
+{
+    VERIFY_NO_QML_WARNINGS();
+    m_window.reset();
+    m_model.reset();
+    m_settings.reset();
+}
+
+std::unique_ptr<ZimbrelContentViewsManager> TestZimbrelContentViewsManager::manager(const QVariant &status)
+{
+    m_settings = settingsWithStatus(status);
+    auto made = std::make_unique<ZimbrelContentViewsManager>(m_settings.get(), m_window.get());
+    made->currentComicsView()->setToolBar(m_window->toolBar.get());
+    made->currentComicsView()->setModel(m_model.get());
+    return made;
+}
+
+void TestZimbrelContentViewsManager::startingView_data()
+{
+    QTest::addColumn<QVariant>("status");
+    QTest::addColumn<int>("kind");
+    QTest::addRow("missing") << QVariant() << 0;
+    QTest::addRow("0") << QVariant(0) << 0;
+    QTest::addRow("1") << QVariant(1) << 1;
+    QTest::addRow("2") << QVariant(2) << 2;
+    QTest::addRow("3") << QVariant(3) << 1;
+    QTest::addRow("-1") << QVariant(-1) << 1;
+}
+
+void TestZimbrelContentViewsManager::startingView()
+{
+    QFETCH(QVariant, status);
+    QFETCH(int, kind);
+    auto views = manager(status);
+    QCOMPARE(views->comicsViewKind(), kind);
+    QVERIFY(views->grid());
+    QCOMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(views->currentComicsView()));
+    QCOMPARE(views->toolBarHolder(), views->currentComicsView());
+    QCOMPARE(bool(views->classic()), kind == 0);
+    QCOMPARE(bool(views->info()), kind == 2);
+    if (kind == 1)
+        QCOMPARE(views->currentComicsView(), static_cast<ComicsView *>(views->grid()));
+    // The stack holds the pages and the current view (and the grid).
+    QCOMPARE(views->stack()->count(), kind == 1 ? 7 : 8);
+}
+
+void TestZimbrelContentViewsManager::toggleCycle()
+{
+    auto views = manager(QVariant());
+    views->stack()->resize(900, 700);
+    views->stack()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(views->stack()));
+    ClassicComicsView *classic = views->classic();
+    QList<int> written;
+    InfoComicsView *firstInfo = nullptr;
+    for (int turn = 1; turn <= 4; ++turn) {
+        const int before = views->comicsViewKind();
+        QList<QWidget *> pages;
+        auto watch = connect(views->stack(), &QStackedWidget::currentChanged, this,
+            [&](int) { pages << views->stack()->currentWidget(); });
+        views->toggleComicsView();
+        QTRY_VERIFY(views->comicsViewKind() != before);
+        QTRY_COMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(views->currentComicsView()));
+        disconnect(watch);
+        // The blank page showed for the moment of the switch, then the new view.
+        QVERIFY(!pages.isEmpty());
+        QCOMPARE(pages.first(), static_cast<QWidget *>(views->transitionPage()));
+        QCOMPARE(pages.last(), static_cast<QWidget *>(views->currentComicsView()));
+        written << m_settings->value(QStringLiteral("COMICS_VIEW_STATUS")).toInt();
+        if (turn == 2)
+            firstInfo = views->info();
+        QCOMPARE(views->toolBarHolder(), views->currentComicsView());
+        QCOMPARE(views->currentComicsView()->comicModel(), m_model.get());
+    }
+    QCOMPARE(written, (QList<int> { 1, 2, 0, 1 }));
+    QCOMPARE(views->classic(), classic);
+    views->toggleComicsView();
+    QTRY_COMPARE(views->comicsViewKind(), 2);
+    QCOMPARE(views->info(), firstInfo);
+    // A view switched away is out of the stack but alive.
+    QCOMPARE(views->stack()->indexOf(views->grid()), -1);
+    QCOMPARE(views->stack()->indexOf(views->classic()), -1);
+}
+
+void TestZimbrelContentViewsManager::toggleOnAnEmptyPageSwitchesAtOnce()
+{
+    auto views = manager(QVariant(1));
+    views->showEmptyLabel(Zimbrel::Green);
+    QCOMPARE(views->emptyLabelPage()->color(), Zimbrel::Green);
+    views->toggleComicsView();
+    // At once: no transition page, and the empty page stays until the views are shown.
+    QCOMPARE(views->comicsViewKind(), 2);
+    QCOMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(views->emptyLabelPage()));
+    QCOMPARE(m_settings->value(QStringLiteral("COMICS_VIEW_STATUS")).toInt(), 2);
+    views->showComicsView();
+    QCOMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(views->info()));
+}
+
+void TestZimbrelContentViewsManager::viewSelectorFollowsThePage()
+{
+    auto views = manager(QVariant(0));
+    QAction *toggle = m_window->actions.value(QStringLiteral("TOGGLE_COMICS_VIEW_ACTION_ZL"));
+    views->showEmptyFolder();
+    QVERIFY(!toggle->isEnabled());
+    views->showNoSearchResults();
+    QVERIFY(toggle->isEnabled());
+    views->showFoldersOnlyGrid();
+    QVERIFY(!toggle->isEnabled());
+    QCOMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(views->grid()));
+    QCOMPARE(views->toolBarHolder(), static_cast<ComicsView *>(views->grid()));
+    views->showEmptyReadingList();
+    QVERIFY(toggle->isEnabled());
+    views->showEmptySpecialList(1);
+    QVERIFY(toggle->isEnabled());
+    views->showComicsView();
+    QVERIFY(toggle->isEnabled());
+    QCOMPARE(views->toolBarHolder(), views->currentComicsView());
+    // The icon names the view the next toggle leads to: from the classic view, the grid.
+    QCOMPARE(toggle->icon().pixmap(16, 16).toImage(), useBuiltinTheme(QStringLiteral("builtin_light")).mainToolbar.gridIcon.pixmap(16, 16).toImage());
+}
+
+void TestZimbrelContentViewsManager::emptyPages()
+{
+    auto views = manager(QVariant(1));
+    const QList<QPair<int, QString>> lists {
+        { 0, QStringLiteral("You are not reading anything yet, come on!!") },
+        { 1, QStringLiteral("No favorites") },
+        { 2, QStringLiteral("There are no recent comics!") },
+    };
+    for (const auto &[type, text] : lists) {
+        views->showEmptySpecialList(type);
+        QCOMPARE(views->emptySpecialListPage()->text(), text);
+        QCOMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(views->emptySpecialListPage()));
+    }
+    QCOMPARE(views->emptySpecialListPage()->kind(), int(EmptySpecialListWidget::Recent));
+    views->showEmptySpecialList(7);
+    QCOMPARE(views->emptySpecialListPage()->kind(), int(EmptySpecialListWidget::Recent));
+    QCOMPARE(views->emptyReadingListPage()->text(), QStringLiteral("This reading list does not contain any comics yet"));
+}
+
+void TestZimbrelContentViewsManager::connectionsReachTheirReceivers()
+{
+    auto views = manager(QVariant(1));
+    Receiver comics;
+    Receiver folders;
+    Receiver menus;
+    views->setComicManagementCoordinator(&comics);
+    views->setFolderManagementCoordinator(&folders);
+    views->setLibraryWindowMenus(&menus);
+    ComicsView *view = views->currentComicsView();
+    emit view->selected(0);
+    emit view->openComic(m_model->comicAt(m_model->index(1, 0)), ComicModel::Folder);
+    emit view->copyComicsToCurrentFolder({ { QStringLiteral("/a.cbz"), QStringLiteral("/") } });
+    emit view->customComicCoverRequested(7, QStringLiteral("/c.png"));
+    emit view->customFolderCoverRequested(9, QStringLiteral("/f.png"));
+    emit view->customContextMenuViewRequested(QPoint(1, 2));
+    emit view->customContextMenuItemRequested(QPoint(1, 2));
+    QCOMPARE(comics.calls, (QStringList { QStringLiteral("openCurrentComic"),
+                               QStringLiteral("openComic %1").arg(m_library.comicId(QStringLiteral("two.cbz"))),
+                               QStringLiteral("copy 1"), QStringLiteral("cover 7 /c.png") }));
+    QCOMPARE(folders.calls, QStringList { QStringLiteral("folder cover 9 /f.png") });
+    QCOMPARE(menus.calls, (QStringList { QStringLiteral("view menu"), QStringLiteral("item menu") }));
+    // A rating set in the view reaches the window's model and the database.
+    emit view->comicRated(4, m_model->index(0, 10));
+    QCOMPARE(m_model->index(0, 0).data(ComicModel::RatingRole).toInt(), 4);
+    // The window's actions drive the current view.
+    m_window->actions.value(QStringLiteral("SELECT_ALL_COMICS_ACTION_ZL"))->trigger();
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 2);
+    // A view switched away is disconnected.
+    views->toggleComicsView();
+    QTRY_COMPARE(views->comicsViewKind(), 2);
+    comics.calls.clear();
+    emit view->selected(0);
+    QVERIFY(comics.calls.isEmpty());
+    emit views->currentComicsView()->selected(0);
+    QCOMPARE(comics.calls, QStringList { QStringLiteral("openCurrentComic") });
+    m_model->updateRating(0, m_model->index(0, 10));
+}
+
+void TestZimbrelContentViewsManager::sameCoordinatorTwiceConnectsOnce()
+{
+    auto views = manager(QVariant(0));
+    Receiver comics;
+    views->setComicManagementCoordinator(&comics);
+    views->setComicManagementCoordinator(&comics);
+    emit views->currentComicsView()->selected(1);
+    QCOMPARE(comics.calls.size(), 1);
+    Receiver other;
+    views->setComicManagementCoordinator(&other);
+    emit views->currentComicsView()->selected(1);
+    QCOMPARE(comics.calls.size(), 1);
+    QCOMPARE(other.calls.size(), 1);
+}
+
+void TestZimbrelContentViewsManager::searchModeAfterASwitch()
+{
+    auto views = manager(QVariant(1));
+    m_window->search = QStringLiteral("title:one");
+    views->showNoSearchResults();
+    views->toggleComicsView();
+    QCOMPARE(views->comicsViewKind(), 2);
+    views->toggleComicsView();
+    QCOMPARE(views->comicsViewKind(), 0);
+    QVERIFY(views->classic()->isSearching());
+    QCOMPARE(m_window->comicActionsDisabled.last(), false);
+}
+
+ZIMBREL_VIEWS_TEST_MAIN(TestZimbrelContentViewsManager)
+#include "tst_zimbrelcontentviewsmanager.moc"
