@@ -169,7 +169,15 @@ void LibraryWindow::setupUI()
         DataBaseManagement::removeConnection(db);
         return root.type;
     });
+    LibraryWindowMenus::Browsing browsing;
+    browsing.contentViewsManager = contentViewsManager;
+    browsing.foldersModel = foldersModel;
+    browsing.foldersModelProxy = foldersModelProxy;
+    browsing.listsModel = listsModel;
+    browsing.selectedComics = [this] { return getSelectedComics(); };
+    menus->setBrowsing(browsing);
     menus->setupMenus();
+    contentViewsManager->setLibraryWindowMenus(menus);
     connectWindowSignals();
 
     setWindowTitle(tr("Zimbrel Library"));

@@ -13,6 +13,7 @@
 #include "views/comicsview.h"
 #include "views/gridcomicsview.h"
 #include "views/zimbrelcontentviewsmanager.h"
+#include "librarywindowmenus.h"
 #include "whatsnewdialog.h"
 #include "zimbrelfoldersview.h"
 #include "zimbrelhistorycontroller.h"
@@ -25,6 +26,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QMenu>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -196,6 +199,81 @@ private slots:
         QCOMPARE(row.data(ComicModel::CurrentPageRole).toInt() == 3, false);
         window.updateViewsOnComicUpdateWithId(window.currentLibraryId(), batman);
         QCOMPARE(window.comicsModel->indexForComicId(batman).data(ComicModel::CurrentPageRole).toInt(), 3);
+        VERIFY_NO_QML_WARNINGS();
+    }
+
+    void contextMenus()
+    {
+        LibraryWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto entries = [](QMenu *menu) {
+            QStringList names;
+            for (QAction *action : menu->actions())
+                names << (action->isSeparator() ? QStringLiteral("|")
+                          : action->data().isValid() ? action->data().toString() : action->text());
+            return names;
+        };
+        // What each menu held when it was run; the comics menus outlive the call.
+        QList<QPointer<QMenu>> shown;
+        QList<QStringList> shownEntries;
+        QList<bool> modal;
+        window.menus->setMenuRunner([&](QMenu *menu, const QPoint &, bool isModal) {
+            shown << menu;
+            shownEntries << entries(menu);
+            modal << isModal;
+        });
+        const QStringList comicEntries = { "OPEN_COMIC_ACTION_ZL", "SAVE_COVERS_TO_ACTION_ZL", "|",
+            "OPEN_CONTAINING_FOLDER_COMIC_ACTION_ZL", "UPDATE_CURRENT_FOLDER_ACTION_ZL", "|", "EDIT_SELECTED_COMICS_ACTION_ZL",
+            "GET_INFO_ACTION_ZL", "ASIGN_ORDER_ACTION_ZL", "|", "RENAME_COMICS_FILES_ACTION_ZL", "ORGANIZE_COMICS_FILES_ACTION_ZL",
+            "|", "SELECT_ALL_COMICS_ACTION_ZL", "|", "SET_AS_READ_ACTION_ZL", "SET_AS_NON_READ_ACTION_ZL", "|", "Set type", "|",
+            "RESET_COMIC_RATING_ACTION_ZL", "|", "DELETE_METADATA_FROM_COMICS_ACTION_ZL", "|", "DELETE_COMICS_ACTION_ZL", "|",
+            "Add to..." };
+
+        QVERIFY(m_library->sql(QStringLiteral("UPDATE comic_info SET type = 1 WHERE id = (SELECT comicInfoId FROM comic WHERE fileName = 'batman.cbz')")).isEmpty());
+        window.foldersView->setCurrentIndex(treeIndex(window, QStringLiteral("/DC")));
+        ComicsView *view = window.contentViewsManager->currentComicsView();
+        view->selectionModel()->select(window.comicsModel->indexForComicId(m_library->comicId(QStringLiteral("batman.cbz"))),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window.menus->showComicsItemContextMenu(QPoint(5, 5));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(entries(shown.last()), comicEntries);
+        QCOMPARE(modal.last(), false);
+        // One comic selected: its type is checked.
+        QMenu *types = shown.last()->actions().at(comicEntries.indexOf("Set type"))->menu();
+        QList<int> checked;
+        for (int i = 0; i < types->actions().size(); ++i)
+            if (types->actions().at(i)->isChecked())
+                checked << i;
+        QCOMPARE(checked, QList<int> { 1 });
+        // No labels: only the favourites.
+        QCOMPARE(entries(window.actions.addToMenuAction->menu()), QStringList { "ADD_TO_FAVORITES_ACTION_ZL" });
+        delete shown.last();
+
+        // Two comics: nothing checked; the background menu ends with full screen.
+        view->selectAll();
+        window.menus->showComicsViewContextMenu(QPoint(5, 5));
+        QCOMPARE(entries(shown.last()), comicEntries + QStringList({ "|", "TOGGLE_FULL_SCREEN_ACTION_ZL" }));
+        types = shown.last()->actions().at(comicEntries.indexOf("Set type"))->menu();
+        for (QAction *type : types->actions())
+            QVERIFY(!type->isChecked());
+        delete shown.last();
+
+        // The folder tree: nothing on empty space; a folder's own flags choose the entries.
+        const int before = int(shown.size());
+        window.menus->showFoldersContextMenu(QPoint(5, window.foldersView->viewport()->height() - 2));
+        QCOMPARE(shown.size(), before);
+        QVERIFY(m_library->sql(QStringLiteral("UPDATE folder SET completed = 1, finished = 0 WHERE path = '/DC'")).isEmpty());
+        window.reloadCurrentLibrary();
+        const QRect dc = window.foldersView->visualRect(treeIndex(window, QStringLiteral("/DC")));
+        window.menus->showFoldersContextMenu(dc.center());
+        QCOMPARE(shown.size(), before + 1);
+        QCOMPARE(modal.last(), true);
+        QCOMPARE(shownEntries.last(),
+                 (QStringList { "OPEN_CONTAINING_FOLDER_ACTION_ZL", "Rename folder", "Update folder", "|", "RENAME_FILES_ACTION_ZL",
+                                "ORGANIZE_FILES_ACTION_ZL", "|", "SCAN_XML_FROM_CURRENT_FOLDER_ACTION_ZL", "|",
+                                "SET_FOLDER_AS_NOT_COMPLETED_ACTION_ZL", "|", "SET_FOLDER_AS_READ_ACTION_ZL", "|", "Set type", "|",
+                                "SET_FOLDER_COVER_ACTION_ZL" }));
         VERIFY_NO_QML_WARNINGS();
     }
 
