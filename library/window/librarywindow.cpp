@@ -2,6 +2,17 @@
 
 #include "comicfilesmanager.h"
 #include "databasemanagement.h"
+#include "zimbrelnavigationcontroller.h"
+#include "views/zimbrelcontentviewsmanager.h"
+#include "models/recentvisibilitycoordinator.h"
+#include "models/readinglistmodel.h"
+#include "views/infocomicsview.h"
+#include "views/gridcomicsview.h"
+#include "models/foldermodelproxy.h"
+#include "models/foldermodel.h"
+#include "views/comicsview.h"
+#include "models/comicmodel.h"
+#include "views/classiccomicsview.h"
 #include "dbhelper.h"
 #include "editshortcutsdialog.h"
 #include "helpaboutdialog.h"
@@ -41,6 +52,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcutEvent>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -136,9 +148,17 @@ void LibraryWindow::setupUI()
     historyController = new ZimbrelHistoryController(this);
     actions.buildActions(this, settings);
 
+    foldersModel = new FolderModel(this);
+    foldersModelProxy = new FolderModelProxy(this);
+    comicsModel = new ComicModel(this);
+    listsModel = new ReadingListModel(this);
+    listsModelProxy = new QSortFilterProxyModel(this);
+
     buildDialogs();
     buildLayout();
     buildToolBars();
+
+    navigationController = new ZimbrelNavigationController(this);
     setupCoordinators();
     menus = new LibraryWindowMenus(this, &actions, librarySelector, foldersView, [this]() -> std::optional<Zimbrel::FileType> {
         const QString path = currentLibraryPath();
@@ -149,7 +169,15 @@ void LibraryWindow::setupUI()
         DataBaseManagement::removeConnection(db);
         return root.type;
     });
+    LibraryWindowMenus::Browsing browsing;
+    browsing.contentViewsManager = contentViewsManager;
+    browsing.foldersModel = foldersModel;
+    browsing.foldersModelProxy = foldersModelProxy;
+    browsing.listsModel = listsModel;
+    browsing.selectedComics = [this] { return getSelectedComics(); };
+    menus->setBrowsing(browsing);
     menus->setupMenus();
+    contentViewsManager->setLibraryWindowMenus(menus);
     connectWindowSignals();
 
     setWindowTitle(tr("Zimbrel Library"));
@@ -176,40 +204,38 @@ void LibraryWindow::buildDialogs()
 void LibraryWindow::buildLayout()
 {
     splitter = new QSplitter(Qt::Horizontal);
-    comicsToolBar = new QToolBar();
+    comicsToolBarWidget = new QToolBar();
     mainToolBar = new ZimbrelMainToolBar(this);
     searchEdit = new ZimbrelSearchLineEdit();
-    sideBar = new ZimbrelSideBar();
-    foldersView = sideBar->foldersView;
-    listsView = sideBar->readingListsView;
-    librarySelector = sideBar->librariesList;
+    sideBarWidget = new ZimbrelSideBar();
+    foldersView = sideBarWidget->foldersView;
+    listsView = sideBarWidget->readingListsView;
+    librarySelector = sideBarWidget->librariesList;
 
-    sideBar->librariesTitle->addAction(actions.createLibraryAction);
-    sideBar->librariesTitle->addAction(actions.openLibraryAction);
-    sideBar->librariesTitle->addSpacing(3);
-    sideBar->foldersTitle->addAction(actions.addFolderAction);
-    sideBar->foldersTitle->addAction(actions.deleteFolderAction);
-    sideBar->foldersTitle->addSepartor();
-    sideBar->foldersTitle->addAction(actions.setRootIndexAction);
-    sideBar->foldersTitle->addAction(actions.expandAllNodesAction);
-    sideBar->foldersTitle->addAction(actions.colapseAllNodesAction);
-    sideBar->readingListsTitle->addAction(actions.addReadingListAction);
-    sideBar->readingListsTitle->addAction(actions.addLabelAction);
-    sideBar->readingListsTitle->addAction(actions.renameListAction);
-    sideBar->readingListsTitle->addAction(actions.deleteReadingListAction);
-    sideBar->readingListsTitle->addSpacing(3);
+    sideBarWidget->librariesTitle->addAction(actions.createLibraryAction);
+    sideBarWidget->librariesTitle->addAction(actions.openLibraryAction);
+    sideBarWidget->librariesTitle->addSpacing(3);
+    sideBarWidget->foldersTitle->addAction(actions.addFolderAction);
+    sideBarWidget->foldersTitle->addAction(actions.deleteFolderAction);
+    sideBarWidget->foldersTitle->addSepartor();
+    sideBarWidget->foldersTitle->addAction(actions.setRootIndexAction);
+    sideBarWidget->foldersTitle->addAction(actions.expandAllNodesAction);
+    sideBarWidget->foldersTitle->addAction(actions.colapseAllNodesAction);
+    sideBarWidget->readingListsTitle->addAction(actions.addReadingListAction);
+    sideBarWidget->readingListsTitle->addAction(actions.addLabelAction);
+    sideBarWidget->readingListsTitle->addAction(actions.renameListAction);
+    sideBarWidget->readingListsTitle->addAction(actions.deleteReadingListAction);
+    sideBarWidget->readingListsTitle->addSpacing(3);
 
-    // The comics views and their empty pages take this stack's place when they are built.
-    contentPages = new QStackedWidget();
-    contentPages->addWidget(new QWidget());
+    contentViewsManager = new ZimbrelContentViewsManager(settings, this, this);
 
-    splitter->addWidget(sideBar);
+    splitter->addWidget(sideBarWidget);
     auto *rightPane = new QWidget();
     auto *rightLayout = new QVBoxLayout(rightPane);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);
     rightLayout->addWidget(mainToolBar);
-    rightLayout->addWidget(contentPages);
+    rightLayout->addWidget(contentViewsManager->stack());
     splitter->addWidget(rightPane);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
@@ -243,32 +269,32 @@ void LibraryWindow::buildToolBars()
     searchEdit->setFiltersMenu(searchFiltersMenu);
     searchEdit->filtersButton->setVisible(searchEdit->text().isEmpty());
 
-    comicsToolBar->setIconSize(QSize(18, 18));
-    comicsToolBar->addAction(actions.openComicAction);
-    comicsToolBar->addSeparator();
-    comicsToolBar->addAction(actions.editSelectedComicsAction);
-    renameOrganizeButton = makeActionsMenuButton(comicsToolBar, tr("Rename or organize files"),
+    comicsToolBarWidget->setIconSize(QSize(18, 18));
+    comicsToolBarWidget->addAction(actions.openComicAction);
+    comicsToolBarWidget->addSeparator();
+    comicsToolBarWidget->addAction(actions.editSelectedComicsAction);
+    renameOrganizeButton = makeActionsMenuButton(comicsToolBarWidget, tr("Rename or organize files"),
                                                  { actions.renameComicsFilesAction, actions.organizeComicsFilesAction });
-    comicsToolBar->addWidget(renameOrganizeButton);
-    comicsToolBar->addAction(actions.getInfoAction);
-    comicsToolBar->addAction(actions.asignOrderAction);
-    comicsToolBar->addSeparator();
-    comicsToolBar->addAction(actions.selectAllComicsAction);
-    comicsToolBar->addSeparator();
-    comicsToolBar->addAction(actions.setAsReadAction);
-    comicsToolBar->addAction(actions.setAsNonReadAction);
-    comicsToolBar->addAction(actions.showHideMarksAction);
-    comicsToolBar->addSeparator();
-    comicTypeButton = makeActionsMenuButton(comicsToolBar, tr("Set the type of the selected comics"),
+    comicsToolBarWidget->addWidget(renameOrganizeButton);
+    comicsToolBarWidget->addAction(actions.getInfoAction);
+    comicsToolBarWidget->addAction(actions.asignOrderAction);
+    comicsToolBarWidget->addSeparator();
+    comicsToolBarWidget->addAction(actions.selectAllComicsAction);
+    comicsToolBarWidget->addSeparator();
+    comicsToolBarWidget->addAction(actions.setAsReadAction);
+    comicsToolBarWidget->addAction(actions.setAsNonReadAction);
+    comicsToolBarWidget->addAction(actions.showHideMarksAction);
+    comicsToolBarWidget->addSeparator();
+    comicTypeButton = makeActionsMenuButton(comicsToolBarWidget, tr("Set the type of the selected comics"),
                                             { actions.setNormalAction, actions.setMangaAction, actions.setWesternMangaAction,
                                               actions.setWebComicAction, actions.setYonkomaAction });
-    comicsToolBar->addWidget(comicTypeButton);
-    comicsToolBar->addSeparator();
-    comicsToolBar->addAction(actions.deleteComicsAction);
+    comicsToolBarWidget->addWidget(comicTypeButton);
+    comicsToolBarWidget->addSeparator();
+    comicsToolBarWidget->addAction(actions.deleteComicsAction);
 
-    comicsToolBarActions = comicsToolBar->actions();
-    comicsToolBarStretchAction = comicsToolBar->addWidget(new ZimbrelToolBarStretch());
-    comicsToolBar->addAction(actions.toggleShowRecentIndicatorAction);
+    comicsToolBarActions = comicsToolBarWidget->actions();
+    comicsToolBarStretchAction = comicsToolBarWidget->addWidget(new ZimbrelToolBarStretch());
+    comicsToolBarWidget->addAction(actions.toggleShowRecentIndicatorAction);
 }
 
 void LibraryWindow::buildSearchFiltersMenu()
@@ -294,20 +320,25 @@ void LibraryWindow::buildSearchFiltersMenu()
 
 void LibraryWindow::setupCoordinators()
 {
+    // Lives for the process: the models it drives are the window's, and it reads settings only.
+    recentVisibilityCoordinator = new RecentVisibilityCoordinator(settings, foldersModel, comicsModel);
+    recentVisibilityCoordinator->applyVisibility();
+    recentVisibilityCoordinator->updateTimeRange();
+
     // The scheduled updates read their keys with the group in the name, so they get a settings
     // object of their own at the top level of the file.
     auto *updateSettings = new QSettings(settingsFile(), QSettings::IniFormat, this);
     updateCoordinator = new LibrariesUpdateCoordinator(updateSettings, &libraries, [this] { return libraryUpdatesAllowed(); }, this);
     librariesUpdateCoordinator = updateCoordinator;
-    connect(updateCoordinator, &LibrariesUpdateCoordinator::updateStarted, sideBar->librariesTitle,
+    connect(updateCoordinator, &LibrariesUpdateCoordinator::updateStarted, sideBarWidget->librariesTitle,
             &ZimbrelTitledToolBar::showBusyIndicator);
-    connect(updateCoordinator, &LibrariesUpdateCoordinator::updateEnded, sideBar->librariesTitle,
+    connect(updateCoordinator, &LibrariesUpdateCoordinator::updateEnded, sideBarWidget->librariesTitle,
             &ZimbrelTitledToolBar::hideBusyIndicator);
     connect(updateCoordinator, &LibrariesUpdateCoordinator::updateStarted, this, [this] { actions.disableAllActions(); });
     connect(updateCoordinator, &LibrariesUpdateCoordinator::updateEnded, this, &LibraryWindow::reloadCurrentLibrary);
     // The 60 s schedule, and the update at start when UPDATE_LIBRARIES_AT_STARTUP asks for it.
     updateCoordinator->init();
-    connect(sideBar->librariesTitle, &ZimbrelTitledToolBar::cancelOperationRequested, updateCoordinator,
+    connect(sideBarWidget->librariesTitle, &ZimbrelTitledToolBar::cancelOperationRequested, updateCoordinator,
             &LibrariesUpdateCoordinator::cancel);
 }
 
@@ -315,6 +346,9 @@ void LibraryWindow::connectWindowSignals()
 {
     LibraryWindowActions::Receivers receivers;
     receivers.historyController = historyController;
+    receivers.navigationController = navigationController;
+    receivers.contentViewsManager = contentViewsManager;
+    receivers.recentVisibilityCoordinator = recentVisibilityCoordinator;
     receivers.window = this;
     receivers.helpAboutDialog = helpAboutDialog;
     receivers.editShortcutsDialog = editShortcutsDialog;
@@ -324,6 +358,8 @@ void LibraryWindow::connectWindowSignals()
     connect(actions.focusSearchLineAction, &QAction::triggered, this,
             [this] { searchEdit->setFocus(Qt::ShortcutFocusReason); });
     connect(librarySelector, &ZimbrelLibraryListWidget::currentIndexChanged, this, &LibraryWindow::libraryLoadRequested);
+    connect(librarySelector, &ZimbrelLibraryListWidget::currentIndexChanged, this, &LibraryWindow::loadLibrary);
+    connect(menus, &LibraryWindowMenus::currentLibraryTypeChangeRequested, this, &LibraryWindow::setCurrentLibraryAs);
     // Comics dropped from the file manager reach the comic coordinator as copies.
     foldersView->setDroppedFilesLister(&ComicFilesManager::filesFromDroppedUrls);
 
@@ -392,6 +428,10 @@ void LibraryWindow::loadLibraries()
 
 void LibraryWindow::reloadCurrentLibrary()
 {
+    if (libraryModelsAttached()) {
+        foldersModel->reloadFromDatabase();
+        navigationController->refreshCurrentSource();
+    }
     enableNeededActions();
 }
 
@@ -399,9 +439,13 @@ void LibraryWindow::setRootIndex()
 {
     if (libraries.isEmpty())
         return;
+    const QString path = libraries.getPath(currentLibraryName());
+    if (QFileInfo::exists(libraryDataFolderPath(path)))
+        navigationController->selectedFolder(QModelIndex());
+    else if (ComicsView *view = contentViewsManager->currentComicsView())
+        view->setModel(nullptr);
     if (foldersView->selectionModel())
-        foldersView->selectionModel()->clear();
-    setToolbarTitle(QModelIndex());
+        foldersView->selectionModel()->clearSelection();
 }
 
 void LibraryWindow::toggleFullScreen()
@@ -412,7 +456,9 @@ void LibraryWindow::toggleFullScreen()
 
 void LibraryWindow::toNormal()
 {
-    sideBar->show();
+    sideBarWidget->show();
+    if (navigationControllerShowsComics())
+        contentViewsManager->currentComicsView()->toNormal();
     if (wasMaximized)
         showMaximized();
     else
@@ -423,14 +469,19 @@ void LibraryWindow::toNormal()
 void LibraryWindow::toFullScreen()
 {
     wasMaximized = isMaximized();
-    sideBar->hide();
+    sideBarWidget->hide();
     mainToolBar->hide();
+    if (navigationControllerShowsComics())
+        contentViewsManager->currentComicsView()->toFullScreen();
     showFullScreen();
 }
 
 void LibraryWindow::reloadOptions()
 {
+    if (ComicsView *view = contentViewsManager->currentComicsView())
+        view->updateConfig(settings);
     trayIconController->updateIconVisibility();
+    recentVisibilityCoordinator->updateTimeRange();
 }
 
 void LibraryWindow::showNoLibrariesWidget()
@@ -458,6 +509,8 @@ void LibraryWindow::showImportingWidget()
 
 void LibraryWindow::updateViewsOnClientSync()
 {
+    comicsModel->reload();
+    refreshShownComics();
     emit clientSyncReceived();
 }
 
@@ -484,12 +537,170 @@ void LibraryWindow::updateViewsOnComicUpdate(qulonglong libraryId, const ComicDB
 {
     if (libraryId != currentLibraryId())
         return;
+    comicsModel->refreshComicItem(comic);
+    refreshShownComics();
     emit currentLibraryComicUpdated(comic);
+}
+
+void LibraryWindow::refreshShownComics()
+{
+    if (navigationControllerShowsComics())
+        contentViewsManager->currentComicsView()->updateCurrentComicView();
+    navigationController->reloadRootContinueReading();
+}
+
+bool LibraryWindow::navigationControllerShowsComics() const
+{
+    return contentViewsManager->currentComicsView()
+        && contentViewsManager->stack()->currentWidget() == contentViewsManager->currentComicsView();
 }
 
 void LibraryWindow::enableNeededActions()
 {
-    actions.disableLibrariesActions(libraries.isEmpty());
+    if (foldersModel->rowCount() > 0)
+        actions.disableFoldersActions(false);
+    if (comicsModel->rowCount() > 0) {
+        if (updateCoordinator->isUpdating()) {
+            setComicActionsDisabled(true);
+        } else {
+            actions.disableComicsActions(false);
+            setComicToolbarEntriesVisible(true);
+        }
+    }
+    actions.disableLibrariesActions(false);
+}
+
+void LibraryWindow::checkEmptyFolder()
+{
+    if (comicsModel->rowCount() > 0 && !readOnly) {
+        setComicActionsDisabled(false);
+        return;
+    }
+    actions.disableComicsActions(true);
+    setComicToolbarEntriesVisible(comicsModel->rowCount() > 0);
+    if (comicsModel->rowCount() > 0)
+        actions.toggleFullScreenAction->setEnabled(true);
+    else
+        navigationController->selectedFolder(foldersView->currentIndex());
+}
+
+void LibraryWindow::loadCoversFromCurrentModel()
+{
+    if (ComicsView *view = contentViewsManager->currentComicsView())
+        view->setModel(comicsModel);
+}
+
+void LibraryWindow::reloadCurrentFolderComicsContent()
+{
+    navigationController->loadFolderContent(getCurrentFolderIndex());
+    enableNeededActions();
+}
+
+void LibraryWindow::reloadAfterCopyMove(const QModelIndex &mi)
+{
+    if (mi == getCurrentFolderIndex()) {
+        foldersModel->reloadFromDatabase();
+        navigationController->refreshCurrentSource();
+    }
+    enableNeededActions();
+}
+
+QModelIndex LibraryWindow::getCurrentFolderIndex() const
+{
+    if (!libraryModelsAttached() || !foldersView->selectionModel() || foldersView->selectionModel()->selectedRows().isEmpty())
+        return QModelIndex();
+    return foldersModelProxy->mapToSource(foldersView->currentIndex());
+}
+
+QModelIndex LibraryWindow::currentFolderViewIndex() const
+{
+    return foldersModelProxy->mapToSource(foldersView->currentIndex());
+}
+
+QModelIndex LibraryWindow::currentComicsViewIndex() const
+{
+    ComicsView *view = contentViewsManager->currentComicsView();
+    return view ? view->currentIndex() : QModelIndex();
+}
+
+QModelIndex LibraryWindow::currentListIndex() const
+{
+    if (!listsView->selectionModel() || listsView->selectionModel()->selectedRows().isEmpty())
+        return QModelIndex();
+    return listsModelProxy->mapToSource(listsView->currentIndex());
+}
+
+QModelIndex LibraryWindow::firstSelectedListIndex() const
+{
+    if (!listsView->selectionModel() || listsView->selectionModel()->selectedIndexes().isEmpty())
+        return QModelIndex();
+    return listsModelProxy->mapToSource(listsView->selectionModel()->selectedIndexes().first());
+}
+
+bool LibraryWindow::libraryModelsAttached() const
+{
+    return foldersView->model() == foldersModelProxy && listsView->model() == listsModelProxy
+        && foldersModelProxy->sourceModel() == foldersModel && listsModelProxy->sourceModel() == listsModel;
+}
+
+QModelIndexList LibraryWindow::getSelectedComics()
+{
+    ComicsView *view = contentViewsManager->currentComicsView();
+    if (!view || !view->selectionModel())
+        return {};
+    QModelIndexList selected = view->selectionModel()->selectedRows();
+    QLOG_TRACE() << "selection count " << selected.size();
+    std::sort(selected.begin(), selected.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    if (selected.isEmpty()) {
+        view->selectIndex(0);
+        selected = view->selectionModel()->selectedRows();
+    }
+    return selected;
+}
+
+void LibraryWindow::setCurrentLibraryAs(Zimbrel::FileType fileType)
+{
+    foldersModel->updateTreeType(fileType);
+}
+
+void LibraryWindow::loadLibrary(const QString &name)
+{
+    const QString path = libraries.getPath(name);
+    if (path.isEmpty())
+        return;
+    historyController->clear();
+    showRootWidget();
+    const QString dataPath = libraryDataFolderPath(path);
+    if (QFileInfo::exists(libraryDatabaseFilePath(path)))
+        libraryReady(dataPath, false);
+    else
+        setRootIndex();
+}
+
+void LibraryWindow::libraryReady(const QString &libraryDataPath, bool readOnlyLibrary)
+{
+    foldersModel->loadLibrary(libraryDataPath);
+    foldersModelProxy->setSourceModel(foldersModel);
+    foldersView->setModel(foldersModelProxy);
+    foldersView->setCurrentIndex(QModelIndex());
+
+    listsModel->loadLibrary(libraryDataPath);
+    listsModelProxy->setSourceModel(listsModel);
+    listsView->setModel(listsModelProxy);
+
+    actions.disableFoldersActions(foldersModel->rowCount() == 0);
+    actions.disableLibrariesActions(false);
+    if (readOnlyLibrary) {
+        for (QAction *action : { actions.updateLibraryAction, actions.repairLibraryAction, actions.openContainingFolderAction,
+                                 actions.rescanLibraryForXMLInfoAction })
+            action->setEnabled(false);
+        actions.disableComicsActions(true);
+        setComicToolbarEntriesVisible(comicsModel->rowCount() > 0);
+        actions.toggleFullScreenAction->setEnabled(true);
+    }
+    readOnly = readOnlyLibrary;
+    setRootIndex();
+    clearSearchField(true);
 }
 
 void LibraryWindow::setComicActionsDisabled(bool disabled)
@@ -501,16 +712,31 @@ void LibraryWindow::setComicActionsDisabled(bool disabled)
 
 void LibraryWindow::setComicToolbarEntriesVisible(bool visible)
 {
-    if (!comicsToolBar || !comicsToolBarStretchAction)
+    if (!comicsToolBarWidget || !comicsToolBarStretchAction)
         return;
-    const QList<QAction *> shown = comicsToolBar->actions();
+    const QList<QAction *> shown = comicsToolBarWidget->actions();
     for (QAction *action : std::as_const(comicsToolBarActions)) {
         const bool onToolBar = shown.contains(action);
         if (visible && !onToolBar)
-            comicsToolBar->insertAction(comicsToolBarStretchAction, action);
+            comicsToolBarWidget->insertAction(comicsToolBarStretchAction, action);
         else if (!visible && onToolBar)
-            comicsToolBar->removeAction(action);
+            comicsToolBarWidget->removeAction(action);
     }
+}
+
+QWidget *LibraryWindow::comicsToolBar() const
+{
+    return comicsToolBarWidget;
+}
+
+QWidget *LibraryWindow::sideBar() const
+{
+    return sideBarWidget;
+}
+
+QString LibraryWindow::searchText() const
+{
+    return searchEdit->text();
 }
 
 void LibraryWindow::setToolbarTitle(const QModelIndex &modelIndex)
@@ -528,7 +754,16 @@ void LibraryWindow::prepareToCloseApp()
     updateCoordinator->stop();
     settings->setValue(QStringLiteral("MAIN_WINDOW_GEOMETRY"), saveGeometry());
     settings->setValue(QStringLiteral("MAIN_WINDOW_STATE"), saveState(0));
-    sideBar->close();
+    ComicsView *current = contentViewsManager->currentComicsView();
+    for (ComicsView *view : { static_cast<ComicsView *>(contentViewsManager->classic()),
+                              static_cast<ComicsView *>(contentViewsManager->grid()),
+                              static_cast<ComicsView *>(contentViewsManager->info()) }) {
+        if (view && view != current)
+            view->saveViewSettings();
+    }
+    if (current)
+        current->close();
+    sideBarWidget->close();
     QCoreApplication::processEvents();
 }
 
@@ -542,16 +777,6 @@ void LibraryWindow::afterLaunchTasks()
 {
     if (!libraries.isEmpty())
         showWhatsNewIfNewVersion(this);
-}
-
-void LibraryWindow::navigateBackward()
-{
-    historyController->backward({});
-}
-
-void LibraryWindow::navigateForward()
-{
-    historyController->forward({});
 }
 
 bool LibraryWindow::eventFilter(QObject *object, QEvent *event)
@@ -607,7 +832,7 @@ void LibraryWindow::showEvent(QShowEvent *event)
 
 void LibraryWindow::restyle(const Theme &theme)
 {
-    comicsToolBar->setStyleSheet(theme.comicsViewToolbar.toolbarQSS);
+    comicsToolBarWidget->setStyleSheet(theme.comicsViewToolbar.toolbarQSS);
     renameOrganizeButton->setIcon(theme.comicsViewToolbar.organizeIcon);
     comicTypeButton->setIcon(theme.comicsViewToolbar.setNormalIcon);
     splitter->setStyleSheet(theme.contentSplitter.horizontalSplitterQSS);

@@ -2,6 +2,7 @@
 #define LIBRARYWINDOW_H
 
 #include "comicdb.h"
+#include "views/contentviewshost.h"
 #include "librarywindowactions.h"
 #include "themable.h"
 #include "zimbrellibraries.h"
@@ -13,7 +14,15 @@
 #include <functional>
 #include <memory>
 
+class ComicModel;
 class EditShortcutsDialog;
+class FolderModel;
+class FolderModelProxy;
+class QSortFilterProxyModel;
+class ReadingListModel;
+class RecentVisibilityCoordinator;
+class ZimbrelContentViewsManager;
+class ZimbrelNavigationController;
 class HelpAboutDialog;
 class ImportWidget;
 class LibrariesUpdateCoordinator;
@@ -45,7 +54,7 @@ class TrayIconController;
 // (page 0 the library, page 1 no libraries, page 2 progress). It owns its actions, dialogs and
 // the scheduled library updates; the coordinators reach its state through the accessors and
 // change it through the public slots. Created by main without parent; GUI thread only.
-class LibraryWindow : public QMainWindow, protected Themable
+class LibraryWindow : public QMainWindow, public ContentViewsHost, protected Themable
 {
     Q_OBJECT
 public:
@@ -66,18 +75,45 @@ public:
     const Theme &currentTheme() const { return theme; }
     // Clears the search field; without `notify` no search and no filter change follows.
     void clearSearchField(bool notify);
+    QModelIndex currentFolderViewIndex() const;
+    QModelIndex currentComicsViewIndex() const;
+    QModelIndex currentListIndex() const;
+    QModelIndex firstSelectedListIndex() const;
+    // The trees show this window's models (not after a library was emptied out of them).
+    bool libraryModelsAttached() const;
+
+    // The search, as the navigation sees it: whether one is shown, and ending it (true when one
+    // was shown). Set by the search coordinator; without one there is never a search.
+    std::function<bool()> isSearchingHook;
+    std::function<bool()> clearSearchHook;
+    bool isSearching() const { return isSearchingHook && isSearchingHook(); }
+    bool clearSearch() { return clearSearchHook && clearSearchHook(); }
+
+    // What the content views need of the window.
+    ComicModel *comicModel() const override { return comicsModel; }
+    QAction *windowAction(const QString &identifier) const override { return actions.action(identifier); }
+    QWidget *comicsToolBar() const override;
+    QWidget *sideBar() const override;
+    QString searchText() const override;
+    QObject *optionsDialog() const override { return nullptr; }
+    void setSelectionActionsEnabled(bool enabled) override { actions.setSelectionActionsEnabled(enabled); }
 
     QSettings *settings;
     ZimbrelLibraries libraries;
     ZimbrelHistoryController *historyController;
     LibraryWindowActions actions;
 
-    ZimbrelSideBar *sideBar;
+    FolderModel *foldersModel;
+    FolderModelProxy *foldersModelProxy;
+    ComicModel *comicsModel;
+    ReadingListModel *listsModel;
+    QSortFilterProxyModel *listsModelProxy;
+    ZimbrelSideBar *sideBarWidget;
     ZimbrelFoldersView *foldersView;
     ZimbrelReadingListsView *listsView;
     ZimbrelLibraryListWidget *librarySelector;
     ZimbrelMainToolBar *mainToolBar;
-    QToolBar *comicsToolBar;
+    QToolBar *comicsToolBarWidget;
     QToolButton *renameOrganizeButton;
     QToolButton *comicTypeButton;
     QList<QAction *> comicsToolBarActions;
@@ -85,8 +121,9 @@ public:
     ZimbrelSearchLineEdit *searchEdit;
     QMenu *searchFiltersMenu;
     KDToolBox::KDStringSignalDebouncer *searchDebouncer;
-    // Where the comics views and their empty pages go, below the main tool bar.
-    QStackedWidget *contentPages;
+    ZimbrelContentViewsManager *contentViewsManager;
+    ZimbrelNavigationController *navigationController;
+    RecentVisibilityCoordinator *recentVisibilityCoordinator;
     QSplitter *splitter;
     QStackedWidget *mainWidget;
     NoLibrariesWidget *noLibrariesWidget;
@@ -128,14 +165,24 @@ public slots:
     void updateViewsOnComicUpdateWithId(qulonglong libraryId, qulonglong comicId);
     void updateViewsOnComicUpdate(qulonglong libraryId, const ComicDB &comic);
     void enableNeededActions();
-    void setComicActionsDisabled(bool disabled);
+    void setComicActionsDisabled(bool disabled) override;
+    void checkEmptyFolder();
+    void loadCoversFromCurrentModel();
+    void reloadCurrentFolderComicsContent();
+    void reloadAfterCopyMove(const QModelIndex &mi);
+    QModelIndex getCurrentFolderIndex() const;
+    QModelIndexList getSelectedComics();
+    void setCurrentLibraryAs(Zimbrel::FileType fileType);
+    // A library's data is ready to be shown: the trees are rebuilt and its root is shown.
+    void libraryReady(const QString &libraryDataPath, bool readOnly);
+    // Shows the library of that name when its database is there. The library management
+    // coordinator takes this over with its checks (upgrade, restore, read-only libraries).
+    void loadLibrary(const QString &name);
     void setComicToolbarEntriesVisible(bool visible);
     void setToolbarTitle(const QModelIndex &modelIndex);
     void prepareToCloseApp();
     void closeApp();
     void afterLaunchTasks();
-    void navigateBackward();
-    void navigateForward();
     bool eventFilter(QObject *object, QEvent *event) override;
 
 public:
@@ -149,6 +196,8 @@ protected:
     void restyle(const Theme &theme) override;
 
 private:
+    void refreshShownComics();
+    bool navigationControllerShowsComics() const;
     void setupUI();
     void buildDialogs();
     void buildLayout();

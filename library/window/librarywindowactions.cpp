@@ -3,10 +3,13 @@
 #include "editshortcutsdialog.h"
 #include "helpaboutdialog.h"
 #include "librarywindow.h"
+#include "models/recentvisibilitycoordinator.h"
 #include "shortcutstore.h"
 #include "theme.h"
 #include "thememanager.h"
+#include "views/zimbrelcontentviewsmanager.h"
 #include "zimbrelhistorycontroller.h"
+#include "zimbrelnavigationcontroller.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -343,9 +346,17 @@ void LibraryWindowActions::connectActionsToSlots(const Receivers &receivers)
         QObject::connect(history, &ZimbrelHistoryController::enabledBackward, backAction, &QAction::setEnabled);
         QObject::connect(history, &ZimbrelHistoryController::enabledForward, forwardAction, &QAction::setEnabled);
     }
+    if (ZimbrelNavigationController *navigation = receivers.navigationController) {
+        QObject::connect(backAction, &QAction::triggered, navigation, &ZimbrelNavigationController::backward);
+        QObject::connect(forwardAction, &QAction::triggered, navigation, &ZimbrelNavigationController::forward);
+    }
+    if (ZimbrelContentViewsManager *views = receivers.contentViewsManager) {
+        QObject::connect(focusComicsViewAction, &QAction::triggered, views, &ZimbrelContentViewsManager::focusComicsViewViaShortcut);
+        QObject::connect(toggleComicsViewAction, &QAction::triggered, views, &ZimbrelContentViewsManager::toggleComicsView);
+    }
+    if (RecentVisibilityCoordinator *recent = receivers.recentVisibilityCoordinator)
+        QObject::connect(toggleShowRecentIndicatorAction, &QAction::toggled, recent, &RecentVisibilityCoordinator::toggleVisibility);
     if (LibraryWindow *window = receivers.window) {
-        QObject::connect(backAction, &QAction::triggered, window, [window] { window->navigateBackward(); });
-        QObject::connect(forwardAction, &QAction::triggered, window, [window] { window->navigateForward(); });
         QObject::connect(quitAction, &QAction::triggered, window, &LibraryWindow::closeApp);
         QObject::connect(setRootIndexAction, &QAction::triggered, window, &LibraryWindow::setRootIndex);
         QObject::connect(toggleFullScreenAction, &QAction::triggered, window, &LibraryWindow::toggleFullScreen);

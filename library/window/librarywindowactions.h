@@ -12,6 +12,9 @@ class QAction;
 class QSettings;
 class QTreeView;
 class QWidget;
+class RecentVisibilityCoordinator;
+class ZimbrelContentViewsManager;
+class ZimbrelNavigationController;
 class ZimbrelHistoryController;
 struct Theme;
 
@@ -33,7 +36,10 @@ public:
     // until it exists.
     struct Receivers {
         ZimbrelHistoryController *historyController = nullptr;
+        ZimbrelNavigationController *navigationController = nullptr;
         LibraryWindow *window = nullptr;
+        ZimbrelContentViewsManager *contentViewsManager = nullptr;
+        RecentVisibilityCoordinator *recentVisibilityCoordinator = nullptr;
         HelpAboutDialog *helpAboutDialog = nullptr;
         EditShortcutsDialog *editShortcutsDialog = nullptr;
         QTreeView *foldersView = nullptr;

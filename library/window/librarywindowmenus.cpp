@@ -1,6 +1,14 @@
 #include "librarywindowmenus.h"
 
 #include "librarywindowactions.h"
+#include "models/comicmodel.h"
+#include "models/folderitem.h"
+#include "models/foldermodel.h"
+#include "models/foldermodelproxy.h"
+#include "models/readinglistmodel.h"
+#include "qslog.h"
+#include "views/comicsview.h"
+#include "views/zimbrelcontentviewsmanager.h"
 #include "zimbrelfoldersview.h"
 #include "zimbrellibrarylistwidget.h"
 
@@ -49,10 +57,144 @@ LibraryWindowMenus::LibraryWindowMenus(QWidget *window, LibraryWindowActions *ac
     , m_foldersView(foldersView)
     , m_rootFolderType(std::move(rootFolderType))
 {
+    m_menuRunner = [](QMenu *menu, const QPoint &globalPoint, bool modal) {
+        if (modal)
+            menu->exec(globalPoint);
+        else
+            menu->popup(globalPoint);
+    };
+}
+
+void LibraryWindowMenus::showComicsViewContextMenu(const QPoint &point)
+{
+    showComicsContextMenu(point, true);
+}
+
+void LibraryWindowMenus::showComicsItemContextMenu(const QPoint &point)
+{
+    showComicsContextMenu(point, false);
+}
+
+void LibraryWindowMenus::showComicsContextMenu(const QPoint &point, bool onViewBackground)
+{
+    ComicsView *view = m_browsing.contentViewsManager ? m_browsing.contentViewsManager->currentComicsView() : nullptr;
+    if (!view || !m_browsing.selectedComics)
+        return;
+    const QList<QModelIndex> selection = m_browsing.selectedComics();
+    LibraryWindowActions &a = *m_actions;
+
+    auto *menu = new QMenu(m_window);
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    auto *typeMenu = new QMenu(QCoreApplication::translate("LibraryWindowMenus", "Set type"), menu);
+    TypeActionSet types = makeTypeActionSet(typeMenu);
+    types.connectTriggered(menu, [this](Zimbrel::FileType type) { emit selectedComicsTypeChangeRequested(type); });
+    if (selection.size() == 1)
+        types.setCheckedType(Zimbrel::FileType(selection.first().data(ComicModel::TypeRole).toInt()));
+
+    menu->addActions({ a.openComicAction, a.saveCoversToAction });
+    menu->addSeparator();
+    menu->addActions({ a.openContainingFolderComicAction, a.updateCurrentFolderAction });
+    menu->addSeparator();
+    menu->addActions({ a.editSelectedComicsAction, a.getInfoAction, a.asignOrderAction });
+    menu->addSeparator();
+    menu->addActions({ a.renameComicsFilesAction, a.organizeComicsFilesAction });
+    menu->addSeparator();
+    menu->addAction(a.selectAllComicsAction);
+    menu->addSeparator();
+    menu->addActions({ a.setAsReadAction, a.setAsNonReadAction });
+    menu->addSeparator();
+    menu->addMenu(typeMenu);
+    menu->addSeparator();
+    menu->addAction(a.resetComicRatingAction);
+    menu->addSeparator();
+    menu->addAction(a.deleteMetadataAction);
+
+    bool externalCover = false;
+    if (ComicModel *model = view->comicModel()) {
+        for (const ComicDB &comic : model->comicsAt(selection))
+            externalCover = externalCover || comic.info.usesExternalCover.toBool();
+    }
+    if (externalCover) {
+        QAction *reset = menu->addAction(QCoreApplication::translate("LibraryWindowMenus", "Delete custom cover"));
+        connect(reset, &QAction::triggered, this, &LibraryWindowMenus::selectedCustomCoversResetRequested);
+    }
+    menu->addSeparator();
+    menu->addAction(a.deleteComicsAction);
+    menu->addSeparator();
+    menu->addAction(a.addToMenuAction);
+    fillAddToMenu(new QMenu(menu));
+    if (onViewBackground) {
+        menu->addSeparator();
+        menu->addAction(a.toggleFullScreenAction);
+    }
+    m_menuRunner(menu, view->mapToGlobal(point), false);
+}
+
+void LibraryWindowMenus::fillAddToMenu(QMenu *menu)
+{
+    menu->addAction(m_actions->addToFavoritesAction);
+    m_actions->addToMenuAction->setMenu(menu);
+    ReadingListModel *lists = m_browsing.listsModel;
+    if (!lists)
+        return;
+    QList<QModelIndex> labels;
+    for (int row = 0; row < lists->rowCount(); ++row) {
+        const QModelIndex index = lists->index(row, 0);
+        if (index.data(ReadingListModel::ListItemTypeRole).toInt() == ReadingListModel::Label)
+            labels << index;
+    }
+    if (labels.isEmpty())
+        return;
+    menu->addSeparator();
+    for (const QModelIndex &label : std::as_const(labels)) {
+        const QString name = label.data(Qt::DisplayRole).toString();
+        if (name.isEmpty())
+            QLOG_WARN() << "Name for label item not available";
+        QAction *entry = menu->addAction(label.data(Qt::DecorationRole).value<QIcon>(), name);
+        const qulonglong id = label.data(ReadingListModel::ListItemIdRole).toULongLong();
+        connect(entry, &QAction::triggered, this, [this, id] { emit selectedComicsToLabelRequested(id); });
+    }
+}
+
+void LibraryWindowMenus::showFoldersContextMenu(const QPoint &point)
+{
+    if (!m_browsing.foldersModel || !m_browsing.foldersModelProxy)
+        return;
+    const QModelIndex index = m_browsing.foldersModelProxy->mapToSource(m_foldersView->indexAt(point));
+    if (!index.isValid())
+        return;
+    const ::Folder folder = m_browsing.foldersModel->folderFromItem(static_cast<FolderItem *>(index.internalPointer()));
+    LibraryWindowActions &a = *m_actions;
+    const QList<QAction *> types = { a.setFolderAsNormalAction, a.setFolderAsMangaAction, a.setFolderAsWesternMangaAction,
+                                     a.setFolderAsWebComicAction, a.setFolderAsYonkomaAction };
+    for (int i = 0; i < types.size(); ++i) {
+        types.at(i)->setCheckable(true);
+        types.at(i)->setChecked(i == int(folder.type));
+    }
+
+    QMenu menu;
+    menu.addActions({ a.openContainingFolderAction, a.renameFolderAction, a.updateFolderAction });
+    menu.addSeparator();
+    menu.addActions({ a.renameFilesAction, a.organizeFilesAction });
+    menu.addSeparator();
+    menu.addAction(a.scanXmlFromCurrentFolderAction);
+    menu.addSeparator();
+    menu.addAction(folder.completed ? a.setFolderAsNotCompletedAction : a.setFolderAsCompletedAction);
+    menu.addSeparator();
+    menu.addAction(folder.finished ? a.setFolderAsUnreadAction : a.setFolderAsReadAction);
+    menu.addSeparator();
+    QMenu *typeMenu = menu.addMenu(QCoreApplication::translate("LibraryWindowMenus", "Set type"));
+    typeMenu->addActions(types);
+    menu.addSeparator();
+    menu.addAction(a.setFolderCoverAction);
+    if (!folder.customImage.isEmpty())
+        menu.addAction(a.deleteCustomFolderCoverAction);
+    m_menuRunner(&menu, m_foldersView->viewport()->mapToGlobal(point), true);
 }
 
 void LibraryWindowMenus::setupMenus()
 {
+    connect(m_foldersView, &QWidget::customContextMenuRequested, this, &LibraryWindowMenus::showFoldersContextMenu);
     const auto separator = [](QWidget *owner) {
         auto *action = new QAction(owner);
         action->setSeparator(true);

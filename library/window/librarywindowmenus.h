@@ -9,9 +9,14 @@
 
 #include <functional>
 
+class FolderModel;
+class FolderModelProxy;
 class LibraryWindowActions;
 class QAction;
 class QMenu;
+class QModelIndex;
+class ReadingListModel;
+class ZimbrelContentViewsManager;
 class ZimbrelFoldersView;
 class ZimbrelLibraryListWidget;
 
@@ -44,15 +49,44 @@ public:
     LibraryWindowMenus(QWidget *window, LibraryWindowActions *actions, ZimbrelLibraryListWidget *librarySelector,
                        ZimbrelFoldersView *foldersView, std::function<std::optional<Zimbrel::FileType>()> rootFolderType);
 
+    // The models and views behind the context menus, and the selected comics.
+    struct Browsing {
+        ZimbrelContentViewsManager *contentViewsManager = nullptr;
+        FolderModel *foldersModel = nullptr;
+        FolderModelProxy *foldersModelProxy = nullptr;
+        ReadingListModel *listsModel = nullptr;
+        std::function<QList<QModelIndex>()> selectedComics;
+    };
+    void setBrowsing(const Browsing &browsing) { m_browsing = browsing; }
+
     void setupMenus();
 
     QMenu *librarySetTypeMenu() const { return m_librarySetTypeMenu; }
 
+    // Shows a context menu: the comics menu pops up, the folder tree's runs modally. Replaced by
+    // tests, which read the menu instead.
+    using MenuRunner = std::function<void(QMenu *menu, const QPoint &globalPoint, bool modal)>;
+    void setMenuRunner(MenuRunner runner) { m_menuRunner = std::move(runner); }
+
 signals:
     void currentLibraryTypeChangeRequested(Zimbrel::FileType type);
+    // Requests of the comics menu, for the comic coordinator.
+    void selectedComicsTypeChangeRequested(Zimbrel::FileType type);
+    void selectedCustomCoversResetRequested();
+    void selectedComicsToLabelRequested(qulonglong labelId);
+
+public slots:
+    void showComicsViewContextMenu(const QPoint &point);
+    void showComicsItemContextMenu(const QPoint &point);
+    void showFoldersContextMenu(const QPoint &point);
 
 private:
+    void showComicsContextMenu(const QPoint &point, bool onViewBackground);
+    void fillAddToMenu(QMenu *menu);
+
     QWidget *m_window;
+    Browsing m_browsing;
+    MenuRunner m_menuRunner;
     LibraryWindowActions *m_actions;
     ZimbrelLibraryListWidget *m_librarySelector;
     ZimbrelFoldersView *m_foldersView;

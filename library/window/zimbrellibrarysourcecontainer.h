@@ -1,7 +1,7 @@
 #ifndef ZIMBRELLIBRARYSOURCECONTAINER_H
 #define ZIMBRELLIBRARYSOURCECONTAINER_H
 
-#include "contentviewstate.h"
+#include "views/contentviewstate.h"
 
 #include <QMetaType>
 #include <QModelIndex>

@@ -298,12 +298,12 @@ private slots:
     {
         addLibrary(QStringLiteral("One"));
         LibraryWindow window;
-        const QList<QAction *> full = window.comicsToolBar->actions();
+        const QList<QAction *> full = window.comicsToolBarWidget->actions();
         window.setComicToolbarEntriesVisible(false);
-        QCOMPARE(window.comicsToolBar->actions(),
+        QCOMPARE(window.comicsToolBarWidget->actions(),
                  (QList<QAction *> { window.comicsToolBarStretchAction, window.actions.toggleShowRecentIndicatorAction }));
         window.setComicToolbarEntriesVisible(true);
-        QCOMPARE(window.comicsToolBar->actions(), full);
+        QCOMPARE(window.comicsToolBarWidget->actions(), full);
         // The type button follows the normal-type action.
         window.actions.setNormalAction->setEnabled(true);
         QVERIFY(window.comicTypeButton->isEnabled());

@@ -5,6 +5,7 @@
 #include "librarywindow.h"
 
 #include "builtintheme.h"
+#include "windowtestsupport.h"
 #include "importwidget.h"
 #include "libraryfixtures.h"
 #include "nolibrarieswidget.h"
@@ -25,29 +26,14 @@
 
 namespace {
 
-QString screenshotPath(const QString &name)
-{
-    QString dir = qEnvironmentVariable("ZIMBREL_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        dir = QDir::tempPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name + QStringLiteral(".png");
-}
 
 // A colour as the theme file gives it: section, then key.
-QColor themeFileColor(const QString &theme, const QString &section, const QString &key)
-{
-    QFile file(QStringLiteral(":/themes/%1.json").arg(theme));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QColor(QJsonDocument::fromJson(file.readAll()).object().value(section).toObject().value(key).toString());
-}
 
 QImage capture(QWidget *widget, const QString &name)
 {
     const QImage image = widget->grab().toImage();
-    if (!image.save(screenshotPath(name)))
-        qWarning("could not save %s", qPrintable(screenshotPath(name)));
+    if (!image.save(WindowTest::screenshotPath(name)))
+        qWarning("could not save %s", qPrintable(WindowTest::screenshotPath(name)));
     return image;
 }
 
@@ -111,15 +97,15 @@ private slots:
         const QPoint corner = shown->mapTo(&window, QPoint(3, shown->height() - 3));
         if (page == QLatin1String("nolibraries")) {
             QCOMPARE(shown, window.noLibrariesWidget);
-            QCOMPARE(at(image, corner).name(), themeFileColor(theme, "noLibrariesWidget", "backgroundColor").name());
+            QCOMPARE(at(image, corner).name(), WindowTest::themeFileColor(theme, "noLibrariesWidget", "backgroundColor").name());
         } else if (page == QLatin1String("import")) {
             QCOMPARE(shown, window.importWidget);
-            QCOMPARE(at(image, corner).name(), themeFileColor(theme, "importWidget", "backgroundColor").name());
+            QCOMPARE(at(image, corner).name(), WindowTest::themeFileColor(theme, "importWidget", "backgroundColor").name());
         } else {
             const QPoint inBar = window.mainToolBar->mapTo(&window, QPoint(window.mainToolBar->width() / 2 - 200, 2));
-            QCOMPARE(at(image, inBar).name(), themeFileColor(theme, "mainToolbar", "backgroundColor").name());
-            const QPoint inSideBar = window.sideBar->mapTo(&window, QPoint(window.sideBar->width() - 3, window.sideBar->height() - 3));
-            QCOMPARE(at(image, inSideBar).name(), themeFileColor(theme, "sidebar", "backgroundColor").name());
+            QCOMPARE(at(image, inBar).name(), WindowTest::themeFileColor(theme, "mainToolbar", "backgroundColor").name());
+            const QPoint inSideBar = window.sideBarWidget->mapTo(&window, QPoint(window.sideBarWidget->width() - 3, window.sideBarWidget->height() - 3));
+            QCOMPARE(at(image, inSideBar).name(), WindowTest::themeFileColor(theme, "sidebar", "backgroundColor").name());
         }
     }
 };

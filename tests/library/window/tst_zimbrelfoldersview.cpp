@@ -1,6 +1,7 @@
 // The side bar's trees: what the folder tree accepts from the file manager and announces on a
 // drop (with the real lister of dropped comics), and how the two delegates paint.
 #include "builtintheme.h"
+#include "windowtestsupport.h"
 #include "comicfilesmanager.h"
 #include "zimbrelfoldersview.h"
 #include "zimbrelreadinglistsview.h"
@@ -20,13 +21,6 @@
 
 namespace {
 
-QColor themeFileColor(const QString &theme, const QString &section, const QString &key)
-{
-    QFile file(QStringLiteral(":/themes/%1.json").arg(theme));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QColor(QJsonDocument::fromJson(file.readAll()).object().value(section).toObject().value(key).toString());
-}
 
 bool touch(const QString &path)
 {
@@ -205,10 +199,10 @@ private slots:
         delegate->now = [now] { return now; };
         // A deeply nested row still gets its bar at the very left of the view.
         const QImage image = paintRow(delegate, &model, 0, QRect(60, 10, 200, 20));
-        const QColor expected = themeFileColor(QStringLiteral("builtin_light"), "navigationTree", "folderNotCompletedColor");
+        const QColor expected = WindowTest::themeFileColor(QStringLiteral("builtin_light"), "navigationTree", "folderNotCompletedColor");
         QCOMPARE(image.pixelColor(0, 20) == expected && image.pixelColor(1, 20) == expected, bar);
         QCOMPARE(image.pixelColor(2, 20), QColor(Qt::white));
-        const QColor dotColor = themeFileColor(QStringLiteral("builtin_light"), "navigationTree", "newItemColor");
+        const QColor dotColor = WindowTest::themeFileColor(QStringLiteral("builtin_light"), "navigationTree", "newItemColor");
         QCOMPARE(image.pixelColor(60 + 13 + 3, 10 + 2 + 3) == dotColor, dot);
     }
 

@@ -9,14 +9,21 @@ namespace {
 ContentViewState stateAt(qulonglong comic, int row)
 {
     ContentViewState state;
-    state.hasAnchor = true;
+    state.hasAnchor = 1;
     state.anchorComicId = comic;
     state.anchorRow = row;
     state.anchorOffset = 7;
     state.anchorRowExtent = 40;
-    state.hasCurrent = true;
+    state.hasCurrent = 1;
     state.currentComicId = comic + 1;
     return state;
+}
+
+bool sameState(const ContentViewState &a, const ContentViewState &b)
+{
+    return a.hasAnchor == b.hasAnchor && a.anchorComicId == b.anchorComicId && a.anchorRow == b.anchorRow
+        && a.anchorOffset == b.anchorOffset && a.anchorRowExtent == b.anchorRowExtent && a.hasCurrent == b.hasCurrent
+        && a.currentComicId == b.currentComicId;
 }
 
 }
@@ -63,7 +70,7 @@ private slots:
         const ZimbrelLibrarySourceContainer root = history.currentSourceContainer();
         QVERIFY(!root.sourceModelIndex.isValid());
         QCOMPARE(root.type, ZimbrelLibrarySourceContainer::Folder);
-        QCOMPARE(root.viewState, ContentViewState());
+        QVERIFY(sameState(root.viewState, ContentViewState()));
         QCOMPARE(root.viewState.anchorRow, -1);
         QCOMPARE(backward.size(), 1);
         QCOMPARE(backward.first().first().toBool(), false);
@@ -111,14 +118,14 @@ private slots:
         ZimbrelLibrarySourceContainer shown = selected.last().first().value<ZimbrelLibrarySourceContainer>();
         QCOMPARE(shown.sourceModelIndex, folder(0));
         QCOMPARE(shown.type, ZimbrelLibrarySourceContainer::Folder);
-        QCOMPARE(shown.viewState, stateAt(10, 3));
+        QVERIFY(sameState(shown.viewState, stateAt(10, 3)));
         QCOMPARE(forward.last().first().toBool(), true);
 
         history.forward(stateAt(11, 4));
         shown = selected.last().first().value<ZimbrelLibrarySourceContainer>();
         QCOMPARE(shown.sourceModelIndex, list(2));
         QCOMPARE(shown.type, ZimbrelLibrarySourceContainer::List);
-        QCOMPARE(shown.viewState, stateAt(20, 6));
+        QVERIFY(sameState(shown.viewState, stateAt(20, 6)));
         QCOMPARE(forward.last().first().toBool(), false);
 
         // Back twice reaches the root, where back is no longer possible.

@@ -1,8 +1,8 @@
 // The real viewer opened on a comic of a library that the real library manager serves: the
 // viewer fetches the comic over the local socket and, when its window is closed, reports the
 // reading state back, which the library manager writes into the library database (read with
-// sqlite3). The library manager runs offscreen; the viewer shows a real window on this test's
-// own X server, closed with a key press as a user would.
+// sqlite3). Both programs show their windows on this test's own X server; the viewer's is
+// closed with a key press as a user would.
 #include "programsandbox.h"
 
 #include <QTest>
@@ -55,11 +55,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sandbox.endpointAnswers() || !library.running(), 120000);
         QVERIFY2(library.running(), qPrintable(library.output()));
 
-        QProcessEnvironment viewerEnvironment = sandbox.environment();
-        viewerEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         Run viewer(program(QStringLiteral("Zimbrel")),
                    { QStringLiteral("--loglevel=debug"), QStringLiteral("--comicId=") + comicId, QStringLiteral("--libraryId=1"), root },
-                   viewerEnvironment);
+                   sandbox.environment());
         QVERIFY(viewer.started());
         QTRY_VERIFY_WITH_TIMEOUT(viewer.output().contains(QLatin1String("first page shown")) || !viewer.running(), 120000);
         QVERIFY2(viewer.running(), qPrintable(viewer.output()));

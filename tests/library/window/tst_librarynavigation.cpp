@@ -1,0 +1,319 @@
+// The library window over real libraries made by the real scanner, under a virtual X server (the
+// comics views are QML and GL): the first library in name order loads, folders and lists are
+// shown, back and forward bring back the source with its current comic, and pictures of a folder
+// in each comics view are taken in the light and dark themes. Any QML warning fails a test.
+#include "librarywindow.h"
+
+#include "models/comicmodel.h"
+#include "models/foldermodel.h"
+#include "models/foldermodelproxy.h"
+#include "models/readinglistmodel.h"
+#include "viewstestsupport.h"
+#include "windowtestsupport.h"
+#include "views/comicsview.h"
+#include "views/gridcomicsview.h"
+#include "views/zimbrelcontentviewsmanager.h"
+#include "librarywindowmenus.h"
+#include "whatsnewdialog.h"
+#include "zimbrelfoldersview.h"
+#include "zimbrelhistorycontroller.h"
+#include "zimbrelmaintoolbar.h"
+#include "zimbrelsidebar.h"
+#include "zimbrelnavigationcontroller.h"
+#include "zimbrelreadinglistsview.h"
+#include "zimbrelversion.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QPointer>
+#include <QSortFilterProxyModel>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+
+// The folder row of `path` in the folder tree, as an index of the tree's own model.
+QModelIndex treeIndex(LibraryWindow &window, const QString &path)
+{
+    FolderModel *model = window.foldersModel;
+    QModelIndex found;
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model->rowCount(parent) && !found.isValid(); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            if (FolderModel::folderPathForIndex(index) == path)
+                found = index;
+            walk(index);
+        }
+    };
+    walk(QModelIndex());
+    return window.foldersModelProxy->mapFromSource(found);
+}
+
+QModelIndex specialList(LibraryWindow &window, int type)
+{
+    QAbstractItemModel *model = window.listsModelProxy;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (index.data(ReadingListModel::ListItemTypeRole).toInt() == ReadingListModel::SpecialList
+            && index.data(ReadingListModel::ListSpecialTypeRole).toInt() == type)
+            return index;
+    }
+    return {};
+}
+
+QStringList shownFileNames(ComicModel *model)
+{
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->index(row, ComicModel::FileName).data().toString();
+    names.sort();
+    return names;
+}
+
+QString settingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/ZimbrelLibrary.ini");
+}
+
+}
+
+class TestLibraryNavigation : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ViewsTest::Library> m_library;
+    std::unique_ptr<ViewsTest::Library> m_other;
+
+private slots:
+    void initTestCase()
+    {
+        QSettings(whatsNewSettingsFilePath(), QSettings::IniFormat).setValue(QStringLiteral("LAST_VERSION_INSTALLED"), Zimbrel::version());
+        useBuiltinTheme(QStringLiteral("builtin_light"));
+        m_library = std::make_unique<ViewsTest::Library>();
+        QString error;
+        QVERIFY2(m_library->build({ QStringLiteral("/Marvel/Spider-Man/issue 1.cbz"), QStringLiteral("/Marvel/Spider-Man/issue 2.cbz"),
+                                    QStringLiteral("/Marvel/Spider-Man/issue 10.cbz"), QStringLiteral("/DC/batman.cbz"),
+                                    QStringLiteral("/DC/superman.cbz"), QStringLiteral("/loose.cbz") },
+                                  &error),
+                 qPrintable(error));
+        m_other = std::make_unique<ViewsTest::Library>();
+        QVERIFY2(m_other->build({ QStringLiteral("/other.cbz") }, &error), qPrintable(error));
+        // Registered out of name order: "Comics" sorts before "Zed".
+        LibraryFixtures::registerLibrary(QStringLiteral("Zed"), m_other->root());
+        LibraryFixtures::registerLibrary(QStringLiteral("Comics"), m_library->root());
+    }
+
+    void init() { QSettings(settingsFile(), QSettings::IniFormat).remove(QStringLiteral("libraryConfig/COMICS_VIEW_STATUS")); }
+
+    void firstLibraryLoadsItsRoot()
+    {
+        LibraryWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Comics"));
+        QVERIFY(window.libraryModelsAttached());
+        QCOMPARE(window.foldersModel->libraryDataPath(), m_library->dataPath());
+        // The root's folders, as the database has them.
+        QCOMPARE(window.foldersModel->rowCount(),
+                 m_library->sql(QStringLiteral("SELECT COUNT(*) FROM folder WHERE parentId = 1 AND id <> 1")).toInt());
+        QCOMPARE(shownFileNames(window.comicsModel), QStringList { QStringLiteral("loose.cbz") });
+        QVERIFY(window.contentViewsManager->grid()->rootFolder());
+        QVERIFY(window.listsModel->rowCount() > 0);
+        QVERIFY(window.actions.updateLibraryAction->isEnabled());
+        QVERIFY(window.actions.setRootIndexAction->isEnabled());
+        QVERIFY(!window.actions.backAction->isEnabled());
+        VERIFY_NO_QML_WARNINGS();
+    }
+
+    void folderListBackAndForward()
+    {
+        LibraryWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QModelIndex spiderMan = treeIndex(window, QStringLiteral("/Marvel/Spider-Man"));
+        QVERIFY(spiderMan.isValid());
+        window.foldersView->setCurrentIndex(spiderMan);
+        QCOMPARE(shownFileNames(window.comicsModel), (QStringList { "issue 1.cbz", "issue 10.cbz", "issue 2.cbz" }));
+        QCOMPARE(window.comicsModel->sourceId(), m_library->folderId(QStringLiteral("/Marvel/Spider-Man")));
+        QVERIFY(window.actions.backAction->isEnabled());
+        QVERIFY(window.actions.openComicAction->isEnabled() || window.actions.selectAllComicsAction->isEnabled());
+        QCOMPARE(window.mainToolBar->currentFolderName(), QStringLiteral("Spider-Man"));
+
+        // A current comic in the folder, then a list.
+        ComicsView *view = window.contentViewsManager->currentComicsView();
+        const QModelIndex second = window.comicsModel->indexForComicId(m_library->comicId(QStringLiteral("issue 2.cbz")));
+        QVERIFY(second.isValid());
+        view->setCurrentIndex(second);
+        const QModelIndex favorites = specialList(window, ReadingListModel::FavoritesSpecialList);
+        QVERIFY(favorites.isValid());
+        window.listsView->setCurrentIndex(favorites);
+        window.navigationController->selectedList(favorites);
+        QCOMPARE(window.comicsModel->mode(), ComicModel::Favorites);
+        QCOMPARE(window.comicsModel->rowCount(), 0);
+
+        window.actions.backAction->trigger();
+        QCOMPARE(window.comicsModel->mode(), ComicModel::Folder);
+        QCOMPARE(window.comicsModel->sourceId(), m_library->folderId(QStringLiteral("/Marvel/Spider-Man")));
+        QCOMPARE(window.foldersView->currentIndex(), spiderMan);
+        QCOMPARE(window.contentViewsManager->currentComicsView()->currentIndex().data(ComicModel::IdRole).toULongLong(),
+                 m_library->comicId(QStringLiteral("issue 2.cbz")));
+        QVERIFY(window.actions.forwardAction->isEnabled());
+
+        window.actions.forwardAction->trigger();
+        QCOMPARE(window.comicsModel->mode(), ComicModel::Favorites);
+        QVERIFY(!window.actions.forwardAction->isEnabled());
+
+        // A new source after going back drops the way forward.
+        window.actions.backAction->trigger();
+        const QModelIndex dc = treeIndex(window, QStringLiteral("/DC"));
+        window.foldersView->setCurrentIndex(dc);
+        QCOMPARE(shownFileNames(window.comicsModel), (QStringList { "batman.cbz", "superman.cbz" }));
+        QVERIFY(!window.actions.forwardAction->isEnabled());
+        QCOMPARE(window.historyController->history().size(), 3);
+
+        // A folder with only folders shows them in the grid, without comic actions.
+        window.foldersView->setCurrentIndex(treeIndex(window, QStringLiteral("/Marvel")));
+        QCOMPARE(window.comicsModel->rowCount(), 0);
+        QCOMPARE(window.contentViewsManager->stack()->currentWidget(), window.contentViewsManager->grid());
+        QVERIFY(!window.actions.openComicAction->isEnabled());
+        VERIFY_NO_QML_WARNINGS();
+    }
+
+    void comicUpdatesReachTheShownComic()
+    {
+        LibraryWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.foldersView->setCurrentIndex(treeIndex(window, QStringLiteral("/DC")));
+        const qulonglong batman = m_library->comicId(QStringLiteral("batman.cbz"));
+        QVERIFY(m_library->setInfo(QStringLiteral("batman.cbz"), QStringLiteral("currentPage = 3, hasBeenOpened = 1")));
+        // Another library's update is ignored; this one's is read from the database.
+        window.updateViewsOnComicUpdateWithId(window.libraries.getId(QStringLiteral("Zed")), batman);
+        const QModelIndex row = window.comicsModel->indexForComicId(batman);
+        QCOMPARE(row.data(ComicModel::CurrentPageRole).toInt() == 3, false);
+        window.updateViewsOnComicUpdateWithId(window.currentLibraryId(), batman);
+        QCOMPARE(window.comicsModel->indexForComicId(batman).data(ComicModel::CurrentPageRole).toInt(), 3);
+        VERIFY_NO_QML_WARNINGS();
+    }
+
+    void contextMenus()
+    {
+        LibraryWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto entries = [](QMenu *menu) {
+            QStringList names;
+            for (QAction *action : menu->actions())
+                names << (action->isSeparator() ? QStringLiteral("|")
+                          : action->data().isValid() ? action->data().toString() : action->text());
+            return names;
+        };
+        // What each menu held when it was run; the comics menus outlive the call.
+        QList<QPointer<QMenu>> shown;
+        QList<QStringList> shownEntries;
+        QList<bool> modal;
+        window.menus->setMenuRunner([&](QMenu *menu, const QPoint &, bool isModal) {
+            shown << menu;
+            shownEntries << entries(menu);
+            modal << isModal;
+        });
+        const QStringList comicEntries = { "OPEN_COMIC_ACTION_ZL", "SAVE_COVERS_TO_ACTION_ZL", "|",
+            "OPEN_CONTAINING_FOLDER_COMIC_ACTION_ZL", "UPDATE_CURRENT_FOLDER_ACTION_ZL", "|", "EDIT_SELECTED_COMICS_ACTION_ZL",
+            "GET_INFO_ACTION_ZL", "ASIGN_ORDER_ACTION_ZL", "|", "RENAME_COMICS_FILES_ACTION_ZL", "ORGANIZE_COMICS_FILES_ACTION_ZL",
+            "|", "SELECT_ALL_COMICS_ACTION_ZL", "|", "SET_AS_READ_ACTION_ZL", "SET_AS_NON_READ_ACTION_ZL", "|", "Set type", "|",
+            "RESET_COMIC_RATING_ACTION_ZL", "|", "DELETE_METADATA_FROM_COMICS_ACTION_ZL", "|", "DELETE_COMICS_ACTION_ZL", "|",
+            "Add to..." };
+
+        QVERIFY(m_library->sql(QStringLiteral("UPDATE comic_info SET type = 1 WHERE id = (SELECT comicInfoId FROM comic WHERE fileName = 'batman.cbz')")).isEmpty());
+        window.foldersView->setCurrentIndex(treeIndex(window, QStringLiteral("/DC")));
+        ComicsView *view = window.contentViewsManager->currentComicsView();
+        view->selectionModel()->select(window.comicsModel->indexForComicId(m_library->comicId(QStringLiteral("batman.cbz"))),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window.menus->showComicsItemContextMenu(QPoint(5, 5));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(entries(shown.last()), comicEntries);
+        QCOMPARE(modal.last(), false);
+        // One comic selected: its type is checked.
+        QMenu *types = shown.last()->actions().at(comicEntries.indexOf("Set type"))->menu();
+        QList<int> checked;
+        for (int i = 0; i < types->actions().size(); ++i)
+            if (types->actions().at(i)->isChecked())
+                checked << i;
+        QCOMPARE(checked, QList<int> { 1 });
+        // No labels: only the favourites.
+        QCOMPARE(entries(window.actions.addToMenuAction->menu()), QStringList { "ADD_TO_FAVORITES_ACTION_ZL" });
+        delete shown.last();
+
+        // Two comics: nothing checked; the background menu ends with full screen.
+        view->selectAll();
+        window.menus->showComicsViewContextMenu(QPoint(5, 5));
+        QCOMPARE(entries(shown.last()), comicEntries + QStringList({ "|", "TOGGLE_FULL_SCREEN_ACTION_ZL" }));
+        types = shown.last()->actions().at(comicEntries.indexOf("Set type"))->menu();
+        for (QAction *type : types->actions())
+            QVERIFY(!type->isChecked());
+        delete shown.last();
+
+        // The folder tree: nothing on empty space; a folder's own flags choose the entries.
+        const int before = int(shown.size());
+        window.menus->showFoldersContextMenu(QPoint(5, window.foldersView->viewport()->height() - 2));
+        QCOMPARE(shown.size(), before);
+        QVERIFY(m_library->sql(QStringLiteral("UPDATE folder SET completed = 1, finished = 0 WHERE path = '/DC'")).isEmpty());
+        window.reloadCurrentLibrary();
+        const QRect dc = window.foldersView->visualRect(treeIndex(window, QStringLiteral("/DC")));
+        window.menus->showFoldersContextMenu(dc.center());
+        QCOMPARE(shown.size(), before + 1);
+        QCOMPARE(modal.last(), true);
+        QCOMPARE(shownEntries.last(),
+                 (QStringList { "OPEN_CONTAINING_FOLDER_ACTION_ZL", "Rename folder", "Update folder", "|", "RENAME_FILES_ACTION_ZL",
+                                "ORGANIZE_FILES_ACTION_ZL", "|", "SCAN_XML_FROM_CURRENT_FOLDER_ACTION_ZL", "|",
+                                "SET_FOLDER_AS_NOT_COMPLETED_ACTION_ZL", "|", "SET_FOLDER_AS_READ_ACTION_ZL", "|", "Set type", "|",
+                                "SET_FOLDER_COVER_ACTION_ZL" }));
+        VERIFY_NO_QML_WARNINGS();
+    }
+
+    void viewsScreenshots_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addRow("light") << "builtin_light";
+        QTest::addRow("dark") << "builtin_dark";
+    }
+
+    void viewsScreenshots()
+    {
+        QFETCH(QString, theme);
+        useBuiltinTheme(theme);
+        LibraryWindow window;
+        window.resize(1400, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.foldersView->setCurrentIndex(treeIndex(window, QStringLiteral("/Marvel/Spider-Man")));
+        QSet<int> kinds;
+        ZimbrelContentViewsManager *views = window.contentViewsManager;
+        for (int i = 0; i < 3; ++i) {
+            // A switch passes through a transition page; it is done once the new view shows.
+            QTRY_VERIFY(!kinds.contains(views->comicsViewKind())
+                        && views->stack()->currentWidget() == static_cast<QWidget *>(views->currentComicsView()));
+            kinds << views->comicsViewKind();
+            QVERIFY(window.actions.toggleComicsViewAction->isEnabled());
+            const QImage image = window.grab().toImage();
+            QVERIFY(image.save(WindowTest::screenshotPath(QStringLiteral("window-view%1-%2").arg(window.contentViewsManager->comicsViewKind()).arg(theme))));
+            // The side bar keeps the theme's background beside any view.
+            const QPoint inSideBar = window.sideBarWidget->mapTo(&window, QPoint(window.sideBarWidget->width() - 3,
+                                                                                window.sideBarWidget->height() - 3));
+            QCOMPARE(image.pixelColor(inSideBar * image.devicePixelRatio()).name(),
+                     WindowTest::themeFileColor(theme, "sidebar", "backgroundColor").name());
+            window.actions.toggleComicsViewAction->trigger();
+        }
+        QCOMPARE(kinds.size(), 3);
+        VERIFY_NO_QML_WARNINGS();
+    }
+};
+
+ZIMBREL_VIEWS_TEST_MAIN(TestLibraryNavigation)
+#include "tst_librarynavigation.moc"
