@@ -34,19 +34,15 @@ DocumentHooks currentHooks()
     return documentHooks;
 }
 
+void startExtraction(Comic *document, const std::function<void(Comic *)> &release);
+
 // A document made and loaded, and how to start its extraction on a thread of its own, which
 // ends when the document has delivered every page, failed or been released by its session, and
 // deletes itself then. A document never started is deleted on the thread that made it.
 //
 // Two owners release a started document: its session (through the returned pointer, from any
 // handler thread at any time) and its thread, once that thread has finished; the last one
-// schedules the deletion. The extraction runs as the first event of the thread's event loop, never from its
-// `started` signal: a thread keeps a list of the objects moved to it before it ran and walks
-// that list when its event loop begins, so a document must not move on or be deleted before
-// then. process() moves the document back to the application thread when it ends, and the
-// thread's release follows only after the event loop has returned.
-void startExtraction(Comic *document, const std::function<void(Comic *)> &release);
-
+// schedules the deletion.
 struct PreparedDocument {
     ZimbrelHttpSession::ComicPtr document;
     // Call once, on the thread that prepared the document, while holding `document`.
@@ -79,6 +75,11 @@ PreparedDocument prepareDocument(const QString &filePath)
     } };
 }
 
+// The extraction runs as the first event of the thread's event loop, never from its `started`
+// signal: a thread keeps a list of the objects moved to it before it ran and walks that list when
+// its event loop begins, so a document must not move on or be deleted before then. process()
+// moves the document back to the application thread when it ends, and the thread's release
+// follows only after the event loop has returned.
 void startExtraction(Comic *document, const std::function<void(Comic *)> &release)
 {
     auto thread = new QThread();
