@@ -1,8 +1,10 @@
 // Warm page latency of the real API page route of a real library against
-// nginx serving the same page file, side by side in one run: wrk with 1 and
-// with 32 keep-alive connections on loopback, p50 and p99 and requests/s.
+// nginx serving the same page file, in one run: wrk with 1, 32 and 256
+// keep-alive connections on loopback, ours and nginx alternated over several
+// rounds; requests/s, p50 and p99 of each run, then ours as ratios to nginx
+// (min, median and max over the rounds).
 //
-//   bench_pagelatency [seconds per run=5]
+//   bench_pagelatency [seconds per run=5] [rounds=3]
 #include "apitestclient.h"
 #include "apitestlibrary.h"
 #include "benchnginx.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -21,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -115,6 +119,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
     QsLogging::Logger::instance().setLoggingLevel(QsLogging::OffLevel);
     const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
+    const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : 3;
 
     const QString wrk = QStandardPaths::findExecutable("wrk");
     if (wrk.isEmpty()) {
@@ -162,23 +167,54 @@ int main(int argc, char *argv[])
     if (!haveNginx)
         std::printf("no nginx comparison: %s\n", qPrintable(error));
 
-    std::printf("warm page of %lld bytes, wrk %d s per run, keep-alive connections on loopback\n",
-                static_cast<long long>(page.size()), seconds);
-    std::printf("conns  server      req/s    p50 ms    p99 ms  bad\n");
+    std::printf("warm page of %lld bytes, wrk %d s per run, %d rounds, keep-alive connections on loopback\n",
+                static_cast<long long>(page.size()), seconds, rounds);
+    std::printf("round  conns  server      req/s    p50 ms    p99 ms  bad\n");
     const QString ours = QStringLiteral("http://127.0.0.1:%1%2").arg(library.port()).arg(QString::fromLatin1(pagePath));
     const QString theirs = QStringLiteral("http://127.0.0.1:%1/page.jpg").arg(nginx.port());
-    for (const int connections : { 1, 32 }) {
-        const WrkResult a = runWrk(wrk, ours, connections, seconds, "x-request-id: " + session);
-        printRow(connections, "ours", a);
-        if (!haveNginx)
-            continue;
-        const WrkResult b = runWrk(wrk, theirs, connections, seconds, QByteArray());
-        printRow(connections, "nginx", b);
-        if (a.ok && b.ok)
-            std::printf("%5d  ratio   req/s %.2f of nginx, p50 %.2fx nginx's\n", connections,
-                        a.requestsPerSecond / b.requestsPerSecond, a.p50Ms / b.p50Ms);
-        std::fflush(stdout);
+    const QList<int> connectionCounts { 1, 32, 256 };
+    // Per connection count: ratios of ours to nginx, one per round.
+    QHash<int, QList<double>> rate, p50, p99;
+    for (int round = 1; round <= rounds; ++round) {
+        for (const int connections : connectionCounts) {
+            // Who goes first alternates, so neither always runs on a machine warmed by the other.
+            const bool oursFirst = round % 2 == 1;
+            WrkResult a, b;
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == oursFirst) {
+                    a = runWrk(wrk, ours, connections, seconds, "x-request-id: " + session);
+                    std::printf("%5d  ", round);
+                    printRow(connections, "ours", a);
+                } else if (haveNginx) {
+                    b = runWrk(wrk, theirs, connections, seconds, QByteArray());
+                    std::printf("%5d  ", round);
+                    printRow(connections, "nginx", b);
+                }
+            }
+            if (a.ok && b.ok) {
+                rate[connections].append(a.requestsPerSecond / b.requestsPerSecond);
+                p50[connections].append(a.p50Ms / b.p50Ms);
+                p99[connections].append(a.p99Ms / b.p99Ms);
+            }
+        }
     }
+    if (haveNginx) {
+        const auto spread = [](QList<double> values) {
+            if (values.isEmpty())
+                return QStringLiteral("-");
+            std::sort(values.begin(), values.end());
+            return QStringLiteral("%1/%2/%3")
+                    .arg(values.first(), 0, 'f', 2)
+                    .arg(values.at(values.size() / 2), 0, 'f', 2)
+                    .arg(values.last(), 0, 'f', 2);
+        };
+        std::printf("ours as ratio to nginx, min/median/max over the rounds\n");
+        std::printf("conns  req/s            p50              p99\n");
+        for (const int connections : connectionCounts)
+            std::printf("%5d  %-15s  %-15s  %-15s\n", connections, qPrintable(spread(rate.value(connections))),
+                        qPrintable(spread(p50.value(connections))), qPrintable(spread(p99.value(connections))));
+    }
+    std::fflush(stdout);
     nginx.stop();
     library.stopServer();
     return 0;

@@ -37,11 +37,11 @@ void OpenDocumentBudget::setTurns(const Turns &turns)
     m_changed.notify_all();
 }
 
-qint64 OpenDocumentBudget::bytesLocked(const DocumentLease *except, bool withoutTaken) const
+qint64 OpenDocumentBudget::bytesLocked(bool withoutDeparting) const
 {
     qint64 total = 0;
     for (const LeasePtr &lease : m_documents) {
-        if (lease.get() == except || (withoutTaken && lease->isTaken()))
+        if (withoutDeparting && lease->isDeparting())
             continue;
         total += std::max(lease->m_expectedBytes, lease->m_comic ? lease->m_comic->storedBytes() : 0);
     }
@@ -60,25 +60,24 @@ int OpenDocumentBudget::count() const
     return int(m_documents.size());
 }
 
-bool OpenDocumentBudget::fitsLocked(qint64 expectedBytes, const DocumentLease *except, bool withoutTaken) const
+bool OpenDocumentBudget::fitsLocked(qint64 expectedBytes, bool withoutDeparting) const
 {
     const qsizetype others = std::count_if(m_documents.cbegin(), m_documents.cend(), [&](const LeasePtr &lease) {
-        return lease.get() != except && !(withoutTaken && lease->isTaken());
+        return !(withoutDeparting && lease->isDeparting());
     });
     // A comic larger than the whole budget still opens when it is the only one.
     if (others == 0)
         return true;
-    return others < m_maxDocuments.load() && bytesLocked(except, withoutTaken) + expectedBytes <= m_maxBytes.load();
+    return others < m_maxDocuments.load() && bytesLocked(withoutDeparting) + expectedBytes <= m_maxBytes.load();
 }
 
-OpenDocumentBudget::LeasePtr OpenDocumentBudget::takeVictimLocked(qint64 now, bool ignoreRun, const DocumentLease *except,
-                                                                  qint64 *nextChange)
+OpenDocumentBudget::LeasePtr OpenDocumentBudget::takeVictimLocked(qint64 now, bool ignoreRun, qint64 *nextChange)
 {
     LeasePtr best;
     qint64 bestUse = std::numeric_limits<qint64>::max();
     for (const LeasePtr &lease : std::as_const(m_documents)) {
-        if (!lease->m_attached || !lease->m_comic || lease.get() == except)
-            continue; // still opening, or the opener's own
+        if (!lease->m_attached || !lease->m_comic || lease->m_leaving.load())
+            continue; // still opening, or on its way out
         const int state = lease->m_state.load();
         if (state != 0)
             continue; // taken already, or being read: its reader's leaving wakes us
@@ -106,7 +105,7 @@ OpenDocumentBudget::LeasePtr OpenDocumentBudget::takeVictimLocked(qint64 now, bo
 }
 
 OpenDocumentBudget::LeasePtr OpenDocumentBudget::admit(const std::shared_ptr<ZimbrelHttpSession> &session,
-                                                       qint64 expectedBytes, const LeasePtr &replacing)
+                                                       qint64 expectedBytes)
 {
     std::unique_lock lock(m_mutex);
     const quint64 ticket = m_nextTicket++;
@@ -120,7 +119,7 @@ OpenDocumentBudget::LeasePtr OpenDocumentBudget::admit(const std::shared_ptr<Zim
         const qint64 giveUp = start + 2 * m_turns.openWait.count();
         qint64 wakeAt = giveUp;
         if (m_queue.front() == ticket) {
-            if (fitsLocked(expectedBytes, replacing.get(), false)) {
+            if (fitsLocked(expectedBytes, false)) {
                 admitted = std::make_shared<DocumentLease>();
                 admitted->m_budget = shared_from_this();
                 admitted->m_session = session;
@@ -131,10 +130,9 @@ OpenDocumentBudget::LeasePtr OpenDocumentBudget::admit(const std::shared_ptr<Zim
                 break;
             }
             qint64 next = giveUp;
-            // Documents already taken are on their way out: wait for them when they make room.
-            const bool departuresMakeRoom = fitsLocked(expectedBytes, replacing.get(), true);
-            LeasePtr victim = departuresMakeRoom ? LeasePtr()
-                                                 : takeVictimLocked(now, now >= runDeadline, replacing.get(), &next);
+            // Documents on their way out are waited for when they make room.
+            const bool departuresMakeRoom = fitsLocked(expectedBytes, true);
+            LeasePtr victim = departuresMakeRoom ? LeasePtr() : takeVictimLocked(now, now >= runDeadline, &next);
             if (victim) {
                 // It stays counted until it is deleted, which wakes us.
                 lock.unlock();

@@ -45,10 +45,8 @@ public:
 
     // Waits until `expectedBytes` more fit (or no other document is open) and returns the lease of
     // the document about to be opened for `session`; null when there was no room in time. Call
-    // attach() once the document exists. `replacing`, the document the new one replaces in its
-    // slot, leaves right after and is not waited for: its reader keeps reading it meanwhile.
-    LeasePtr admit(const std::shared_ptr<ZimbrelHttpSession> &session, qint64 expectedBytes,
-                   const LeasePtr &replacing = {});
+    // attach() once the document exists.
+    LeasePtr admit(const std::shared_ptr<ZimbrelHttpSession> &session, qint64 expectedBytes);
     // Counts `comic` under its lease from now until the document is deleted. A null comic (the
     // opening failed) gives the room back at once.
     void attach(const LeasePtr &lease, Comic *comic);
@@ -71,12 +69,12 @@ private:
     OpenDocumentBudget() = default;
 
     static qint64 nowMs();
-    // `withoutTaken`: as if the documents taken from their readers had gone already.
-    qint64 bytesLocked(const DocumentLease *except = nullptr, bool withoutTaken = false) const;
-    bool fitsLocked(qint64 expectedBytes, const DocumentLease *except, bool withoutTaken) const;
+    // `withoutDeparting`: as if the documents on their way out had gone already.
+    qint64 bytesLocked(bool withoutDeparting = false) const;
+    bool fitsLocked(qint64 expectedBytes, bool withoutDeparting) const;
     // The least recently used document that may go now (with `ignoreRun`: any not being read),
     // already marked as taken; null when none. `nextChange` gets the earliest time one may.
-    LeasePtr takeVictimLocked(qint64 now, bool ignoreRun, const DocumentLease *except, qint64 *nextChange);
+    LeasePtr takeVictimLocked(qint64 now, bool ignoreRun, qint64 *nextChange);
     void documentGone(DocumentLease *lease);
     void readerLeft();
 
@@ -101,6 +99,10 @@ public:
     // That request ends; `pageServed` counts towards the document's run.
     void leave(bool pageServed);
     bool isTaken() const { return m_state.load() & kTaken; }
+    // Its document left its slot (replaced, dropped, or its session went): it only waits to be
+    // deleted.
+    void markLeaving() { m_leaving.store(true); }
+    bool isDeparting() const { return isTaken() || m_leaving.load(); }
 
     // Enters on construction and leaves on destruction; `entered()` false when taken.
     class Use
@@ -130,6 +132,7 @@ private:
     bool m_attached = false;     // guarded by the budget's mutex
     std::atomic<int> m_state { 0 }; // requests reading it, plus kTaken once taken
     std::atomic<int> m_pagesServed { 0 };
+    std::atomic_bool m_leaving { false };
     std::atomic<qint64> m_openedMs { 0 };
     std::atomic<qint64> m_lastUseMs { 0 };
 };

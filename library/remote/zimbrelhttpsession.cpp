@@ -5,6 +5,18 @@
 
 #include <algorithm>
 
+namespace {
+
+// A document that leaves its slot is on its way out: the budget waits for it to go.
+void leaveSlot(ZimbrelHttpSession::Slot &slot)
+{
+    if (slot.lease)
+        slot.lease->markLeaving();
+    slot.lease.reset();
+}
+
+} // namespace
+
 ZimbrelHttpSession::ZimbrelHttpSession()
     : QObject(nullptr)
 {
@@ -67,6 +79,7 @@ void ZimbrelHttpSession::setCurrentComic(quint64 comicId, ComicPtr comic, qint64
     {
         QMutexLocker locker(&m_mutex);
         old = std::move(m_current.comic);
+        leaveSlot(m_current);
         m_current.comicId = comicId;
         m_current.comic = std::move(comic);
         m_current.expectedBytes = expectedBytes;
@@ -82,6 +95,7 @@ void ZimbrelHttpSession::setCurrentRemoteComic(quint64 comicId, ComicPtr comic, 
     {
         QMutexLocker locker(&m_mutex);
         old = std::move(m_remote.comic);
+        leaveSlot(m_remote);
         m_remote.comicId = comicId;
         m_remote.comic = std::move(comic);
         m_remote.expectedBytes = expectedBytes;
@@ -95,7 +109,7 @@ void ZimbrelHttpSession::dropCurrentComic(const ComicPtr &expected)
     QMutexLocker locker(&m_mutex);
     if (m_current.comic == expected) {
         old = std::move(m_current.comic);
-        m_current.lease.reset();
+        leaveSlot(m_current);
     }
 }
 
@@ -105,7 +119,7 @@ void ZimbrelHttpSession::dropCurrentRemoteComic(const ComicPtr &expected)
     QMutexLocker locker(&m_mutex);
     if (m_remote.comic == expected) {
         old = std::move(m_remote.comic);
-        m_remote.lease.reset();
+        leaveSlot(m_remote);
     }
 }
 
@@ -115,13 +129,27 @@ void ZimbrelHttpSession::dropLease(const std::shared_ptr<DocumentLease> &lease)
     QMutexLocker locker(&m_mutex);
     if (lease && m_current.lease == lease) {
         current = std::move(m_current.comic);
-        m_current.lease.reset();
+        leaveSlot(m_current);
     }
     if (lease && m_remote.lease == lease) {
         remote = std::move(m_remote.comic);
-        m_remote.lease.reset();
+        leaveSlot(m_remote);
     }
     locker.unlock(); // the documents are released outside the lock
+}
+
+void ZimbrelHttpSession::setLease(const ComicPtr &comic, const std::shared_ptr<DocumentLease> &lease)
+{
+    QMutexLocker locker(&m_mutex);
+    bool held = false;
+    for (Slot *slot : { &m_current, &m_remote }) {
+        if (comic && slot->comic == comic) {
+            slot->lease = lease;
+            held = true;
+        }
+    }
+    if (!held && lease)
+        lease->markLeaving();
 }
 
 void ZimbrelHttpSession::releaseDocuments()
@@ -130,8 +158,8 @@ void ZimbrelHttpSession::releaseDocuments()
     QMutexLocker locker(&m_mutex);
     current = std::move(m_current.comic);
     remote = std::move(m_remote.comic);
-    m_current.lease.reset();
-    m_remote.lease.reset();
+    leaveSlot(m_current);
+    leaveSlot(m_remote);
 }
 
 bool ZimbrelHttpSession::holdsDocuments() const

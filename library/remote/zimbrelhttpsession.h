@@ -61,6 +61,9 @@ public:
     void dropCurrentComic(const ComicPtr &expected);
     void dropCurrentRemoteComic(const ComicPtr &expected);
 
+    // Gives the lease to the slot that holds `comic`; when none does any more, the lease's
+    // document is on its way out.
+    void setLease(const ComicPtr &comic, const std::shared_ptr<DocumentLease> &lease);
     // Empties the slot whose document has this lease, if one still has (the budget took it).
     void dropLease(const std::shared_ptr<DocumentLease> &lease);
 

@@ -122,10 +122,9 @@ int ZimbrelHttpSessionStore::documentCount() const
     return m_budget->count();
 }
 
-std::shared_ptr<DocumentLease> ZimbrelHttpSessionStore::admitDocument(const SessionPtr &session, qint64 expectedBytes,
-                                                                      const std::shared_ptr<DocumentLease> &replacing)
+std::shared_ptr<DocumentLease> ZimbrelHttpSessionStore::admitDocument(const SessionPtr &session, qint64 expectedBytes)
 {
-    return m_budget->admit(session, expectedBytes, replacing);
+    return m_budget->admit(session, expectedBytes);
 }
 
 void ZimbrelHttpSessionStore::attachDocument(const std::shared_ptr<DocumentLease> &lease, Comic *document)

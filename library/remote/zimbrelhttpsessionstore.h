@@ -54,9 +54,7 @@ public:
     // Room for a document of about `expectedBytes` that `session` is about to open, waiting for
     // its turn when there is none; null when none came in time. Then attachDocument() with the
     // document made (or null when it could not be made).
-    // `replacing`: the document the new one replaces in its slot (see OpenDocumentBudget::admit).
-    std::shared_ptr<DocumentLease> admitDocument(const SessionPtr &session, qint64 expectedBytes,
-                                                 const std::shared_ptr<DocumentLease> &replacing = {});
+    std::shared_ptr<DocumentLease> admitDocument(const SessionPtr &session, qint64 expectedBytes);
     void attachDocument(const std::shared_ptr<DocumentLease> &lease, Comic *document);
     // What the open documents hold, those on their way out included.
     qint64 documentBytes() const;

@@ -34,17 +34,22 @@ DocumentHooks currentHooks()
     return documentHooks;
 }
 
-// Starts the document's extraction on a thread of its own, which ends when the document has
-// delivered every page, failed or been released by its session, and deletes itself then.
+void startExtraction(Comic *document, const std::function<void(Comic *)> &release);
+
+// A document made and loaded, and how to start its extraction on a thread of its own, which
+// ends when the document has delivered every page, failed or been released by its session, and
+// deletes itself then. A document never started is deleted on the thread that made it.
 //
-// Two owners release the document: its session (through the returned pointer, from any handler
-// thread at any time) and its thread, once that thread has finished; the last one schedules the
-// deletion. The extraction runs as the first event of the thread's event loop, never from its
-// `started` signal: a thread keeps a list of the objects moved to it before it ran and walks
-// that list when its event loop begins, so a document must not move on or be deleted before
-// then. process() moves the document back to the application thread when it ends, and the
-// thread's release follows only after the event loop has returned.
-ZimbrelHttpSession::ComicPtr startDocument(const QString &filePath)
+// Two owners release a started document: its session (through the returned pointer, from any
+// handler thread at any time) and its thread, once that thread has finished; the last one
+// schedules the deletion.
+struct PreparedDocument {
+    ZimbrelHttpSession::ComicPtr document;
+    // Call once, on the thread that prepared the document, while holding `document`.
+    std::function<void()> start;
+};
+
+PreparedDocument prepareDocument(const QString &filePath)
 {
     Comic *document = createComicForPath(filePath);
     if (!document)
@@ -54,12 +59,29 @@ ZimbrelHttpSession::ComicPtr startDocument(const QString &filePath)
     document->setPagesOnly(true);
     (void)document->load(filePath, -1);
 
-    auto owners = std::make_shared<std::atomic<int>>(2);
+    auto owners = std::make_shared<std::atomic<int>>(1);
     const auto release = [owners](Comic *comic) {
         if (owners->fetch_sub(1) == 1)
             comic->deleteLater();
     };
+    // The session's last reference stops the extraction and gives up its ownership.
+    ZimbrelHttpSession::ComicPtr shared(document, [release](Comic *comic) {
+        comic->invalidate();
+        release(comic);
+    });
+    return { shared, [document, owners, release] {
+        ++*owners;
+        startExtraction(document, release);
+    } };
+}
 
+// The extraction runs as the first event of the thread's event loop, never from its `started`
+// signal: a thread keeps a list of the objects moved to it before it ran and walks that list when
+// its event loop begins, so a document must not move on or be deleted before then. process()
+// moves the document back to the application thread when it ends, and the thread's release
+// follows only after the event loop has returned.
+void startExtraction(Comic *document, const std::function<void(Comic *)> &release)
+{
     auto thread = new QThread();
     document->moveToThread(thread);
     QObject::connect(document, qOverload<>(&Comic::errorOpening), thread, &QThread::quit, Qt::DirectConnection);
@@ -96,13 +118,7 @@ ZimbrelHttpSession::ComicPtr startDocument(const QString &filePath)
     // connection thread, so its deferred deletion always runs.
     if (QCoreApplication::instance())
         thread->moveToThread(QCoreApplication::instance()->thread());
-    // The session's last reference stops the extraction and gives up its ownership.
-    ZimbrelHttpSession::ComicPtr shared(document, [release](Comic *comic) {
-        comic->invalidate();
-        release(comic);
-    });
     thread->start(QThread::InheritPriority); // the priority of the calling thread
-    return shared;
 }
 
 } // namespace
@@ -143,30 +159,38 @@ void openComic(quentra::HttpRequest &request, quentra::HttpResponse &response, i
     }
     const qint64 expectedBytes = file.isFile() ? file.size() : 0;
 
-    // The reader's own document in this slot is being replaced: the reader never waits for room
-    // it holds itself, and reads on in that document until the new one takes its place.
-    const ZimbrelHttpSession::Slot replaced = slot == Slot::Remote ? session->remoteSlot() : session->currentSlot();
-    const std::shared_ptr<DocumentLease> lease = store->admitDocument(session, expectedBytes, replaced.lease);
+    PreparedDocument prepared = prepareDocument(filePath);
+    if (!prepared.document) {
+        ApiRequest::writeStatusText(response, 404, "not found");
+        return;
+    }
+    // The new document takes the slot at once, still without pages, so that the reader's page
+    // requests meanwhile are answered "opening file"; the one it replaces leaves, and the budget
+    // waits for it like for any other document on its way out.
+    const ZimbrelHttpSession::ComicPtr document = prepared.document;
+    if (slot == Slot::Remote) {
+        QLOG_TRACE() << "remote comic requested";
+        session->setCurrentRemoteComic(comicId, document, expectedBytes);
+    } else {
+        QLOG_TRACE() << "comic requested";
+        session->setCurrentComic(comicId, document, expectedBytes);
+    }
+    prepared.document.reset();
+
+    const std::shared_ptr<DocumentLease> lease = store->admitDocument(session, expectedBytes);
     if (!lease) {
-        // Every open document is being read or is still in its first run: ask again soon.
+        if (slot == Slot::Remote)
+            session->dropCurrentRemoteComic(document);
+        else
+            session->dropCurrentComic(document);
+        // Every open document is being read or is still in its run: ask again soon.
         response.setHeader("Retry-After", "2");
         ApiRequest::writeStatusText(response, 503, "too many open comics");
         return;
     }
-    ZimbrelHttpSession::ComicPtr document = startDocument(filePath);
     store->attachDocument(lease, document.get());
-    if (!document) {
-        ApiRequest::writeStatusText(response, 404, "not found");
-        return;
-    }
-
-    if (slot == Slot::Remote) {
-        QLOG_TRACE() << "remote comic requested";
-        session->setCurrentRemoteComic(comicId, std::move(document), expectedBytes, lease);
-    } else {
-        QLOG_TRACE() << "comic requested";
-        session->setCurrentComic(comicId, std::move(document), expectedBytes, lease);
-    }
+    session->setLease(document, lease);
+    prepared.start();
 
     response.setHeader("Content-Type", "text/plain; charset=utf-8");
     response.write(QStringLiteral("library:%1\r\n").arg(libraryName).toUtf8());

@@ -20,10 +20,14 @@ HttpConnectionHandlerPool::HttpConnectionHandlerPool(const ListenerSettings &set
 {
     loadTlsConfiguration();
     // The handlers the cleanup keeps are there from the start: a thread started while a client
-    // waits for its first reply delays that reply.
-    for (int i = 0; i < qMin(m_settings.minThreads, m_settings.maxThreads); ++i)
-        m_pool.append(new HttpConnectionHandler(m_settings, m_requestHandler, m_useTls ? &m_sslConfiguration : nullptr,
-                                                m_stopping));
+    // waits for its first reply delays that reply. They are started once the event loop runs, so
+    // that the program's own start-up does not wait for them.
+    QTimer::singleShot(0, this, [this] {
+        QMutexLocker locker(&m_mutex);
+        while (m_pool.size() < qMin(m_settings.minThreads, m_settings.maxThreads) && !m_stopping->load())
+            m_pool.append(new HttpConnectionHandler(m_settings, m_requestHandler,
+                                                    m_useTls ? &m_sslConfiguration : nullptr, m_stopping));
+    });
     m_cleanupTimer.setInterval(m_settings.cleanupInterval);
     connect(&m_cleanupTimer, &QTimer::timeout, this, &HttpConnectionHandlerPool::cleanup);
     m_cleanupTimer.start();

@@ -51,8 +51,6 @@ private slots:
     void headersIgnoreCase();
     void headerContinuationAndCookies();
     void foldedHeaderIsOneValue();
-    void headBeyondTheBound_data();
-    void headBeyondTheBound();
     void unfinishedHeadsAreCutAtTheBound();
     void notFound();
     void fixedReplies_data();
@@ -265,47 +263,6 @@ void tst_HttpServer::foldedHeaderIsOneValue()
     QVERIFY2(json["headerBytes"].toInteger() <= raw.size(), qPrintable(QString::number(json["headerBytes"].toInteger())));
 }
 
-void tst_HttpServer::headBeyondTheBound_data()
-{
-    QTest::addColumn<QByteArray>("request");
-    QByteArray many = "GET /echo HTTP/1.1\r\n";
-    for (int i = 0; i < 10000; ++i)
-        many += "X-Header-" + QByteArray::number(i) + ": value\r\n";
-    QByteArray folded = "GET /echo HTTP/1.1\r\nX-Folded: start\r\n";
-    while (folded.size() < 1000000)
-        folded += "  " + QByteArray(8000, 'f') + "\r\n";
-    QTest::addRow("1 MB header block") << "GET /echo HTTP/1.1\r\nX-Big: " + QByteArray(1000000, 'b') + "\r\n\r\n";
-    QTest::addRow("10,000 headers") << many + "\r\n";
-    QTest::addRow("1 MB of folded lines") << folded + "\r\n";
-    QTest::addRow("16 MB request line") << "GET /" + QByteArray(16 * 1024 * 1024, 'p') + " HTTP/1.1\r\n\r\n";
-}
-
-// A head beyond the kit's bound gets 431 and the connection closes, even where
-// the request size limit would take it; the next client is served as usual.
-void tst_HttpServer::headBeyondTheBound()
-{
-    QFETCH(QByteArray, request);
-    quentra::ListenerSettings settings = testSettings();
-    settings.maxRequestSize = 32000000;
-    TestHandler handler;
-    ServerThread server(settings, &handler);
-
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, server.port());
-    QVERIFY(socket.waitForConnected(5000));
-    socket.write(request);
-    QByteArray reply;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
-        reply += socket.readAll();
-    reply += socket.readAll();
-    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
-    QCOMPARE(reply, QByteArray("HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n\r\n"
-                               "431 Request Header Fields Too Large\r\n"));
-
-    const ParsedReply next = parseReply(rawExchange(server.port(), "GET /echo HTTP/1.1\r\nConnection: close\r\n\r\n"));
-    QCOMPARE(next.status, 200);
-}
-
 // Clients that send header lines without end are each answered and cut off
 // once their head passes the bound, all at the same time.
 void tst_HttpServer::unfinishedHeadsAreCutAtTheBound()
@@ -380,38 +337,59 @@ void tst_HttpServer::fixedReplies_data()
 {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<qint64>("maxRequestSize");
 
     const QByteArray bad = "HTTP/1.1 400 bad request\r\nConnection: close\r\n\r\n400 Bad request\r\n";
     const QByteArray tooLarge = "HTTP/1.1 413 entity too large\r\nConnection: close\r\n\r\n413 Entity too large\r\n";
 
-    QTest::addRow("two words") << QByteArray("GET /echo\r\n\r\n") << bad;
-    QTest::addRow("four words") << QByteArray("GET /echo HTTP/1.1 extra\r\n\r\n") << bad;
-    QTest::addRow("third word without HTTP") << QByteArray("GET /echo FTP/1.0\r\n\r\n") << bad;
-    QTest::addRow("binary garbage") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n", 13) << bad;
-    QTest::addRow("negative length") << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: -5\r\n\r\n") << bad;
-    QTest::addRow("length is no number") << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: 12abc\r\n\r\n") << bad;
+    QTest::addRow("two words") << QByteArray("GET /echo\r\n\r\n") << bad << qint64(16000);
+    QTest::addRow("four words") << QByteArray("GET /echo HTTP/1.1 extra\r\n\r\n") << bad << qint64(16000);
+    QTest::addRow("third word without HTTP") << QByteArray("GET /echo FTP/1.0\r\n\r\n") << bad << qint64(16000);
+    QTest::addRow("binary garbage") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n", 13) << bad << qint64(16000);
+    QTest::addRow("negative length") << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: -5\r\n\r\n") << bad << qint64(16000);
+    QTest::addRow("length is no number") << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: 12abc\r\n\r\n") << bad << qint64(16000);
     QTest::addRow("two different lengths")
-            << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd") << bad;
+            << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd") << bad << qint64(16000);
     QTest::addRow("chunked request body")
-            << QByteArray("POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n") << bad;
+            << QByteArray("POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n") << bad << qint64(16000);
     QTest::addRow("announced body over the limit")
-            << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: 40000000\r\n\r\n") << tooLarge;
+            << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: 40000000\r\n\r\n") << tooLarge << qint64(16000);
     QTest::addRow("headers over the limit")
-            << QByteArray("GET /echo HTTP/1.1\r\nX-Big: " + QByteArray(20000, 'a') + "\r\n\r\n") << tooLarge;
-    QTest::addRow("endless request line") << QByteArray("GET /" + QByteArray(20000, 'a')) << tooLarge;
+            << QByteArray("GET /echo HTTP/1.1\r\nX-Big: " + QByteArray(20000, 'a') + "\r\n\r\n") << tooLarge << qint64(16000);
+    QTest::addRow("endless request line") << QByteArray("GET /" + QByteArray(20000, 'a')) << tooLarge << qint64(16000);
     QTest::addRow("multipart over its limit")
             << QByteArray("POST /echo HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=xx\r\n"
                           "Content-Length: 2000000\r\n\r\n")
-            << tooLarge;
+            << tooLarge << qint64(16000);
+
+    // Beyond the kit's bound of a head a request is refused even where the request size limit
+    // would take it.
+    const QByteArray headTooLarge = "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n\r\n"
+                                    "431 Request Header Fields Too Large\r\n";
+    QByteArray many = "GET /echo HTTP/1.1\r\n";
+    for (int i = 0; i < 10000; ++i)
+        many += "X-Header-" + QByteArray::number(i) + ": value\r\n";
+    QByteArray folded = "GET /echo HTTP/1.1\r\nX-Folded: start\r\n";
+    while (folded.size() < 1000000)
+        folded += "  " + QByteArray(8000, 'f') + "\r\n";
+    QTest::addRow("1 MB header block") << "GET /echo HTTP/1.1\r\nX-Big: " + QByteArray(1000000, 'b') + "\r\n\r\n"
+                                       << headTooLarge << qint64(32000000);
+    QTest::addRow("10,000 headers") << many + "\r\n" << headTooLarge << qint64(32000000);
+    QTest::addRow("1 MB of folded lines") << folded + "\r\n" << headTooLarge << qint64(32000000);
+    QTest::addRow("16 MB request line") << "GET /" + QByteArray(16 * 1024 * 1024, 'p') + " HTTP/1.1\r\n\r\n"
+                                        << headTooLarge << qint64(32000000);
 }
 
 void tst_HttpServer::fixedReplies()
 {
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, expected);
+    QFETCH(qint64, maxRequestSize);
 
+    quentra::ListenerSettings settings = testSettings();
+    settings.maxRequestSize = maxRequestSize;
     TestHandler handler;
-    ServerThread server(testSettings(), &handler);
+    ServerThread server(settings, &handler);
     // rawExchange returns once the server closes: a reply that left the
     // connection open would run into the time-out and fail the comparison
     // only if extra bytes came, so the close is checked on its own below.
