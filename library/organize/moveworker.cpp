@@ -53,20 +53,22 @@ void MoveWorker::process()
              d = QFileInfo(d).path())
             toCreate.prepend(d);
 
+        // Folders are recorded before they are made, as moves are: whatever this run leaves on
+        // disk, the journal knows of.
+        for (const QString &folder : std::as_const(toCreate)) {
+            if (createdFolders.contains(folder))
+                continue;
+            createdFolders.insert(folder);
+            createdInOrder.append(folder);
+            journal.writeCreatedDir(folder);
+        }
+        if (journal.failed) {
+            journalWriteError = journal.errorText;
+            break;
+        }
         if (!QDir().mkpath(parent)) {
             failures.append({ m.from, translated("The destination folder could not be created.") });
         } else {
-            for (const QString &folder : std::as_const(toCreate)) {
-                if (createdFolders.contains(folder))
-                    continue;
-                createdFolders.insert(folder);
-                createdInOrder.append(folder);
-                journal.writeCreatedDir(folder);
-            }
-            if (journal.failed) {
-                journalWriteError = journal.errorText;
-                break;
-            }
             // The move is recorded before it is made: a move that cannot be recorded is not made,
             // and one cut off half-way is still known to the undo.
             if (!journal.writeMove(m.comicId, m.from, destination)) {

@@ -347,6 +347,7 @@ QWidget *OrganizeFilesDialog::buildResultsPage()
     m_undoButton = new QPushButton(tr("Undo"));
     m_undoButton->setObjectName(QStringLiteral("undoButton"));
     m_undoButton->setAutoDefault(false);
+    m_undoButton->setEnabled(false);
     connect(m_undoButton, &QPushButton::clicked, this, &OrganizeFilesDialog::undo);
     auto *finish = new QPushButton(tr("Finish"));
     finish->setObjectName(QStringLiteral("finishButton"));

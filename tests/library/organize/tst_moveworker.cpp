@@ -171,6 +171,8 @@ void tst_MoveWorker::organizeRunAndUndo()
     // DC, DC/Batman, Marvel (on disk, but without a row: the scanner leaves out empty folders),
     // Marvel/X-Men, Unknown Publisher and its two.
     QCOMPARE(journal.createdFolders.size(), 7);
+    QCOMPARE(sql(root(), "SELECT id FROM folder WHERE path = '/in/Marvel'").toULongLong(), journal.createdFolders.first()); // parents first
+    QCOMPARE(QString::fromUtf8(readAll(result.journal)).count("\"type\":\"footer\""), 2);
     QCOMPARE(journal.moves.size(), 5);
 
     QList<FileFailure> failures;

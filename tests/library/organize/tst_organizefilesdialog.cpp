@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -193,6 +194,14 @@ void tst_OrganizeFilesDialog::preparingThenFormat()
         QCOMPARE(in->text(2), QString());
     }
     screenshot(dialog.get(), QString("format-%1").arg(QTest::currentDataTag()));
+    // The missing comic's status is drawn in the error colour of the tree's palette.
+    const QColor errorColour = tree->palette().color(QPalette::Base).lightness() >= 128 ? QColor(192, 57, 43) : QColor(224, 108, 90);
+    QCOMPARE(gone->foreground(2).color(), errorColour);
+    const QImage picture = tree->viewport()->grab().toImage();
+    QRect cell = tree->visualItemRect(gone);
+    cell.setLeft(tree->header()->sectionPosition(2));
+    QVERIFY(hasColour(picture, cell, errorColour));
+    QVERIFY(!hasColour(picture, tree->visualItemRect(findRow(tree, batman)), errorColour, 20));
 }
 
 void tst_OrganizeFilesDialog::invalidPatterns_data()
