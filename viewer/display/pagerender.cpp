@@ -9,6 +9,10 @@
 #include <QMutexLocker>
 #include <QTransform>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 void RenderGate::expectCurrent()
 {
     QMutexLocker locker(&m_mutex);
@@ -116,14 +120,28 @@ QImage PageRender::renderPage(const QByteArray &data, int rotationDegrees, int b
     if (!reduced.isValid())
         return renderPage(data, rotationDegrees, brightness, contrast, gamma);
     reader.setScaledSize(reduced);
+    // The accurate inverse DCT and smooth chroma upsampling, as a whole decode has them.
+    reader.setQuality(100);
     QImage image = reader.read();
     if (image.isNull())
         return image;
     if (rotationDegrees != 0)
         image = image.transformed(QTransform().rotate(rotationDegrees), Qt::SmoothTransformation);
     image = scaledBy(applyImageFilters(image, brightness, contrast, gamma), device, target.scalingMethod);
+    // A JPEG has no alpha: in the screen's format the view takes the picture without a pass over it.
+    if (image.format() != QImage::Format_RGB32)
+        image = std::move(image).convertToFormat(QImage::Format_RGB32);
     image.setText(naturalSizeKey(), QStringLiteral("%1x%2").arg(natural.width()).arg(natural.height()));
     return image;
+}
+
+void PageRender::returnFreedPagesToTheSystem()
+{
+#ifdef __GLIBC__
+    // Pictures of a few megabytes come and go on many short-lived threads; kept in each thread's
+    // heap once freed, they would add up to hundreds of megabytes that nothing uses.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
 }
 
 void PageRender::run()

@@ -53,6 +53,9 @@ public:
                const PageTarget &target, qint64 generation, RenderGate *gate, bool current,
                QObject *parent = nullptr);
 
+    // Large freed blocks go back to the system at once; called by the program at start.
+    static void returnFreedPagesToTheSystem();
+
     // The key of the text that carries a rendered page's size before any scaling.
     static QString naturalSizeKey() { return QStringLiteral("ZimbrelNaturalSize"); }
     static QSize naturalSizeOf(const QImage &image);
