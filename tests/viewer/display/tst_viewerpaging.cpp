@@ -142,6 +142,14 @@ void TestViewerPaging::ringFillsTheCurrentPageFirst()
     QVERIFY(this->openAt(m_twenty, openAt));
     QTRY_COMPARE(extracted.size(), 20);
     QTRY_VERIFY(render->bufferedImage(std::min(openAt + 3, 19)) && render->bufferedImage(std::max(openAt - 3, 0)));
+    // Nothing of the old ring still on its way, so the first page rendered from here is the jump's.
+    const auto settled = [&] {
+        for (int page = openAt - 4; page <= openAt + 4; ++page)
+            if (render->isRendering(page))
+                return false;
+        return true;
+    };
+    QTRY_VERIFY(settled());
     QSignalSpy rendered(render, &Render::pageRendered);
     m_viewer->goTo(unsigned(jumpTo));
     QVERIFY(waitForPage(jumpTo));
