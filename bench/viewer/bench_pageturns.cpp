@@ -1,6 +1,7 @@
 // Run by hand, under a display of at least 1920 x 1080 (cmake/testenv.sh --xvfb gives one):
 // page turns in the real page view of a 100-page cbz of 1800 x 2700 JPEG pages in a 1920 x 1080
-// window. Reports the time from 40 quick next-page requests to the painting of the 41st page,
+// window. Reports the time from 40 quick next-page requests to the painting of the 41st page
+// (with a paint after each request, and with the requests queued at once),
 // the pages painted per second while next-page repeats every 40 ms (and any "Loading" message
 // painted meanwhile), and the memory after 100 turns beside the archive's size.
 #include "comicfixtures.h"
@@ -193,6 +194,17 @@ int main(int argc, char **argv)
             std::printf("40 quick next-page requests to page 41 painted: %lld ms (the requests took %lld ms; "
                         "%d pages painted on the way, %d loading messages)\n",
                         watch.paintedAt(40), requested, watch.paintedCount(), watch.placeholders());
+    }
+
+    // 1b. The same forty requests arriving together, as queued key events do: paints coalesce.
+    if (openSettled(viewer.get(), path, watch)) {
+        watch.restart();
+        for (int i = 0; i < 40; ++i)
+            QMetaObject::invokeMethod(viewer.get(), &Viewer::next, Qt::QueuedConnection);
+        if (waitUpTo(30000, [&] { return watch.paintedAt(40) >= 0; }, "page 41"))
+            std::printf("40 next-page requests queued at once to page 41 painted: %lld ms (%d pages painted on the "
+                        "way, %d loading messages)\n",
+                        watch.paintedAt(40), watch.paintedCount(), watch.placeholders());
     }
 
     // 2. Next page every 40 ms, as a held key repeats: 50 repeats.
