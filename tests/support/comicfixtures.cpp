@@ -14,6 +14,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -68,13 +69,103 @@ QByteArray ComicFixtures::scanLikePage(int seed, QSize size)
     return bytes;
 }
 
+namespace {
+
+// "page_001.jpg" ...: eight distinct pages made by `make`, then copies of `sample`.
+QList<ComicFixtures::Entry> eightThenCopies(int count, const std::function<QByteArray(int)> &make, int sample)
+{
+    QList<ComicFixtures::Entry> entries;
+    const QByteArray copy = make(sample);
+    for (int i = 0; i < count; ++i)
+        entries.append({QStringLiteral("page_%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')), i < 8 ? make(i) : copy});
+    return entries;
+}
+
+}
+
 QList<ComicFixtures::Entry> ComicFixtures::scanLikePages(int count, QSize size)
 {
-    QList<Entry> entries;
-    const QByteArray sample = scanLikePage(0, size);
-    for (int i = 0; i < count; ++i)
-        entries.append({QStringLiteral("page_%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')), i < 8 ? scanLikePage(i, size) : sample});
-    return entries;
+    return eightThenCopies(count, [size](int seed) { return scanLikePage(seed, size); }, 0);
+}
+
+QByteArray ComicFixtures::drawnPage(int seed, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(qRgb(245, 240, 228));
+    QRandomGenerator random(quint32(seed) * 7919u + 1u);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int margin = size.width() / 20;
+    const int gutter = size.width() / 60;
+    const int rows = 3;
+    const int panelHeight = (size.height() - 2 * margin - (rows - 1) * gutter) / rows;
+    for (int row = 0; row < rows; ++row) {
+        const int columns = 1 + int(random.bounded(2));
+        const int panelWidth = (size.width() - 2 * margin - (columns - 1) * gutter) / columns;
+        for (int column = 0; column < columns; ++column) {
+            const QRect panel(margin + column * (panelWidth + gutter), margin + row * (panelHeight + gutter),
+                              panelWidth, panelHeight);
+            QLinearGradient sky(panel.topLeft(), panel.bottomLeft());
+            sky.setColorAt(0, QColor::fromHsv(int(random.bounded(360)), 60 + int(random.bounded(80)), 230));
+            sky.setColorAt(1, QColor::fromHsv(int(random.bounded(360)), 40 + int(random.bounded(60)), 160));
+            painter.fillRect(panel, sky);
+            painter.setClipRect(panel);
+            // Figures: filled shapes with ink outlines.
+            for (int figure = 0; figure < 3; ++figure) {
+                const QPointF centre(panel.left() + random.bounded(panel.width()), panel.top() + random.bounded(panel.height()));
+                const qreal radius = panel.height() * (0.1 + random.bounded(0.2));
+                painter.setPen(QPen(Qt::black, size.width() / 300.0));
+                painter.setBrush(QColor::fromHsv(int(random.bounded(360)), 120, 200));
+                painter.drawEllipse(centre, radius * 0.7, radius);
+                painter.drawRect(QRectF(centre.x() - radius * 0.5, centre.y() + radius, radius, radius * 1.4));
+            }
+            // Hatching in a corner of every other panel.
+            if ((row + column + seed) % 2 == 0) {
+                painter.setPen(QPen(QColor(30, 30, 30), size.width() / 600.0));
+                for (int line = 0; line < 40; ++line) {
+                    const qreal x = panel.left() + line * panel.width() / 80.0;
+                    painter.drawLine(QPointF(x, panel.bottom()), QPointF(x + panel.width() / 6.0, panel.bottom() - panel.height() / 3.0));
+                }
+            }
+            // A balloon with lettering.
+            const QRectF balloon(panel.left() + panel.width() * 0.05, panel.top() + panel.height() * 0.05,
+                                 panel.width() * 0.5, panel.height() * 0.22);
+            painter.setPen(QPen(Qt::black, size.width() / 400.0));
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(balloon);
+            QFont font;
+            font.setPixelSize(std::max(6, size.height() / 90));
+            painter.setFont(font);
+            painter.drawText(balloon.adjusted(balloon.width() * 0.15, 0, -balloon.width() * 0.15, 0),
+                             Qt::AlignCenter | Qt::TextWordWrap,
+                             QStringLiteral("PAGE %1 — WHERE DID THE SHIP GO? WE HAVE TO FIND IT BEFORE DAWN!").arg(seed + 1));
+            painter.setClipping(false);
+            painter.setPen(QPen(Qt::black, size.width() / 200.0));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(panel);
+        }
+    }
+    painter.end();
+    // The grain of paper under a scanner.
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int grain = int(random.bounded(7)) - 3;
+            const QRgb c = line[x];
+            line[x] = qRgb(std::clamp(qRed(c) + grain, 0, 255), std::clamp(qGreen(c) + grain, 0, 255),
+                           std::clamp(qBlue(c) + grain, 0, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return bytes;
+}
+
+QList<ComicFixtures::Entry> ComicFixtures::drawnPages(int count, QSize size)
+{
+    return eightThenCopies(count, [size](int seed) { return drawnPage(seed, size); }, 8);
 }
 
 QByteArray ComicFixtures::noisePage(QSize size, quint32 seed, const char *format, int quality)

@@ -39,6 +39,11 @@ QList<Entry> numberedPages(int count, const QString &pattern = QStringLiteral("p
 QByteArray scanLikePage(int seed, QSize size);
 // `count` entries "page_001.jpg" ...: eight distinct scan-like pages, then copies of one more.
 QList<Entry> scanLikePages(int count, QSize size);
+// A drawn page of a scan's size: panels with black borders, shaded fills, figures, hatching
+// and lettered balloons, with a scan's faint grain; JPEG at quality 85, distinct for every seed.
+QByteArray drawnPage(int seed, QSize size);
+// `count` entries "page_001.jpg" ... of drawn pages, eight distinct, then copies of one more.
+QList<Entry> drawnPages(int count, QSize size);
 // A page of random pixels in `format` (at `quality`, -1 the format's default): as large as a
 // page of its size gets, and as costly to decode; distinct for every seed.
 QByteArray noisePage(QSize size, quint32 seed, const char *format, int quality = -1);

@@ -3,6 +3,7 @@
 #include "appearanceconfiguration.h"
 #include "archive/compressedarchive.h"
 #include "qslog.h"
+#include "pagerender.h"
 #include "render.h"
 #include "thememanager.h"
 #include "themestore.h"
@@ -98,6 +99,7 @@ int main(int argc, char *argv[])
 
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QImageReader::setAllocationLimit(0);
+    PageRender::returnFreedPagesToTheSystem();
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zimbrel"));

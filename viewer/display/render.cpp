@@ -18,6 +18,7 @@ Render::Render(QObject *parent) : QObject(parent)
     for (int i = 0; i < kRingSize; ++i) {
         m_ringRenders.append(nullptr);
         m_ringImages.append(new QImage());
+        m_ringGenerations.append(0);
     }
     m_filterChain = {new BrightnessFilter(-1), new ContrastFilter(-1), new GammaFilter(-1)};
 }
@@ -26,6 +27,13 @@ Render::~Render()
 {
     for (int slot = 0; slot < kRingSize; ++slot)
         discardRender(slot);
+    // They wait on this object's gate and report to it.
+    for (const QPointer<PageRender> &pageRender : std::as_const(m_abandoned)) {
+        if (pageRender) {
+            pageRender->wait();
+            delete pageRender.data();
+        }
+    }
     qDeleteAll(m_filterChain);
     if (m_activeComic) {
         m_activeComic->invalidate();
@@ -206,7 +214,8 @@ void Render::update()
     const int c = m_ringCentre;
     if (PageRender *current = m_ringRenders[c]) {
         // A delivered page that did not decode is reported as ready: the view shows it failed.
-        if (current->isDelivered())
+        // An older picture stays on show while the page is rendered for the new target.
+        if (current->isDelivered() || !m_ringImages[c]->isNull())
             prepareAvailablePage(m_pageIndex);
         else
             emit processingPage();
@@ -215,6 +224,8 @@ void Render::update()
     }
     if (!m_ringImages[c]->isNull()) {
         prepareAvailablePage(m_pageIndex);
+        if (isStale(c) && rawIsReady(m_pageIndex))
+            startPageRender(c, m_pageIndex, true);
         fillBuffer();
         return;
     }
@@ -243,15 +254,18 @@ void Render::startPageRender(int slot, int page, bool current)
         else if (dynamic_cast<GammaFilter *>(filter))
             levels[2] = filter->level;
     }
+    // Double pages are composed from full pictures; the view scales those itself.
+    PageTarget target = m_pageTarget;
+    target.valid = target.valid && !m_doublePageMode;
     auto *pageRender = new PageRender(page, m_activeComic->pageData(page), m_rotationDegrees, levels[0], levels[1],
-                                      levels[2], &m_renderLock, &m_renderGate, current);
+                                      levels[2], target, m_targetGeneration, &m_renderGate, current);
     if (current)
         m_renderGate.expectCurrent();
     m_ringRenders[slot] = pageRender;
     // The render is the context: deleting it drops a result still on its way.
     connect(pageRender, &PageRender::pageReady, pageRender,
             [this, pageRender](int, const QImage &image) { storeRenderedPage(pageRender, image); });
-    if (current)
+    if (current && m_ringImages[slot]->isNull())
         emit processingPage();
     pageRender->start(QThread::InheritPriority);
     if (current)
@@ -264,17 +278,26 @@ void Render::storeRenderedPage(PageRender *pageRender, const QImage &image)
     if (slot < 0)
         return;
     *m_ringImages[slot] = image;
+    m_ringGenerations[slot] = pageRender->targetGeneration();
     pageRender->setDelivered();
     prepareAvailablePage(pageRender->page());
 }
 
 void Render::discardRender(int slot)
 {
-    if (PageRender *pageRender = m_ringRenders[slot]) {
-        pageRender->wait();
+    PageRender *pageRender = m_ringRenders[slot];
+    if (!pageRender)
+        return;
+    m_ringRenders[slot] = nullptr;
+    // Not waited for: a render still running is told to stop and goes once its thread ends.
+    pageRender->cancel();
+    connect(pageRender, &QThread::finished, pageRender, &QObject::deleteLater);
+    if (pageRender->isFinished()) {
         delete pageRender;
-        m_ringRenders[slot] = nullptr;
+        return;
     }
+    m_abandoned.removeAll(nullptr);
+    m_abandoned.append(pageRender);
 }
 
 void Render::updateBuffer()
@@ -287,6 +310,8 @@ void Render::updateBuffer()
             m_ringRenders.append(nullptr);
             delete m_ringImages.takeFirst();
             m_ringImages.append(new QImage());
+            m_ringGenerations.removeFirst();
+            m_ringGenerations.append(0);
         }
     } else if (d < 0) {
         for (int k = 0; k < std::min(-d, kRingSize); ++k) {
@@ -295,6 +320,8 @@ void Render::updateBuffer()
             m_ringRenders.prepend(nullptr);
             m_ringImages.prepend(new QImage());
             delete m_ringImages.takeLast();
+            m_ringGenerations.removeLast();
+            m_ringGenerations.prepend(0);
         }
     }
     m_priorIndex = m_pageIndex;
@@ -304,19 +331,49 @@ void Render::fillBuffer()
 {
     if (m_rawReady.isEmpty() || !m_activeComic)
         return;
-    const int count = pageCount();
-    for (int i = 1; i <= std::max(m_pagesBefore, m_pagesAfter); ++i) {
-        const int next = m_pageIndex + i;
-        const int nextSlot = m_ringCentre + i;
-        if (next < count && i <= m_pagesAfter && !m_ringRenders[nextSlot] && m_ringImages[nextSlot]->isNull()
-            && rawIsReady(next))
-            startPageRender(nextSlot, next, false);
-        const int previous = m_pageIndex - i;
-        const int previousSlot = m_ringCentre - i;
-        if (previous >= 0 && i <= m_pagesBefore && !m_ringRenders[previousSlot]
-            && m_ringImages[previousSlot]->isNull() && rawIsReady(previous))
-            startPageRender(previousSlot, previous, false);
+    // Ahead in the reading direction first, then behind.
+    for (const bool ahead : {m_readingForward, !m_readingForward}) {
+        const int reach = ahead ? m_pagesAfter : m_pagesBefore;
+        for (int i = 1; i <= reach; ++i) {
+            const int page = ahead ? m_pageIndex + i : m_pageIndex - i;
+            const int slot = ahead ? m_ringCentre + i : m_ringCentre - i;
+            if (needsRender(slot, page))
+                startPageRender(slot, page, false);
+        }
     }
+}
+
+bool Render::needsRender(int slot, int page) const
+{
+    return page >= 0 && page < pageCount() && !m_ringRenders[slot]
+        && (m_ringImages[slot]->isNull() || isStale(slot)) && rawIsReady(page);
+}
+
+bool Render::isStale(int slot) const
+{
+    return !m_ringImages[slot]->isNull() && m_ringGenerations[slot] != m_targetGeneration;
+}
+
+void Render::setPageTarget(const PageTarget &target)
+{
+    if (target == m_pageTarget)
+        return;
+    m_pageTarget = target;
+    ++m_targetGeneration;
+    // Renders for the old target are dropped; the pictures they made stay until replaced.
+    for (int slot = 0; slot < kRingSize; ++slot)
+        discardRender(slot);
+    if (!m_activeComic || m_rawReady.isEmpty())
+        return;
+    if (needsRender(m_ringCentre, m_pageIndex))
+        startPageRender(m_ringCentre, m_pageIndex, true);
+    fillBuffer();
+}
+
+QSize Render::currentPageNaturalSize() const
+{
+    const QImage &image = *m_ringImages[m_ringCentre];
+    return image.isNull() ? QSize() : PageRender::naturalSizeOf(image);
 }
 
 void Render::invalidate()
@@ -366,6 +423,7 @@ void Render::moveComicTo(int index)
 
 void Render::moveTo(int target)
 {
+    m_readingForward = target >= m_pageIndex;
     m_priorIndex = m_pageIndex;
     m_pageIndex = target;
     update();

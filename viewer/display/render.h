@@ -20,9 +20,10 @@ class QThread;
 
 // The viewer's one owner of the open comic document: runs its extraction on a
 // thread of its own and keeps a ring of nine decoded pages around the current
-// one (four before, four after), each decoded on a PageRender thread, one at a
-// time. Every slot runs on the GUI thread; decoded images come back to it queued
-// and are stored only if their ring slot still expects them.
+// one (four before, four after), each decoded on a PageRender thread of its own,
+// side by side once the current page is done, ahead in the reading direction first.
+// Every slot runs on the GUI thread; decoded images come back to it queued and are
+// stored only if their ring slot still expects them.
 class Render : public QObject
 {
     Q_OBJECT
@@ -113,6 +114,12 @@ public:
     Comic *comic() const { return m_activeComic; }
     // True while a decode of the page is queued or running in its ring slot.
     bool isRendering(int absolutePageIndex) const;
+    // How the view will show single pages; a change renders the ring again, the old pictures
+    // staying on show until the new ones come.
+    void setPageTarget(const PageTarget &target);
+    PageTarget pageTarget() const { return m_pageTarget; }
+    // The current page's size before any scaling, or an invalid size without a picture.
+    QSize currentPageNaturalSize() const;
 
 private:
     void startPageRender(int slot, int page, bool current);
@@ -127,6 +134,9 @@ private:
     bool rawHasFailed(int page) const;
     // Decoded, or known never to decode: nothing more is coming for the page.
     bool pageIsSettled(int page) const;
+    // The slot's picture was made for an older target.
+    bool isStale(int slot) const;
+    bool needsRender(int slot, int page) const;
     static bool coverIsSinglePage();
     void setFilterLevels(int brightness, int contrast, int gamma);
 
@@ -144,8 +154,14 @@ private:
     QList<bool> m_rawReady;
     int m_rotationDegrees = 0;
     QList<ImageFilter *> m_filterChain;
-    QMutex m_renderLock;
     RenderGate m_renderGate;
+    PageTarget m_pageTarget;
+    qint64 m_targetGeneration = 0;
+    // The generation each slot's picture was made for.
+    QList<qint64> m_ringGenerations;
+    bool m_readingForward = true;
+    // Renders no longer wanted, still running; waited for on destruction.
+    QList<QPointer<PageRender>> m_abandoned;
     QPointer<QThread> m_comicThread;
 };
 

@@ -289,6 +289,7 @@ void Viewer::prepareForOpening()
 void Viewer::open(const QString &pathFile, int atPage)
 {
     prepareForOpening();
+    pushPageTarget();
     setProviderLevels(-1, -1, -1);
     m_render->createComic(pathFile);
     if (m_render->comic()) {
@@ -305,6 +306,7 @@ void Viewer::open(const QString &pathFile) { open(pathFile, -1); }
 void Viewer::open(const QString &pathFile, const ComicDB &comic)
 {
     prepareForOpening();
+    pushPageTarget();
     setProviderLevels(comic.info.brightness == -1 ? 0 : comic.info.brightness,
                       comic.info.contrast == -1 ? 100 : comic.info.contrast,
                       comic.info.gamma == -1 ? 100 : comic.info.gamma);

@@ -219,6 +219,8 @@ private:
     void setBackground(const QColor &color);
     void setActiveWidget(QWidget *widget);
     void endLiveZoom();
+    // Tells the pipeline how single pages will be shown, so their renders scale them.
+    void pushPageTarget();
     void repaintContinuous();
     void applyContinuousZoom();
     void showNotification(const QString &text);
@@ -321,6 +323,8 @@ private:
     // Where a reading-order turn puts the horizontal bar once the new page is shown:
     // 1 its maximum, -1 its minimum, 0 already placed.
     int m_pendingHorizontalEdge = 0;
+    // The size in the comic of the single page on show (it may be shown from a scaled picture).
+    QSize m_currentPageNaturalSize;
 };
 
 #endif

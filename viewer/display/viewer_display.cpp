@@ -55,14 +55,14 @@ void Viewer::updatePage()
     setActiveWidget(m_content);
     QPixmap *previous = m_currentPage;
     QPixmap *page = nullptr;
-    if (m_doublePage) {
+    if (m_doublePage)
         page = m_doubleMangaPage ? m_render->getCurrentDoubleMangaPage() : m_render->getCurrentDoublePage();
-        if (!page)
-            page = m_render->getCurrentPage();
-    } else {
+    const bool single = !page;
+    if (single)
         page = m_render->getCurrentPage();
-    }
     m_currentPage = page;
+    // A single page may come scaled already: it is fitted by the size it has in the comic.
+    m_currentPageNaturalSize = single ? m_render->currentPageNaturalSize() : QSize();
     m_content->setPixmap(page ? *page : QPixmap());
     updateContentSize();
     updateVerticalScrollBar();
@@ -102,14 +102,30 @@ void Viewer::endLiveZoom()
     m_liveZoomActive = false;
 }
 
+void Viewer::pushPageTarget()
+{
+    PageTarget target;
+    // The glass and zooms above the fit look closer than the screen: they keep the full picture.
+    target.valid = !m_doublePage && !m_continuousScroll && !m_magnifyingGlassShown && m_zoom <= 100;
+    target.view = size();
+    target.fitMode = Zimbrel::Configuration::instance().getFitMode();
+    target.enlarge = setting("ENLARGE_IMAGES", true).toBool();
+    target.zoom = m_zoom;
+    target.devicePixelRatio = devicePixelRatioF();
+    target.scalingMethod = Zimbrel::Configuration::instance().getScalingMethod();
+    m_render->setPageTarget(target);
+}
+
 void Viewer::updateContentSize()
 {
     endLiveZoom();
+    pushPageTarget();
     if (!m_currentPage || m_currentPage->isNull()) {
         m_content->update();
         return;
     }
-    const QSize size = PageFitting::shownSize(m_currentPage->size(), this->size(),
+    const QSize natural = m_currentPageNaturalSize.isValid() ? m_currentPageNaturalSize : m_currentPage->size();
+    const QSize size = PageFitting::shownSize(natural, this->size(),
                                               Zimbrel::Configuration::instance().getFitMode(),
                                               setting("ENLARGE_IMAGES", true).toBool(), m_zoom);
     m_content->resize(size);

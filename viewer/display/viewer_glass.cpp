@@ -69,6 +69,8 @@ void Viewer::showMagnifyingGlass()
     if (!m_magnifyingGlassShown) {
         m_magnifyingGlassShown = true;
         emit magnifyingGlassVisibilityChanged(true);
+        if (!m_continuousScroll)
+            pushPageTarget();
     }
 }
 
@@ -78,6 +80,8 @@ void Viewer::hideMagnifyingGlass()
     if (m_magnifyingGlassShown) {
         m_magnifyingGlassShown = false;
         emit magnifyingGlassVisibilityChanged(false);
+        if (!m_continuousScroll)
+            pushPageTarget();
     }
 }
 

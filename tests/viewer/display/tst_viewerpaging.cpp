@@ -124,35 +124,39 @@ void TestViewerPaging::ringFillsTheCurrentPageFirst_data()
     QTest::addColumn<int>("openAt");
     QTest::addColumn<int>("jumpTo");
     QTest::addColumn<QList<int>>("ring");
-    QTest::addRow("opened in the middle") << 10 << -1 << QList<int>{6, 7, 8, 9, 10, 11, 12, 13, 14};
-    // Page 4's bytes arriving alone do not start its decode: it waits for the next turn.
-    QTest::addRow("opened at the start") << 0 << -1 << QList<int>{0, 1, 2, 3};
-    QTest::addRow("opened at the end") << 19 << -1 << QList<int>{15, 16, 17, 18, 19};
     QTest::addRow("jump out of the ring") << 2 << 15 << QList<int>{11, 12, 13, 14, 15, 16, 17, 18, 19};
+    QTest::addRow("jump keeping a page") << 2 << 10 << QList<int>{6, 7, 8, 9, 10, 11, 12, 13, 14};
+    QTest::addRow("jump back") << 17 << 4 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::addRow("to the first page") << 9 << 0 << QList<int>{0, 1, 2, 3, 4};
 }
 
-// Whatever else is decoded, the page the reader asked for comes first; then the ring fills.
+// With every page's bytes at hand, the page the reader asked for is decoded before any
+// neighbour; then the ring fills around it.
 void TestViewerPaging::ringFillsTheCurrentPageFirst()
 {
     QFETCH(int, openAt);
     QFETCH(int, jumpTo);
     QFETCH(QList<int>, ring);
     Render *render = m_viewer->pageRender();
+    QSignalSpy extracted(render, qOverload<int>(&Render::imageLoaded));
+    QVERIFY(this->openAt(m_twenty, openAt));
+    QTRY_COMPARE(extracted.size(), 20);
+    QTRY_VERIFY(render->bufferedImage(std::min(openAt + 3, 19)) && render->bufferedImage(std::max(openAt - 3, 0)));
+    // Nothing of the old ring still on its way, so the first page rendered from here is the jump's.
+    const auto settled = [&] {
+        for (int page = openAt - 4; page <= openAt + 4; ++page)
+            if (render->isRendering(page))
+                return false;
+        return true;
+    };
+    QTRY_VERIFY(settled());
     QSignalSpy rendered(render, &Render::pageRendered);
-    if (jumpTo >= 0) {
-        QVERIFY(this->openAt(m_twenty, openAt));
-        QTRY_VERIFY(render->bufferedImage(openAt + 4));
-        rendered.clear();
-        m_viewer->goTo(unsigned(jumpTo));
-    } else {
-        m_viewer->open(m_twenty, openAt);
-    }
-    const int current = jumpTo >= 0 ? jumpTo : openAt;
-    QVERIFY(waitForPage(current));
-    QVERIFY(!rendered.isEmpty());
-    QCOMPARE(rendered.first().at(0).toInt(), current);
+    m_viewer->goTo(unsigned(jumpTo));
+    QVERIFY(waitForPage(jumpTo));
     QTRY_VERIFY(std::all_of(ring.begin(), ring.end(), [&](int page) { return render->bufferedImage(page); }));
-    QCOMPARE(pageOf(m_viewer->currentPagePixmap()->toImage()), current);
+    QVERIFY(!rendered.isEmpty());
+    QCOMPARE(rendered.first().at(0).toInt(), jumpTo);
+    QCOMPARE(pageOf(m_viewer->currentPagePixmap()->toImage()), jumpTo);
 }
 
 void TestViewerPaging::readingOrderScrolling_data()

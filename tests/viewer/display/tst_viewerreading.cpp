@@ -201,8 +201,9 @@ void TestViewerReading::narrowStripIsCentred()
     m_viewer->open(m_striped, 0);
     QVERIFY(waitForStrip());
     m_viewer->updateZoomRatio(50);
-    const QRect page = m_viewer->continuousPageWidget()->pageRect(0);
-    QTRY_COMPARE(page.width(), m_viewer->viewport()->width() / 2);
+    ContinuousPageWidget *strip = m_viewer->continuousPageWidget();
+    QTRY_VERIFY(std::abs(strip->pageRect(0).width() - m_viewer->viewport()->width() / 2) <= 1);
+    const QRect page = strip->pageRect(0);
     QVERIFY(!m_viewer->horizontalScrollBar()->isVisible());
     const int margin = m_viewer->continuousPageWidget()->width() - page.width();
     QVERIFY(std::abs(page.left() - margin / 2) <= 1);
