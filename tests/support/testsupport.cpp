@@ -42,7 +42,10 @@ QString TestSupport::binDir()
 QString TestSupport::sqlite(const QString &database, const QString &sql)
 {
     QByteArray out;
-    if (run(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), database, sql }, {}, &out) != 0)
+    // A library program writing at the same moment holds the lock for a short while: wait for
+    // it as any reader of a live library does, instead of failing with "database is locked".
+    if (run(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), QStringLiteral("-cmd"), QStringLiteral(".timeout 20000"),
+                                         database, sql }, {}, &out) != 0)
         return QStringLiteral("<sqlite3 failed>");
     return QString::fromUtf8(out).trimmed();
 }
