@@ -39,6 +39,13 @@ QString TestSupport::binDir()
     return dir.isEmpty() ? QString() : QString::fromLocal8Bit(dir);
 }
 
+QString TestSupport::memoryFolderTemplate()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString folder = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return folder + QStringLiteral("/zimbrel-test-XXXXXX");
+}
+
 QString TestSupport::sqlite(const QString &database, const QString &sql)
 {
     QByteArray out;

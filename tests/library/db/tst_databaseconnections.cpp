@@ -3,6 +3,7 @@
 #include "databasemanagement.h"
 #include "dbhelper.h"
 #include "libraryfixtures.h"
+#include "testsupport.h"
 
 #include <QMutex>
 #include <QRegularExpression>
@@ -149,7 +150,9 @@ private slots:
 
     void eightThreadsReadAndWrite()
     {
-        QTemporaryDir dir;
+        // Eight writers in turn must each get the lock within the busy time-out: in memory,
+        // so a disk busy with other work cannot stretch every commit past it.
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         Library library;
         QVERIFY(createSample(dir.filePath(QStringLiteral("lib")), library));
 
