@@ -235,8 +235,9 @@ private slots:
 
     void perLibraryCallsFromManyThreads()
     {
-        // The servers' calls open and remove a connection of their own thread each time.
-        QTemporaryDir dir;
+        // The servers' calls open and remove a connection of their own thread each time. In
+        // memory, as above: each call must get its lock within the busy time-out.
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         Library library;
         QVERIFY(createSample(dir.filePath(QStringLiteral("lib")), library));
         const int libraryId = registerLibrary(QStringLiteral("threads"), library.path);
