@@ -18,13 +18,17 @@ function(zimbrel_add_library target alias)
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# zimbrel_add_test(NAME SOURCES ... LIBS ... [ENVIRONMENT ...] [TIMEOUT s] [ISOLATED] [XVFB])
+# zimbrel_add_test(NAME SOURCES ... LIBS ... [ENVIRONMENT ...] [TIMEOUT s] [ISOLATED] [XVFB]
+#                  [PROCESSORS n] [RESOURCE_LOCK name ...] [RUN_SERIAL])
 # A Qt Test executable registered with CTest; GUI-free by default (offscreen platform).
 # ISOLATED: the test runs with its own HOME, XDG folders and TMPDIR (cmake/testenv.sh).
 # XVFB: isolated and under a virtual X server of its own, for real windows and GL;
 # screenshots go to ZIMBREL_SCREENSHOT_DIR/<test name>.
+# What a test needs of a busy machine is told to CTest, so a parallel run schedules it fairly:
+# PROCESSORS for a test that keeps several threads busy (an XVFB test counts 2 by default, for
+# its software-GL server), RESOURCE_LOCK for one shared resource, RUN_SERIAL only as a last resort.
 function(zimbrel_add_test name)
-    cmake_parse_arguments(ARG "ISOLATED;XVFB" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "ISOLATED;XVFB;RUN_SERIAL" "TIMEOUT;PROCESSORS" "SOURCES;LIBS;ENVIRONMENT;LABELS;RESOURCE_LOCK" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     set(platform "QT_QPA_PLATFORM=offscreen")
@@ -44,6 +48,18 @@ function(zimbrel_add_test name)
         ENVIRONMENT "${platform};ZIMBREL_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZIMBREL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ZIMBREL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots/${name};${ARG_ENVIRONMENT}")
     if(ARG_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+    if(NOT ARG_PROCESSORS AND ARG_XVFB)
+        set(ARG_PROCESSORS 2)
+    endif()
+    if(ARG_PROCESSORS)
+        set_tests_properties(${name} PROPERTIES PROCESSORS ${ARG_PROCESSORS})
+    endif()
+    if(ARG_RESOURCE_LOCK)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+    endif()
+    if(ARG_RUN_SERIAL)
+        set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
     endif()
 endfunction()
 

@@ -21,19 +21,21 @@ cleanup() {
 trap cleanup EXIT
 if [ "$xvfb" = 1 ]; then
     # -displayfd picks a free display and tells us which, so parallel tests never collide.
+    # The number is read from a pipe as the server writes it, once it is ready for clients
+    # (on a loaded machine that takes seconds); a server that ends first closes the pipe.
+    mkfifo "$root/display"
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -nolisten unix -noreset \
         > "$root/xvfb.log" 2>&1 3> "$root/display" &
     xpid=$!
-    for _ in $(seq 1 100); do
-        [ -s "$root/display" ] && break
-        sleep 0.05
-    done
-    if [ ! -s "$root/display" ]; then
+    display=""
+    read -r -t 120 display < "$root/display" || true
+    display="$(printf '%s' "$display" | tr -d '[:space:]')"
+    if [ -z "$display" ]; then
         echo "testenv: Xvfb did not start" >&2
         cat "$root/xvfb.log" >&2
         exit 1
     fi
-    export DISPLAY=":$(head -n1 "$root/display" | tr -d '[:space:]')"
+    export DISPLAY=":$display"
     export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
 fi
 "$@"

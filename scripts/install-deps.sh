@@ -19,7 +19,7 @@ packages=(
   libqt6opengl6-dev libgl1-mesa-dri mesa-utils xdotool
   qml6-module-qt5compat-graphicaleffects qml6-module-qt-labs-qmlmodels qml6-module-qttest
   qt6-declarative-dev-tools libvips-tools nginx wrk
-  clang libclang-rt-14-dev ccache
+  clang libclang-rt-14-dev ccache stress-ng
   trayer
   qtkeychain-qt6-dev gnome-keyring dbus-x11 libsecret-tools
 )

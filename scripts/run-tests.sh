@@ -10,12 +10,39 @@ bash "$here/scripts/build.sh"
 # The QML documents of the library views. They read context properties and types registered
 # from C++, which qmllint cannot see, so those two checks are off; every other warning fails.
 "${QMLLINT:-/usr/lib/qt6/bin/qmllint}" --unqualified disable --import disable "$here"/resources/qml/*.qml
-# A test that fails is run again (up to three times in all): several GUI tests draw with
-# software GL under their own X server, and a machine loaded by the whole suite at once
-# can starve one of them. A fault that shows every time still fails the run.
-(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:3)
+# Nothing is run again: a test that fails once points at a race. Tests that need more of the
+# machine say so where they are registered (PROCESSORS, RESOURCE_LOCK), so CTest spaces them.
+# Each run's timings are summed up at the end; a failure does not hide them.
+failed=0
+summaries=()
+run_ctest() { # <build dir> <timeout> [ctest arguments...]
+    local dir="$1" timeout="$2"
+    shift 2
+    local results="$dir/Testing/zimbrel-results.xml"
+    mkdir -p "$dir/Testing"
+    rm -f "$results"
+    ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout "$timeout" \
+        --output-junit "$results" "$@" || failed=1
+    if [ -f "$results" ] && ctest --test-dir "$dir" --show-only=json-v1 > "$dir/Testing/zimbrel-tests.json"; then
+        summaries+=("$dir|$timeout")
+    fi
+}
+summarise() {
+    local entry
+    for entry in "${summaries[@]}"; do
+        echo "== Test times: ${entry%|*}"
+        python3 "$here/scripts/test-times.py" "${entry%|*}/Testing/zimbrel-results.xml" \
+            "${entry%|*}/Testing/zimbrel-tests.json" "${entry#*|}" || true
+    done
+    [ "$failed" = 0 ] || echo "Some tests failed (see above)." >&2
+}
+trap summarise EXIT
+run_ctest "$build" 600
 
-[ "${ZIMBREL_SKIP_SANITIZERS:-0}" = "1" ] && exit 0
+if [ "${ZIMBREL_SKIP_SANITIZERS:-0}" = "1" ]; then
+    [ "$failed" = 0 ]
+    exit
+fi
 # Only the test folders below are built again: code shared between threads (the API,
 # sessions and the stress test, the HTTP kit, searches made on several threads at once, and
 # the library window's models and workers). The vptr check is off: the archive plugin's
@@ -36,5 +63,6 @@ cmake --build "$sanitized" --parallel "${ZIMBREL_JOBS:-$(nproc)}" \
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 for folder in "${sanitized_folders[@]}"; do
-    ctest --test-dir "$sanitized/$folder" --output-on-failure --parallel "$(nproc)" --timeout 900
+    run_ctest "$sanitized/$folder" 900
 done
+[ "$failed" = 0 ]

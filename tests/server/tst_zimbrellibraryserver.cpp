@@ -1,6 +1,7 @@
 #include "maintenancefixtures.h"
 #include "qrcodetext.h"
 #include "testsupport.h"
+#include "viewerlink.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -670,7 +672,15 @@ private slots:
             holder.setArguments({ QStringLiteral("start"), QStringLiteral("--port"), QString::number(freePort()) });
             holder.start();
             QVERIFY(holder.waitForStarted());
-            QVERIFY2(waitForLog(QStringLiteral("ZimbrelLibrary starting")), qPrintable(logText()));
+            // The restore asks whether the viewer link's socket answers, and the server opens
+            // it only after its start-up work: wait for that socket, not for the first log line.
+            const QString endpoint = m_home->path() + QStringLiteral("/tmp/") + QLatin1String(viewerLinkEndpointName);
+            const auto answers = [&endpoint] {
+                QLocalSocket socket;
+                socket.connectToServer(endpoint);
+                return socket.waitForConnected(1000);
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(answers(), qPrintable(logText()), 60000);
         } else if (situation == QLatin1String("update")) {
             // Only the metadata folder is left, as on a share that is not mounted: the update refuses.
             QVERIFY(QDir(root + QStringLiteral("/Series")).removeRecursively());

@@ -39,10 +39,20 @@ QString TestSupport::binDir()
     return dir.isEmpty() ? QString() : QString::fromLocal8Bit(dir);
 }
 
+QString TestSupport::memoryFolderTemplate()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString folder = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return folder + QStringLiteral("/zimbrel-test-XXXXXX");
+}
+
 QString TestSupport::sqlite(const QString &database, const QString &sql)
 {
     QByteArray out;
-    if (run(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), database, sql }, {}, &out) != 0)
+    // A library program writing at the same moment holds the lock for a short while: wait for
+    // it as any reader of a live library does, instead of failing with "database is locked".
+    if (run(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), QStringLiteral("-cmd"), QStringLiteral(".timeout 20000"),
+                                         database, sql }, {}, &out) != 0)
         return QStringLiteral("<sqlite3 failed>");
     return QString::fromUtf8(out).trimmed();
 }

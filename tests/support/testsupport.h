@@ -20,6 +20,11 @@ bool haveProgram(const QString &program);
 // The folder holding the built programs (and utils/7z.so).
 QString binDir();
 
+// A QTemporaryDir template in memory (/dev/shm) where there is one, else in the temporary
+// folder: for tests of locking and file steps whose waits must not depend on how fast a busy
+// disk syncs.
+QString memoryFolderTemplate();
+
 // Runs `sql` through the sqlite3 program on `database`; its standard output, trimmed, or
 // "<sqlite3 failed>".
 QString sqlite(const QString &database, const QString &sql);

@@ -3,6 +3,7 @@
 #include "databasemaintenancehooks.h"
 #include "databasemanagement.h"
 #include "maintenancefixtures.h"
+#include "testsupport.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -87,7 +88,8 @@ void tst_DatabaseBackups::initTestCase()
 void tst_DatabaseBackups::init()
 {
     DatabaseMaintenanceHooks::setClock([] { return kNow; });
-    dir = std::make_unique<QTemporaryDir>();
+    // Every case syncs whole databases: kept off a busy disk.
+    dir = std::make_unique<QTemporaryDir>(TestSupport::memoryFolderTemplate());
     QVERIFY(dir->isValid());
     library = makeLibrary(dir->path(), QStringLiteral("Bob's \"best\" comics"));
     backups = library + QStringLiteral("/.zimbrellibrary/backups");

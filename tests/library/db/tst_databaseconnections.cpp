@@ -3,6 +3,7 @@
 #include "databasemanagement.h"
 #include "dbhelper.h"
 #include "libraryfixtures.h"
+#include "testsupport.h"
 
 #include <QMutex>
 #include <QRegularExpression>
@@ -149,7 +150,9 @@ private slots:
 
     void eightThreadsReadAndWrite()
     {
-        QTemporaryDir dir;
+        // Eight writers in turn must each get the lock within the busy time-out: in memory,
+        // so a disk busy with other work cannot stretch every commit past it.
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         Library library;
         QVERIFY(createSample(dir.filePath(QStringLiteral("lib")), library));
 
@@ -232,8 +235,9 @@ private slots:
 
     void perLibraryCallsFromManyThreads()
     {
-        // The servers' calls open and remove a connection of their own thread each time.
-        QTemporaryDir dir;
+        // The servers' calls open and remove a connection of their own thread each time. In
+        // memory, as above: each call must get its lock within the busy time-out.
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         Library library;
         QVERIFY(createSample(dir.filePath(QStringLiteral("lib")), library));
         const int libraryId = registerLibrary(QStringLiteral("threads"), library.path);

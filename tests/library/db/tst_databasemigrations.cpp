@@ -3,6 +3,7 @@
 #include "databasemanagement.h"
 #include "librarymaintenancelock.h"
 #include "maintenancefixtures.h"
+#include "testsupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -68,7 +69,8 @@ void tst_DatabaseMigrations::initTestCase()
 
 void tst_DatabaseMigrations::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
+    // Every case syncs whole databases: kept off a busy disk.
+    dir = std::make_unique<QTemporaryDir>(TestSupport::memoryFolderTemplate());
     QVERIFY(dir->isValid());
 }
 

@@ -4,6 +4,7 @@
 #include "databasemanagement.h"
 #include "librarymaintenancelock.h"
 #include "maintenancefixtures.h"
+#include "testsupport.h"
 #include "zimbrellibraries.h"
 
 #include <QCryptographicHash>
@@ -107,7 +108,8 @@ void tst_DatabaseRestore::initTestCase()
 
 void tst_DatabaseRestore::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
+    // Every case syncs several files and kills a real process: kept off a busy disk.
+    dir = std::make_unique<QTemporaryDir>(TestSupport::memoryFolderTemplate());
     QVERIFY(dir->isValid());
     library = makeLibrary(dir->path(), QStringLiteral("Ma's comics"));
     live = libraryDatabaseFilePath(library);

@@ -3,15 +3,18 @@
 // zip, a real window on a private X server.
 #include "comicfixtures.h"
 #include "configuration.h"
+#include "gotoflowwidget.h"
 #include "mainwindowfixtures.h"
 #include "mainwindowviewer.h"
 #include "panels/panelfixtures.h"
 #include "testsupport.h"
 #include "viewer.h"
+#include "zimbreltranslator.h"
 
 #include <QAction>
 #include <QImageReader>
 #include <QMimeData>
+#include <QPropertyAnimation>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -19,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+
+#include <algorithm>
 
 using namespace ComicFixtures;
 using namespace MainWindowFixtures;
@@ -568,8 +573,14 @@ void TestMainWindowViewer::escapeChain()
     QTRY_VERIFY(viewer->translatorIsVisible());
     viewer->goToFlowSwitch();
     QTRY_VERIFY(viewer->goToFlowIsVisible());
-    // Both slide in; a slide under way is not interrupted.
-    QTest::qWait(400);
+    // Both slide in; a slide under way is not interrupted, so Escape waits for both to end.
+    const auto sliding = [viewer](QObject *pane) {
+        const QList<QPropertyAnimation *> animations = viewer->findChildren<QPropertyAnimation *>();
+        return std::any_of(animations.cbegin(), animations.cend(), [pane](const QPropertyAnimation *animation) {
+            return animation->targetObject() == pane && animation->state() == QAbstractAnimation::Running;
+        });
+    };
+    QTRY_VERIFY(!sliding(viewer->translatorWidget()) && !sliding(viewer->goToFlowWidget()));
 
     escape->trigger();
     QVERIFY(!viewer->magnifyingGlassIsVisible());

@@ -102,7 +102,8 @@ void TestContinuousPageProvider::backwardsWindowChangesNothing()
 {
     QVERIFY(openAll());
     m_provider->requestPages(1, 3);
-    QTRY_VERIFY(m_provider->image(3));
+    // The pages of the window decode in any order: wait for each that is checked below.
+    QTRY_VERIFY(m_provider->image(1) && m_provider->image(2) && m_provider->image(3));
     m_provider->requestPages(7, 3);
     QCOMPARE(m_provider->wantedFirst(), 1);
     QCOMPARE(m_provider->wantedLast(), 3);

@@ -386,9 +386,19 @@ void TestRender::doublePageTests()
     QVERIFY(openComic(render, path, 9));
     for (int turn = 0; turn < rotation; turn += 90)
         render.rotateRight();
+    // The answers read every page from two before to three after: each must be decoded, or
+    // have failed to decode (page 8), before they are asked. A page kept in the ring from
+    // before the jump already holds its picture; any other is reported as it is delivered.
+    QSignalSpy delivered(&render, &Render::pageRendered);
     render.goTo(page);
-    QTRY_VERIFY(render.bufferedImage(page) && render.bufferedImage(std::max(0, page - 2))
-                && render.bufferedImage(std::min(7, page + 3)));
+    const auto settled = [&] {
+        for (int i = std::max(0, page - 2); i <= std::min(8, page + 3); ++i) {
+            if (!render.bufferedImage(i) && !delivered.contains(QVariantList{i}))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY(settled());
     QCOMPARE(render.currentPageIsDoublePage(), current);
     QCOMPARE(render.nextPageIsDoublePage(), next);
     QCOMPARE(render.previousPageIsDoublePage(), previous);

@@ -655,6 +655,9 @@ void TestViewer::pageLabelText()
     QVERIFY(store()->value("DOUBLE_PAGE").toBool());
     m_viewer->goTo(4);
     QVERIFY(QTest::qWaitFor([&] { return m_viewer->pageRender()->currentIndex() == 4; }));
+    // The pair shown before the jump is as wide as the new one: the label is told by whether
+    // pages 5 and 6 are both decoded, so wait for that.
+    QTRY_VERIFY(m_viewer->pageRender()->currentPageIsDoublePage());
     QTRY_VERIFY(m_viewer->currentPagePixmap() && m_viewer->currentPagePixmap()->width() == 120);
     m_viewer->updateInformation();
     QCOMPARE(m_viewer->informationText(), QStringLiteral("5-6/20"));

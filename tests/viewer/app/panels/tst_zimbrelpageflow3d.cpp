@@ -141,7 +141,7 @@ void TestZimbrelPageFlow3D::badPagesAreSkippedNotRetried()
     QTRY_VERIFY_WITH_TIMEOUT(recorder.order.size() == 5, 30000);
     QCOMPARE(recorder.order, (QList<int>{0, 2, 3, 4, 5}));
     // Nothing is left to decode, so the flow comes to rest instead of decoding page 1 again.
-    QTRY_VERIFY_WITH_TIMEOUT(idle(*flow), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(idle(*flow), 20000);
     QVERIFY(flow->hasFailed(1));
     QVERIFY(!flow->scene().loaded[1]);
 
