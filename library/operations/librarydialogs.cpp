@@ -2,6 +2,7 @@
 
 #include "librarydialogparts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -48,6 +49,28 @@ void choosePath(const DialogAskers &askers, QWidget *parent, QLineEdit *path, co
         accept->setEnabled(true);
 }
 
+// The name row over the folder row with its find button.
+QGridLayout *nameAndFolderRows(const QString &nameText, const QString &folderText, QLineEdit *name, QLineEdit *path,
+                               QPushButton *find)
+{
+    auto *nameLabel = new QLabel(nameText);
+    nameLabel->setBuddy(name);
+    auto *pathLabel = new QLabel(folderText);
+    pathLabel->setBuddy(path);
+    auto *grid = new QGridLayout;
+    grid->addWidget(nameLabel, 0, 0);
+    grid->addWidget(name, 0, 1, 1, 2);
+    grid->addWidget(pathLabel, 1, 0);
+    grid->addWidget(path, 1, 1);
+    grid->addWidget(find, 1, 2);
+    return grid;
+}
+
+void refuseName(const DialogAskers &askers)
+{
+    askers.message(nullptr, DialogAskers::MessageKind::Critical, invalidLibraryNameTitle(), invalidLibraryNameText());
+}
+
 // The picture on the left of everything else.
 QHBoxLayout *besideImage(QWidget *dialog, QLabel *image, QLayout *content)
 {
@@ -73,16 +96,7 @@ CreateLibraryDialog::CreateLibraryDialog(QWidget *parent)
     m_accept->setEnabled(false);
     auto *cancel = new QPushButton(tr("Cancel"));
 
-    auto *nameLabel = new QLabel(tr("Library Name : "));
-    nameLabel->setBuddy(m_name);
-    auto *pathLabel = new QLabel(tr("Comics folder : "));
-    pathLabel->setBuddy(m_path);
-    auto *grid = new QGridLayout;
-    grid->addWidget(nameLabel, 0, 0);
-    grid->addWidget(m_name, 0, 1, 1, 2);
-    grid->addWidget(pathLabel, 1, 0);
-    grid->addWidget(m_path, 1, 1);
-    grid->addWidget(m_find, 1, 2);
+    QGridLayout *grid = nameAndFolderRows(tr("Library Name : "), tr("Comics folder : "), m_name, m_path, m_find);
 
     auto *note = new QLabel(tr("Create a library could take several minutes. You can stop the process and update "
                                "the library later for completing the task."));
@@ -118,8 +132,7 @@ void CreateLibraryDialog::create()
     }
     const QString name = m_name->text();
     if (!isValidLibraryName(name)) {
-        m_askers.message(nullptr, DialogAskers::MessageKind::Critical, invalidLibraryNameTitle(),
-                         invalidLibraryNameText());
+        refuseName(m_askers);
         return;
     }
     if (m_libraries.contains(name)) {
@@ -188,16 +201,7 @@ AddLibraryDialog::AddLibraryDialog(QWidget *parent)
     m_accept->setEnabled(false);
     auto *cancel = new QPushButton(tr("Cancel"));
 
-    auto *nameLabel = new QLabel(tr("Library name : "));
-    nameLabel->setBuddy(m_name);
-    auto *pathLabel = new QLabel(tr("Comics folder : "));
-    pathLabel->setBuddy(m_path);
-    auto *grid = new QGridLayout;
-    grid->addWidget(nameLabel, 0, 0);
-    grid->addWidget(m_name, 0, 1, 1, 2);
-    grid->addWidget(pathLabel, 1, 0);
-    grid->addWidget(m_path, 1, 1);
-    grid->addWidget(m_find, 1, 2);
+    QGridLayout *grid = nameAndFolderRows(tr("Library name : "), tr("Comics folder : "), m_name, m_path, m_find);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -222,8 +226,7 @@ void AddLibraryDialog::add()
 {
     const QString name = m_name->text();
     if (!isValidLibraryName(name)) {
-        m_askers.message(nullptr, DialogAskers::MessageKind::Critical, invalidLibraryNameTitle(),
-                         invalidLibraryNameText());
+        refuseName(m_askers);
         return;
     }
     emit addLibrary(QDir::cleanPath(m_path->text()), name);
@@ -295,8 +298,7 @@ void RenameLibraryDialog::rename()
 {
     const QString name = m_name->text();
     if (!isValidLibraryName(name)) {
-        m_askers.message(nullptr, DialogAskers::MessageKind::Critical, invalidLibraryNameTitle(),
-                         invalidLibraryNameText());
+        refuseName(m_askers);
         return;
     }
     emit renameLibrary(name);

@@ -4,8 +4,34 @@
 #include "dialogtestsupport.h"
 #include "operationaskers.h"
 
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QList>
+#include <QPushButton>
 #include <QStringList>
+
+// The dialog's button showing `text`.
+inline QPushButton *buttonWithText(QWidget &dialog, const QString &text)
+{
+    const QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
+    for (QPushButton *candidate : buttons) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+// The edit whose label reads `label`.
+inline QLineEdit *editLabelled(QWidget &dialog, const QString &label)
+{
+    const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
+    for (QLabel *candidate : labels) {
+        if (candidate->text() == label)
+            return qobject_cast<QLineEdit *>(candidate->buddy());
+    }
+    return nullptr;
+}
 
 // Answers the operations' boxes from queues and records each one as "title|text"; a box with no
 // queued answer takes its default button (custom questions: Cancel).

@@ -1,4 +1,5 @@
 #include "dialogtestsupport.h"
+#include "operationtestsupport.h"
 #include "librarydialogs.h"
 
 #include <QLabel>
@@ -12,23 +13,12 @@ namespace {
 
 QPushButton *button(QDialog &dialog, const QString &text)
 {
-    const QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
-    for (QPushButton *candidate : buttons) {
-        if (candidate->text() == text)
-            return candidate;
-    }
-    return nullptr;
+    return buttonWithText(dialog, text);
 }
 
-// The edit whose label reads `label`.
 QLineEdit *edit(QDialog &dialog, const QString &label)
 {
-    const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
-    for (QLabel *candidate : labels) {
-        if (candidate->text() == label)
-            return qobject_cast<QLineEdit *>(candidate->buddy());
-    }
-    return nullptr;
+    return editLabelled(dialog, label);
 }
 
 // The find button: the only button without text.

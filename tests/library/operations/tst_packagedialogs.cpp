@@ -1,4 +1,5 @@
 #include "dialogtestsupport.h"
+#include "operationtestsupport.h"
 #include "libraryfixtures.h"
 #include "packagedialogs.h"
 #include "testsupport.h"
@@ -15,22 +16,12 @@ namespace {
 
 QPushButton *button(QDialog &dialog, const QString &text)
 {
-    const QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
-    for (QPushButton *candidate : buttons) {
-        if (candidate->text() == text)
-            return candidate;
-    }
-    return nullptr;
+    return buttonWithText(dialog, text);
 }
 
 QLineEdit *edit(QDialog &dialog, const QString &label)
 {
-    const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
-    for (QLabel *candidate : labels) {
-        if (candidate->text() == label)
-            return qobject_cast<QLineEdit *>(candidate->buddy());
-    }
-    return nullptr;
+    return editLabelled(dialog, label);
 }
 
 // The find buttons in layout order (they have no text).
