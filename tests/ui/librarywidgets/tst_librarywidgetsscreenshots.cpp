@@ -2,6 +2,7 @@
 #include "dropshadowlabel.h"
 #include "zimbrellibraryitemwidget.h"
 #include "zimbrellibrarylistwidget.h"
+#include "zimbrelratingdelegate.h"
 #include "zimbrelsidebar.h"
 #include "zimbrelsidebarseparator.h"
 #include "zimbreltableview.h"
@@ -95,7 +96,8 @@ void TestLibraryWidgetsScreenshots::comicsTable()
     for (int row = 0; row < 6; ++row) {
         model.setData(model.index(row, 0), row + 1);
         model.setData(model.index(row, 1), QStringLiteral("Comic %1").arg(row + 1));
-        model.setData(model.index(row, 10), row % 6);
+        // As the comic model gives it: a role of the rating cell.
+        model.setData(model.index(row, 10), row % 6, ZimbrelRatingDelegate::kRatingRole);
     }
     ZimbrelTableView view;
     view.setModel(&model);
