@@ -54,14 +54,19 @@ inline QString quoted(const QString &text)
     return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
+// The statement that sets the metadata of the comic at the library-relative `path`.
+inline QString metadataStatement(const QString &path, const Metadata &meta)
+{
+    auto value = [](const QString &text) { return text.isEmpty() ? QStringLiteral("NULL") : quoted(text); };
+    return QStringLiteral("UPDATE comic_info SET series = %1, number = %2, title = %3, publisher = %4 "
+                          "WHERE id = (SELECT comicInfoId FROM comic WHERE path = %5);")
+        .arg(value(meta.series), value(meta.number), value(meta.title), value(meta.publisher), quoted(path));
+}
+
 // Sets the metadata of the comic at the library-relative `path` through sqlite3.
 inline bool setMetadata(const QString &root, const QString &path, const Metadata &meta)
 {
-    auto value = [](const QString &text) { return text.isEmpty() ? QStringLiteral("NULL") : quoted(text); };
-    const QString statement = QStringLiteral("UPDATE comic_info SET series = %1, number = %2, title = %3, publisher = %4 "
-                                             "WHERE id = (SELECT comicInfoId FROM comic WHERE path = %5); SELECT changes();")
-                                  .arg(value(meta.series), value(meta.number), value(meta.title), value(meta.publisher), quoted(path));
-    return sql(root, statement) == QLatin1String("1");
+    return sql(root, metadataStatement(path, meta) + QStringLiteral(" SELECT changes();")) == QLatin1String("1");
 }
 
 // Every comic of the library as "path|folder path|fileName", sorted: the rows the files must match.
@@ -148,10 +153,12 @@ inline bool makeLibrary(const QString &root, const QList<QPair<QString, Metadata
             return false;
     if (!scanLibrary(root))
         return false;
+    // One sqlite3 run for all of them; every comic must have had its row changed.
+    QString statements = QStringLiteral("BEGIN;");
     for (const auto &comic : comics)
-        if (!setMetadata(root, comic.first, comic.second))
-            return false;
-    return true;
+        statements += metadataStatement(comic.first, comic.second);
+    statements += QStringLiteral("COMMIT; SELECT total_changes();");
+    return sql(root, statements) == QString::number(comics.size());
 }
 
 // The library's comics as the coordinator hands them on, ordered by path.
@@ -173,6 +180,12 @@ inline QList<OrganizeFiles::FileMove> planMoves(const QString &root, const QStri
 {
     OrganizeFiles::Planner planner(libraryEntries(root), base, mode);
     return OrganizeFiles::fileMovesFor(planner.plan(pattern, {}), base);
+}
+
+// A copy of a whole library folder (files and database), so a library scanned once serves many cases.
+inline bool copyLibrary(const QString &from, const QString &to)
+{
+    return TestSupport::run(QStringLiteral("cp"), { QStringLiteral("-a"), from, to }) == 0;
 }
 
 inline bool touch(const QString &path, const QByteArray &data = QByteArray("comic"))

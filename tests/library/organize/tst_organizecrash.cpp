@@ -59,9 +59,25 @@ class tst_OrganizeCrash : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void killedRunIsUndone_data();
     void killedRunIsUndone();
+
+private:
+    QTemporaryDir m_template;
+    QString templateRoot() const { return m_template.path() + "/lib"; }
 };
+
+constexpr int kComics = 30;
+
+void tst_OrganizeCrash::initTestCase()
+{
+    // Scanned once; every case runs on a copy.
+    QList<QPair<QString, Metadata>> comics;
+    for (int i = 1; i <= kComics; ++i)
+        comics.append({ QString("/in/old %1/c%2.cbz").arg(i % 4).arg(i), { QString("S%1").arg(i % 5), QString::number(i), "", "P" } });
+    QVERIFY(makeLibrary(templateRoot(), comics));
+}
 
 void tst_OrganizeCrash::killedRunIsUndone_data()
 {
@@ -76,7 +92,7 @@ void tst_OrganizeCrash::killedRunIsUndone_data()
 void tst_OrganizeCrash::killedRunIsUndone()
 {
     QFETCH(int, killAfter);
-    constexpr int count = 40;
+    constexpr int count = kComics;
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     if (killAfter < 0)
@@ -85,10 +101,7 @@ void tst_OrganizeCrash::killedRunIsUndone()
 
     QTemporaryDir dir;
     const QString root = dir.path() + "/lib";
-    QList<QPair<QString, Metadata>> comics;
-    for (int i = 1; i <= count; ++i)
-        comics.append({ QString("/in/old %1/c%2.cbz").arg(i % 4).arg(i), { QString("S%1").arg(i % 5), QString::number(i), "", "P" } });
-    QVERIFY(makeLibrary(root, comics));
+    QVERIFY(copyLibrary(templateRoot(), root));
     const QStringList filesBefore = filesOnDisk(root);
     const QString rowsBefore = sql(root, "SELECT id, path, parentId FROM comic ORDER BY id");
     const QList<FileMove> moves = planMoves(root, root + "/in", OrganizeIntoFolders, "{publisher}/{series}/{number:000}");

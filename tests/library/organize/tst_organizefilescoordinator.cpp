@@ -37,6 +37,7 @@ class tst_OrganizeFilesCoordinator : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void collectsFolderComicsDepthFirst();
     void folderWithoutComics();
@@ -49,6 +50,7 @@ private slots:
 private:
     QString root() const { return m_dir->path() + "/lib"; }
     std::unique_ptr<QTemporaryDir> m_dir;
+    QTemporaryDir m_template;
     int m_libraryId = -1;
     QStringList m_information;
     QStringList m_warnings;
@@ -59,6 +61,21 @@ private:
     OrganizeFilesCoordinator::FolderRef folder(const QString &path);
 };
 
+void tst_OrganizeFilesCoordinator::initTestCase()
+{
+    // Scanned once; every test works on a copy.
+    const QString root = m_template.path() + "/lib";
+    QVERIFY(makeLibrary(root, {
+                                    { "/A/x.cbz", { "X", "1", "", "" } },
+                                    { "/A/D/w.cbz", { "W", "1", "", "" } },
+                                    { "/A/B/y.cbz", { "Y", "1", "", "" } },
+                                    { "/A/B/C/z.cbz", { "Z", "1", "", "" } },
+                                    { "/loose.cbz", { "L", "1", "", "" } },
+                                }));
+    QVERIFY(QDir().mkpath(root + "/Empty/Sub"));
+    QCOMPARE(sql(root, "INSERT INTO folder (parentId, name, path) VALUES (1, 'Empty', '/Empty'); SELECT changes();"), QString("1"));
+}
+
 void tst_OrganizeFilesCoordinator::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
@@ -66,15 +83,7 @@ void tst_OrganizeFilesCoordinator::init()
     m_warnings.clear();
     m_dialogs = 0;
     m_onDialog = [](OrganizeFilesDialog *) { return int(QDialog::Rejected); };
-    QVERIFY(makeLibrary(root(), {
-                                    { "/A/x.cbz", { "X", "1", "", "" } },
-                                    { "/A/D/w.cbz", { "W", "1", "", "" } },
-                                    { "/A/B/y.cbz", { "Y", "1", "", "" } },
-                                    { "/A/B/C/z.cbz", { "Z", "1", "", "" } },
-                                    { "/loose.cbz", { "L", "1", "", "" } },
-                                }));
-    QVERIFY(QDir().mkpath(root() + "/Empty/Sub"));
-    QCOMPARE(sql(root(), "INSERT INTO folder (parentId, name, path) VALUES (1, 'Empty', '/Empty'); SELECT changes();"), QString("1"));
+    QVERIFY(copyLibrary(m_template.path() + "/lib", root()));
     m_libraryId = LibraryFixtures::registerLibrary(QFileInfo(m_dir->path()).fileName(), root());
 }
 
