@@ -33,13 +33,11 @@ inline QString fakeHash(const QString &seed, qint64 size = 1000)
 }
 
 // Runs `sql` through the sqlite3 program on `databaseFile`; returns its standard output, trimmed.
-// `ok` (when given) tells whether sqlite3 ran and exited with 0. Like the library's own
-// connections it waits for a writer's lock instead of failing at once.
+// `ok` (when given) tells whether sqlite3 ran and exited with 0.
 inline QString sqlite(const QString &databaseFile, const QString &sql, bool *ok = nullptr)
 {
     QProcess process;
-    process.start(QStringLiteral("sqlite3"),
-                  { QStringLiteral("-batch"), QStringLiteral("-cmd"), QStringLiteral(".timeout 20000"), databaseFile, sql });
+    process.start(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), databaseFile, sql });
     const bool finished = process.waitForStarted() && process.waitForFinished(30000);
     if (ok)
         *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
