@@ -242,7 +242,7 @@ void tst_OrganizeFilesDialog::invalidPatterns()
     QVERIFY(!run->isEnabled());
     QVERIFY(dialog->isBuildPending());
     // No plan is asked for an unusable pattern, and the shown one stays.
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     QCOMPARE(int(requests.size()), before);
     QVERIFY(findRow(child<QTreeWidget>(dialog.get(), "previewTree"), "Batman #001.cbz"));
     edit->setText("{series}");
