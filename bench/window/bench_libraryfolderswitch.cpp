@@ -56,13 +56,9 @@ double median(std::vector<double> values)
 int main(int argc, char **argv)
 {
     TestSupport::XvfbServer xvfb;
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        if (!xvfb.start()) {
-            std::printf("could not start Xvfb\n");
-            return 1;
-        }
-        qputenv("DISPLAY", xvfb.display().toLocal8Bit());
-        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    if (!xvfb.useUnlessDisplaySet()) {
+        std::printf("could not start Xvfb\n");
+        return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     LibraryFixtures::IsolatedEnvironment environment;

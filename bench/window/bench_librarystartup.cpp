@@ -112,13 +112,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     TestSupport::XvfbServer xvfb;
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        if (!xvfb.start()) {
-            std::printf("could not start Xvfb\n");
-            return 1;
-        }
-        qputenv("DISPLAY", xvfb.display().toLocal8Bit());
-        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    if (!xvfb.useUnlessDisplaySet()) {
+        std::printf("could not start Xvfb\n");
+        return 1;
     }
     QTemporaryDir dir;
     const QString libraryPath = dir.filePath(QStringLiteral("big"));

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
+#include <QtGlobal>
 
 namespace TestSupport {
 
@@ -39,6 +40,19 @@ public:
         return !m_display.isEmpty();
     }
     QString display() const { return m_display; }
+
+    // Points this process at a server of our own, drawing with software GL, unless a display
+    // is already set; false when the server did not start.
+    bool useUnlessDisplaySet()
+    {
+        if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+            return true;
+        if (!start())
+            return false;
+        qputenv("DISPLAY", m_display.toLocal8Bit());
+        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+        return true;
+    }
 
 private:
     QProcess m_process;
