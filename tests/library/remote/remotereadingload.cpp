@@ -215,11 +215,11 @@ bool prepare(ApiTestLibrary &library, const QString &workFolder, QString *error)
     return true;
 }
 
-Result run(ApiTestLibrary &library, const QString &workFolder, int seconds, int smallReaders)
+Result run(ApiTestLibrary &library, const QString &workFolder, int seconds, int smallReaders, const Server &server)
 {
     Result result;
     Shared shared;
-    shared.port = library.port();
+    shared.port = server.port ? server.port : library.port();
     shared.prefix = library.libraryPrefix();
     QStringList comics{ kLarge };
     for (int i = 0; i < kSmallComics; ++i)
@@ -291,7 +291,7 @@ Result run(ApiTestLibrary &library, const QString &workFolder, int seconds, int 
             shared.fail(error);
             break;
         }
-        if (!updateLibrary(library.root())) {
+        if (!(server.update ? server.update() : updateLibrary(library.root()))) {
             shared.fail(QStringLiteral("update failed"));
             break;
         }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ApiTestLibrary;
 
 // Remote readers under load, over real HTTP to the real server: readers opening small comics and
@@ -30,8 +32,16 @@ struct Result {
 // Adds the comics the load reads to `library`; call before ApiTestLibrary::build.
 bool prepare(ApiTestLibrary &library, const QString &workFolder, QString *error);
 
-// Runs the load for `seconds` against the started server of `library`.
-Result run(ApiTestLibrary &library, const QString &workFolder, int seconds, int smallReaders);
+// The server under load. By default the started server of the library itself, updated by a
+// library creator on the calling thread; another program serving the same library gives its
+// port and how it runs one update to the end (false when the update failed).
+struct Server {
+    quint16 port = 0;
+    std::function<bool()> update;
+};
+
+// Runs the load for `seconds` against `server`.
+Result run(ApiTestLibrary &library, const QString &workFolder, int seconds, int smallReaders, const Server &server = {});
 
 } // namespace RemoteReadingLoad
 
