@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QTimerEvent>
 #include <QWheelEvent>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformintegration.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +46,13 @@ QImage placeholderImage()
 }
 
 } // namespace
+
+// The condition under which Qt draws GL widgets; asking the platform costs nothing, where a
+// trial context would load the GL driver during start-up.
+bool ZimbrelFlow3D::canDraw()
+{
+    return QGuiApplicationPrivate::platformIntegration()->hasCapability(QPlatformIntegration::RhiBasedRendering);
+}
 
 QByteArray ZimbrelFlow3D::shaderSource(const QString &path, bool gles)
 {

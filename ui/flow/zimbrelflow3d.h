@@ -55,6 +55,9 @@ public:
     bool isInitialized() const { return m_initialized; }
     bool isAnimating() const { return m_timerId != -1; }
     QString captionText() const;
+    // Whether the platform draws GL widgets at all. Where it does not (an offscreen or remote
+    // display), a flow placed in a window brings the window down at its first paint.
+    static bool canDraw();
     // A shader resource with the version line for desktop GL 3.3 core or GLES 3.0.
     static QByteArray shaderSource(const QString &path, bool gles);
     // Starts the 16 ms animation timer unless it runs; loaders call it when a result waits.

@@ -19,17 +19,27 @@ QString droppedImage(const QMimeData *mime)
 
 ComicFlowWidget::ComicFlowWidget(QWidget *parent)
     : QWidget(parent)
-    , m_flow(new ZimbrelComicFlow3D(this, presetModern))
+    , m_flow(new ZimbrelComicFlow3D(ZimbrelFlow3D::canDraw() ? this : nullptr, presetModern))
 {
     connect(m_flow, &ZimbrelFlow3D::centerIndexChanged, this, &ComicFlowWidget::centerIndexChanged);
     connect(m_flow, &ZimbrelFlow3D::selected, this, &ComicFlowWidget::selected);
 
+    // Where GL widgets are not drawn, the flow stays out of the window (keeping the table's
+    // calls harmless) and this widget shows only its background.
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_flow);
+    if (m_flow->parent() == this)
+        layout->addWidget(m_flow);
     layout->setContentsMargins(0, 0, 0, 0);
     setAutoFillBackground(true);
     setAcceptDrops(true);
     watchTheme(this);
+}
+
+ComicFlowWidget::~ComicFlowWidget()
+{
+    // A flow outside the window is ours to delete; its loader thread stops with it.
+    if (m_flow->parent() != this)
+        delete m_flow;
 }
 
 QSize ComicFlowWidget::minimumSizeHint() const

@@ -18,6 +18,7 @@ class ComicFlowWidget : public QWidget, protected Themable
     Q_OBJECT
 public:
     explicit ComicFlowWidget(QWidget *parent = nullptr);
+    ~ComicFlowWidget() override;
 
     ZimbrelComicFlow3D *flow() const { return m_flow; }
 

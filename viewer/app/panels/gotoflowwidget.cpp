@@ -6,20 +6,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <private/qguiapplication_p.h>
-#include <qpa/qplatformintegration.h>
 #include <QSettings>
 #include <QVBoxLayout>
 
 namespace {
 const QSize defaultImageSize(126, 200);
-
-// The condition under which Qt draws GL widgets at all; asking the platform costs nothing,
-// where creating a trial context would load the GL driver during start-up.
-bool openGLIsAvailable()
-{
-    return QGuiApplicationPrivate::platformIntegration()->hasCapability(QPlatformIntegration::RhiBasedRendering);
-}
 } // namespace
 
 GoToFlowWidget::GoToFlowWidget(QWidget *parent)
@@ -31,10 +22,9 @@ GoToFlowWidget::GoToFlowWidget(QWidget *parent)
     m_toolBar = new GoToFlowToolBar(this);
     setLayout(m_layout);
 
-    // Where the platform has no OpenGL (an offscreen or remote display), a GL widget in a
-    // window brings the window down at its first paint; the flow is then kept out of the
-    // window and the tool bar alone moves between pages.
-    const bool drawsFlow = openGLIsAvailable();
+    // Where the platform draws no GL widgets, the flow is kept out of the window and the tool
+    // bar alone moves between pages.
+    const bool drawsFlow = ZimbrelFlow3D::canDraw();
     m_flow = new ZimbrelPageFlow3D(drawsFlow ? this : nullptr, presetModern);
     m_flow->setShowMarks(false);
 
