@@ -42,10 +42,12 @@ bool RenderGate::goesFirst(const Waiter &waiter) const
 {
     const int rank = rankOf(waiter.page);
     // One place is kept for the current page, and the neighbours wait while it is decoded:
-    // the page the reader looks at gets the machine first.
+    // the page the reader looks at gets the machine first. A page the reader caught up with
+    // while it was decoded as a neighbour does not hold the others back: they go on reading
+    // ahead, or quick turns would have every page decoded on its own.
     if (m_running.size() >= (rank == 0 ? m_places : m_places - 1))
         return false;
-    if (rank > 0 && m_running.contains(m_focus))
+    if (rank > 0 && m_runningAsCurrent.contains(m_focus))
         return false;
     for (const Waiter &other : m_waiting) {
         if (other.order == waiter.order)
@@ -75,7 +77,11 @@ bool RenderGate::enter(qint64 ticket)
             return false;
         if (goesFirst(*it)) {
             m_running.append(it->page);
+            if (it->page == m_focus)
+                m_runningAsCurrent.append(it->page);
             m_waiting.erase(it);
+            // The next in line may fit beside it.
+            m_changed.wakeAll();
             return true;
         }
         m_changed.wait(&m_mutex);
@@ -86,6 +92,7 @@ void RenderGate::leave(int page)
 {
     QMutexLocker locker(&m_mutex);
     m_running.removeOne(page);
+    m_runningAsCurrent.removeOne(page);
     m_changed.wakeAll();
 }
 

@@ -32,7 +32,8 @@ struct PageTarget {
 // pages the reader has already passed behind the one on screen, and the decode of a page
 // given up before its turn costs nothing. One place is kept for the current page, so it
 // never waits for more than the decodes already running, and the neighbours wait while it
-// is decoded.
+// is decoded. Thread-safe: the GUI thread queues, withdraws and moves the focus; the render
+// threads enter and leave.
 class RenderGate
 {
 public:
@@ -60,6 +61,8 @@ private:
     const int m_places;
     // The pages being decoded.
     QList<int> m_running;
+    // Those of them that were the current page when they started.
+    QList<int> m_runningAsCurrent;
     int m_focus = 0;
     bool m_forward = true;
     qint64 m_nextOrder = 0;

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -129,6 +130,7 @@ private slots:
     void gateLetsPagesInByTheReader_data();
     void gateLetsPagesInByTheReader();
     void gateFollowsTheReader();
+    void gateReadsOnAheadOfACaughtUpPage();
 };
 
 void TestPageRender::reducedDecodeKeepsThePicture_data()
@@ -248,6 +250,24 @@ void TestPageRender::gateFollowsTheReader()
     QCOMPARE(log.waitFor(4), (QList<int>{5, 30, -8, 7}));
     seven.release();
     QCOMPARE(log.waitFor(5), (QList<int>{5, 30, -8, 7, 6}));
+}
+
+// The reader turning onto a page already being decoded as a neighbour, as a held key does:
+// the pages after it still go in beside it.
+void TestPageRender::gateReadsOnAheadOfACaughtUpPage()
+{
+    RenderGate gate(3);
+    gate.setFocus(5, true);
+    GateLog log;
+    Entrant six(gate, 6, log), seven(gate, 7, log), eight(gate, 8, log);
+    for (Entrant *entrant : {&six, &seven, &eight})
+        entrant->start();
+    QList<int> entries = log.waitFor(2);
+    std::sort(entries.begin(), entries.end());
+    QCOMPARE(entries, (QList<int>{6, 7}));
+    gate.setFocus(6, true);
+    seven.release();
+    QCOMPARE(log.waitFor(3).last(), 8);
 }
 
 QTEST_MAIN(TestPageRender)
