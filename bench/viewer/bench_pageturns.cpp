@@ -3,9 +3,11 @@
 // window. Reports the time from 40 quick next-page requests to the painting of the 41st page
 // (with a paint after each request, and with the requests queued at once),
 // the pages painted per second while next-page repeats every 40 ms (and any "Loading" message
-// painted meanwhile), and the memory after 100 turns beside the archive's size.
+// painted meanwhile), the memory after 100 turns beside the archive's size, and the quick
+// requests again once the go-to flow has been shown (its GL widget then composes the window).
 #include "comicfixtures.h"
 #include "configuration.h"
+#include "gotoflowwidget.h"
 #include "pagerender.h"
 #include "render.h"
 #include "viewer.h"
@@ -183,7 +185,9 @@ int main(int argc, char **argv)
     PaintWatch watch(viewer.get());
 
     // 1. Forty requests as fast as they come, until the 41st page is painted.
-    if (openSettled(viewer.get(), path, watch)) {
+    const auto fortyQuickTurns = [&](const char *when) {
+        if (!openSettled(viewer.get(), path, watch))
+            return;
         watch.restart();
         for (int i = 0; i < 40; ++i) {
             viewer->next();
@@ -191,10 +195,11 @@ int main(int argc, char **argv)
         }
         const qint64 requested = watch.elapsedMs();
         if (waitUpTo(30000, [&] { return watch.paintedAt(40) >= 0; }, "page 41"))
-            std::printf("40 quick next-page requests to page 41 painted: %lld ms (the requests took %lld ms; "
+            std::printf("40 quick next-page requests to page 41 painted%s: %lld ms (the requests took %lld ms; "
                         "%d pages painted on the way, %d loading messages)\n",
-                        watch.paintedAt(40), requested, watch.paintedCount(), watch.placeholders());
-    }
+                        when, watch.paintedAt(40), requested, watch.paintedCount(), watch.placeholders());
+    };
+    fortyQuickTurns("");
 
     // 1b. The same forty requests arriving together, as queued key events do: paints coalesce.
     if (openSettled(viewer.get(), path, watch)) {
@@ -232,5 +237,12 @@ int main(int argc, char **argv)
                     rssKb / 1024.0, startKb / 1024.0, statusKb("VmHWM:") / 1024.0, archiveMb,
                     rssKb / 1024.0 - archiveMb);
     }
+
+    // 4. Once the go-to flow has been shown, its GL widget is part of the window.
+    viewer->showGoToFlow();
+    waitUpTo(10000, [&] { return viewer->goToFlowIsVisible(); }, "the go-to flow");
+    runUntil(300, [] { return false; }); // let it draw
+    viewer->goToFlowWidget()->hide();
+    fortyQuickTurns(" after the go-to flow was shown");
     return 0;
 }

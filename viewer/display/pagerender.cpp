@@ -9,33 +9,102 @@
 #include <QMutexLocker>
 #include <QTransform>
 
+#include <algorithm>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
-void RenderGate::expectCurrent()
+RenderGate::RenderGate(int places) : m_places(std::max(2, places)) { }
+
+int RenderGate::defaultPlaces()
 {
-    QMutexLocker locker(&m_mutex);
-    ++m_pending;
+    // More decodes than cores only share them; past a handful the ring is filled faster than
+    // anyone turns pages, and each running decode holds a picture of several megabytes.
+    return std::clamp(QThread::idealThreadCount(), 2, 6);
 }
 
-void RenderGate::currentDone()
+void RenderGate::setFocus(int page, bool forward)
 {
     QMutexLocker locker(&m_mutex);
-    --m_pending;
+    m_focus = page;
+    m_forward = forward;
     m_changed.wakeAll();
 }
 
-void RenderGate::waitForCurrent()
+int RenderGate::rankOf(int page) const
+{
+    const int ahead = m_forward ? page - m_focus : m_focus - page;
+    return ahead >= 0 ? ahead : 1000 - ahead;
+}
+
+bool RenderGate::goesFirst(const Waiter &waiter) const
+{
+    const int rank = rankOf(waiter.page);
+    // One place is kept for the current page, and the neighbours wait while it is decoded:
+    // the page the reader looks at gets the machine first. A page the reader caught up with
+    // while it was decoded as a neighbour does not hold the others back: they go on reading
+    // ahead, or quick turns would have every page decoded on its own.
+    if (m_running.size() >= (rank == 0 ? m_places : m_places - 1))
+        return false;
+    if (rank > 0 && m_runningAsCurrent.contains(m_focus))
+        return false;
+    for (const Waiter &other : m_waiting) {
+        if (other.order == waiter.order)
+            continue;
+        const int otherRank = rankOf(other.page);
+        if (otherRank < rank || (otherRank == rank && other.order < waiter.order))
+            return false;
+    }
+    return true;
+}
+
+qint64 RenderGate::queue(int page)
 {
     QMutexLocker locker(&m_mutex);
-    while (m_pending > 0)
+    const qint64 ticket = m_nextOrder++;
+    m_waiting.append(Waiter{page, ticket});
+    return ticket;
+}
+
+bool RenderGate::enter(qint64 ticket)
+{
+    QMutexLocker locker(&m_mutex);
+    for (;;) {
+        const auto it = std::find_if(m_waiting.cbegin(), m_waiting.cend(),
+                                     [ticket](const Waiter &w) { return w.order == ticket; });
+        if (it == m_waiting.cend())
+            return false;
+        if (goesFirst(*it)) {
+            m_running.append(it->page);
+            if (it->page == m_focus)
+                m_runningAsCurrent.append(it->page);
+            m_waiting.erase(it);
+            // The next in line may fit beside it.
+            m_changed.wakeAll();
+            return true;
+        }
         m_changed.wait(&m_mutex);
+    }
+}
+
+void RenderGate::leave(int page)
+{
+    QMutexLocker locker(&m_mutex);
+    m_running.removeOne(page);
+    m_runningAsCurrent.removeOne(page);
+    m_changed.wakeAll();
+}
+
+void RenderGate::withdraw(qint64 ticket)
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_waiting.removeIf([ticket](const Waiter &w) { return w.order == ticket; }) > 0)
+        m_changed.wakeAll();
 }
 
 PageRender::PageRender(int page, const QByteArray &sourceData, int rotationDegrees, int brightness, int contrast,
-                       int gamma, const PageTarget &target, qint64 generation, RenderGate *gate, bool current,
-                       QObject *parent)
+                       int gamma, const PageTarget &target, qint64 generation, RenderGate *gate, QObject *parent)
     : QThread(parent),
       m_page(page),
       m_sourceData(sourceData),
@@ -46,8 +115,16 @@ PageRender::PageRender(int page, const QByteArray &sourceData, int rotationDegre
       m_target(target),
       m_generation(generation),
       m_gate(gate),
-      m_current(current)
+      m_ticket(gate->queue(page))
 {
+}
+
+PageRender::~PageRender() { m_gate->withdraw(m_ticket); }
+
+void PageRender::cancel()
+{
+    m_cancelled = true;
+    m_gate->withdraw(m_ticket);
 }
 
 QImage PageRender::renderPage(const QByteArray &data, int rotationDegrees, int brightness, int contrast, int gamma)
@@ -146,13 +223,10 @@ void PageRender::returnFreedPagesToTheSystem()
 
 void PageRender::run()
 {
-    if (!m_current)
-        m_gate->waitForCurrent();
-    QImage image;
-    if (!m_cancelled)
-        image = renderPage(m_sourceData, m_rotationDegrees, m_brightness, m_contrast, m_gamma, m_target);
-    if (m_current)
-        m_gate->currentDone();
+    if (!m_gate->enter(m_ticket))
+        return;
+    const QImage image = renderPage(m_sourceData, m_rotationDegrees, m_brightness, m_contrast, m_gamma, m_target);
+    m_gate->leave(m_page);
     if (!m_cancelled)
         emit pageReady(m_page, image);
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QMutex>
 #include <QSize>
 #include <QThread>
@@ -25,19 +26,47 @@ struct PageTarget {
     bool operator==(const PageTarget &other) const = default;
 };
 
-// Holds the neighbours' decodes back while a current page is being decoded, so the page the
-// reader waits for gets the machine first; the neighbours then run side by side.
+// Lets a few page decodes run at a time and chooses which goes next by where the reader is
+// now, not by when the decode was asked for: the current page first, then the pages ahead in
+// the reading direction by distance, then those behind. Quick page turns therefore queue
+// pages the reader has already passed behind the one on screen, and the decode of a page
+// given up before its turn costs nothing. One place is kept for the current page, so it
+// never waits for more than the decodes already running, and the neighbours wait while it
+// is decoded. Thread-safe: the GUI thread queues, withdraws and moves the focus; the render
+// threads enter and leave.
 class RenderGate
 {
 public:
-    void expectCurrent();
-    void currentDone();
-    void waitForCurrent();
+    explicit RenderGate(int places = defaultPlaces());
+    static int defaultPlaces();
+
+    void setFocus(int page, bool forward);
+    // Queued in the order of the calls, on the thread that asks for the decodes.
+    qint64 queue(int page);
+    // Blocks until the queued decode may run; false once it was withdrawn.
+    bool enter(qint64 ticket);
+    void leave(int page);
+    void withdraw(qint64 ticket);
 
 private:
+    struct Waiter {
+        int page;
+        qint64 order;
+    };
+    int rankOf(int page) const;
+    bool goesFirst(const Waiter &waiter) const;
+
     QMutex m_mutex;
     QWaitCondition m_changed;
-    int m_pending = 0;
+    const int m_places;
+    // The pages being decoded.
+    QList<int> m_running;
+    // Those of them that were the current page when they started.
+    QList<int> m_runningAsCurrent;
+    int m_focus = 0;
+    bool m_forward = true;
+    qint64 m_nextOrder = 0;
+    QList<Waiter> m_waiting;
 };
 
 // Decodes, rotates, filters and scales one page of the ring on a short-lived thread, beside
@@ -48,10 +77,9 @@ class PageRender : public QThread
 {
     Q_OBJECT
 public:
-    // A current page's render must be announced to the gate before it starts.
     PageRender(int page, const QByteArray &sourceData, int rotationDegrees, int brightness, int contrast, int gamma,
-               const PageTarget &target, qint64 generation, RenderGate *gate, bool current,
-               QObject *parent = nullptr);
+               const PageTarget &target, qint64 generation, RenderGate *gate, QObject *parent = nullptr);
+    ~PageRender() override;
 
     // Large freed blocks go back to the system at once; called by the program at start.
     static void returnFreedPagesToTheSystem();
@@ -66,7 +94,7 @@ public:
     void setDelivered() { m_delivered = true; }
 
     qint64 targetGeneration() const { return m_generation; }
-    void cancel() { m_cancelled = true; }
+    void cancel();
 
     // The decoding at full size, for callers that already are on a worker thread.
     static QImage renderPage(const QByteArray &data, int rotationDegrees, int brightness, int contrast, int gamma);
@@ -92,7 +120,7 @@ private:
     const PageTarget m_target;
     const qint64 m_generation;
     RenderGate *m_gate;
-    const bool m_current;
+    const qint64 m_ticket;
     bool m_delivered = false;
     std::atomic_bool m_cancelled{false};
 };

@@ -52,6 +52,8 @@ void Render::createComic(const QString &path)
 {
     m_priorIndex = 0;
     m_pageIndex = 0;
+    m_readingForward = true;
+    m_renderGate.setFocus(0, true);
     m_rawArrivals.clear();
     if (m_activeComic) {
         Comic *old = m_activeComic;
@@ -201,6 +203,7 @@ void Render::renderAt(int page)
 {
     m_pageIndex = page;
     m_priorIndex = page;
+    m_renderGate.setFocus(page, m_readingForward);
     emit pageChanged(page);
 }
 
@@ -258,9 +261,7 @@ void Render::startPageRender(int slot, int page, bool current)
     PageTarget target = m_pageTarget;
     target.valid = target.valid && !m_doublePageMode;
     auto *pageRender = new PageRender(page, m_activeComic->pageData(page), m_rotationDegrees, levels[0], levels[1],
-                                      levels[2], target, m_targetGeneration, &m_renderGate, current);
-    if (current)
-        m_renderGate.expectCurrent();
+                                      levels[2], target, m_targetGeneration, &m_renderGate);
     m_ringRenders[slot] = pageRender;
     // The render is the context: deleting it drops a result still on its way.
     connect(pageRender, &PageRender::pageReady, pageRender,
@@ -426,6 +427,7 @@ void Render::moveTo(int target)
     m_readingForward = target >= m_pageIndex;
     m_priorIndex = m_pageIndex;
     m_pageIndex = target;
+    m_renderGate.setFocus(target, m_readingForward);
     update();
     emit pageChanged(m_pageIndex);
 }

@@ -21,7 +21,7 @@ class QThread;
 // The viewer's one owner of the open comic document: runs its extraction on a
 // thread of its own and keeps a ring of nine decoded pages around the current
 // one (four before, four after), each decoded on a PageRender thread of its own,
-// side by side once the current page is done, ahead in the reading direction first.
+// a few side by side, the current page first, then ahead in the reading direction.
 // Every slot runs on the GUI thread; decoded images come back to it queued and are
 // stored only if their ring slot still expects them.
 class Render : public QObject

@@ -6,10 +6,17 @@
 #include "pagerender.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
+#include <QMutex>
 #include <QPainter>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
+#include <QWaitCondition>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -47,6 +54,69 @@ PageTarget screen(QSize view, int fitMode = 4, int method = 2)
 
 }
 
+// Decodes that only take their turn at the gate: each writes its page down once let in (or
+// its page negated when withdrawn) and stays inside until released.
+class GateLog
+{
+public:
+    void write(int entry)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_entries.append(entry);
+        m_changed.wakeAll();
+    }
+    // The entries once there are `count` of them, or what there is after ten seconds.
+    QList<int> waitFor(qsizetype count)
+    {
+        QMutexLocker locker(&m_mutex);
+        QDeadlineTimer deadline(10000);
+        while (m_entries.size() < count && m_changed.wait(&m_mutex, deadline)) { }
+        return m_entries;
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    QList<int> m_entries;
+};
+
+class Entrant : public QThread
+{
+public:
+    Entrant(RenderGate &gate, int page, GateLog &log) : m_gate(gate), m_page(page), m_ticket(gate.queue(page)), m_log(log)
+    {
+    }
+    ~Entrant() override
+    {
+        // Nothing left waiting when a check failed half-way.
+        m_gate.withdraw(m_ticket);
+        m_release.release();
+        wait();
+    }
+    int page() const { return m_page; }
+    qint64 ticket() const { return m_ticket; }
+    void release() { m_release.release(); }
+
+protected:
+    void run() override
+    {
+        if (!m_gate.enter(m_ticket)) {
+            m_log.write(-m_page);
+            return;
+        }
+        m_log.write(m_page);
+        m_release.acquire();
+        m_gate.leave(m_page);
+    }
+
+private:
+    RenderGate &m_gate;
+    const int m_page;
+    const qint64 m_ticket;
+    GateLog &m_log;
+    QSemaphore m_release;
+};
+
 Q_DECLARE_METATYPE(PageTarget)
 
 class TestPageRender : public QObject
@@ -57,6 +127,10 @@ private slots:
     void reducedDecodeKeepsThePicture();
     void pagesShownLargeStayWhole_data();
     void pagesShownLargeStayWhole();
+    void gateLetsPagesInByTheReader_data();
+    void gateLetsPagesInByTheReader();
+    void gateFollowsTheReader();
+    void gateReadsOnAheadOfACaughtUpPage();
 };
 
 void TestPageRender::reducedDecodeKeepsThePicture_data()
@@ -116,6 +190,84 @@ void TestPageRender::pagesShownLargeStayWhole()
     const QImage rendered = PageRender::renderPage(page, 0, 0, 100, 100, target);
     QCOMPARE(rendered.size(), QSize(1800, 2700));
     QVERIFY(rendered == QImage::fromData(page));
+}
+
+void TestPageRender::gateLetsPagesInByTheReader_data()
+{
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<QList<int>>("asked");
+    QTest::addColumn<QList<int>>("letIn");
+    QTest::addRow("reading forward") << 10 << true << QList<int>{8, 13, 9, 11, 10, 12}
+                                     << QList<int>{10, 11, 12, 13, 9, 8};
+    QTest::addRow("reading back") << 10 << false << QList<int>{11, 13, 9, 10, 7} << QList<int>{10, 9, 7, 11, 13};
+    QTest::addRow("current page not asked") << 20 << true << QList<int>{18, 22, 21} << QList<int>{21, 22, 18};
+}
+
+// With two places, one of them kept for the current page, decodes go in one by one: the
+// current page first, then ahead of the reader nearest first, then behind, whatever the
+// order they were asked in.
+void TestPageRender::gateLetsPagesInByTheReader()
+{
+    QFETCH(int, focus);
+    QFETCH(bool, forward);
+    QFETCH(QList<int>, asked);
+    QFETCH(QList<int>, letIn);
+    RenderGate gate(2);
+    gate.setFocus(focus, forward);
+    GateLog log;
+    std::vector<std::unique_ptr<Entrant>> entrants;
+    for (int page : asked)
+        entrants.push_back(std::make_unique<Entrant>(gate, page, log));
+    for (const auto &entrant : entrants)
+        entrant->start();
+    for (qsizetype i = 0; i < letIn.size(); ++i) {
+        const QList<int> entries = log.waitFor(i + 1);
+        QCOMPARE(entries, letIn.first(i + 1));
+        for (const auto &entrant : entrants)
+            if (entrant->page() == letIn.at(i))
+                entrant->release();
+    }
+}
+
+// The reader moving on while decodes wait: the new current page goes in beside a running
+// neighbour, the pages passed wait behind, and a decode given up leaves the queue.
+void TestPageRender::gateFollowsTheReader()
+{
+    RenderGate gate(2);
+    gate.setFocus(5, true);
+    GateLog log;
+    Entrant five(gate, 5, log), six(gate, 6, log), seven(gate, 7, log), thirty(gate, 30, log), eight(gate, 8, log);
+    for (Entrant *entrant : {&five, &six, &seven, &thirty, &eight})
+        entrant->start();
+    QCOMPARE(log.waitFor(1), QList<int>{5});
+    gate.setFocus(30, true);
+    QCOMPARE(log.waitFor(2), (QList<int>{5, 30}));
+    gate.withdraw(eight.ticket());
+    QCOMPARE(log.waitFor(3), (QList<int>{5, 30, -8}));
+    five.release();
+    thirty.release();
+    QCOMPARE(log.waitFor(4), (QList<int>{5, 30, -8, 7}));
+    seven.release();
+    QCOMPARE(log.waitFor(5), (QList<int>{5, 30, -8, 7, 6}));
+}
+
+// The reader turning onto a page already being decoded as a neighbour, as a held key does:
+// the pages after it still go in beside it.
+void TestPageRender::gateReadsOnAheadOfACaughtUpPage()
+{
+    RenderGate gate(3);
+    gate.setFocus(5, true);
+    GateLog log;
+    Entrant six(gate, 6, log), seven(gate, 7, log), eight(gate, 8, log);
+    for (Entrant *entrant : {&six, &seven, &eight})
+        entrant->start();
+    QList<int> entries = log.waitFor(2);
+    std::sort(entries.begin(), entries.end());
+    QCOMPARE(entries, (QList<int>{6, 7}));
+    gate.setFocus(6, true);
+    seven.release();
+    QCOMPARE(log.waitFor(3).last(), 8);
 }
 
 QTEST_MAIN(TestPageRender)

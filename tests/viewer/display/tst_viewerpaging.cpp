@@ -47,6 +47,8 @@ private slots:
     void defaultScalingIsLanczos();
     void ringFillsTheCurrentPageFirst_data();
     void ringFillsTheCurrentPageFirst();
+    void queuedTurnsLandOnTheLastAsked_data();
+    void queuedTurnsLandOnTheLastAsked();
     void readingOrderScrolling_data();
     void readingOrderScrolling();
     void leftAndRightFollowManga_data();
@@ -157,6 +159,49 @@ void TestViewerPaging::ringFillsTheCurrentPageFirst()
     QVERIFY(!rendered.isEmpty());
     QCOMPARE(rendered.first().at(0).toInt(), jumpTo);
     QCOMPARE(pageOf(m_viewer->currentPagePixmap()->toImage()), jumpTo);
+}
+
+void TestViewerPaging::queuedTurnsLandOnTheLastAsked_data()
+{
+    QTest::addColumn<int>("openAt");
+    QTest::addColumn<int>("forward");
+    QTest::addColumn<int>("back");
+    QTest::addRow("forty forward") << 0 << 40 << 0;
+    QTest::addRow("thirty back") << 50 << 0 << 30;
+    QTest::addRow("forward then back") << 10 << 25 << 12;
+    QTest::addRow("past the last page") << 40 << 30 << 0;
+}
+
+// Turns queued faster than pages decode, as the key events of a held key are: the page that
+// ends up on screen, the counter and the comic's own index (which the bookmarks and the
+// library read) are those of the last turn asked for, and the ring fills around it.
+void TestViewerPaging::queuedTurnsLandOnTheLastAsked()
+{
+    QFETCH(int, openAt);
+    QFETCH(int, forward);
+    QFETCH(int, back);
+    const int count = 60;
+    const QString path = makeComic(m_dir.path(), "sixty", pages(count, QSize(60, 90)));
+    Render *render = m_viewer->pageRender();
+    QSignalSpy extracted(render, qOverload<int>(&Render::imageLoaded));
+    QVERIFY(this->openAt(path, openAt));
+    QTRY_COMPARE(extracted.size(), count);
+    QSignalSpy changed(render, &Render::pageChanged);
+    for (int i = 0; i < forward; ++i)
+        QMetaObject::invokeMethod(m_viewer, &Viewer::next, Qt::QueuedConnection);
+    for (int i = 0; i < back; ++i)
+        QMetaObject::invokeMethod(m_viewer, &Viewer::prev, Qt::QueuedConnection);
+    const int target = std::max(0, std::min(openAt + forward, count - 1) - back);
+    QVERIFY(waitForPage(target));
+    QCOMPARE(changed.last().at(0).toInt(), target);
+    QCOMPARE(m_viewer->getCurrentPageNumber(), target);
+    QCOMPARE(render->comic()->getIndex(), target);
+    QCOMPARE(m_viewer->informationText().section(QLatin1Char(' '), 0, 0),
+             QStringLiteral("%1/%2").arg(target + 1).arg(count));
+    for (int page = std::max(0, target - 4); page <= std::min(count - 1, target + 4); ++page)
+        QTRY_VERIFY2(render->bufferedImage(page), qPrintable(QString::number(page)));
+    QCOMPARE(pageOf(m_viewer->currentPagePixmap()->toImage()), target);
+    QCOMPARE(m_viewer->widget(), m_viewer->contentLabel());
 }
 
 void TestViewerPaging::readingOrderScrolling_data()

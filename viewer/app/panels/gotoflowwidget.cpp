@@ -22,10 +22,10 @@ GoToFlowWidget::GoToFlowWidget(QWidget *parent)
     m_toolBar = new GoToFlowToolBar(this);
     setLayout(m_layout);
 
-    // Where the platform draws no GL widgets, the flow is kept out of the window and the tool
-    // bar alone moves between pages.
-    const bool drawsFlow = ZimbrelFlow3D::canDraw();
-    m_flow = new ZimbrelPageFlow3D(drawsFlow ? this : nullptr, presetModern);
+    // The flow joins the window when it is first shown: a GL widget anywhere in a window,
+    // even hidden, has every paint of the window composed through OpenGL, which makes each
+    // page turn of the reader copy and upload the whole window.
+    m_flow = new ZimbrelPageFlow3D(nullptr, presetModern);
     m_flow->setShowMarks(false);
 
     QSettings settings(Zimbrel::Configuration::settingsFilePath(), QSettings::IniFormat);
@@ -40,11 +40,6 @@ GoToFlowWidget::GoToFlowWidget(QWidget *parent)
     connect(m_flow, &ZimbrelFlow3D::selected, this, &GoToFlowWidget::goToPage);
     connect(m_toolBar, &GoToFlowToolBar::goToPage, this, &GoToFlowWidget::goToPage);
     connect(m_toolBar, &GoToFlowToolBar::setCenter, m_flow, &ZimbrelFlow3D::setCenterIndex);
-
-    if (drawsFlow)
-        m_layout->addWidget(m_flow);
-    // The bar floats over the flow's bottom edge; resizeEvent keeps it there.
-    m_toolBar->raise();
 
     resizeToImageSize();
     setCursor(Qt::ArrowCursor);
@@ -175,6 +170,20 @@ void GoToFlowWidget::keyPressEvent(QKeyEvent *event)
         break;
     }
     event->accept();
+}
+
+void GoToFlowWidget::showEvent(QShowEvent *event)
+{
+    // Where the platform has no OpenGL (an offscreen or remote display), a GL widget in a
+    // window brings the window down at its first paint; the flow then stays out of the
+    // window and the tool bar alone moves between pages.
+    if (m_flow->parentWidget() != this && ZimbrelFlow3D::canDraw()) {
+        m_layout->addWidget(m_flow);
+        m_flow->show();
+        // The bar floats over the flow's bottom edge; resizeEvent keeps it there.
+        m_toolBar->raise();
+    }
+    QWidget::showEvent(event);
 }
 
 void GoToFlowWidget::resizeEvent(QResizeEvent *event)
