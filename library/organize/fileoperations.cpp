@@ -58,6 +58,12 @@ int renameNoReplace(const QString &from, const QString &to)
     return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
+std::function<void(const QString &)> &copyVerificationHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
 // The copy goes to a temporary name beside the target first, so a target that exists is always
 // whole. `mismatch` tells a copy that was made but differs from the original.
 bool copyInto(const QString &from, const QString &to, QString *copyError, bool *mismatch)
@@ -69,6 +75,8 @@ bool copyInto(const QString &from, const QString &to, QString *copyError, bool *
         QFile::remove(partial);
         return false;
     }
+    if (copyVerificationHook())
+        copyVerificationHook()(partial);
     if (!sameContents(from, partial)) {
         QFile::remove(partial);
         *mismatch = true;
@@ -98,6 +106,11 @@ QStringList deepestFirst(const QStringList &folders)
 QString errorText(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
+}
+
+void setCopyVerificationHook(std::function<void(const QString &)> hook)
+{
+    copyVerificationHook() = std::move(hook);
 }
 
 quint64 fileIdentity(const QString &path)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // File steps shared by the move and undo workers. Any thread; no state.
 namespace OrganizeFiles {
 
@@ -26,6 +28,9 @@ quint64 fileIdentity(const QString &path);
 // where the file system cannot, EXDEV across file systems).
 int exchangeFiles(const QString &first, const QString &second);
 QString errorText(int code);
+// Runs between the copy to the temporary name and its comparison with the original, with the
+// temporary path: lets a test spoil a copy. Set it only while no move runs.
+void setCopyVerificationHook(std::function<void(const QString &copy)> hook);
 
 // path + ".zimbrel-organize", or + "-1", "-2", ... when that name is taken.
 QString temporaryPathFor(const QString &path);

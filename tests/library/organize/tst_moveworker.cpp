@@ -4,6 +4,7 @@
 #include "organizefixtures.h"
 #include "organizelibraryupdate.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -107,6 +108,8 @@ private slots:
     void swapAcrossFileSystems();
     void cycleThatCannotFinishIsPutBack();
     void undoLeavesSwappedFilesThatChanged();
+    void copyThatDiffersKeepsTheOriginal_data();
+    void copyThatDiffersKeepsTheOriginal();
 
 private:
     QString root() const { return m_dir->path() + "/lib"; }
@@ -682,6 +685,59 @@ void tst_MoveWorker::undoLeavesSwappedFilesThatChanged()
     QCOMPARE(readAll(root() + "/A.cbz"), QByteArray("b"));
     QCOMPARE(readAll(root() + "/B.cbz"), QByteArray("new"));
     QVERIFY(QFile::exists(result.journal));
+}
+
+void tst_MoveWorker::copyThatDiffersKeepsTheOriginal_data()
+{
+    QTest::addColumn<QString>("spoil");
+    QTest::addRow("one byte changed, same size") << "byte";
+    QTest::addRow("cut short") << "short";
+    QTest::addRow("one byte more") << "long";
+    QTest::addRow("emptied") << "empty";
+}
+
+void tst_MoveWorker::copyThatDiffersKeepsTheOriginal()
+{
+    // A copy to another file system that does not match its original when compared: the original
+    // stays, the copy goes, the run reports the file and the library keeps its row.
+    QFETCH(QString, spoil);
+    QVERIFY(makeFolderOnShm());
+    QVERIFY(makeLibrary(root(), { { "/in/a.cbz", { "Far", "1", "", "" } } }));
+    QVERIFY(QFile::link(m_shm, root() + "/Far"));
+    const QByteArray original = readAll(root() + "/in/a.cbz");
+    QVERIFY(original.size() > 2);
+    const QString comicsBefore = sql(root(), "SELECT id, path, parentId, fileName FROM comic ORDER BY id");
+    const QList<FileMove> moves = planMoves(root(), root(), OrganizeIntoFolders, "{series}/{number:00}");
+    QCOMPARE(moves.size(), 1);
+    QStringList spoilt;
+    setCopyVerificationHook([&](const QString &copy) {
+        QByteArray data = readAll(copy);
+        if (spoil == "byte")
+            data[data.size() / 2] = char(data.at(data.size() / 2) ^ 0x5a);
+        else if (spoil == "short")
+            data.chop(1);
+        else if (spoil == "long")
+            data.append('x');
+        else
+            data.clear();
+        QFile file(copy);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size())
+            spoilt.append(copy);
+    });
+    const auto unhook = qScopeGuard([] { setCopyVerificationHook({}); });
+    const RunResult result = run(root(), root(), moves, true);
+    QCOMPARE(spoilt.size(), 1);
+    QVERIFY2(spoilt.first().startsWith(root() + "/Far/"), qPrintable(spoilt.first()));
+    QCOMPARE(result.failures.size(), 1);
+    QCOMPARE(result.failures.first().path, root() + "/in/a.cbz");
+    QCOMPARE(result.failures.first().reason, QString("the copy did not have the same contents as the original"));
+    QVERIFY(result.done.isEmpty());
+    QCOMPARE(readAll(root() + "/in/a.cbz"), original);
+    QVERIFY(QDir(m_shm).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    QCOMPARE(sql(root(), "SELECT id, path, parentId, fileName FROM comic ORDER BY id"), comicsBefore);
+    Journal journal;
+    QVERIFY(readJournal(root(), result.journal, &journal));
+    QVERIFY(journal.moves.isEmpty());
 }
 
 ZIMBREL_LIBRARY_TEST_MAIN(tst_MoveWorker)
