@@ -334,17 +334,18 @@ void tst_JournalWriter::createdDirsBeforeTheirMove()
 
 void tst_JournalWriter::orderOfMoves_data()
 {
-    // Moves as "from>to" over single letters; the expected order with "*" for a temporary name.
+    // Moves as "from>to" over single letters; the expected order with "*" for a temporary name
+    // and, after the first move of a cycle, the number of moves of the cycle.
     QTest::addColumn<QStringList>("moves");
     QTest::addColumn<QStringList>("expected");
     QTest::addRow("chain") << QStringList { "A>B", "B>C" } << QStringList { "B>C", "A>B" };
     QTest::addRow("long chain given backwards") << QStringList { "A>B", "B>C", "C>D" } << QStringList { "C>D", "B>C", "A>B" };
-    QTest::addRow("swap") << QStringList { "A>B", "B>A" } << QStringList { "*A>B", "B>A" };
-    QTest::addRow("cycle of three") << QStringList { "A>B", "B>C", "C>A" } << QStringList { "*A>B", "C>A", "B>C" };
+    QTest::addRow("swap") << QStringList { "A>B", "B>A" } << QStringList { "*A>B(2)", "B>A" };
+    QTest::addRow("cycle of three") << QStringList { "A>B", "B>C", "C>A" } << QStringList { "*A>B(3)", "C>A", "B>C" };
     QTest::addRow("independent") << QStringList { "A>X", "B>Y" } << QStringList { "A>X", "B>Y" };
     QTest::addRow("case only is not blocked by itself") << QStringList { "a>A" } << QStringList { "a>A" };
     QTest::addRow("blocked by a case variant") << QStringList { "A>b", "B>C" } << QStringList { "B>C", "A>b" };
-    QTest::addRow("cycle and a tail") << QStringList { "A>B", "B>A", "C>D" } << QStringList { "C>D", "*A>B", "B>A" };
+    QTest::addRow("cycle and a tail") << QStringList { "A>B", "B>A", "C>D" } << QStringList { "C>D", "*A>B(2)", "B>A" };
 }
 
 void tst_JournalWriter::orderOfMoves()
@@ -357,7 +358,8 @@ void tst_JournalWriter::orderOfMoves()
         list.append({ id++, "/r/" + m.section('>', 0, 0), "/r/" + m.section('>', 1, 1) });
     QStringList order;
     for (const OrderedMove &m : orderMoves(list))
-        order.append((m.viaTemporaryName ? "*" : "") + m.from.mid(3) + ">" + m.to.mid(3));
+        order.append((m.viaTemporaryName ? "*" : "") + m.from.mid(3) + ">" + m.to.mid(3)
+            + (m.cycleLength ? QString("(%1)").arg(m.cycleLength) : QString()));
     QCOMPARE(order, expected);
 }
 
