@@ -1,6 +1,7 @@
 // Organize files: planning 10,000 comics spread over 50 folders (the first plan lists the
 // folders, later ones reuse the listings), and a run of 10,000 renames on one file system with
-// the journal written and flushed for every move. Real files in a temporary folder.
+// the journal written and flushed for every move, then the same files trading names in pairs
+// (each pair one swap, journalled). Real files in a temporary folder.
 // Usage: bench_organize [comics]
 
 #include "fileoperations.h"
@@ -75,5 +76,23 @@ int main(int argc, char **argv)
     std::printf("%-50s %8.1f ms  (%lld moves, %.1f us per move, %lld failures)\n", "rename run with the journal", ms,
         static_cast<long long>(worker.doneMoves.size()), ms * 1000.0 / qMax<qsizetype>(1, worker.doneMoves.size()),
         static_cast<long long>(worker.failures.size()));
-    return worker.failures.isEmpty() ? 0 : 1;
+    if (!worker.failures.isEmpty())
+        return 1;
+
+    MoveWorker swapper;
+    swapper.libraryPath = root;
+    swapper.basePath = root;
+    for (qsizetype i = 0; i + 1 < worker.doneMoves.size(); i += 2) {
+        const FileMove &a = worker.doneMoves.at(i);
+        const FileMove &b = worker.doneMoves.at(i + 1);
+        swapper.moves.append({ a.comicId, a.to, b.to });
+        swapper.moves.append({ b.comicId, b.to, a.to });
+    }
+    timer.restart();
+    swapper.process();
+    const double swapMs = timer.nsecsElapsed() / 1e6;
+    std::printf("%-50s %8.1f ms  (%lld moves, %.1f us per move, %lld failures)\n", "swap run with the journal", swapMs,
+        static_cast<long long>(swapper.doneMoves.size()), swapMs * 1000.0 / qMax<qsizetype>(1, swapper.doneMoves.size()),
+        static_cast<long long>(swapper.failures.size()));
+    return swapper.failures.isEmpty() ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace OrganizeFiles {
 
@@ -57,9 +58,10 @@ int renameNoReplace(const QString &from, const QString &to)
     return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
-QString errorText(int code)
+std::function<void(const QString &)> &copyVerificationHook()
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    static std::function<void(const QString &)> hook;
+    return hook;
 }
 
 // The copy goes to a temporary name beside the target first, so a target that exists is always
@@ -73,6 +75,8 @@ bool copyInto(const QString &from, const QString &to, QString *copyError, bool *
         QFile::remove(partial);
         return false;
     }
+    if (copyVerificationHook())
+        copyVerificationHook()(partial);
     if (!sameContents(from, partial)) {
         QFile::remove(partial);
         *mismatch = true;
@@ -98,6 +102,32 @@ QStringList deepestFirst(const QStringList &folders)
 }
 
 } // namespace
+
+QString errorText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+void setCopyVerificationHook(std::function<void(const QString &)> hook)
+{
+    copyVerificationHook() = std::move(hook);
+}
+
+quint64 fileIdentity(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    // Folded into one number: the journal keeps it, and a rename never changes either part.
+    return (quint64(info.st_dev) << 40) ^ quint64(info.st_ino);
+}
+
+int exchangeFiles(const QString &first, const QString &second)
+{
+    const QByteArray a = QFile::encodeName(first);
+    const QByteArray b = QFile::encodeName(second);
+    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
 
 QString temporaryPathFor(const QString &path)
 {
@@ -133,7 +163,16 @@ bool moveFile(const QString &from, const QString &to, QString *error)
         return false;
     }
 
-    // Only the letter case differs: a case-insensitive file system would see one file.
+    // Only the letter case differs. Where case matters the rename goes straight to the new name in
+    // one step; where it does not, the target is the file itself and the rename goes through a
+    // temporary name.
+    const int direct = renameNoReplace(from, to);
+    if (direct == 0)
+        return true;
+    if (direct != EEXIST || fileIdentity(from) == 0 || fileIdentity(from) != fileIdentity(to)) {
+        *error = errorText(direct);
+        return false;
+    }
     const QString temporary = temporaryPathFor(from);
     if (const int code = renameNoReplace(from, temporary)) {
         *error = errorText(code);
@@ -168,11 +207,14 @@ QList<OrderedMove> orderMoves(const QList<FileMove> &moves)
     ordered.reserve(count);
     QList<bool> emitted(count, false);
     auto emitChain = [&](int start, bool viaTemporary) {
+        const qsizetype first = ordered.size();
         for (int k = start; k >= 0 && !emitted.at(k); k = dependant.at(k)) {
             emitted[k] = true;
             const FileMove &m = moves.at(k);
-            ordered.append({ m.comicId, m.from, m.to, k == start && viaTemporary });
+            ordered.append({ m.comicId, m.from, m.to, k == start && viaTemporary, 0 });
         }
+        if (viaTemporary)
+            ordered[first].cycleLength = int(ordered.size() - first);
     };
     for (int i = 0; i < count; ++i)
         if (!blocked.at(i) && !emitted.at(i))

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // File steps shared by the move and undo workers. Any thread; no state.
 namespace OrganizeFiles {
 
@@ -15,13 +17,27 @@ struct OrderedMove {
     QString from;
     QString to;
     bool viaTemporaryName = false;
+    // On the first move of a cycle: the number of moves of the cycle, this one and those after it.
+    int cycleLength = 0;
 };
+
+// The device and inode of the entry at path itself (a link is not followed); 0 when there is none.
+// What a rename keeps, so it tells which file stands at a path.
+quint64 fileIdentity(const QString &path);
+// Swaps the entries at two paths in one step. 0 on success, else the errno value (EINVAL or ENOSYS
+// where the file system cannot, EXDEV across file systems).
+int exchangeFiles(const QString &first, const QString &second);
+QString errorText(int code);
+// Runs between the copy to the temporary name and its comparison with the original, with the
+// temporary path: lets a test spoil a copy. Set it only while no move runs.
+void setCopyVerificationHook(std::function<void(const QString &copy)> hook);
 
 // path + ".zimbrel-organize", or + "-1", "-2", ... when that name is taken.
 QString temporaryPathFor(const QString &path);
 // A rename; across file systems a copy whose contents are compared before the original goes.
 [[nodiscard]] bool moveFile(const QString &from, const QString &to, QString *error);
-// Every move after the move that frees its target; cycles broken by a temporary name.
+// Every move after the move that frees its target; a cycle starts with a move marked to go
+// through a temporary name, followed by the moves into the places it frees.
 QList<OrderedMove> orderMoves(const QList<FileMove> &moves);
 // Removes the folders that became empty, bottom-up, never the base or anything above it.
 QStringList removeEmptiedFolders(const QStringList &folders, const QString &base);

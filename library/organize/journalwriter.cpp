@@ -110,6 +110,30 @@ bool JournalWriter::writeMoveFailed(quint64 comicId, const QString &from, const 
         { QStringLiteral("from"), relativePath(from) }, { QStringLiteral("to"), relativePath(to) } });
 }
 
+namespace {
+
+QJsonObject exchangeRecord(const JournalWriter &writer, const QString &type, const FileExchange &exchange)
+{
+    // Identities are 64-bit: as texts they pass through the reader exactly.
+    return { { typeKey(), type }, { QStringLiteral("comicId"), double(exchange.comicId) },
+        { QStringLiteral("otherComicId"), double(exchange.otherComicId) },
+        { QStringLiteral("from"), writer.relativePath(exchange.from) }, { QStringLiteral("to"), writer.relativePath(exchange.to) },
+        { QStringLiteral("fromFile"), QString::number(exchange.fromFile) },
+        { QStringLiteral("toFile"), QString::number(exchange.toFile) } };
+}
+
+} // namespace
+
+bool JournalWriter::writeExchange(const FileExchange &exchange)
+{
+    return writeRecord(exchangeRecord(*this, QStringLiteral("exchange"), exchange));
+}
+
+bool JournalWriter::writeExchangeFailed(const FileExchange &exchange)
+{
+    return writeRecord(exchangeRecord(*this, QStringLiteral("exchangeFailed"), exchange));
+}
+
 bool JournalWriter::writeRemovedDir(const QString &folder)
 {
     return writeRecord({ { typeKey(), QStringLiteral("removedDir") }, { QStringLiteral("path"), relativePath(folder) } });
@@ -163,6 +187,29 @@ bool readJournal(const QString &libraryPath, const QString &journalPath, Journal
                 const FileMove &m = journal->moves.at(i);
                 if (m.comicId == failed.comicId && m.from == failed.from && m.to == failed.to) {
                     journal->moves.removeAt(i);
+                    for (FileExchange &e : journal->exchanges)
+                        if (e.movesBefore > i)
+                            --e.movesBefore;
+                    break;
+                }
+            }
+        } else if (type == QLatin1String("exchange") || type == QLatin1String("exchangeFailed")) {
+            FileExchange e;
+            e.comicId = quint64(record.value(QStringLiteral("comicId")).toDouble());
+            e.otherComicId = quint64(record.value(QStringLiteral("otherComicId")).toDouble());
+            e.from = record.value(QStringLiteral("from")).toString();
+            e.to = record.value(QStringLiteral("to")).toString();
+            e.fromFile = record.value(QStringLiteral("fromFile")).toString().toULongLong();
+            e.toFile = record.value(QStringLiteral("toFile")).toString().toULongLong();
+            e.movesBefore = journal->moves.size();
+            if (type == QLatin1String("exchange")) {
+                journal->exchanges.append(e);
+                continue;
+            }
+            for (qsizetype i = journal->exchanges.size() - 1; i >= 0; --i) {
+                const FileExchange &x = journal->exchanges.at(i);
+                if (x.from == e.from && x.to == e.to && x.fromFile == e.fromFile && x.toFile == e.toFile) {
+                    journal->exchanges.removeAt(i);
                     break;
                 }
             }

@@ -31,6 +31,11 @@ public:
     bool writeMove(quint64 comicId, const QString &from, const QString &to);
     // Takes back the last move record of the same comic and paths: that move was not carried out.
     bool writeMoveFailed(quint64 comicId, const QString &from, const QString &to);
+    // Two files about to swap places in one step; each is named by its identity too, so an undo
+    // can tell whether the swap took place.
+    bool writeExchange(const FileExchange &exchange);
+    // Takes back the last exchange record of the same files: that swap was not carried out.
+    bool writeExchangeFailed(const FileExchange &exchange);
     bool writeRemovedDir(const QString &folder);
     bool writeRemovedFolder(const QVariantMap &row);
     bool writeCreatedFolder(quint64 id);
@@ -52,6 +57,7 @@ struct Journal {
     qint64 startedAt = 0;
     bool complete = false;
     QList<FileMove> moves; // as written: root-relative, leading "/"
+    QList<FileExchange> exchanges; // paths as written
     QStringList removedDirs;
     QStringList createdDirs;
     QList<QVariantMap> removedFolders;

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
+
 namespace OrganizeFiles {
 
 namespace {
@@ -23,6 +25,90 @@ struct ParkedMove {
     QString to;
     QString temporary;
 };
+
+// A cycle of moves carried out as swaps of two files, each in one step: the first file's place
+// trades with the place it wants, which puts the next file of the cycle there, and so on. Of a
+// cycle of n files, n - 1 swaps; only a cycle of more than two has, between its swaps, one file
+// that stands at neither its old nor its new place (at the first file's place). Every swap is
+// recorded before it is made.
+enum class CycleOutcome { Done, NotPossible, Failed, JournalFailed };
+
+CycleOutcome exchangeCycle(const QList<OrderedMove> &cycle, JournalWriter &journal, QList<FileMove> *done,
+                           QList<FileFailure> *failures, const std::function<void(const OrderedMove &)> &moved)
+{
+    // The cycle as its moves follow one another: each takes the place the one before it wants.
+    QList<OrderedMove> forward { cycle.first() };
+    for (qsizetype k = cycle.size() - 1; k > 0; --k)
+        forward.append(cycle.at(k));
+    // Names that match only when letter case is ignored are not places a swap can trade.
+    for (qsizetype k = 0; k < forward.size(); ++k)
+        if (forward.at(k).to != forward.at((k + 1) % forward.size()).from)
+            return CycleOutcome::NotPossible;
+
+    const QString pivot = forward.first().from;
+    quint64 comicAtPivot = forward.first().comicId;
+    QList<FileExchange> made;
+    QString error;
+    CycleOutcome outcome = CycleOutcome::Done;
+    for (qsizetype k = 0; k + 1 < forward.size(); ++k) {
+        FileExchange exchange;
+        exchange.comicId = comicAtPivot;
+        exchange.otherComicId = forward.at(k + 1).comicId;
+        exchange.from = pivot;
+        exchange.to = forward.at(k).to;
+        exchange.fromFile = fileIdentity(exchange.from);
+        exchange.toFile = fileIdentity(exchange.to);
+        if (exchange.fromFile == 0 || exchange.toFile == 0) {
+            error = errorText(ENOENT);
+            outcome = CycleOutcome::Failed;
+            break;
+        }
+        if (!journal.writeExchange(exchange)) {
+            outcome = CycleOutcome::JournalFailed;
+            break;
+        }
+        if (const int code = exchangeFiles(exchange.from, exchange.to)) {
+            if (!journal.writeExchangeFailed(exchange)) {
+                outcome = CycleOutcome::JournalFailed;
+                break;
+            }
+            // File systems that cannot swap, and cycles across file systems, take the way through
+            // a temporary name.
+            if (made.isEmpty() && (code == EINVAL || code == ENOSYS || code == EXDEV))
+                return CycleOutcome::NotPossible;
+            error = errorText(code);
+            outcome = CycleOutcome::Failed;
+            break;
+        }
+        made.append(exchange);
+        comicAtPivot = exchange.otherComicId;
+        moved(forward.at(k));
+        if (k + 2 == forward.size())
+            moved(forward.at(k + 1));
+    }
+    if (outcome == CycleOutcome::Done) {
+        for (const OrderedMove &m : std::as_const(forward))
+            done->append({ m.comicId, m.from, m.to });
+        return outcome;
+    }
+
+    // A cycle half done puts its files back; the undo tells a swap made from one that was not by
+    // the files' identities, so swapping back needs no record.
+    // A run stopped by its journal lists no failure for the moves it did not reach; this cycle is
+    // one of them unless its files could not be put back.
+    if (outcome == CycleOutcome::JournalFailed)
+        error = journal.errorText;
+    bool back = true;
+    for (qsizetype k = made.size() - 1; k >= 0 && back; --k)
+        back = exchangeFiles(made.at(k).from, made.at(k).to) == 0;
+    for (const OrderedMove &m : std::as_const(forward)) {
+        if (!back)
+            failures->append({ m.from, translated("%1 (the files of this cycle were left half swapped)").arg(error) });
+        else if (outcome == CycleOutcome::Failed)
+            failures->append({ m.from, error });
+    }
+    return outcome;
+}
 
 } // namespace
 
@@ -42,9 +128,28 @@ void MoveWorker::process()
     QStringList createdInOrder;
     QList<ParkedMove> parked;
     const QDir base(basePath);
+    int reported = 0;
+    auto reportMoved = [&](const OrderedMove &m) { emit progress(++reported, total, base.relativeFilePath(m.to)); };
+    qsizetype cycleEnd = 0; // moves before it belong to a cycle already carried out by swaps
 
     for (int i = 0; i < total; ++i) {
         const OrderedMove &m = ordered.at(i);
+        if (i < cycleEnd)
+            continue;
+        if (m.viaTemporaryName && m.cycleLength > 1) {
+            const CycleOutcome outcome = exchangeCycle(ordered.mid(i, m.cycleLength), journal, &doneMoves, &failures, reportMoved);
+            if (outcome == CycleOutcome::JournalFailed) {
+                journalWriteError = journal.errorText;
+                break;
+            }
+            if (outcome != CycleOutcome::NotPossible) {
+                // A failed cycle counts as handled, as a failed move does.
+                for (int k = reported - i; k < m.cycleLength; ++k)
+                    emit progress(++reported, total, base.relativeFilePath(ordered.at(i + k).to));
+                cycleEnd = i + m.cycleLength;
+                continue;
+            }
+        }
         const QString destination = m.viaTemporaryName ? temporaryPathFor(m.from) : m.to;
         const QString parent = QFileInfo(destination).path();
 
@@ -90,7 +195,7 @@ void MoveWorker::process()
             journalWriteError = journal.errorText;
             break;
         }
-        emit progress(i + 1, total, base.relativeFilePath(m.to));
+        reportMoved(m);
     }
 
     // Parked files always leave their temporary names: on to their targets while the journal

@@ -19,7 +19,8 @@ signals:
 };
 
 // Carries out the moves of a run on its own thread: orders them, creates the folders they need,
-// journals each move before making it and stops when the journal cannot be written, removes
+// journals each move before making it and stops when the journal cannot be written (cycles of
+// moves become swaps of two files in one step where the file system can), removes
 // folders the run emptied, then lets the library database follow. Inputs are set before the
 // thread starts and outputs read after `finished`, once the thread has been waited for.
 class MoveWorker : public OrganizeWorker

@@ -133,28 +133,64 @@ bool undoLastRun(const QString &libraryPath, const QString &journalPath, QList<F
         *error = tr("the record of the last organize run could not be read");
         return false;
     }
-    const int total = int(journal.moves.size());
+    // Moves and swaps are undone in the reverse of the order they were recorded in.
+    struct Step {
+        bool exchange;
+        qsizetype index;
+    };
+    QList<Step> steps;
+    qsizetype nextExchange = 0;
+    for (qsizetype i = 0; i <= journal.moves.size(); ++i) {
+        for (; nextExchange < journal.exchanges.size() && journal.exchanges.at(nextExchange).movesBefore <= i; ++nextExchange)
+            steps.append({ true, nextExchange });
+        if (i < journal.moves.size())
+            steps.append({ false, i });
+    }
+    const int total = int(steps.size());
     int done = 0;
     QList<FileMove> restored;
     const QDir rootDir(root);
     const qsizetype failuresBefore = failures->size();
-
-    for (qsizetype i = journal.moves.size() - 1; i >= 0; --i) {
-        const FileMove &record = journal.moves.at(i);
-        const QString placed = insideLibrary(root, record.to);
-        const QString previous = insideLibrary(root, record.from);
+    for (qsizetype s = steps.size() - 1; s >= 0; --s) {
         ++done;
+        const FileExchange *exchange = steps.at(s).exchange ? &journal.exchanges.at(steps.at(s).index) : nullptr;
+        const FileMove *move = exchange ? nullptr : &journal.moves.at(steps.at(s).index);
+        const QString recordedFrom = exchange ? exchange->from : move->from;
+        const QString recordedTo = exchange ? exchange->to : move->to;
+        const QString previous = insideLibrary(root, recordedFrom);
+        const QString placed = insideLibrary(root, recordedTo);
         if (placed.isEmpty() || previous.isEmpty()) {
             // A journal is a file anyone can edit: it never moves files from or to outside the library.
-            failures->append({ placed.isEmpty() ? record.to : placed,
+            failures->append({ placed.isEmpty() ? recordedTo : placed,
                 tr("the recorded path %1 lies outside the library")
-                    .arg(QDir::toNativeSeparators(placed.isEmpty() ? record.to : record.from)) });
+                    .arg(QDir::toNativeSeparators(placed.isEmpty() ? recordedTo : recordedFrom)) });
             if (progress)
-                progress(done, total, record.from);
+                progress(done, total, recordedFrom);
             continue;
         }
         if (progress)
             progress(done, total, rootDir.relativeFilePath(previous));
+
+        if (exchange) {
+            // The files' identities tell whether the swap was made before the run ended.
+            const quint64 atFrom = fileIdentity(previous);
+            const quint64 atTo = fileIdentity(placed);
+            const bool swapped = atFrom == exchange->toFile && atTo == exchange->fromFile;
+            if (!swapped && !(atFrom == exchange->fromFile && atTo == exchange->toFile)) {
+                failures->append({ previous, tr("the files at %1 and %2 are not the ones the run swapped")
+                                                 .arg(QDir::toNativeSeparators(previous), QDir::toNativeSeparators(placed)) });
+                continue;
+            }
+            if (swapped) {
+                if (const int code = exchangeFiles(previous, placed)) {
+                    failures->append({ previous, errorText(code) });
+                    continue;
+                }
+            }
+            restored.append({ exchange->otherComicId, previous, placed });
+            restored.append({ exchange->comicId, placed, previous });
+            continue;
+        }
         if (QFileInfo::exists(placed) || !QFileInfo::exists(previous)) {
             const QString folder = QFileInfo(previous).path();
             if (!QDir().mkpath(folder)) {
@@ -167,7 +203,7 @@ bool undoLastRun(const QString &libraryPath, const QString &journalPath, QList<F
                 continue;
             }
         }
-        restored.append({ record.comicId, placed, previous });
+        restored.append({ move->comicId, placed, previous });
     }
 
     // The earliest move of each comic tells where it was before the run.

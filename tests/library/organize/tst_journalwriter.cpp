@@ -4,6 +4,7 @@
 #include "organizefixtures.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -48,6 +49,7 @@ private slots:
     void existingJournalNeverTruncated();
     void folderCannotBeCreated();
     void keepsTenNewest();
+    void cycleRecords_data();
     void cycleRecords();
     void createdDirsBeforeTheirMove();
     void orderOfMoves_data();
@@ -230,29 +232,84 @@ void tst_JournalWriter::keepsTenNewest()
     QVERIFY(QFile::exists(journalFolderPath(root()) + "/notes.txt"));
 }
 
+void tst_JournalWriter::cycleRecords_data()
+{
+    // Moves as "from>to" over files "<letter>.cbz" holding their lower-case letter; the records
+    // with each file identity written as the letter of the file it named; the contents after.
+    QTest::addColumn<QStringList>("moves");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("after");
+    QTest::addRow("swap: one exchange")
+        << QStringList { "A>B", "B>A" }
+        << QStringList { R"({"comicId":1,"from":"/A.cbz","fromFile":"a","otherComicId":2,"to":"/B.cbz","toFile":"b","type":"exchange"})" }
+        << QStringList { "A=b", "B=a" };
+    QTest::addRow("cycle of three: two exchanges through the first place")
+        << QStringList { "A>B", "B>C", "C>A" }
+        << QStringList { R"({"comicId":1,"from":"/A.cbz","fromFile":"a","otherComicId":2,"to":"/B.cbz","toFile":"b","type":"exchange"})",
+               R"({"comicId":2,"from":"/A.cbz","fromFile":"b","otherComicId":3,"to":"/C.cbz","toFile":"c","type":"exchange"})" }
+        << QStringList { "A=c", "B=a", "C=b" };
+    QTest::addRow("cycle of four")
+        << QStringList { "A>B", "B>C", "C>D", "D>A" }
+        << QStringList { R"({"comicId":1,"from":"/A.cbz","fromFile":"a","otherComicId":2,"to":"/B.cbz","toFile":"b","type":"exchange"})",
+               R"({"comicId":2,"from":"/A.cbz","fromFile":"b","otherComicId":3,"to":"/C.cbz","toFile":"c","type":"exchange"})",
+               R"({"comicId":3,"from":"/A.cbz","fromFile":"c","otherComicId":4,"to":"/D.cbz","toFile":"d","type":"exchange"})" }
+        << QStringList { "A=d", "B=a", "C=b", "D=c" };
+    // The names meet only when letter case is ignored: no two places to trade, so the first file
+    // parks under a temporary name, the other takes its place, then the parked file goes on.
+    QTest::addRow("swap of case variants: through a temporary name")
+        << QStringList { "A>b", "B>a" }
+        << QStringList { R"({"comicId":1,"from":"/A.cbz","to":"/A.cbz.zimbrel-organize","type":"move"})",
+               R"({"comicId":2,"from":"/B.cbz","to":"/a.cbz","type":"move"})",
+               R"({"comicId":1,"from":"/A.cbz.zimbrel-organize","to":"/b.cbz","type":"move"})" }
+        << QStringList { "a=b", "b=a" };
+}
+
 void tst_JournalWriter::cycleRecords()
 {
-    // Two files swapping names: the first parks under a temporary name, the other takes its place,
-    // then the parked file goes on.
-    QVERIFY(touch(root() + "/A.cbz", "a"));
-    QVERIFY(touch(root() + "/B.cbz", "b"));
+    QFETCH(QStringList, moves);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, after);
+    QList<FileMove> list;
+    QHash<QString, QString> letterOf; // identity -> letter of the file
+    quint64 id = 1;
+    for (const QString &m : moves) {
+        const QString from = m.section('>', 0, 0);
+        QVERIFY(touch(root() + "/" + from + ".cbz", from.toLower().toUtf8()));
+        letterOf.insert(QString::number(fileIdentity(root() + "/" + from + ".cbz")), from.toLower());
+        list.append({ id++, root() + "/" + from + ".cbz", root() + "/" + m.section('>', 1, 1) + ".cbz" });
+    }
+    QCOMPARE(letterOf.size(), moves.size());
     MoveWorker worker;
     worker.libraryPath = root();
     worker.basePath = root();
-    worker.moves = { { 1, root() + "/A.cbz", root() + "/B.cbz" }, { 2, root() + "/B.cbz", root() + "/A.cbz" } };
+    worker.moves = list;
     worker.process();
     QVERIFY(worker.failures.isEmpty());
-    QCOMPARE(readAll(root() + "/A.cbz"), QByteArray("b"));
-    QCOMPARE(readAll(root() + "/B.cbz"), QByteArray("a"));
-    QVERIFY(!QFile::exists(root() + "/A.cbz.zimbrel-organize"));
-    QCOMPARE(records(worker.journalPath), QStringList({
-                                              R"({"comicId":1,"from":"/A.cbz","to":"/A.cbz.zimbrel-organize","type":"move"})",
-                                              R"({"comicId":2,"from":"/B.cbz","to":"/A.cbz","type":"move"})",
-                                              R"({"comicId":1,"from":"/A.cbz.zimbrel-organize","to":"/B.cbz","type":"move"})",
-                                          }));
-    QCOMPARE(worker.doneMoves.size(), 2);
-    QCOMPARE(worker.doneMoves.last().from, root() + "/A.cbz");
-    QCOMPARE(worker.doneMoves.last().to, root() + "/B.cbz");
+    QStringList written;
+    for (QString line : records(worker.journalPath)) {
+        const QJsonObject record = QJsonDocument::fromJson(line.toUtf8()).object();
+        for (const char *key : { "fromFile", "toFile" })
+            if (record.contains(key)) {
+                const QString identity = record.value(key).toString();
+                QVERIFY2(letterOf.contains(identity), qPrintable(line));
+                line.replace(QString("\"%1\":\"%2\"").arg(key, identity), QString("\"%1\":\"%2\"").arg(key, letterOf.value(identity)));
+            }
+        written.append(line);
+    }
+    QCOMPARE(written, expected);
+    QStringList contents;
+    for (const QString &name : QDir(root()).entryList({ "*.cbz*" }, QDir::Files, QDir::Name))
+        contents.append((name.endsWith(".cbz") ? name.chopped(4) : name) + "=" + QString::fromUtf8(readAll(root() + "/" + name)));
+    QCOMPARE(contents, after);
+    // Every comic is done once, from its source to its target.
+    QCOMPARE(worker.doneMoves.size(), list.size());
+    for (const FileMove &m : list) {
+        const auto done = std::find_if(worker.doneMoves.cbegin(), worker.doneMoves.cend(),
+            [&m](const FileMove &d) { return d.comicId == m.comicId; });
+        QVERIFY(done != worker.doneMoves.cend());
+        QCOMPARE(done->from, m.from);
+        QCOMPARE(done->to, m.to);
+    }
 }
 
 void tst_JournalWriter::createdDirsBeforeTheirMove()
@@ -277,17 +334,18 @@ void tst_JournalWriter::createdDirsBeforeTheirMove()
 
 void tst_JournalWriter::orderOfMoves_data()
 {
-    // Moves as "from>to" over single letters; the expected order with "*" for a temporary name.
+    // Moves as "from>to" over single letters; the expected order with "*" for a temporary name
+    // and, after the first move of a cycle, the number of moves of the cycle.
     QTest::addColumn<QStringList>("moves");
     QTest::addColumn<QStringList>("expected");
     QTest::addRow("chain") << QStringList { "A>B", "B>C" } << QStringList { "B>C", "A>B" };
     QTest::addRow("long chain given backwards") << QStringList { "A>B", "B>C", "C>D" } << QStringList { "C>D", "B>C", "A>B" };
-    QTest::addRow("swap") << QStringList { "A>B", "B>A" } << QStringList { "*A>B", "B>A" };
-    QTest::addRow("cycle of three") << QStringList { "A>B", "B>C", "C>A" } << QStringList { "*A>B", "C>A", "B>C" };
+    QTest::addRow("swap") << QStringList { "A>B", "B>A" } << QStringList { "*A>B(2)", "B>A" };
+    QTest::addRow("cycle of three") << QStringList { "A>B", "B>C", "C>A" } << QStringList { "*A>B(3)", "C>A", "B>C" };
     QTest::addRow("independent") << QStringList { "A>X", "B>Y" } << QStringList { "A>X", "B>Y" };
     QTest::addRow("case only is not blocked by itself") << QStringList { "a>A" } << QStringList { "a>A" };
     QTest::addRow("blocked by a case variant") << QStringList { "A>b", "B>C" } << QStringList { "B>C", "A>b" };
-    QTest::addRow("cycle and a tail") << QStringList { "A>B", "B>A", "C>D" } << QStringList { "C>D", "*A>B", "B>A" };
+    QTest::addRow("cycle and a tail") << QStringList { "A>B", "B>A", "C>D" } << QStringList { "C>D", "*A>B(2)", "B>A" };
 }
 
 void tst_JournalWriter::orderOfMoves()
@@ -300,7 +358,8 @@ void tst_JournalWriter::orderOfMoves()
         list.append({ id++, "/r/" + m.section('>', 0, 0), "/r/" + m.section('>', 1, 1) });
     QStringList order;
     for (const OrderedMove &m : orderMoves(list))
-        order.append((m.viaTemporaryName ? "*" : "") + m.from.mid(3) + ">" + m.to.mid(3));
+        order.append((m.viaTemporaryName ? "*" : "") + m.from.mid(3) + ">" + m.to.mid(3)
+            + (m.cycleLength ? QString("(%1)").arg(m.cycleLength) : QString()));
     QCOMPARE(order, expected);
 }
 

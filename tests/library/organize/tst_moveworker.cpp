@@ -4,9 +4,14 @@
 #include "organizefixtures.h"
 #include "organizelibraryupdate.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 using namespace OrganizeFiles;
 using namespace OrganizeFixtures;
@@ -100,12 +105,24 @@ private slots:
     void undoAfterFailedDatabaseUpdate();
     void undoOfAFileMovedBackByHand();
     void temporaryNames();
+    void swapAcrossFileSystems();
+    void cycleThatCannotFinishIsPutBack();
+    void undoLeavesSwappedFilesThatChanged();
+    void copyThatDiffersKeepsTheOriginal_data();
+    void copyThatDiffersKeepsTheOriginal();
 
 private:
     QString root() const { return m_dir->path() + "/lib"; }
+    // A folder on another file system than the test's own, removed after the test.
+    bool makeFolderOnShm()
+    {
+        m_shm = "/dev/shm/zimbrel-organize-" + QString::number(QCoreApplication::applicationPid()) + "-" + QFileInfo(m_dir->path()).fileName();
+        return QDir().mkpath(m_shm);
+    }
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_mount;
     QString m_shm;
+    QString m_immutable;
 };
 
 void tst_MoveWorker::init()
@@ -116,6 +133,9 @@ void tst_MoveWorker::init()
 
 void tst_MoveWorker::cleanup()
 {
+    if (!m_immutable.isEmpty())
+        TestSupport::run("chattr", { "-i", m_immutable });
+    m_immutable.clear();
     if (!m_mount.isEmpty())
         TestSupport::run("umount", { m_mount });
     m_mount.clear();
@@ -196,13 +216,17 @@ void tst_MoveWorker::renameCycleAndUndo()
                                     { "/S/B.cbz", { "C", "", "", "" } },
                                     { "/S/C.cbz", { "A", "", "", "" } },
                                     { "/S/batman.cbz", { "Batman", "", "", "" } },
+                                    { "/S/D.cbz", { "E", "", "", "" } },
+                                    { "/S/E.cbz", { "D", "", "", "" } },
                                 }));
+    const QByteArray d = readAll(root() + "/S/D.cbz");
+    const QByteArray e = readAll(root() + "/S/E.cbz");
     const QByteArray a = readAll(root() + "/S/A.cbz");
     const QByteArray b = readAll(root() + "/S/B.cbz");
     const QByteArray c = readAll(root() + "/S/C.cbz");
     const QString comicsBefore = sql(root(), "SELECT id, path, parentId, fileName FROM comic ORDER BY id");
     const QList<FileMove> moves = planMoves(root(), root(), RenameInPlace, "{series}");
-    QCOMPARE(moves.size(), 4);
+    QCOMPARE(moves.size(), 6);
     const RunResult result = run(root(), root(), moves, false);
     QVERIFY(result.failures.isEmpty());
     QVERIFY(result.databaseUpdated);
@@ -211,6 +235,9 @@ void tst_MoveWorker::renameCycleAndUndo()
     QCOMPARE(readAll(root() + "/S/A.cbz"), c);
     QVERIFY(QFile::exists(root() + "/S/Batman.cbz"));
     QVERIFY(!QFile::exists(root() + "/S/batman.cbz"));
+    QCOMPARE(readAll(root() + "/S/E.cbz"), d);
+    QCOMPARE(readAll(root() + "/S/D.cbz"), e);
+    QCOMPARE(filesOnDisk(root()), QStringList({ "/S/A.cbz", "/S/B.cbz", "/S/Batman.cbz", "/S/C.cbz", "/S/D.cbz", "/S/E.cbz" }));
     QString why;
     QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
 
@@ -221,15 +248,16 @@ void tst_MoveWorker::renameCycleAndUndo()
     QCOMPARE(readAll(root() + "/S/B.cbz"), b);
     QCOMPARE(readAll(root() + "/S/C.cbz"), c);
     QCOMPARE(sql(root(), "SELECT id, path, parentId, fileName FROM comic ORDER BY id"), comicsBefore);
-    QCOMPARE(filesOnDisk(root()), QStringList({ "/S/A.cbz", "/S/B.cbz", "/S/C.cbz", "/S/batman.cbz" }));
+    QCOMPARE(readAll(root() + "/S/D.cbz"), d);
+    QCOMPARE(readAll(root() + "/S/E.cbz"), e);
+    QCOMPARE(filesOnDisk(root()), QStringList({ "/S/A.cbz", "/S/B.cbz", "/S/C.cbz", "/S/D.cbz", "/S/E.cbz", "/S/batman.cbz" }));
 }
 
 void tst_MoveWorker::moveAcrossFileSystems()
 {
     // A folder of the library lives on another file system: the files are copied, compared and
     // their originals deleted.
-    m_shm = "/dev/shm/zimbrel-organize-" + QString::number(QCoreApplication::applicationPid()) + "-" + QFileInfo(m_dir->path()).fileName();
-    QVERIFY(QDir().mkpath(m_shm));
+    QVERIFY(makeFolderOnShm());
     QVERIFY(makeLibrary(root(), { { "/in/a.cbz", { "Far", "1", "", "" } }, { "/in/b.cbz", { "Far", "2", "", "" } } }));
     QVERIFY(QFile::link(m_shm, root() + "/Far"));
     const QByteArray a = readAll(root() + "/in/a.cbz");
@@ -271,14 +299,21 @@ void tst_MoveWorker::moveFileCases()
     QCOMPARE(readAll(dir + "/ONE.cbz"), QByteArray("one"));
     QVERIFY(!QFile::exists(dir + "/one.cbz"));
     QVERIFY(!QFile::exists(dir + "/one.cbz.zimbrel-organize"));
+    // Where letter case matters, a file spelled the other way is another file: never replaced.
+    QVERIFY(touch(dir + "/TWO.cbz", "TWO"));
+    QVERIFY(!moveFile(dir + "/two.cbz", dir + "/TWO.cbz", &error));
+    QCOMPARE(error, QString::fromLocal8Bit(std::strerror(EEXIST)));
+    QCOMPARE(readAll(dir + "/two.cbz"), QByteArray("two"));
+    QCOMPARE(readAll(dir + "/TWO.cbz"), QByteArray("TWO"));
+    QVERIFY(!QFile::exists(dir + "/two.cbz.zimbrel-organize"));
+    QVERIFY(QFile::remove(dir + "/TWO.cbz"));
 
     // A missing source fails with the copy's reason too, and leaves nothing behind.
     QVERIFY(!moveFile(dir + "/absent.cbz", dir + "/there.cbz", &error));
     QVERIFY(!QFile::exists(dir + "/there.cbz"));
 
     // Across file systems into an existing name: refused, both files kept.
-    m_shm = "/dev/shm/zimbrel-organize-move-" + QString::number(QCoreApplication::applicationPid()) + "-" + QFileInfo(dir).fileName();
-    QVERIFY(QDir().mkpath(m_shm));
+    QVERIFY(makeFolderOnShm());
     QVERIFY(touch(m_shm + "/two.cbz", "other"));
     QVERIFY(!moveFile(dir + "/two.cbz", m_shm + "/two.cbz", &error));
     QCOMPARE(readAll(m_shm + "/two.cbz"), QByteArray("other"));
@@ -440,22 +475,36 @@ void tst_MoveWorker::prunesEmptiedFoldersOnly()
 
 void tst_MoveWorker::undoRefusesPathsOutsideTheLibrary_data()
 {
+    QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
-    QTest::addRow("back to outside") << "/../outside.cbz" << "/in.cbz";
-    QTest::addRow("from outside") << "/in.cbz" << "/../../etc/x.cbz";
-    QTest::addRow("a sibling folder sharing the prefix") << "/../lib-other/x.cbz" << "/in.cbz";
+    QTest::addRow("back to outside") << "move" << "/../outside.cbz" << "/in.cbz";
+    QTest::addRow("from outside") << "move" << "/in.cbz" << "/../../etc/x.cbz";
+    QTest::addRow("a sibling folder sharing the prefix") << "move" << "/../lib-other/x.cbz" << "/in.cbz";
+    QTest::addRow("swap with a file outside") << "exchange" << "/in.cbz" << "/../outside.cbz";
+    QTest::addRow("swap from outside") << "exchange" << "/../lib-other/x.cbz" << "/in.cbz";
 }
 
 void tst_MoveWorker::undoRefusesPathsOutsideTheLibrary()
 {
+    QFETCH(QString, type);
     QFETCH(QString, from);
     QFETCH(QString, to);
     QVERIFY(touch(root() + "/in.cbz", "in"));
     QVERIFY(QDir().mkpath(m_dir->path() + "/lib-other"));
+    // Files outside for a swap to trade with; a move back must not create them.
+    const bool exchange = type == "exchange";
+    if (exchange) {
+        QVERIFY(touch(m_dir->path() + "/outside.cbz", "outside"));
+        QVERIFY(touch(m_dir->path() + "/lib-other/x.cbz", "other"));
+    }
     JournalWriter writer(root());
     QVERIFY(writer.open(root()));
-    QVERIFY(writer.writeRecord({ { "type", "move" }, { "comicId", 1 }, { "from", from }, { "to", to } }));
+    // A swap record names the files as they stand now, as if the swap had been made.
+    const QString identityFrom = QString::number(fileIdentity(QDir::cleanPath(root() + to)));
+    const QString identityTo = QString::number(fileIdentity(QDir::cleanPath(root() + from)));
+    QVERIFY(writer.writeRecord({ { "type", type }, { "comicId", 1 }, { "otherComicId", 2 }, { "from", from }, { "to", to },
+        { "fromFile", identityFrom }, { "toFile", identityTo } }));
     writer.writeFooter();
 
     QList<FileFailure> failures;
@@ -465,8 +514,9 @@ void tst_MoveWorker::undoRefusesPathsOutsideTheLibrary()
     QCOMPARE(failures.size(), 1);
     QVERIFY2(failures.first().reason.contains("outside the library"), qPrintable(failures.first().reason));
     QCOMPARE(readAll(root() + "/in.cbz"), QByteArray("in"));
-    QVERIFY(!QFile::exists(m_dir->path() + "/outside.cbz"));
-    QVERIFY(!QFile::exists(m_dir->path() + "/lib-other/x.cbz"));
+    QCOMPARE(readAll(m_dir->path() + "/outside.cbz"), exchange ? QByteArray("outside") : QByteArray());
+    QCOMPARE(readAll(m_dir->path() + "/lib-other/x.cbz"), exchange ? QByteArray("other") : QByteArray());
+    QCOMPARE(QFile::exists(m_dir->path() + "/outside.cbz"), exchange);
     QVERIFY(QFile::exists(writer.journalPath));
 }
 
@@ -533,19 +583,161 @@ void tst_MoveWorker::undoOfAFileMovedBackByHand()
 
 void tst_MoveWorker::temporaryNames()
 {
-    // A file already holds the first temporary name: the cycle parks under the next one.
+    // A file already holds the first temporary name: a cycle that has to park a file (its names
+    // meet only when letter case is ignored) parks it under the next one.
     QVERIFY(touch(root() + "/A.cbz", "a"));
     QVERIFY(touch(root() + "/B.cbz", "b"));
     QVERIFY(touch(root() + "/A.cbz.zimbrel-organize", "someone's"));
-    const RunResult result = run(root(), root(), { { 1, root() + "/A.cbz", root() + "/B.cbz" }, { 2, root() + "/B.cbz", root() + "/A.cbz" } },
+    const RunResult result = run(root(), root(), { { 1, root() + "/A.cbz", root() + "/b.cbz" }, { 2, root() + "/B.cbz", root() + "/a.cbz" } },
         false, false);
     QVERIFY(result.failures.isEmpty());
     QCOMPARE(readAll(root() + "/A.cbz.zimbrel-organize"), QByteArray("someone's"));
     QVERIFY(!QFile::exists(root() + "/A.cbz.zimbrel-organize-1"));
     Journal journal;
     QVERIFY(readJournal(root(), result.journal, &journal));
+    QCOMPARE(journal.moves.size(), 3);
     QCOMPARE(journal.moves.first().to, QString("/A.cbz.zimbrel-organize-1"));
-    QCOMPARE(readAll(root() + "/B.cbz"), QByteArray("a"));
+    QCOMPARE(readAll(root() + "/b.cbz"), QByteArray("a"));
+    QCOMPARE(readAll(root() + "/a.cbz"), QByteArray("b"));
+}
+
+void tst_MoveWorker::swapAcrossFileSystems()
+{
+    // Two files trade places between file systems: they cannot be swapped in one step, so the
+    // run takes the way through a temporary name and copies.
+    QVERIFY(makeFolderOnShm());
+    QVERIFY(QDir().mkpath(root() + "/Near"));
+    QVERIFY(QFile::link(m_shm, root() + "/Far"));
+    QVERIFY(touch(root() + "/Near/x.cbz", "near"));
+    QVERIFY(touch(root() + "/Far/x.cbz", "far"));
+    const RunResult result = run(root(), root(), { { 1, root() + "/Near/x.cbz", root() + "/Far/x.cbz" }, { 2, root() + "/Far/x.cbz", root() + "/Near/x.cbz" } },
+        false, false);
+    QVERIFY(result.failures.isEmpty());
+    QCOMPARE(readAll(m_shm + "/x.cbz"), QByteArray("near"));
+    QCOMPARE(readAll(root() + "/Near/x.cbz"), QByteArray("far"));
+    QCOMPARE(QDir(m_shm).entryList(QDir::Files | QDir::Hidden), QStringList({ "x.cbz" }));
+    QCOMPARE(QDir(root() + "/Near").entryList(QDir::Files | QDir::Hidden), QStringList({ "x.cbz" }));
+    Journal journal;
+    QVERIFY(readJournal(root(), result.journal, &journal));
+    QVERIFY(journal.exchanges.isEmpty()); // the swap that could not be made is taken back
+    QCOMPARE(journal.moves.size(), 3);
+    QCOMPARE(journal.moves.first().to, QString("/Near/x.cbz.zimbrel-organize"));
+}
+
+void tst_MoveWorker::cycleThatCannotFinishIsPutBack()
+{
+    // The last file of a cycle cannot be renamed (immutable, even for root): the swap already
+    // made is turned back, all three stay where they were and are reported.
+    QVERIFY(makeLibrary(root(), { { "/A.cbz", { "B", "", "", "" } }, { "/B.cbz", { "C", "", "", "" } }, { "/C.cbz", { "A", "", "", "" } } }));
+    const QString comicsBefore = sql(root(), "SELECT id, path, parentId, fileName FROM comic ORDER BY id");
+    QHash<QString, QByteArray> before;
+    for (const QString &name : QStringList { "A", "B", "C" })
+        before.insert(name, readAll(root() + "/" + name + ".cbz"));
+    const QList<FileMove> moves = planMoves(root(), root(), RenameInPlace, "{series}");
+    QCOMPARE(moves.size(), 3);
+    if (TestSupport::run("chattr", { "+i", root() + "/C.cbz" }) != 0)
+        QSKIP("files cannot be made immutable here");
+    m_immutable = root() + "/C.cbz";
+    const RunResult result = run(root(), root(), moves, false);
+    QCOMPARE(result.failures.size(), 3);
+    for (const FileFailure &failure : result.failures)
+        QCOMPARE(failure.reason, QString::fromLocal8Bit(std::strerror(EPERM)));
+    QVERIFY(result.done.isEmpty());
+    QCOMPARE(result.progressSignals, 3);
+    for (const QString &name : QStringList { "A", "B", "C" })
+        QCOMPARE(readAll(root() + "/" + name + ".cbz"), before.value(name));
+    QCOMPARE(sql(root(), "SELECT id, path, parentId, fileName FROM comic ORDER BY id"), comicsBefore);
+
+    // The journal still names the swap that was made and turned back; the undo sees the files
+    // where they were and leaves them.
+    QCOMPARE(TestSupport::run("chattr", { "-i", m_immutable }), 0);
+    m_immutable.clear();
+    Journal journal;
+    QVERIFY(readJournal(root(), result.journal, &journal));
+    QCOMPARE(journal.exchanges.size(), 1);
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY2(undo(root(), result.journal, &failures, &error), qPrintable(error));
+    QVERIFY(failures.isEmpty());
+    for (const QString &name : QStringList { "A", "B", "C" })
+        QCOMPARE(readAll(root() + "/" + name + ".cbz"), before.value(name));
+    QCOMPARE(sql(root(), "SELECT id, path, parentId, fileName FROM comic ORDER BY id"), comicsBefore);
+}
+
+void tst_MoveWorker::undoLeavesSwappedFilesThatChanged()
+{
+    // After a swap someone put another file in one of the places: the undo cannot tell what to
+    // trade and leaves both files.
+    QVERIFY(touch(root() + "/A.cbz", "a"));
+    QVERIFY(touch(root() + "/B.cbz", "b"));
+    const RunResult result = run(root(), root(), { { 1, root() + "/A.cbz", root() + "/B.cbz" }, { 2, root() + "/B.cbz", root() + "/A.cbz" } },
+        false, false);
+    QVERIFY(result.failures.isEmpty());
+    // Made before the old one goes, so it cannot be given the old one's inode.
+    QVERIFY(touch(root() + "/B.cbz.new", "new"));
+    QCOMPARE(std::rename(qPrintable(root() + "/B.cbz.new"), qPrintable(root() + "/B.cbz")), 0);
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY(!undo(root(), result.journal, &failures, &error));
+    QCOMPARE(error, QString("1 file(s) could not be moved back"));
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.first().path, root() + "/A.cbz");
+    QCOMPARE(readAll(root() + "/A.cbz"), QByteArray("b"));
+    QCOMPARE(readAll(root() + "/B.cbz"), QByteArray("new"));
+    QVERIFY(QFile::exists(result.journal));
+}
+
+void tst_MoveWorker::copyThatDiffersKeepsTheOriginal_data()
+{
+    QTest::addColumn<QString>("spoil");
+    QTest::addRow("one byte changed, same size") << "byte";
+    QTest::addRow("cut short") << "short";
+    QTest::addRow("one byte more") << "long";
+    QTest::addRow("emptied") << "empty";
+}
+
+void tst_MoveWorker::copyThatDiffersKeepsTheOriginal()
+{
+    // A copy to another file system that does not match its original when compared: the original
+    // stays, the copy goes, the run reports the file and the library keeps its row.
+    QFETCH(QString, spoil);
+    QVERIFY(makeFolderOnShm());
+    QVERIFY(makeLibrary(root(), { { "/in/a.cbz", { "Far", "1", "", "" } } }));
+    QVERIFY(QFile::link(m_shm, root() + "/Far"));
+    const QByteArray original = readAll(root() + "/in/a.cbz");
+    QVERIFY(original.size() > 2);
+    const QString comicsBefore = sql(root(), "SELECT id, path, parentId, fileName FROM comic ORDER BY id");
+    const QList<FileMove> moves = planMoves(root(), root(), OrganizeIntoFolders, "{series}/{number:00}");
+    QCOMPARE(moves.size(), 1);
+    QStringList spoilt;
+    setCopyVerificationHook([&](const QString &copy) {
+        QByteArray data = readAll(copy);
+        if (spoil == "byte")
+            data[data.size() / 2] = char(data.at(data.size() / 2) ^ 0x5a);
+        else if (spoil == "short")
+            data.chop(1);
+        else if (spoil == "long")
+            data.append('x');
+        else
+            data.clear();
+        QFile file(copy);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size())
+            spoilt.append(copy);
+    });
+    const auto unhook = qScopeGuard([] { setCopyVerificationHook({}); });
+    const RunResult result = run(root(), root(), moves, true);
+    QCOMPARE(spoilt.size(), 1);
+    QVERIFY2(spoilt.first().startsWith(root() + "/Far/"), qPrintable(spoilt.first()));
+    QCOMPARE(result.failures.size(), 1);
+    QCOMPARE(result.failures.first().path, root() + "/in/a.cbz");
+    QCOMPARE(result.failures.first().reason, QString("the copy did not have the same contents as the original"));
+    QVERIFY(result.done.isEmpty());
+    QCOMPARE(readAll(root() + "/in/a.cbz"), original);
+    QVERIFY(QDir(m_shm).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    QCOMPARE(sql(root(), "SELECT id, path, parentId, fileName FROM comic ORDER BY id"), comicsBefore);
+    Journal journal;
+    QVERIFY(readJournal(root(), result.journal, &journal));
+    QVERIFY(journal.moves.isEmpty());
 }
 
 ZIMBREL_LIBRARY_TEST_MAIN(tst_MoveWorker)

@@ -15,12 +15,12 @@ using namespace OrganizeFixtures;
 
 // A run killed with SIGKILL at random points: every file is at its old or its new place, and
 // the undo from the journal puts back the rest, with the database matching the files.
-// The child is this program started with "--child <library> <moves file>": it runs the move
-// worker with the database update and prints a line per progress signal.
+// The child is this program started with "--child <library> <moves file> <base> <prune>": it
+// runs the move worker with the database update and prints a line per progress signal.
 
 namespace {
 
-int runChild(const QString &root, const QString &movesFile)
+int runChild(const QString &root, const QString &movesFile, const QString &base, bool prune)
 {
     QList<FileMove> moves;
     QFile file(movesFile);
@@ -33,9 +33,9 @@ int runChild(const QString &root, const QString &movesFile)
     }
     MoveWorker worker;
     worker.libraryPath = root;
-    worker.basePath = root + QStringLiteral("/in");
+    worker.basePath = base;
     worker.moves = moves;
-    worker.pruneEmptiedFolders = true;
+    worker.pruneEmptiedFolders = prune;
     worker.databaseUpdater = [root](const QList<FileMove> &done, const QList<QString> &removed, const QString &journal,
                                  QString *error) { return updateLibraryDatabase(done, removed, root, journal, {}, {}, error); };
     QObject::connect(&worker, &MoveWorker::progress, [](int done) {
@@ -52,6 +52,16 @@ int runChild(const QString &root, const QString &movesFile)
     return 0;
 }
 
+// The cycle a renamed comic of the rename library belongs to ("/in/cycle/c2b.cbz" -> "c2"), or
+// empty for a comic on no cycle of more than two.
+QString longCycleOf(const QString &path)
+{
+    if (!path.contains(QLatin1String("/cycle/")))
+        return {};
+    const QString name = QFileInfo(path).completeBaseName();
+    return name.chopped(1);
+}
+
 }
 
 class tst_OrganizeCrash : public QObject
@@ -65,47 +75,81 @@ private slots:
 
 private:
     QTemporaryDir m_template;
-    QString templateRoot() const { return m_template.path() + "/lib"; }
+    QString templateRoot(const QString &plan) const { return m_template.path() + "/" + plan + "/lib"; }
 };
-
-constexpr int kComics = 30;
 
 void tst_OrganizeCrash::initTestCase()
 {
     // Scanned once; every case runs on a copy.
-    QList<QPair<QString, Metadata>> comics;
-    for (int i = 1; i <= kComics; ++i)
-        comics.append({ QString("/in/old %1/c%2.cbz").arg(i % 4).arg(i), { QString("S%1").arg(i % 5), QString::number(i), "", "P" } });
-    QVERIFY(makeLibrary(templateRoot(), comics));
+    // Moves into new folders, chains of moves out of one folder.
+    QList<QPair<QString, Metadata>> organize;
+    for (int i = 1; i <= 30; ++i)
+        organize.append({ QString("/in/old %1/c%2.cbz").arg(i % 4).arg(i), { QString("S%1").arg(i % 5), QString::number(i), "", "P" } });
+    QVERIFY(makeLibrary(templateRoot("organize"), organize));
+
+    // Renames in place, by the series as the new name: swaps of two names, cycles of three and
+    // four, changes of letter case only, a chain and plain renames.
+    QList<QPair<QString, Metadata>> rename;
+    for (int i = 1; i <= 4; ++i) {
+        rename.append({ QString("/in/swap/s%1x.cbz").arg(i), { QString("s%1y").arg(i) } });
+        rename.append({ QString("/in/swap/s%1y.cbz").arg(i), { QString("s%1x").arg(i) } });
+    }
+    for (int j = 1; j <= 3; ++j) {
+        rename.append({ QString("/in/cycle/c%1a.cbz").arg(j), { QString("c%1b").arg(j) } });
+        rename.append({ QString("/in/cycle/c%1b.cbz").arg(j), { QString("c%1c").arg(j) } });
+        rename.append({ QString("/in/cycle/c%1c.cbz").arg(j), { QString("c%1a").arg(j) } });
+    }
+    for (const char letter : { 'a', 'b', 'c', 'd' })
+        rename.append({ QString("/in/cycle/d1%1.cbz").arg(letter), { QString("d1%1").arg(letter == 'd' ? 'a' : char(letter + 1)) } });
+    for (int n = 1; n <= 5; ++n)
+        rename.append({ QString("/in/case/k%1.cbz").arg(n), { QString("K%1").arg(n) } });
+    rename.append({ QString("/in/chain/h1.cbz"), Metadata("h2") });
+    rename.append({ QString("/in/chain/h2.cbz"), Metadata("h3") });
+    for (int n = 1; n <= 4; ++n)
+        rename.append({ QString("/in/plain/p%1.cbz").arg(n), { QString("q%1").arg(n) } });
+    QVERIFY(makeLibrary(templateRoot("rename"), rename));
 }
 
 void tst_OrganizeCrash::killedRunIsUndone_data()
 {
+    QTest::addColumn<QString>("plan");
     QTest::addColumn<int>("killAfter"); // progress lines read before the kill; -1 a random count
-    QTest::addRow("before the first move") << 0;
-    QTest::addRow("random point 1") << -1;
-    QTest::addRow("random point 2") << -1;
-    QTest::addRow("random point 3") << -1;
-    QTest::addRow("while the library is updated") << 1000;
+    for (const char *plan : { "organize", "rename" }) {
+        QTest::addRow("%s: before the first move", plan) << plan << 0;
+        for (int i = 1; i <= 4; ++i)
+            QTest::addRow("%s: random point %d", plan, i) << plan << -1;
+        QTest::addRow("%s: while the library is updated", plan) << plan << 1000;
+    }
 }
 
 void tst_OrganizeCrash::killedRunIsUndone()
 {
+    QFETCH(QString, plan);
     QFETCH(int, killAfter);
-    constexpr int count = kComics;
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/lib";
+    QVERIFY(copyLibrary(templateRoot(plan), root));
+    const bool organize = plan == "organize";
+    const QString base = organize ? root + "/in" : root;
+    const QList<FileMove> moves = organize ? planMoves(root, base, OrganizeIntoFolders, "{publisher}/{series}/{number:000}")
+                                           : planMoves(root, base, RenameInPlace, "{series}");
+    const int count = int(moves.size());
+    QCOMPARE(count, int(sql(root, "SELECT count(*) FROM comic").toInt()));
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     if (killAfter < 0)
         killAfter = 1 + int(random.bounded(count - 1));
     qInfo() << "seed" << seed << "kill after" << killAfter << "progress lines";
 
-    QTemporaryDir dir;
-    const QString root = dir.path() + "/lib";
-    QVERIFY(copyLibrary(templateRoot(), root));
     const QStringList filesBefore = filesOnDisk(root);
     const QString rowsBefore = sql(root, "SELECT id, path, parentId FROM comic ORDER BY id");
-    const QList<FileMove> moves = planMoves(root, root + "/in", OrganizeIntoFolders, "{publisher}/{series}/{number:000}");
-    QCOMPARE(moves.size(), count);
+    QHash<quint64, QByteArray> contents; // every comic file is different
+    QSet<QString> places; // the old and the new places of all files
+    for (const FileMove &m : moves) {
+        contents.insert(m.comicId, readAll(m.from));
+        places.insert(m.from.mid(root.size()));
+        places.insert(m.to.mid(root.size()));
+    }
     QFile list(dir.path() + "/moves.txt");
     QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Text));
     for (const FileMove &m : moves)
@@ -114,7 +158,7 @@ void tst_OrganizeCrash::killedRunIsUndone()
 
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), { "--child", root, list.fileName() });
+    child.start(QCoreApplication::applicationFilePath(), { "--child", root, list.fileName(), base, organize ? "1" : "0" });
     QVERIFY(child.waitForStarted());
     int lines = 0;
     bool ended = false;
@@ -136,15 +180,28 @@ void tst_OrganizeCrash::killedRunIsUndone()
     child.kill();
     QVERIFY(child.waitForFinished(60000));
 
-    // Each file is at its old place or at its new one, never both, never neither.
-    for (const FileMove &m : moves)
-        QVERIFY2(QFile::exists(m.from) != QFile::exists(m.to), qPrintable(m.from));
+    // Nothing lost, nothing doubled, no file under a name that is neither an old nor a new place.
+    const QStringList filesAfter = filesOnDisk(root);
+    QCOMPARE(filesAfter.size(), filesBefore.size());
+    for (const QString &file : filesAfter)
+        QVERIFY2(places.contains(file), qPrintable(file));
+    // Each file is at its old place or at its new one; of a cycle of more than two files, one
+    // may stand at another place of its cycle, as between two swaps.
+    QHash<QString, int> elsewhere;
+    for (const FileMove &m : moves) {
+        const QByteArray &content = contents.value(m.comicId);
+        if (readAll(m.from) == content || readAll(m.to) == content)
+            continue;
+        const QString cycle = longCycleOf(m.from);
+        QVERIFY2(!cycle.isEmpty(), qPrintable(m.from + " is at neither place"));
+        QVERIFY2(++elsewhere[cycle] == 1, qPrintable(cycle + " has two files out of place"));
+    }
     QCOMPARE(sql(root, "PRAGMA quick_check"), QString("ok"));
 
     const QStringList journals = QDir(journalFolderPath(root)).entryList({ "*.jsonl" }, QDir::Files, QDir::Name);
     if (journals.isEmpty()) {
         // Killed before the journal existed: nothing may have moved.
-        QCOMPARE(filesOnDisk(root), filesBefore);
+        QCOMPARE(filesAfter, filesBefore);
         return;
     }
     QCOMPARE(journals.size(), 1);
@@ -153,6 +210,8 @@ void tst_OrganizeCrash::killedRunIsUndone()
     QVERIFY2(undoLastRun(root, journalFolderPath(root) + "/" + journals.first(), &failures, &error, {}, {}), qPrintable(error));
     QVERIFY(failures.isEmpty());
     QCOMPARE(filesOnDisk(root), filesBefore);
+    for (const FileMove &m : moves)
+        QVERIFY2(readAll(m.from) == contents.value(m.comicId), qPrintable(m.from));
     QCOMPARE(sql(root, "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
     QString why;
     QVERIFY2(filesMatchDatabase(root, &why), qPrintable(why));
@@ -164,8 +223,9 @@ int main(int argc, char *argv[])
     LibraryFixtures::IsolatedEnvironment environment;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
-    if (argc == 4 && qstrcmp(argv[1], "--child") == 0)
-        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 6 && qstrcmp(argv[1], "--child") == 0)
+        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
+            qstrcmp(argv[5], "1") == 0);
     tst_OrganizeCrash test;
     return QTest::qExec(&test, argc, argv);
 }
