@@ -7,6 +7,7 @@
 
 #include "databasemanagement.h"
 #include "dbhelper.h"
+#include "testsupport.h"
 #include "zimbrellibraries.h"
 
 #include <QAtomicInt>
@@ -173,12 +174,13 @@ private:
 };
 
 // Points HOME and the XDG folders at a private temporary folder before the application object
-// exists, so registry and settings never touch the user's files or another test's.
+// exists, so registry and settings never touch the user's files or another test's. The folder is
+// in memory: every settings save is synced, and a busy disk must not decide how long it takes.
 class IsolatedEnvironment
 {
 public:
     IsolatedEnvironment()
-        : m_dir(std::make_unique<QTemporaryDir>())
+        : m_dir(std::make_unique<QTemporaryDir>(TestSupport::memoryFolderTemplate()))
     {
         const QString root = m_dir->path();
         for (const char *name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" }) {

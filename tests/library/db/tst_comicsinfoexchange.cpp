@@ -68,7 +68,7 @@ private slots:
 
 private:
     QString editedLibrary(const QString &root);
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir { TestSupport::memoryFolderTemplate() };
 };
 
 void tst_ComicsInfoExchange::initTestCase()

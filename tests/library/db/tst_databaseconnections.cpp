@@ -61,7 +61,7 @@ private slots:
 
     void namesDifferOnlyByThread()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         Library library;
         QVERIFY(createEmpty(dir.filePath(QStringLiteral("lib")), &library));
 
@@ -92,7 +92,7 @@ private slots:
 
     void writeTransactionWaitsForAnotherWriter()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         Library library;
         QVERIFY(createEmpty(dir.filePath(QStringLiteral("lib")), &library));
 

@@ -4,6 +4,7 @@
 #include "dbhelper.h"
 #include "libraryfixtures.h"
 #include "logcapture.h"
+#include "testsupport.h"
 #include "qslog.h"
 
 #include <QDir>
@@ -248,7 +249,7 @@ private slots:
 
     void cascades()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         Library library;
         QVERIFY(createSample(dir.filePath(QStringLiteral("lib")), library));
         const QString file = library.databaseFile;
@@ -312,7 +313,7 @@ private slots:
 
     void hashIsUnique()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         Library library;
         QVERIFY(createEmpty(dir.filePath(QStringLiteral("lib")), &library));
         bool ok = false;
@@ -334,7 +335,7 @@ private slots:
     void openingMissingFileCreatesNothing()
     {
         QFETCH(bool, fromFile);
-        QTemporaryDir dir;
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         const QString folder = dir.filePath(QStringLiteral(".zimbrellibrary"));
         QVERIFY(QDir().mkpath(folder));
         QSqlDatabase db = fromFile ? DataBaseManagement::loadDatabaseFromFile(folder + QStringLiteral("/library.zdb"))
@@ -348,7 +349,7 @@ private slots:
     void openFailureRemovesConnection()
     {
         // A folder named like the database cannot be opened as one.
-        QTemporaryDir dir;
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         const QString folder = dir.filePath(QStringLiteral(".zimbrellibrary"));
         QVERIFY(QDir().mkpath(folder));
         QFile notADatabase(folder + QStringLiteral("/library.zdb"));
@@ -380,7 +381,7 @@ private slots:
     {
         // SQLite refuses a path longer than it can name (512 bytes) although the file exists.
         QFETCH(bool, fromFile);
-        QTemporaryDir dir;
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         QString folder = dir.path();
         while (folder.size() < 600)
             folder += QLatin1Char('/') + QString(100, QLatin1Char('d'));
@@ -460,7 +461,7 @@ private slots:
 
     void comicInfoTableOfAnotherName()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         const QString file = dir.filePath(QStringLiteral("other.zdb"));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
@@ -477,7 +478,7 @@ private slots:
     void listTablesOnOlderDatabase()
     {
         // An older database without the list tables gets exactly that set; a second run stops at once.
-        QTemporaryDir dir;
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         const QString file = dir.filePath(QStringLiteral("old.zdb"));
         bool ok = false;
         sqlite(file, QStringLiteral("CREATE TABLE comic (id INTEGER PRIMARY KEY); CREATE TABLE db_info (version TEXT NOT NULL);"), &ok);
@@ -500,7 +501,7 @@ private slots:
 private:
     static bool TestSupport_haveSqlite() { return !QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty(); }
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir { TestSupport::memoryFolderTemplate() };
     Library m_library;
 };
 

@@ -2,6 +2,7 @@
 
 #include "databasemanagement.h"
 #include "maintenancefixtures.h"
+#include "testsupport.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
@@ -58,7 +59,7 @@ void tst_DatabaseSalvage::initTestCase()
 
 void tst_DatabaseSalvage::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
+    dir = std::make_unique<QTemporaryDir>(TestSupport::memoryFolderTemplate());
     QVERIFY(dir->isValid());
     library = makeLibrary(dir->path(), QStringLiteral("Kid's comic box"));
     live = libraryDatabaseFilePath(library);

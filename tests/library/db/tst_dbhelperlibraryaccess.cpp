@@ -3,6 +3,7 @@
 #include "databasemanagement.h"
 #include "dbhelper.h"
 #include "libraryfixtures.h"
+#include "testsupport.h"
 #include "zimbrellibraries.h"
 
 #include <QDateTime>
@@ -77,7 +78,7 @@ private slots:
 
     void registeredLibraryWithoutDatabase()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         const int id = registerLibrary(QStringLiteral("Gone"), dir.path());
         QVERIFY(DBHelper::getSubfolders(id, 1).isEmpty());
         QVERIFY(!DBHelper::getComic(id, 1).info.existOnDb);
@@ -117,7 +118,7 @@ private slots:
 
     void reading()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         Library library;
         QVERIFY(createSample(dir.filePath(QStringLiteral("r")), library));
         const int id = registerLibrary(QStringLiteral("Reading"), library.path);
@@ -140,7 +141,7 @@ private slots:
 
     void readingListsInNaturalOrder()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         Library library;
         QVERIFY(createEmpty(dir.filePath(QStringLiteral("rl")), &library));
         bool ok = false;
@@ -158,7 +159,7 @@ private slots:
 
     void labelsByColourThenName()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         Library library;
         QVERIFY(createEmpty(dir.filePath(QStringLiteral("lb")), &library));
         {
@@ -181,7 +182,7 @@ private slots:
 
     void listContents()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         Library library;
         QVERIFY(createSample(dir.filePath(QStringLiteral("lc")), library));
         const qulonglong c1 = library.comics.value(QStringLiteral("/Marvel/Spider-Man/issue 1.cbz"));
@@ -356,7 +357,7 @@ private slots:
 
     void libraryInformation()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(TestSupport::memoryFolderTemplate());
         Library library;
         QVERIFY(createEmpty(dir.filePath(QStringLiteral("info")), &library));
         {
@@ -385,7 +386,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir { TestSupport::memoryFolderTemplate() };
     Library m_library;
     int m_id = 0;
 };

@@ -3,6 +3,7 @@
 #include "databasemanagement.h"
 #include "dbhelper.h"
 #include "libraryfixtures.h"
+#include "testsupport.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -265,7 +266,7 @@ private:
         return values;
     }
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir { TestSupport::memoryFolderTemplate() };
     int m_count = 0;
     Library m_library;
     QSqlDatabase m_db;

@@ -2,6 +2,7 @@
 #include "databasemanagement.h"
 #include "dbhelper.h"
 #include "libraryfixtures.h"
+#include "testsupport.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -505,7 +506,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir { TestSupport::memoryFolderTemplate() };
     int m_count = 0;
     Library m_library;
     QSqlDatabase m_db;

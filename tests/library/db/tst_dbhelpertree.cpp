@@ -2,6 +2,7 @@
 #include "databasemanagement.h"
 #include "dbhelper.h"
 #include "libraryfixtures.h"
+#include "testsupport.h"
 #include "logcapture.h"
 #include "qslog.h"
 
@@ -351,7 +352,7 @@ private:
                           .arg(m_library.folders.value(path)));
     }
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir { TestSupport::memoryFolderTemplate() };
     int m_count = 0;
     Library m_library;
     QSqlDatabase m_db;

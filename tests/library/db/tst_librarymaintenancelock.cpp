@@ -2,6 +2,7 @@
 
 #include "librarymaintenancelock.h"
 #include "maintenancefixtures.h"
+#include "testsupport.h"
 
 #include <QLockFile>
 #include <QProcess>
@@ -63,7 +64,7 @@ private:
 
 void tst_LibraryMaintenanceLock::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
+    dir = std::make_unique<QTemporaryDir>(TestSupport::memoryFolderTemplate());
     QVERIFY(dir->isValid());
     library = makeLibrary(dir->path(), QStringLiteral("my library"));
     metadata = library + QStringLiteral("/.zimbrellibrary");

@@ -2,6 +2,7 @@
 // ids, and the id file in each library's metadata folder.
 #include "databasemanagement.h"
 #include "libraryfixtures.h"
+#include "testsupport.h"
 #include "zimbrellibraries.h"
 
 #include <QDataStream>
@@ -343,7 +344,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir { TestSupport::memoryFolderTemplate() };
 };
 
 ZIMBREL_LIBRARY_TEST_MAIN(TestZimbrelLibraries)

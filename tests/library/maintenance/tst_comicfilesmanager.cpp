@@ -118,7 +118,8 @@ void tst_ComicFilesManager::copyOnWorkerThread()
     QSignalSpy success(manager, &ComicFilesManager::success);
     QSignalSpy finished(manager, &ComicFilesManager::finished);
     connect(&thread, &QThread::started, manager, &ComicFilesManager::process);
-    connect(manager, &ComicFilesManager::finished, &thread, &QThread::quit);
+    // Quit from the worker itself: a quit queued to this thread would wait behind thread.wait().
+    connect(manager, &ComicFilesManager::finished, &thread, &QThread::quit, Qt::DirectConnection);
     connect(&thread, &QThread::finished, manager, &QObject::deleteLater);
     thread.start();
     QVERIFY(finished.wait(20000));

@@ -77,7 +77,7 @@ private:
 
 void TestComicInfoRepairer::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<QTemporaryDir>(TestSupport::memoryFolderTemplate());
     m_settings = settings(m_dir->path());
     m_root = m_dir->path() + QStringLiteral("/lib");
     QVERIFY(makeCbz(m_root + QStringLiteral("/pages.cbz"), 4, 1));

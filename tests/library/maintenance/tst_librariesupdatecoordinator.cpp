@@ -99,7 +99,7 @@ private:
 
 void TestLibrariesUpdateCoordinator::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<QTemporaryDir>(TestSupport::memoryFolderTemplate());
     m_settings = settings(m_dir->path());
     m_allowed = true;
     m_roots.clear();

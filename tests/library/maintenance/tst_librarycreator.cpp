@@ -152,7 +152,7 @@ void TestLibraryCreator::relativePaths()
 
 void TestLibraryCreator::createsLibraryFromRealTree()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/My Comics");
     auto config = settings(dir.path(), { { QStringLiteral("IMPORT_COMIC_INFO_XML_METADATA"), true } });
 
@@ -284,7 +284,7 @@ void TestLibraryCreator::createsLibraryFromRealTree()
 
 void TestLibraryCreator::fileWithoutPagesStaysOutAfterUpdates()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     QVERIFY(makeCbz(root + QStringLiteral("/good.cbz"), 2, 1));
@@ -316,7 +316,7 @@ void TestLibraryCreator::parallelWorkKeepsWalkOrder_data()
 void TestLibraryCreator::parallelWorkKeepsWalkOrder()
 {
     QFETCH(int, threads);
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     // Folders and files interleaved by name; the same content under several names.
@@ -361,7 +361,7 @@ void TestLibraryCreator::parallelWorkKeepsWalkOrder()
 
 void TestLibraryCreator::updateCycles()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     QVERIFY(makeCbz(root + QStringLiteral("/issues/2.cbz"), 2, 1));
@@ -438,7 +438,7 @@ void TestLibraryCreator::deletedEntriesLeaveTheLibrary_data()
 void TestLibraryCreator::deletedEntriesLeaveTheLibrary()
 {
     QFETCH(QStringList, deleted);
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     const QStringList files { "/s/a.cbz", "/s/b.cbz", "/s/c.cbz", "/t/x/1.cbz", "/t/y/2.cbz", "/u/v/3.cbz",
@@ -483,7 +483,7 @@ void TestLibraryCreator::coverRatioIsWidthOverHeight_data()
 void TestLibraryCreator::coverRatioIsWidthOverHeight()
 {
     QFETCH(QSize, cover);
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     QString error;
@@ -498,7 +498,7 @@ void TestLibraryCreator::coverRatioIsWidthOverHeight()
 
 void TestLibraryCreator::replacedComicKeepsMetadata()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     const QString file = root + QStringLiteral("/series/issue.cbz");
@@ -534,7 +534,7 @@ void TestLibraryCreator::replacedComicKeepsMetadata()
 
 void TestLibraryCreator::unreadableReplacementKeepsEntry()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     const QString file = root + QStringLiteral("/issue.cbz");
@@ -561,7 +561,7 @@ void TestLibraryCreator::unreadableReplacementKeepsEntry()
 
 void TestLibraryCreator::namesDifferingInCaseKeepTheirRows()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     QVERIFY(makeCbz(root + QStringLiteral("/Issue.cbz"), 2, 1));
@@ -603,7 +603,7 @@ void TestLibraryCreator::touchedFiles()
     QFETCH(bool, replaced);
     QFETCH(QString, added);
 
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(
         dir.path(), { { QStringLiteral("COMPARE_MODIFIED_DATE_ON_LIBRARY_UPDATES"), compareModified } });
@@ -627,7 +627,7 @@ void TestLibraryCreator::touchedFiles()
 
 void TestLibraryCreator::cancelledUpdateRollsBack()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
@@ -652,7 +652,7 @@ void TestLibraryCreator::cancelledUpdateRollsBack()
 
 void TestLibraryCreator::cancelledUpdateLeavesNoCovers()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
@@ -686,7 +686,7 @@ void TestLibraryCreator::cancelledUpdateLeavesNoCovers()
 
 void TestLibraryCreator::stoppedUpdateKeepsWork()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
@@ -714,7 +714,7 @@ void TestLibraryCreator::stoppedUpdateKeepsWork()
 
 void TestLibraryCreator::stoppedUpdateKeepsMovedComicMetadata()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     QVERIFY(makeCbz(root + QStringLiteral("/a/0.cbz"), 2, 1));
@@ -751,7 +751,7 @@ void TestLibraryCreator::stoppedUpdateKeepsMovedComicMetadata()
 
 void TestLibraryCreator::secondProcessIsRefused()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
@@ -776,7 +776,7 @@ void TestLibraryCreator::secondProcessIsRefused()
 
 void TestLibraryCreator::busyDatabaseFailsClearly()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
@@ -810,7 +810,7 @@ void TestLibraryCreator::busyDatabaseFailsClearly()
 
 void TestLibraryCreator::emptyRootIsTreatedAsUnavailable()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/share");
     auto config = settings(dir.path());
     QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
@@ -849,7 +849,7 @@ void TestLibraryCreator::emptyRootIsTreatedAsUnavailable()
 
 void TestLibraryCreator::symbolicLinkLoopsEnd()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     QVERIFY(makeCbz(root + QStringLiteral("/a/one.cbz"), 2, 1));
@@ -868,7 +868,7 @@ void TestLibraryCreator::symbolicLinkLoopsEnd()
 
 void TestLibraryCreator::linkToMissingTargetKeepsRows()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     // Comics kept on other disks, linked into the library: a folder and a single file.
@@ -904,7 +904,7 @@ void TestLibraryCreator::linkToMissingTargetKeepsRows()
 
 void TestLibraryCreator::nestedRootTextKeepsPath()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     // A folder path below the root that repeats the root's own text.
@@ -918,7 +918,7 @@ void TestLibraryCreator::nestedRootTextKeepsPath()
 
 void TestLibraryCreator::oneFolderUpdate()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     QVERIFY(makeCbz(root + QStringLiteral("/p/q/a.cbz"), 2, 1));
@@ -945,7 +945,7 @@ void TestLibraryCreator::oneFolderUpdate()
 
 void TestLibraryCreator::creationOverExistingDatabaseUpdates()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
@@ -964,7 +964,7 @@ void TestLibraryCreator::creationOverExistingDatabaseUpdates()
 
 void TestLibraryCreator::updateWithoutLibraryFolderSaysSo()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     auto config = settings(dir.path());
     QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
@@ -978,7 +978,7 @@ void TestLibraryCreator::updateWithoutLibraryFolderSaysSo()
 
 void TestLibraryCreator::missingArchiveLibraryEndsTheProgram()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
     QVERIFY(makeCbz(root + QStringLiteral("/a.cbz"), 2, 1));
     // A copy of this program without the archive library beside it.

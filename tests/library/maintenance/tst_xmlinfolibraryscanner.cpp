@@ -83,7 +83,7 @@ private:
 
 void TestXMLInfoLibraryScanner::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<QTemporaryDir>(TestSupport::memoryFolderTemplate());
     m_settings = settings(m_dir->path());
     m_root = m_dir->path() + QStringLiteral("/lib");
     // Created without importing ComicInfo.xml; the rescan brings it in later.

@@ -71,11 +71,13 @@ void TestSessionBounds::cleanup()
 void TestSessionBounds::idleSessionsExpireWithTheirDocuments()
 {
     QVERIFY(sessionStore);
-    sessionStore->setIdleTimeout(std::chrono::milliseconds(400));
+    // The short timeout holds only while the reader stays away: on a busy machine the page
+    // request may come later than it after the opening.
     QCOMPARE(openStatus("idle-reader"), 200);
     QCOMPARE(pageStatus("idle-reader"), 200);
     QPointer<Comic> document = sessionStore->getSession("idle-reader")->getCurrentComic().get();
     QVERIFY(document);
+    sessionStore->setIdleTimeout(std::chrono::milliseconds(400));
 
     // A reader that keeps asking keeps its session; one that stays away loses it.
     for (int i = 0; i < 4; ++i) {
@@ -85,6 +87,7 @@ void TestSessionBounds::idleSessionsExpireWithTheirDocuments()
     QVERIFY(sessionStore->getSession("busy-reader"));
     QVERIFY(!sessionStore->getSession("idle-reader"));
     QTRY_VERIFY(document.isNull());
+    sessionStore->setIdleTimeout(ZimbrelHttpSessionStore::kDefaultIdleTimeout);
 
     // Its next request starts afresh: the comic must be opened again.
     QCOMPARE(get(m_library.port(), comicPath(QStringLiteral("/Big/big.cbz"), "/page/0"), "idle-reader").status, 404);

@@ -3,12 +3,14 @@
 
 // The real library manager as a child process of a test: a sandbox of its own folders, one run
 // of a program in it, and curl against its HTTP server.
+#include "comicdb.h"
 #include "comicfixtures.h"
 #include "libraryprogram.h"
 #include "testsupport.h"
 #include "viewerlink.h"
 #include "zimbrelversion.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -66,6 +68,39 @@ public:
         QLocalSocket socket;
         socket.connectToServer(path(QStringLiteral("tmp/")) + QLatin1String(viewerLinkEndpointName));
         return socket.waitForConnected(500);
+    }
+
+    // Whether a library program of this sandbox serves a comic request on the viewer endpoint,
+    // as the viewer sends it: the reply names `comicId`. A connection alone is taken by the system
+    // before the program's event loop looks at it, and the viewer waits only seconds for a reply.
+    bool linkServesComic(qulonglong libraryId, qulonglong comicId) const
+    {
+        QLocalSocket socket;
+        socket.connectToServer(path(QStringLiteral("tmp/")) + QLatin1String(viewerLinkEndpointName));
+        if (!socket.waitForConnected(500))
+            return false;
+        ComicDB comic;
+        comic.id = comicId;
+        socket.write(Zimbrel::linkMessage([&](QDataStream &out) {
+            out << quint8(0) << quint64(libraryId) << quint8(Zimbrel::OpenComicSource::Folder) << quint64(0) << comic;
+        }));
+        QByteArray reply;
+        qint32 length = -1;
+        while (length < 0 || reply.size() < 4 + length) {
+            if (!socket.waitForReadyRead(5000))
+                return false;
+            reply += socket.readAll();
+            if (length < 0 && reply.size() >= 4) {
+                QDataStream lengthStream(reply);
+                Zimbrel::prepareLinkStream(lengthStream);
+                lengthStream >> length;
+            }
+        }
+        QDataStream in(reply.mid(4));
+        Zimbrel::prepareLinkStream(in);
+        ComicDB served;
+        in >> served;
+        return in.status() == QDataStream::Ok && served.id == comicId;
     }
 
     // A library made by the real scanner from `comics` cbz files of three pages each.

@@ -159,7 +159,12 @@ void TestZimbrelLibraryProgram::servesTheLibrariesOverHttp()
     const QString comicPath = QStringLiteral("/v2/library/%1/comic/%2").arg(libraryId).arg(comicId);
     curl(sandbox, comicPath + QStringLiteral("/remote"), QStringLiteral("reader-1"), &status);
     QCOMPARE(status, 200);
-    const QByteArray page = curl(sandbox, comicPath + QStringLiteral("/page/1/remote"), QStringLiteral("reader-1"), &status);
+    // The comic opens on its own thread: until the page is read the server answers 412, and a
+    // reader asks again, as the protocol says.
+    QByteArray page;
+    QTRY_VERIFY_WITH_TIMEOUT((page = curl(sandbox, comicPath + QStringLiteral("/page/1/remote"), QStringLiteral("reader-1"), &status),
+                              status != 412),
+                             30000);
     QCOMPARE(status, 200);
     QCOMPARE(page, ComicFixtures::numberedPages(3).at(1).data);
     QVERIFY(run.running());

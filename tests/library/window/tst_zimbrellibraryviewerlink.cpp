@@ -52,15 +52,17 @@ private slots:
 
         Run library(sandbox, { QStringLiteral("--loglevel"), QStringLiteral("info") });
         QVERIFY(library.started());
-        QTRY_VERIFY_WITH_TIMEOUT(sandbox.endpointAnswers() || !library.running(), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(sandbox.linkServesComic(1, comicId.toULongLong()) || !library.running(), 120000);
         QVERIFY2(library.running(), qPrintable(library.output()));
 
         Run viewer(program(QStringLiteral("Zimbrel")),
                    { QStringLiteral("--loglevel=debug"), QStringLiteral("--comicId=") + comicId, QStringLiteral("--libraryId=1"), root },
                    sandbox.environment());
         QVERIFY(viewer.started());
-        QTRY_VERIFY_WITH_TIMEOUT(viewer.output().contains(QLatin1String("first page shown")) || !viewer.running(), 120000);
-        QVERIFY2(viewer.running(), qPrintable(viewer.output()));
+        // A request the library did not answer ends in the viewer's log and a dialog, not in a page.
+        const auto requestFailed = [&viewer] { return viewer.output().contains(QLatin1String("Requesting Comic Info")); };
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.output().contains(QLatin1String("first page shown")) || requestFailed() || !viewer.running(), 120000);
+        QVERIFY2(viewer.running() && !requestFailed(), qPrintable(viewer.output()));
         QVERIFY2(viewer.output().contains(QStringLiteral("as comic %1 of library").arg(comicId)), qPrintable(viewer.output()));
 
         QString window;

@@ -125,9 +125,11 @@ void TestZimbrelTreeView::movingOnRestartsTheWait()
     QTest::qWait(200);
     if (clock.elapsed() >= 450)
         QSKIP("the machine is too busy to time a 200 ms wait");
+    const int leftBefore = tree.view.expandTimer.remainingTime();
     dragMove(tree.view.viewport(), &mime, tree.centreOf(2));
-    // The wait starts again from the last move.
-    QVERIFY(tree.view.expandTimer.remainingTime() > 400);
+    // The wait starts again from the last move: more is left of it than was left of the first
+    // one, without asking how much a busy machine let pass since.
+    QVERIFY(tree.view.expandTimer.remainingTime() > leftBefore);
     QVERIFY(!tree.view.isExpanded(tree.model.index(0, 0)));
     QTRY_VERIFY(tree.view.isExpanded(tree.model.index(2, 0)));
     QVERIFY(!tree.view.isExpanded(tree.model.index(0, 0)));

@@ -203,7 +203,8 @@ void TestContinuousPageWidget::cacheFollowsTheKeepWindow()
     QCOMPARE(m_widget->cachedPageCount(), 0);
     QCOMPARE(m_provider->wantedFirst(), 5);
     QCOMPARE(m_provider->wantedLast(), 8);
-    QTRY_VERIFY(m_provider->image(5) && m_provider->image(8));
+    // Every kept page decoded, not only the ends: the grab scales only what it finds decoded.
+    QTRY_VERIFY(m_provider->image(5) && m_provider->image(6) && m_provider->image(7) && m_provider->image(8));
     m_widget->grab(m_widget->pageRect(6));
     QTRY_COMPARE(m_widget->cachedPageCount(), 4);
 }

@@ -119,29 +119,30 @@ void TestNotificationsLabelWidget::secondFlashRestartsTheFade()
 {
     ShownView view;
     NotificationsLabelWidget &label = view.label;
+    QAbstractAnimation *fade = label.fadeAnimation();
+    const int duration = fade->totalDuration();
     QElapsedTimer clock;
     clock.start();
     label.flash();
-    QTest::qWait(300);
-    // InExpo keeps the message nearly opaque through most of its fade.
+    // Halfway through the first fade by the animation's own clock, which is what the fade
+    // follows, however late this thread gets to look. InExpo keeps it nearly opaque so far.
+    QTRY_VERIFY(fade->currentTime() >= duration / 2 || fade->state() != QAbstractAnimation::Running);
     QVERIFY(label.isVisible());
-    const int firstRunTime = label.fadeAnimation()->currentTime();
-    QVERIFY(firstRunTime >= 250);
+    const int firstRunTime = fade->currentTime();
 
     label.flash();
     QVERIFY(label.isVisible());
-    QCOMPARE(label.fadeAnimation()->state(), QAbstractAnimation::Running);
-    QVERIFY(label.fadeAnimation()->currentTime() < firstRunTime);
+    QCOMPARE(fade->state(), QAbstractAnimation::Running);
+    QVERIFY(fade->currentTime() < firstRunTime);
     QVERIFY(label.opacityEffect()->opacity() > 0.99);
 
-    // Past the first fade's end the second one is still running.
-    QTest::qWait(250);
-    QVERIFY(clock.elapsed() >= 550);
+    // Past the moment the first fade would have ended, the second one is still running.
+    QTRY_VERIFY(fade->currentTime() > duration - firstRunTime || fade->state() != QAbstractAnimation::Running);
     QVERIFY(label.isVisible());
-    QCOMPARE(label.fadeAnimation()->state(), QAbstractAnimation::Running);
+    QCOMPARE(fade->state(), QAbstractAnimation::Running);
 
     QTRY_VERIFY_WITH_TIMEOUT(!label.isVisible(), 5000);
-    QVERIFY(clock.elapsed() >= 790);
+    QVERIFY(clock.elapsed() >= firstRunTime + duration - 10);
 }
 
 void TestNotificationsLabelWidget::setTextWhileShownKeepsTheFade()
