@@ -97,9 +97,7 @@ void PageControllerV2::service(quentra::HttpRequest &request, quentra::HttpRespo
 
     response.setHeader("Content-Type", "image/jpeg");
     response.setHeader("Transfer-Encoding", "chunked");
-    // Views, not copies: the response copies each part before write returns.
-    for (qsizetype offset = 0; offset < bytes.size(); offset += kChunkSize)
-        response.write(QByteArray::fromRawData(bytes.constData() + offset, qMin(kChunkSize, bytes.size() - offset)));
+    response.writeInParts(bytes, kChunkSize);
     response.write(QByteArray(), true);
     use.pageServed();
 }

@@ -43,6 +43,11 @@ public:
     // last part, or after the client left, does nothing. data is copied before
     // write returns, so it may view bytes the caller owns.
     void write(const QByteArray &data, bool lastPart = false);
+    // Sends data as consecutive body parts of at most partSize bytes, none of them the last,
+    // framed exactly as that many write() calls would frame them. On plain TCP with nothing held
+    // back, what was gathered, every part and its framing leave in one system call, straight from
+    // data; the last part then follows them at once. data need only live for the call.
+    void writeInParts(const QByteArray &data, qsizetype partSize);
     bool hasSentLastPart() const;
 
     // 303 "See Other" to the address, "Redirect" as the last part.

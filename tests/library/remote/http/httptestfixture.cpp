@@ -66,8 +66,14 @@ void TestHandler::service(quentra::HttpRequest &request, quentra::HttpResponse &
         const bool last = request.getParameter("last") == "1";
         if (request.getParameter("length") == "1")
             response.setHeader("Content-Length", qint64(bytes.size()));
-        for (qsizetype offset = 0; offset < bytes.size(); offset += piece)
-            response.write(bytes.mid(offset, piece), last && offset + piece >= bytes.size());
+        if (request.getParameter("inparts") == "1") {
+            response.writeInParts(bytes, piece);
+            if (last)
+                response.write(QByteArray(), true);
+        } else {
+            for (qsizetype offset = 0; offset < bytes.size(); offset += piece)
+                response.write(bytes.mid(offset, piece), last && offset + piece >= bytes.size());
+        }
     } else if (path == "/redirect") {
         response.redirect("/echo?from=redirect");
     } else if (path == "/headers") {

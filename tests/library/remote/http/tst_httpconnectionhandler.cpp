@@ -51,6 +51,7 @@ class tst_HttpConnectionHandler : public QObject
 private slots:
     void replyBytesOnKeptAliveConnection_data();
     void replyBytesOnKeptAliveConnection();
+    void partsAtOnceReachASlowReader();
     void acceptedSocketsHaveLowDelay();
     void trickledRequestsAreCutAtTheDeadline_data();
     void trickledRequestsAreCutAtTheDeadline();
@@ -80,6 +81,25 @@ void tst_HttpConnectionHandler::replyBytesOnKeptAliveConnection_data()
     QTest::addRow("one last part of 1 MB")
             << QByteArray("/bulk?size=1000000&piece=1000000&last=1") << QByteArray("GET")
             << "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + bulkBytes(1000000);
+    // All parts handed over at once must reach the wire as the same bytes.
+    QTest::addRow("parts at once: chunked page in 100000-byte parts")
+            << QByteArray("/bulk?size=250000&piece=100000&inparts=1") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(page, { 100000, 100000, 50000 });
+    QTest::addRow("parts at once: one part, ended by an empty last part")
+            << QByteArray("/bulk?size=70001&piece=100000&inparts=1&last=1") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(bulkBytes(70001), { 70001 });
+    QTest::addRow("parts at once: many small chunks")
+            << QByteArray("/bulk?size=3000&piece=7&inparts=1") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                    + chunked(bulkBytes(3000), QList<qsizetype>(3000 / 7, 7) << 3000 % 7);
+    // Nothing follows the parts on the wire here, so what the kernel held back for more must
+    // still leave when the reply ends.
+    QTest::addRow("parts at once: length set by the handler")
+            << QByteArray("/bulk?size=200001&piece=65536&length=1&inparts=1") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nContent-Length: 200001\r\n\r\n" + bulkBytes(200001);
+    QTest::addRow("parts at once: HEAD")
+            << QByteArray("/bulk?size=250000&piece=100000&inparts=1") << QByteArray("HEAD")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
     QTest::addRow("HEAD of a chunked reply") << QByteArray("/bulk?size=250000&piece=100000") << QByteArray("HEAD")
                                              << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
     QTest::addRow("HEAD of a reply with length")
@@ -111,6 +131,35 @@ void tst_HttpConnectionHandler::replyBytesOnKeptAliveConnection()
     QCOMPARE(readExactly(socket, 2 * expected.size()), expected + expected);
     QVERIFY(!socket.waitForReadyRead(300));
     QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// Far more than the kernel buffers between the two ends: the server must wait for room, not
+// drop or reorder what the kernel did not take at once.
+void tst_HttpConnectionHandler::partsAtOnceReachASlowReader()
+{
+    TestHandler handler;
+    ServerThread server(testSettings(), &handler);
+    QVERIFY(server.listening());
+    QTcpSocket socket;
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16384);
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(socket.waitForConnected(5000));
+    const qsizetype size = 24 * 1000 * 1000 + 17;
+    QList<qsizetype> chunks(size / 100000, 100000);
+    chunks << size % 100000;
+    const QByteArray expected = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(bulkBytes(size), chunks);
+    socket.write("GET /bulk?size=" + QByteArray::number(size) + "&piece=100000&inparts=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+    QByteArray received;
+    // Small reads: the reader stays behind the writer all the way.
+    QDeadlineTimer deadline(60000);
+    while (received.size() < expected.size() && !deadline.hasExpired()) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))
+            && socket.state() != QAbstractSocket::ConnectedState)
+            break;
+        received += socket.read(qMin<qint64>(4096, expected.size() - received.size()));
+    }
+    QCOMPARE(received.size(), expected.size());
+    QVERIFY(received == expected);
 }
 
 void tst_HttpConnectionHandler::acceptedSocketsHaveLowDelay()
