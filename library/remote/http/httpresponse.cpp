@@ -1,6 +1,8 @@
 #include "httpresponse.h"
 
+#include "appendonlymemoryfile.h"
 #include "httplog.h"
+#include "preparedparts.h"
 
 #include <QElapsedTimer>
 #include <QSslSocket>
@@ -13,6 +15,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -64,6 +67,7 @@ struct HttpResponse::Private {
     void sendBody(const QByteArray &data);
     bool sendDirect(const char *data, qsizetype size);
     bool sendPiecesDirect(std::vector<iovec> &pieces);
+    bool sendPreparedDirect(const PreparedParts &parts);
     bool waitWritable(int fd, QElapsedTimer &stalled) const;
     void pushHeld();
     void writeHeaders();
@@ -275,6 +279,40 @@ bool HttpResponse::Private::sendPiecesDirect(std::vector<iovec> &pieces)
     return true;
 }
 
+// What was gathered, then the prepared chunked form straight from the file's memory.
+bool HttpResponse::Private::sendPreparedDirect(const PreparedParts &parts)
+{
+    if (!gathered.isEmpty()) {
+        std::vector<iovec> head { { gathered.data(), size_t(gathered.size()) } };
+        const bool sent = sendPiecesDirect(head);
+        gathered.clear();
+        if (!sent)
+            return false;
+    }
+    const int out = int(socket->socketDescriptor());
+    const int in = parts.file()->descriptor();
+    off_t position = off_t(parts.offset());
+    qint64 left = parts.size();
+    QElapsedTimer stalled;
+    stalled.start();
+    while (left > 0) {
+        const ssize_t sent = ::sendfile(out, in, &position, size_t(left));
+        if (sent > 0) {
+            left -= sent;
+            stalled.restart();
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable(out, stalled))
+            continue;
+        // Zero: the file ended before the range did.
+        broken = true;
+        return false;
+    }
+    return true;
+}
+
 // Gives up when the client has read nothing for the stall time or the server stops.
 bool HttpResponse::Private::waitWritable(int fd, QElapsedTimer &stalled) const
 {
@@ -422,6 +460,19 @@ void HttpResponse::writeInParts(const QByteArray &data, qsizetype partSize)
         pieces.push_back({ framing.data() + frameStart, size_t(framing.size() - frameStart) });
     d->sendPiecesDirect(pieces);
     d->gathered.clear();
+}
+
+void HttpResponse::writeInParts(const PreparedParts &parts)
+{
+    if (d->sentLastPart || parts.isNull())
+        return;
+    d->startBody(parts.data().size(), false);
+    if (d->bodySuppressed)
+        return;
+    if (d->chunkedMode && d->directPossible())
+        d->sendPreparedDirect(parts);
+    else
+        writeInParts(parts.data(), parts.partSize());
 }
 
 void HttpResponse::setBodySuppressed(bool suppressed)

@@ -11,6 +11,8 @@ class QTcpSocket;
 
 namespace quentra {
 
+class PreparedParts;
+
 // The response to one request, written to the connection's socket. Headers,
 // framing and parts are gathered into large writes, sent when enough has
 // gathered, at the last part or at flush(). A response without Content-Length
@@ -48,6 +50,9 @@ public:
     // back, what was gathered, every part and its framing leave in one system call, straight from
     // data; the last part then follows them at once. data need only live for the call.
     void writeInParts(const QByteArray &data, qsizetype partSize);
+    // The same for a body whose chunked form was prepared beforehand: a chunked reply on plain TCP
+    // with nothing held back sends it with one call that hands its memory to the kernel.
+    void writeInParts(const PreparedParts &parts);
     bool hasSentLastPart() const;
 
     // 303 "See Other" to the address, "Redirect" as the last part.

@@ -139,17 +139,21 @@ void TestComicPages::everyPageMatchesTheArchive()
     QVERIFY2(opened.contains("comicid:" + QByteArray::number(m_library.comicId(comic)) + "\r\n"), opened.constData());
     QVERIFY(opened.contains("numpages:" + QByteArray::number(expected.size()) + "\r\n"));
 
+    // A page asked for again goes out from bytes prepared for it: the same bytes every time.
     for (int i = 0; i < expected.size(); ++i) {
-        const PagePoll poll = pollPage(m_library.port(), comicPath(comic, "/page/" + QByteArray::number(i)
-                                                                         + (remote ? "/remote" : "")),
-                                       session);
-        QVERIFY2(poll.reply.ok, qPrintable(poll.reply.error));
-        QCOMPARE(poll.reply.status, 200);
-        QVERIFY2(waitsInOrder(poll.waits), poll.waits.join(',').constData());
-        QCOMPARE(poll.reply.header("content-type"), QByteArray("image/jpeg"));
-        QVERIFY(poll.reply.chunked);
-        QCOMPARE(poll.reply.body.size(), expected.at(i).size());
-        QVERIFY2(poll.reply.body == expected.at(i), qPrintable(QStringLiteral("page %1 differs").arg(i)));
+        for (int turn = 0; turn < 3; ++turn) {
+            const PagePoll poll = pollPage(m_library.port(), comicPath(comic, "/page/" + QByteArray::number(i)
+                                                                             + (remote ? "/remote" : "")),
+                                           session);
+            QVERIFY2(poll.reply.ok, qPrintable(poll.reply.error));
+            QCOMPARE(poll.reply.status, 200);
+            QVERIFY2(waitsInOrder(poll.waits), poll.waits.join(',').constData());
+            QCOMPARE(poll.reply.header("content-type"), QByteArray("image/jpeg"));
+            QVERIFY(poll.reply.chunked);
+            QCOMPARE(poll.reply.body.size(), expected.at(i).size());
+            QVERIFY2(poll.reply.body == expected.at(i),
+                     qPrintable(QStringLiteral("page %1 differs at turn %2").arg(i).arg(turn)));
+        }
     }
 }
 
@@ -163,10 +167,13 @@ void TestComicPages::largePagesGoOutInChunks()
     QVERIFY2(size > 200000 && size < 300000, qPrintable(QString::number(size)));
 
     open(comic, "chunks");
-    const PagePoll poll = pollPage(m_library.port(), comicPath(comic, "/page/1"), "chunks");
-    QCOMPARE(poll.reply.status, 200);
-    QCOMPARE(poll.reply.chunkSizes, QList<qsizetype>({ 100000, 100000, size - 200000 }));
-    QVERIFY(poll.reply.body == expected.at(1));
+    // The first time from the page's bytes, then from the bytes prepared for it.
+    for (int turn = 0; turn < 3; ++turn) {
+        const PagePoll poll = pollPage(m_library.port(), comicPath(comic, "/page/1"), "chunks");
+        QCOMPARE(poll.reply.status, 200);
+        QCOMPARE(poll.reply.chunkSizes, QList<qsizetype>({ 100000, 100000, size - 200000 }));
+        QVERIFY(poll.reply.body == expected.at(1));
+    }
 }
 
 void TestComicPages::pageBeyondTheLastIsNotFoundAndKeepsTheSlot()

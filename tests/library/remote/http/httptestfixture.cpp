@@ -1,5 +1,8 @@
 #include "httptestfixture.h"
 
+#include "appendonlymemoryfile.h"
+#include "preparedparts.h"
+
 #include "httplistener.h"
 #include "httprequest.h"
 #include "httpresponse.h"
@@ -66,7 +69,18 @@ void TestHandler::service(quentra::HttpRequest &request, quentra::HttpResponse &
         const bool last = request.getParameter("last") == "1";
         if (request.getParameter("length") == "1")
             response.setHeader("Content-Length", qint64(bytes.size()));
-        if (request.getParameter("inparts") == "1") {
+        if (request.getParameter("prepared") == "1") {
+            const quentra::PreparedParts parts =
+                    quentra::PreparedParts::prepare(quentra::AppendOnlyMemoryFile::create(), bytes, piece);
+            if (parts.isNull()) {
+                response.setStatus(500, "not prepared");
+                response.write("not prepared", true);
+                return;
+            }
+            response.writeInParts(parts);
+            if (last)
+                response.write(QByteArray(), true);
+        } else if (request.getParameter("inparts") == "1") {
             response.writeInParts(bytes, piece);
             if (last)
                 response.write(QByteArray(), true);

@@ -26,7 +26,8 @@ class StaticFileController;
 //              S bytes of bulkBytes(S) in parts of P bytes; length=1 sets
 //              Content-Length first, last=1 writes the final part as the last;
 //              inparts=1 writes all parts in one writeInParts() call (then an
-//              empty last part when last=1)
+//              empty last part when last=1); prepared=1 the same through
+//              PreparedParts in a fresh memory file
 //   /redirect  redirects to /echo?from=redirect
 //   /headers   sets headers out of order, one twice, and a cookie
 //   /throw     throws from service()

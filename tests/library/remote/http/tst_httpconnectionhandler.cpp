@@ -51,6 +51,7 @@ class tst_HttpConnectionHandler : public QObject
 private slots:
     void replyBytesOnKeptAliveConnection_data();
     void replyBytesOnKeptAliveConnection();
+    void partsAtOnceReachASlowReader_data();
     void partsAtOnceReachASlowReader();
     void acceptedSocketsHaveLowDelay();
     void trickledRequestsAreCutAtTheDeadline_data();
@@ -100,6 +101,20 @@ void tst_HttpConnectionHandler::replyBytesOnKeptAliveConnection_data()
     QTest::addRow("parts at once: HEAD")
             << QByteArray("/bulk?size=250000&piece=100000&inparts=1") << QByteArray("HEAD")
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+    QTest::addRow("prepared: chunked page in 100000-byte parts")
+            << QByteArray("/bulk?size=250000&piece=100000&prepared=1") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(page, { 100000, 100000, 50000 });
+    QTest::addRow("prepared: many small chunks")
+            << QByteArray("/bulk?size=3000&piece=7&prepared=1&last=1") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                    + chunked(bulkBytes(3000), QList<qsizetype>(3000 / 7, 7) << 3000 % 7);
+    // Not chunked: the prepared chunked form must not reach the wire.
+    QTest::addRow("prepared: length set by the handler")
+            << QByteArray("/bulk?size=200001&piece=65536&length=1&prepared=1") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nContent-Length: 200001\r\n\r\n" + bulkBytes(200001);
+    QTest::addRow("prepared: HEAD")
+            << QByteArray("/bulk?size=250000&piece=100000&prepared=1") << QByteArray("HEAD")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
     QTest::addRow("HEAD of a chunked reply") << QByteArray("/bulk?size=250000&piece=100000") << QByteArray("HEAD")
                                              << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
     QTest::addRow("HEAD of a reply with length")
@@ -135,8 +150,16 @@ void tst_HttpConnectionHandler::replyBytesOnKeptAliveConnection()
 
 // Far more than the kernel buffers between the two ends: the server must wait for room, not
 // drop or reorder what the kernel did not take at once.
+void tst_HttpConnectionHandler::partsAtOnceReachASlowReader_data()
+{
+    QTest::addColumn<QByteArray>("how");
+    QTest::addRow("from the bytes") << QByteArray("inparts=1");
+    QTest::addRow("prepared in a memory file") << QByteArray("prepared=1");
+}
+
 void tst_HttpConnectionHandler::partsAtOnceReachASlowReader()
 {
+    QFETCH(QByteArray, how);
     TestHandler handler;
     ServerThread server(testSettings(), &handler);
     QVERIFY(server.listening());
@@ -148,7 +171,7 @@ void tst_HttpConnectionHandler::partsAtOnceReachASlowReader()
     QList<qsizetype> chunks(size / 100000, 100000);
     chunks << size % 100000;
     const QByteArray expected = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(bulkBytes(size), chunks);
-    socket.write("GET /bulk?size=" + QByteArray::number(size) + "&piece=100000&inparts=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+    socket.write("GET /bulk?size=" + QByteArray::number(size) + "&piece=100000&" + how + " HTTP/1.1\r\nHost: x\r\n\r\n");
     QByteArray received;
     // Small reads: the reader stays behind the writer all the way.
     QDeadlineTimer deadline(60000);
