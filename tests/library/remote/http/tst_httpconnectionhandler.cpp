@@ -5,6 +5,9 @@
 #include "httptestfixture.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTemporaryFile>
@@ -40,6 +43,23 @@ QByteArray chunked(const QByteArray &body, const QList<qsizetype> &chunkSizes)
     return out + "0\r\n\r\n";
 }
 
+// Connections waiting to be accepted on the loopback listening socket of this port, as the system
+// reports them; -1 when there is no such socket.
+int acceptQueueLength(quint16 port)
+{
+    QFile table("/proc/net/tcp");
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // sl, local address, remote address, state (0A: listening), tx_queue:rx_queue
+        if (fields.size() > 4 && fields.at(1) == local && fields.at(3) == "0A")
+            return int(fields.at(4).mid(fields.at(4).indexOf(':') + 1).toInt(nullptr, 16));
+    }
+    return -1;
+}
+
 const QByteArray refusal("HTTP/1.1 503 too many connections\r\nConnection: close\r\n\r\nToo many connections\r\n");
 
 } // namespace
@@ -54,6 +74,7 @@ private slots:
     void partsAtOnceReachASlowReader_data();
     void partsAtOnceReachASlowReader();
     void acceptedSocketsHaveLowDelay();
+    void burstWaitsInTheAcceptQueue();
     void trickledRequestsAreCutAtTheDeadline_data();
     void trickledRequestsAreCutAtTheDeadline();
     void requestDeadlineFromSettings();
@@ -195,6 +216,41 @@ void tst_HttpConnectionHandler::acceptedSocketsHaveLowDelay()
     socket.write("GET /parts?n=2 HTTP/1.1\r\nHost: x\r\n\r\n");
     QVERIFY(socket.waitForReadyRead(5000));
     QCOMPARE(serverSideLowDelay(server.port(), socket.localPort()), 1);
+}
+
+// A burst far larger than the system's usual queue of 50 arrives while the listener cannot
+// accept: every connection waits in the queue, none is dropped to be retried later, and each is
+// served once the listener accepts again.
+void tst_HttpConnectionHandler::burstWaitsInTheAcceptQueue()
+{
+    TestHandler handler;
+    quentra::ListenerSettings settings = testSettings();
+    settings.maxThreads = 200;
+    ServerThread server(settings, &handler);
+    QVERIFY(server.listening());
+    QSemaphore blocked, resume;
+    QMetaObject::invokeMethod(server.listener(), [&] {
+        blocked.release();
+        resume.acquire();
+    });
+    blocked.acquire();
+    auto release = qScopeGuard([&] { resume.release(); });
+
+    constexpr int burst = 150;
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < burst; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(clients.back()->waitForConnected(5000));
+        clients.back()->write("GET /parts?n=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(acceptQueueLength(server.port()), burst, 10000);
+
+    release.dismiss();
+    resume.release();
+    const QByteArray expected = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\npart0;\r\n0\r\n\r\n";
+    for (auto &client : clients)
+        QCOMPARE(readExactly(*client, expected.size()), expected);
 }
 
 void tst_HttpConnectionHandler::trickledRequestsAreCutAtTheDeadline_data()
