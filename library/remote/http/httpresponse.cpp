@@ -9,9 +9,9 @@
 #include <QTcpSocket>
 
 #include <cerrno>
+#include <climits>
 #include <vector>
 
-#include <climits>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
