@@ -1,8 +1,9 @@
 // Warm page latency of the real API page route of a real library against
 // nginx serving the same page file, in one run: wrk with 1, 32 and 256
 // keep-alive connections on loopback, ours and nginx alternated over several
-// rounds; requests/s, p50 and p99 of each run, then ours as ratios to nginx
-// (min, median and max over the rounds).
+// rounds; requests/s, p50 and p99 of each run, and the server's processor time
+// per request (steadier than the rates on a shared machine), then ours as
+// ratios to nginx (min, median and max over the rounds).
 //
 //   bench_pagelatency [seconds per run=5] [rounds=3]
 #include "apitestclient.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -51,6 +53,7 @@ struct WrkResult {
     double p99Ms = 0;
     double requestsPerSecond = 0;
     long long bad = 0; // non-2xx replies and socket errors
+    double cpuPerRequestUs = 0; // the server's, not wrk's
     QString output;
 };
 
@@ -105,8 +108,8 @@ void printRow(int connections, const char *server, const WrkResult &r)
         std::printf("%5d  %-6s  wrk failed:\n%s\n", connections, server, qPrintable(r.output));
         return;
     }
-    std::printf("%5d  %-6s  %9.0f  %8.3f  %8.3f  %8lld\n", connections, server, r.requestsPerSecond, r.p50Ms,
-                r.p99Ms, r.bad);
+    std::printf("%5d  %-6s  %9.0f  %8.3f  %8.3f  %8.1f  %8lld\n", connections, server, r.requestsPerSecond, r.p50Ms,
+                r.p99Ms, r.cpuPerRequestUs, r.bad);
     std::fflush(stdout);
 }
 
@@ -169,12 +172,22 @@ int main(int argc, char *argv[])
 
     std::printf("warm page of %lld bytes, wrk %d s per run, %d rounds, keep-alive connections on loopback\n",
                 static_cast<long long>(page.size()), seconds, rounds);
-    std::printf("round  conns  server      req/s    p50 ms    p99 ms  bad\n");
+    std::printf("round  conns  server      req/s    p50 ms    p99 ms  cpu us/r  bad\n");
     const QString ours = QStringLiteral("http://127.0.0.1:%1%2").arg(library.port()).arg(QString::fromLatin1(pagePath));
     const QString theirs = QStringLiteral("http://127.0.0.1:%1/page.jpg").arg(nginx.port());
     const QList<int> connectionCounts { 1, 32, 256 };
     // Per connection count: ratios of ours to nginx, one per round.
-    QHash<int, QList<double>> rate, p50, p99;
+    QHash<int, QList<double>> rate, p50, p99, cpu;
+    // Processor time of a server over one wrk run, per request served.
+    const auto measured = [&](const std::function<qint64()> &cpuNow, const QString &url, int connections,
+                              const QByteArray &header) {
+        const qint64 before = cpuNow();
+        WrkResult r = runWrk(wrk, url, connections, seconds, header);
+        const qint64 used = cpuNow() - before;
+        if (r.ok)
+            r.cpuPerRequestUs = double(used) / (r.requestsPerSecond * seconds);
+        return r;
+    };
     for (int round = 1; round <= rounds; ++round) {
         for (const int connections : connectionCounts) {
             // Who goes first alternates, so neither always runs on a machine warmed by the other.
@@ -182,11 +195,11 @@ int main(int argc, char *argv[])
             WrkResult a, b;
             for (int turn = 0; turn < 2; ++turn) {
                 if ((turn == 0) == oursFirst) {
-                    a = runWrk(wrk, ours, connections, seconds, "x-request-id: " + session);
+                    a = measured(ownCpuMicroseconds, ours, connections, "x-request-id: " + session);
                     std::printf("%5d  ", round);
                     printRow(connections, "ours", a);
                 } else if (haveNginx) {
-                    b = runWrk(wrk, theirs, connections, seconds, QByteArray());
+                    b = measured([&] { return nginx.cpuMicroseconds(); }, theirs, connections, QByteArray());
                     std::printf("%5d  ", round);
                     printRow(connections, "nginx", b);
                 }
@@ -195,6 +208,7 @@ int main(int argc, char *argv[])
                 rate[connections].append(a.requestsPerSecond / b.requestsPerSecond);
                 p50[connections].append(a.p50Ms / b.p50Ms);
                 p99[connections].append(a.p99Ms / b.p99Ms);
+                cpu[connections].append(a.cpuPerRequestUs / b.cpuPerRequestUs);
             }
         }
     }
@@ -209,10 +223,11 @@ int main(int argc, char *argv[])
                     .arg(values.last(), 0, 'f', 2);
         };
         std::printf("ours as ratio to nginx, min/median/max over the rounds\n");
-        std::printf("conns  req/s            p50              p99\n");
+        std::printf("conns  req/s            p50              p99              cpu per request\n");
         for (const int connections : connectionCounts)
-            std::printf("%5d  %-15s  %-15s  %-15s\n", connections, qPrintable(spread(rate.value(connections))),
-                        qPrintable(spread(p50.value(connections))), qPrintable(spread(p99.value(connections))));
+            std::printf("%5d  %-15s  %-15s  %-15s  %-15s\n", connections, qPrintable(spread(rate.value(connections))),
+                        qPrintable(spread(p50.value(connections))), qPrintable(spread(p99.value(connections))),
+                        qPrintable(spread(cpu.value(connections))));
     }
     std::fflush(stdout);
     nginx.stop();

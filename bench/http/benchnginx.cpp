@@ -10,6 +10,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -34,7 +35,49 @@ QString userDirective()
     return QStringLiteral("user %1 %2;\n").arg(QString::fromLocal8Bit(user->pw_name), QString::fromLocal8Bit(grp->gr_name));
 }
 
+// utime + stime of one process from /proc, in clock ticks, and its parent; false when gone.
+bool processTicks(const QString &statPath, qint64 *ticks, qint64 *parent)
+{
+    QFile stat(statPath);
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // The command name may hold blanks; the fields after it are counted from its closing ')'.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return false;
+    *parent = fields.at(1).toLongLong();
+    *ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    return true;
+}
+
 } // namespace
+
+qint64 ownCpuMicroseconds()
+{
+    rusage usage {};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec
+            + usage.ru_stime.tv_usec;
+}
+
+qint64 BenchNginx::cpuMicroseconds() const
+{
+    const qint64 master = m_process.processId();
+    if (master <= 0)
+        return -1;
+    qint64 ticks = 0;
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        qint64 own = 0, parent = 0;
+        if (numeric && processTicks(QStringLiteral("/proc/%1/stat").arg(entry), &own, &parent)
+            && (pid == master || parent == master))
+            ticks += own;
+    }
+    return ticks * 1000000 / ::sysconf(_SC_CLK_TCK);
+}
 
 BenchNginx::~BenchNginx()
 {

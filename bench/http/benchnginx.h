@@ -16,6 +16,9 @@ public:
     [[nodiscard]] bool start(const QString &docroot, const QString &workFolder, const QByteArray &probePath,
                              QString *error);
     quint16 port() const { return m_port; }
+    // Processor time nginx has used so far, master and workers, in microseconds; -1 when it
+    // cannot be read.
+    qint64 cpuMicroseconds() const;
     void stop();
 
 private:
@@ -25,6 +28,9 @@ private:
 
 // The status code of one GET over a fresh loopback connection, 0 on failure;
 // the body goes to body when given.
+// Processor time of this process so far (every thread, children not), in microseconds.
+qint64 ownCpuMicroseconds();
+
 int benchGet(quint16 port, const QByteArray &target, const QByteArray &extraHeaders = QByteArray(),
              QByteArray *body = nullptr);
 

@@ -1,5 +1,6 @@
 #include "opendocumentbudget.h"
 
+#include "appendonlymemoryfile.h"
 #include "comic/comic.h"
 #include "zimbrelhttpsession.h"
 
@@ -43,7 +44,8 @@ qint64 OpenDocumentBudget::bytesLocked(bool withoutDeparting) const
     for (const LeasePtr &lease : m_documents) {
         if (withoutDeparting && lease->isDeparting())
             continue;
-        total += std::max(lease->m_expectedBytes, lease->m_comic ? lease->m_comic->storedBytes() : 0);
+        total += std::max(lease->m_expectedBytes, lease->m_comic ? lease->m_comic->storedBytes() : 0)
+                + lease->preparedBytes();
     }
     return total;
 }
@@ -178,6 +180,7 @@ void OpenDocumentBudget::attach(const LeasePtr &lease, Comic *comic)
 
 void OpenDocumentBudget::documentGone(DocumentLease *lease)
 {
+    lease->dropPrepared();
     std::lock_guard locker(m_mutex);
     lease->m_comic = nullptr;
     m_documents.removeIf([lease](const LeasePtr &held) { return held.get() == lease; });
@@ -222,4 +225,47 @@ DocumentLease::Use::~Use()
 {
     if (m_lease && m_entered)
         m_lease->leave(m_served);
+}
+
+quentra::PreparedParts DocumentLease::preparedPage(int index, const QByteArray &bytes, qsizetype partSize)
+{
+    std::shared_ptr<quentra::AppendOnlyMemoryFile> file;
+    {
+        std::lock_guard locker(m_preparedMutex);
+        const auto it = m_prepared.find(index);
+        if (it == m_prepared.end()) {
+            m_prepared.insert(index, PreparedPage());
+            return {};
+        }
+        if (it->state == Preparation::Ready)
+            return it->parts;
+        if (it->state != Preparation::ServedOnce)
+            return {}; // another request prepares it, or it cannot be
+        if (!m_preparedFile)
+            m_preparedFile = quentra::AppendOnlyMemoryFile::create();
+        if (!m_preparedFile) {
+            it->state = Preparation::Failed;
+            return {};
+        }
+        it->state = Preparation::Preparing;
+        file = m_preparedFile;
+    }
+    // Prepared outside the lock: the document's other pages are served meanwhile.
+    const quentra::PreparedParts parts = quentra::PreparedParts::prepare(file, bytes, partSize);
+    std::lock_guard locker(m_preparedMutex);
+    if (m_preparedFile != file)
+        return {}; // the document went meanwhile
+    PreparedPage &page = m_prepared[index];
+    page.state = parts.isNull() ? Preparation::Failed : Preparation::Ready;
+    page.parts = parts;
+    m_preparedBytes += parts.size();
+    return parts;
+}
+
+void DocumentLease::dropPrepared()
+{
+    std::lock_guard locker(m_preparedMutex);
+    m_preparedFile.reset();
+    m_prepared.clear();
+    m_preparedBytes.store(0);
 }

@@ -1,8 +1,12 @@
 #ifndef OPENDOCUMENTBUDGET_H
 #define OPENDOCUMENTBUDGET_H
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QtGlobal>
+
+#include "preparedparts.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,10 +19,14 @@ class Comic;
 class DocumentLease;
 class ZimbrelHttpSession;
 
+namespace quentra {
+class AppendOnlyMemoryFile;
+}
+
 // What the comics open for remote readers may hold in memory, all sessions together, and the
 // turns readers take when there are more of them than that holds. A document counts from its
 // opening until it is really deleted, for the larger of its file's size and the bytes of the pages
-// it stores. A document that a request is reading is never taken from its reader; a document just
+// it stores, plus the pages it keeps prepared for sending. A document that a request is reading is never taken from its reader; a document just
 // opened serves its reader for a run of pages, or until its reader has asked nothing for a while,
 // or until it has been open for a longer while, before it can go. An opener that finds no room
 // waits, in the order openers came, for a document to become free to go, and takes the least
@@ -104,6 +112,12 @@ public:
     void markLeaving() { m_leaving.store(true); }
     bool isDeparting() const { return isTaken() || m_leaving.load(); }
 
+    // A page prepared to go out in parts of partSize without a copy (quentra::PreparedParts). A
+    // page is prepared from the second time it is served: a page read once never costs its
+    // memory twice. Null while it is not prepared. Gone with the document.
+    quentra::PreparedParts preparedPage(int index, const QByteArray &bytes, qsizetype partSize);
+    qint64 preparedBytes() const { return m_preparedBytes.load(); }
+
     // Enters on construction and leaves on destruction; `entered()` false when taken.
     class Use
     {
@@ -135,6 +149,18 @@ private:
     std::atomic_bool m_leaving { false };
     std::atomic<qint64> m_openedMs { 0 };
     std::atomic<qint64> m_lastUseMs { 0 };
+
+    // Its document is gone: so are its prepared pages.
+    void dropPrepared();
+    enum class Preparation { ServedOnce, Preparing, Ready, Failed };
+    struct PreparedPage {
+        Preparation state = Preparation::ServedOnce;
+        quentra::PreparedParts parts;
+    };
+    std::mutex m_preparedMutex;
+    std::shared_ptr<quentra::AppendOnlyMemoryFile> m_preparedFile; // made with the first page prepared
+    QHash<int, PreparedPage> m_prepared; // by page index
+    std::atomic<qint64> m_preparedBytes { 0 };
 };
 
 #endif

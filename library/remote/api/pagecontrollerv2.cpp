@@ -4,6 +4,7 @@
 #include "httprequest.h"
 #include "httpresponse.h"
 #include "opendocumentbudget.h"
+#include "preparedparts.h"
 #include "qslog.h"
 #include "zimbrelhttpserver.h"
 #include "zimbrelhttpsession.h"
@@ -97,9 +98,12 @@ void PageControllerV2::service(quentra::HttpRequest &request, quentra::HttpRespo
 
     response.setHeader("Content-Type", "image/jpeg");
     response.setHeader("Transfer-Encoding", "chunked");
-    // Views, not copies: the response copies each part before write returns.
-    for (qsizetype offset = 0; offset < bytes.size(); offset += kChunkSize)
-        response.write(QByteArray::fromRawData(bytes.constData() + offset, qMin(kChunkSize, bytes.size() - offset)));
+    const quentra::PreparedParts prepared =
+            slot.lease ? slot.lease->preparedPage(page, bytes, kChunkSize) : quentra::PreparedParts();
+    if (prepared.isNull())
+        response.writeInParts(bytes, kChunkSize);
+    else
+        response.writeInParts(prepared);
     response.write(QByteArray(), true);
     use.pageServed();
 }

@@ -22,6 +22,10 @@ namespace {
 constexpr int refusalTimeoutMs = 5000;
 // Refused connections kept open at once while their 503 goes out.
 constexpr int maxRefusing = 256;
+// Connections the system completes for us while we have not accepted them yet. With the usual 50,
+// a burst of clients (handlers being started meanwhile) overflows the queue, and the clients'
+// requests wait for a retransmission, a fifth of a second or more, before they are even seen.
+constexpr int listenBacklog = 1024;
 
 } // namespace
 
@@ -51,6 +55,7 @@ void HttpListener::listen()
         m_pool = new HttpConnectionHandlerPool(m_settings, m_requestHandler, this);
     const QHostAddress address = m_settings.host.isEmpty() ? QHostAddress(QHostAddress::Any)
                                                            : QHostAddress(m_settings.host);
+    setListenBacklogSize(listenBacklog);
     if (QTcpServer::listen(address, m_settings.port)) {
         QLOG_DEBUG() << QStringLiteral("HttpListener: Listening on port %1").arg(serverPort());
     } else {

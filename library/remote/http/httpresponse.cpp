@@ -1,13 +1,21 @@
 #include "httpresponse.h"
 
+#include "appendonlymemoryfile.h"
 #include "httplog.h"
+#include "preparedparts.h"
 
 #include <QElapsedTimer>
 #include <QSslSocket>
 #include <QTcpSocket>
 
 #include <cerrno>
+#include <climits>
+#include <vector>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -43,6 +51,9 @@ struct HttpResponse::Private {
     // Plain TCP: large parts go from the caller's bytes straight to the
     // descriptor together with what was gathered before them, no copy.
     bool direct = false;
+    // Bytes sent with "more to come" may wait in the kernel for the next send: the last part
+    // must push them out even when it has nothing of its own to send.
+    bool heldByKernel = false;
     QByteArray gathered;
 
     bool aborted() const { return abortFlag && abortFlag->load(); }
@@ -55,7 +66,13 @@ struct HttpResponse::Private {
     bool sendGathered();
     void sendBody(const QByteArray &data);
     bool sendDirect(const char *data, qsizetype size);
+    bool sendPiecesDirect(std::vector<iovec> &pieces);
+    bool sendPreparedDirect(const PreparedParts &parts);
+    bool waitWritable(int fd, QElapsedTimer &stalled) const;
+    void pushHeld();
     void writeHeaders();
+    void startBody(qint64 size, bool lastPart);
+    void finishBody();
 };
 
 HttpResponse::HttpResponse(QTcpSocket *socket, const std::atomic_bool *abortFlag)
@@ -69,6 +86,7 @@ HttpResponse::HttpResponse(QTcpSocket *socket, const std::atomic_bool *abortFlag
 HttpResponse::~HttpResponse()
 {
     d->sendGathered();
+    d->pushHeld();
 }
 
 void HttpResponse::setHeader(const QByteArray &name, const QByteArray &value)
@@ -217,6 +235,110 @@ bool HttpResponse::Private::sendDirect(const char *data, qsizetype size)
     return true;
 }
 
+// Every piece, in order, as few system calls as the kernel allows, marked as followed by more.
+// When the kernel is full this waits for room, as a write through the socket's buffer would wait
+// for it to drain; the socket's own buffer stays empty, so the order on the wire is kept.
+bool HttpResponse::Private::sendPiecesDirect(std::vector<iovec> &pieces)
+{
+    const int fd = int(socket->socketDescriptor());
+    size_t first = 0;
+    const auto skipSent = [&] {
+        while (first < pieces.size() && pieces[first].iov_len == 0)
+            ++first;
+    };
+    skipSent();
+    QElapsedTimer stalled;
+    stalled.start();
+    while (first < pieces.size()) {
+        msghdr message {};
+        message.msg_iov = pieces.data() + first;
+        message.msg_iovlen = qMin(pieces.size() - first, size_t(IOV_MAX));
+        const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_MORE);
+        if (sent > 0) {
+            heldByKernel = true;
+            stalled.restart();
+            size_t left = size_t(sent);
+            while (first < pieces.size() && left >= pieces[first].iov_len) {
+                left -= pieces[first].iov_len;
+                ++first;
+            }
+            if (first < pieces.size()) {
+                pieces[first].iov_base = static_cast<char *>(pieces[first].iov_base) + left;
+                pieces[first].iov_len -= left;
+            }
+            skipSent();
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable(fd, stalled))
+            continue;
+        broken = true;
+        return false;
+    }
+    return true;
+}
+
+// What was gathered, then the prepared chunked form straight from the file's memory.
+bool HttpResponse::Private::sendPreparedDirect(const PreparedParts &parts)
+{
+    if (!gathered.isEmpty()) {
+        std::vector<iovec> head { { gathered.data(), size_t(gathered.size()) } };
+        const bool sent = sendPiecesDirect(head);
+        gathered.clear();
+        if (!sent)
+            return false;
+    }
+    const int out = int(socket->socketDescriptor());
+    const int in = parts.file()->descriptor();
+    off_t position = off_t(parts.offset());
+    qint64 left = parts.size();
+    QElapsedTimer stalled;
+    stalled.start();
+    while (left > 0) {
+        const ssize_t sent = ::sendfile(out, in, &position, size_t(left));
+        if (sent > 0) {
+            left -= sent;
+            stalled.restart();
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable(out, stalled))
+            continue;
+        // Zero: the file ended before the range did.
+        broken = true;
+        return false;
+    }
+    return true;
+}
+
+// Gives up when the client has read nothing for the stall time or the server stops.
+bool HttpResponse::Private::waitWritable(int fd, QElapsedTimer &stalled) const
+{
+    while (!aborted() && stalled.elapsed() <= stalledWriteMs) {
+        pollfd entry { fd, POLLOUT, 0 };
+        const int ready = ::poll(&entry, 1, 100);
+        if (ready > 0)
+            return (entry.revents & POLLOUT) && !(entry.revents & (POLLERR | POLLHUP | POLLNVAL));
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+    return false;
+}
+
+// Setting the option again sends what the kernel holds back at once.
+void HttpResponse::Private::pushHeld()
+{
+    if (!heldByKernel)
+        return;
+    heldByKernel = false;
+    const int fd = socket ? int(socket->socketDescriptor()) : -1;
+    const int on = 1;
+    if (fd >= 0)
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 void HttpResponse::Private::writeHeaders()
 {
     gather("HTTP/1.1 ", 9);
@@ -240,27 +362,47 @@ void HttpResponse::Private::writeHeaders()
     sentHeaders = true;
 }
 
+void HttpResponse::Private::startBody(qint64 size, bool lastPart)
+{
+    if (sentHeaders)
+        return;
+    // A body is framed one way only: a "Transfer-Encoding" the handler
+    // set is kept only when the body really goes out chunked.
+    if (lastPart) {
+        headers.remove("Transfer-Encoding");
+        headers.insert("Content-Length", QByteArray::number(size));
+    } else {
+        const QByteArray connection = headers.value("Connection", headers.value("connection"));
+        if (connection.compare("close", Qt::CaseInsensitive) != 0 && !headers.contains("Content-Length")) {
+            headers.insert("Transfer-Encoding", "chunked");
+            chunkedMode = true;
+        } else {
+            headers.remove("Transfer-Encoding");
+        }
+    }
+    writeHeaders();
+}
+
+void HttpResponse::Private::finishBody()
+{
+    if (chunkedMode && !bodySuppressed)
+        gather("0\r\n\r\n", 5);
+    // Sent without "more to come", this also pushes out what the kernel held back.
+    if (!gathered.isEmpty() && directPossible() && sendDirect(nullptr, 0))
+        heldByKernel = false;
+    else
+        sendGathered();
+    pushHeld();
+    if (socket && socket->isOpen())
+        socket->flush();
+    sentLastPart = true;
+}
+
 void HttpResponse::write(const QByteArray &data, bool lastPart)
 {
     if (d->sentLastPart)
         return;
-    if (!d->sentHeaders) {
-        // A body is framed one way only: a "Transfer-Encoding" the handler
-        // set is kept only when the body really goes out chunked.
-        if (lastPart) {
-            d->headers.remove("Transfer-Encoding");
-            d->headers.insert("Content-Length", QByteArray::number(data.size()));
-        } else {
-            const QByteArray connection = d->headers.value("Connection", d->headers.value("connection"));
-            if (connection.compare("close", Qt::CaseInsensitive) != 0 && !d->headers.contains("Content-Length")) {
-                d->headers.insert("Transfer-Encoding", "chunked");
-                d->chunkedMode = true;
-            } else {
-                d->headers.remove("Transfer-Encoding");
-            }
-        }
-        d->writeHeaders();
-    }
+    d->startBody(data.size(), lastPart);
     if (!data.isEmpty() && !d->bodySuppressed) {
         if (d->chunkedMode) {
             d->gather(QByteArray::number(data.size(), 16));
@@ -271,17 +413,66 @@ void HttpResponse::write(const QByteArray &data, bool lastPart)
             d->sendBody(data);
         }
     }
-    if (lastPart) {
-        if (d->chunkedMode && !d->bodySuppressed)
-            d->gather("0\r\n\r\n", 5);
-        if (d->directPossible())
-            d->sendDirect(nullptr, 0);
-        else
-            d->sendGathered();
-        if (d->socket && d->socket->isOpen())
-            d->socket->flush();
-        d->sentLastPart = true;
+    if (lastPart)
+        d->finishBody();
+}
+
+void HttpResponse::writeInParts(const QByteArray &data, qsizetype partSize)
+{
+    if (d->sentLastPart || data.isEmpty())
+        return;
+    partSize = partSize > 0 ? qMin(partSize, data.size()) : data.size();
+    d->startBody(data.size(), false);
+    if (d->bodySuppressed)
+        return;
+    if (!d->directPossible()) {
+        // Views, not copies: write() copies each part before it returns.
+        for (qsizetype offset = 0; offset < data.size(); offset += partSize)
+            write(QByteArray::fromRawData(data.constData() + offset, qMin(partSize, data.size() - offset)));
+        return;
     }
+    const qsizetype parts = (data.size() + partSize - 1) / partSize;
+    // The framing of every part, written before any piece points into it.
+    QByteArray framing;
+    std::vector<qsizetype> frameEnds;
+    if (d->chunkedMode) {
+        frameEnds.reserve(size_t(parts));
+        for (qsizetype offset = 0; offset < data.size(); offset += partSize) {
+            if (offset > 0)
+                framing += "\r\n";
+            framing += QByteArray::number(qMin(partSize, data.size() - offset), 16) + "\r\n";
+            frameEnds.push_back(framing.size());
+        }
+        framing += "\r\n";
+    }
+    std::vector<iovec> pieces;
+    pieces.reserve(size_t(parts) * 2 + 2);
+    pieces.push_back({ d->gathered.data(), size_t(d->gathered.size()) });
+    qsizetype frameStart = 0;
+    for (qsizetype i = 0, offset = 0; i < parts; ++i, offset += partSize) {
+        if (d->chunkedMode) {
+            pieces.push_back({ framing.data() + frameStart, size_t(frameEnds[size_t(i)] - frameStart) });
+            frameStart = frameEnds[size_t(i)];
+        }
+        pieces.push_back({ const_cast<char *>(data.constData()) + offset, size_t(qMin(partSize, data.size() - offset)) });
+    }
+    if (d->chunkedMode)
+        pieces.push_back({ framing.data() + frameStart, size_t(framing.size() - frameStart) });
+    d->sendPiecesDirect(pieces);
+    d->gathered.clear();
+}
+
+void HttpResponse::writeInParts(const PreparedParts &parts)
+{
+    if (d->sentLastPart || parts.isNull())
+        return;
+    d->startBody(parts.data().size(), false);
+    if (d->bodySuppressed)
+        return;
+    if (d->chunkedMode && d->directPossible())
+        d->sendPreparedDirect(parts);
+    else
+        writeInParts(parts.data(), parts.partSize());
 }
 
 void HttpResponse::setBodySuppressed(bool suppressed)
@@ -304,6 +495,7 @@ void HttpResponse::redirect(const QByteArray &url)
 void HttpResponse::flush()
 {
     d->sendGathered();
+    d->pushHeld();
     if (d->socket && d->socket->isOpen())
         d->socket->flush();
 }

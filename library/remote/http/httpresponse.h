@@ -11,6 +11,8 @@ class QTcpSocket;
 
 namespace quentra {
 
+class PreparedParts;
+
 // The response to one request, written to the connection's socket. Headers,
 // framing and parts are gathered into large writes, sent when enough has
 // gathered, at the last part or at flush(). A response without Content-Length
@@ -43,6 +45,14 @@ public:
     // last part, or after the client left, does nothing. data is copied before
     // write returns, so it may view bytes the caller owns.
     void write(const QByteArray &data, bool lastPart = false);
+    // Sends data as consecutive body parts of at most partSize bytes, none of them the last,
+    // framed exactly as that many write() calls would frame them. On plain TCP with nothing held
+    // back, what was gathered, every part and its framing leave in one system call, straight from
+    // data; the last part then follows them at once. data need only live for the call.
+    void writeInParts(const QByteArray &data, qsizetype partSize);
+    // The same for a body whose chunked form was prepared beforehand: a chunked reply on plain TCP
+    // with nothing held back sends it with one call that hands its memory to the kernel.
+    void writeInParts(const PreparedParts &parts);
     bool hasSentLastPart() const;
 
     // 303 "See Other" to the address, "Redirect" as the last part.

@@ -12,10 +12,12 @@
 #include <QFile>
 #include <QImage>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -31,6 +33,7 @@ private slots:
     void everyPageMatchesTheArchive_data();
     void everyPageMatchesTheArchive();
     void largePagesGoOutInChunks();
+    void samePagesToManyRequestsAtOnce();
     void pageBeyondTheLastIsNotFoundAndKeepsTheSlot();
     void pageOfAnotherComicEmptiesTheSlot();
     void currentAndRemoteSlotsAreIndependent();
@@ -139,17 +142,21 @@ void TestComicPages::everyPageMatchesTheArchive()
     QVERIFY2(opened.contains("comicid:" + QByteArray::number(m_library.comicId(comic)) + "\r\n"), opened.constData());
     QVERIFY(opened.contains("numpages:" + QByteArray::number(expected.size()) + "\r\n"));
 
+    // A page asked for again goes out from bytes prepared for it: the same bytes every time.
     for (int i = 0; i < expected.size(); ++i) {
-        const PagePoll poll = pollPage(m_library.port(), comicPath(comic, "/page/" + QByteArray::number(i)
-                                                                         + (remote ? "/remote" : "")),
-                                       session);
-        QVERIFY2(poll.reply.ok, qPrintable(poll.reply.error));
-        QCOMPARE(poll.reply.status, 200);
-        QVERIFY2(waitsInOrder(poll.waits), poll.waits.join(',').constData());
-        QCOMPARE(poll.reply.header("content-type"), QByteArray("image/jpeg"));
-        QVERIFY(poll.reply.chunked);
-        QCOMPARE(poll.reply.body.size(), expected.at(i).size());
-        QVERIFY2(poll.reply.body == expected.at(i), qPrintable(QStringLiteral("page %1 differs").arg(i)));
+        for (int turn = 0; turn < 3; ++turn) {
+            const PagePoll poll = pollPage(m_library.port(), comicPath(comic, "/page/" + QByteArray::number(i)
+                                                                             + (remote ? "/remote" : "")),
+                                           session);
+            QVERIFY2(poll.reply.ok, qPrintable(poll.reply.error));
+            QCOMPARE(poll.reply.status, 200);
+            QVERIFY2(waitsInOrder(poll.waits), poll.waits.join(',').constData());
+            QCOMPARE(poll.reply.header("content-type"), QByteArray("image/jpeg"));
+            QVERIFY(poll.reply.chunked);
+            QCOMPARE(poll.reply.body.size(), expected.at(i).size());
+            QVERIFY2(poll.reply.body == expected.at(i),
+                     qPrintable(QStringLiteral("page %1 differs at turn %2").arg(i).arg(turn)));
+        }
     }
 }
 
@@ -163,10 +170,62 @@ void TestComicPages::largePagesGoOutInChunks()
     QVERIFY2(size > 200000 && size < 300000, qPrintable(QString::number(size)));
 
     open(comic, "chunks");
-    const PagePoll poll = pollPage(m_library.port(), comicPath(comic, "/page/1"), "chunks");
-    QCOMPARE(poll.reply.status, 200);
-    QCOMPARE(poll.reply.chunkSizes, QList<qsizetype>({ 100000, 100000, size - 200000 }));
-    QVERIFY(poll.reply.body == expected.at(1));
+    // The first time from the page's bytes, then from the bytes prepared for it.
+    for (int turn = 0; turn < 3; ++turn) {
+        const PagePoll poll = pollPage(m_library.port(), comicPath(comic, "/page/1"), "chunks");
+        QCOMPARE(poll.reply.status, 200);
+        QCOMPARE(poll.reply.chunkSizes, QList<qsizetype>({ 100000, 100000, size - 200000 }));
+        QVERIFY(poll.reply.body == expected.at(1));
+    }
+}
+
+// Requests of one reader on many connections at once ask for the same pages while those are
+// being prepared for sending: every reply is the archive's page, whichever way it went out.
+void TestComicPages::samePagesToManyRequestsAtOnce()
+{
+    const QString comic = QStringLiteral("/Big/big.cbz");
+    QString error;
+    const QList<QByteArray> expected = ApiTestLibrary::pagesInReadingOrder(m_library.archivePath(comic), &error);
+    QCOMPARE(expected.size(), 3);
+    open(comic, "same-pages");
+    for (int page = 0; page < expected.size(); ++page)
+        QCOMPARE(pollPage(m_library.port(), comicPath(comic, "/page/" + QByteArray::number(page)), "same-pages")
+                         .reply.status,
+                 200);
+
+    constexpr int kThreads = 8;
+    constexpr int kRequests = 12;
+    std::atomic<int> wrong { 0 };
+    std::atomic<int> served { 0 };
+    QList<QThread *> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.append(QThread::create([&, t] {
+            for (int i = 0; i < kRequests; ++i) {
+                const int page = (t + i) % int(expected.size());
+                const ApiReply reply = get(m_library.port(), comicPath(comic, "/page/" + QByteArray::number(page)),
+                                           "same-pages");
+                if (reply.status != 200 || reply.body != expected.at(page))
+                    ++wrong;
+                else
+                    ++served;
+            }
+        }));
+        threads.last()->start();
+    }
+    // The server accepts on this thread: its events go on while the requests run.
+    const auto allFinished = [&] {
+        return std::all_of(threads.cbegin(), threads.cend(), [](QThread *thread) { return thread->isFinished(); });
+    };
+    // Joined whatever happens: the threads use this function's counters.
+    const auto joined = qScopeGuard([&] {
+        for (QThread *thread : std::as_const(threads)) {
+            thread->wait();
+            delete thread;
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(allFinished(), 120000);
+    QCOMPARE(wrong.load(), 0);
+    QCOMPARE(served.load(), kThreads * kRequests);
 }
 
 void TestComicPages::pageBeyondTheLastIsNotFoundAndKeepsTheSlot()

@@ -93,6 +93,7 @@ private slots:
     void cleanup();
     void crowdedReadersTakeTurns();
     void documentInUseOrInItsRunStays();
+    void pagesAskedForAgainArePreparedAndCounted();
 
 private:
     QByteArray comicPath(const QString &relative, const QByteArray &rest = QByteArray()) const
@@ -317,3 +318,34 @@ void TestDocumentTurns::documentInUseOrInItsRunStays()
 
 ZIMBREL_LIBRARY_TEST_MAIN(TestDocumentTurns)
 #include "tst_documentturns.moc"
+
+// A page asked for a second time is kept prepared for sending, in its chunked form: its document
+// counts those bytes too, and they go with the document.
+void TestDocumentTurns::pagesAskedForAgainArePreparedAndCounted()
+{
+    QVERIFY(sessionStore);
+    const quint16 port = m_library.port();
+    const QString comic = crowdComic(2);
+    const QList<QByteArray> expected = m_pages.value(comic);
+    QCOMPARE(get(port, comicPath(comic), "prepared").status, 200);
+    const auto session = sessionStore->getSession("prepared");
+    QVERIFY(session);
+    const std::shared_ptr<DocumentLease> lease = session->currentSlot().lease;
+    QVERIFY(lease);
+
+    const PagePoll once = pollPage(port, pagePath(comic, 3), "prepared");
+    QCOMPARE(once.reply.status, 200);
+    QVERIFY(once.reply.body == expected.at(3));
+    QCOMPARE(lease->preparedBytes(), 0);
+    for (int turn = 0; turn < 2; ++turn) {
+        const PagePoll again = pollPage(port, pagePath(comic, 3), "prepared");
+        QCOMPARE(again.reply.status, 200);
+        QVERIFY(again.reply.body == expected.at(3));
+    }
+    // One chunk of the page: its size in hexadecimal, two line ends and the bytes.
+    QVERIFY(expected.at(3).size() < 100000);
+    QCOMPARE(lease->preparedBytes(), QByteArray::number(expected.at(3).size(), 16).size() + 4 + expected.at(3).size());
+
+    QCOMPARE(get(port, comicPath(crowdComic(3)), "prepared").status, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(lease->preparedBytes(), 0, 30000);
+}

@@ -1,5 +1,8 @@
 #include "httptestfixture.h"
 
+#include "appendonlymemoryfile.h"
+#include "preparedparts.h"
+
 #include "httplistener.h"
 #include "httprequest.h"
 #include "httpresponse.h"
@@ -66,8 +69,25 @@ void TestHandler::service(quentra::HttpRequest &request, quentra::HttpResponse &
         const bool last = request.getParameter("last") == "1";
         if (request.getParameter("length") == "1")
             response.setHeader("Content-Length", qint64(bytes.size()));
-        for (qsizetype offset = 0; offset < bytes.size(); offset += piece)
-            response.write(bytes.mid(offset, piece), last && offset + piece >= bytes.size());
+        if (request.getParameter("prepared") == "1") {
+            const quentra::PreparedParts parts =
+                    quentra::PreparedParts::prepare(quentra::AppendOnlyMemoryFile::create(), bytes, piece);
+            if (parts.isNull()) {
+                response.setStatus(500, "not prepared");
+                response.write("not prepared", true);
+                return;
+            }
+            response.writeInParts(parts);
+            if (last)
+                response.write(QByteArray(), true);
+        } else if (request.getParameter("inparts") == "1") {
+            response.writeInParts(bytes, piece);
+            if (last)
+                response.write(QByteArray(), true);
+        } else {
+            for (qsizetype offset = 0; offset < bytes.size(); offset += piece)
+                response.write(bytes.mid(offset, piece), last && offset + piece >= bytes.size());
+        }
     } else if (path == "/redirect") {
         response.redirect("/echo?from=redirect");
     } else if (path == "/headers") {

@@ -22,9 +22,12 @@ class StaticFileController;
 //   /echo      the request as JSON: method, path, version, headers, params, body,
 //              and the entries and bytes of its header map
 //   /parts?n=N N body parts that are not the last, then return
-//   /bulk?size=S&piece=P[&length=1][&last=1]
+//   /bulk?size=S&piece=P[&length=1][&last=1][&inparts=1]
 //              S bytes of bulkBytes(S) in parts of P bytes; length=1 sets
-//              Content-Length first, last=1 writes the final part as the last
+//              Content-Length first, last=1 writes the final part as the last;
+//              inparts=1 writes all parts in one writeInParts() call (then an
+//              empty last part when last=1); prepared=1 the same through
+//              PreparedParts in a fresh memory file
 //   /redirect  redirects to /echo?from=redirect
 //   /headers   sets headers out of order, one twice, and a cookie
 //   /throw     throws from service()

@@ -5,6 +5,9 @@
 #include "httptestfixture.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTemporaryFile>
@@ -40,6 +43,23 @@ QByteArray chunked(const QByteArray &body, const QList<qsizetype> &chunkSizes)
     return out + "0\r\n\r\n";
 }
 
+// Connections waiting to be accepted on the loopback listening socket of this port, as the system
+// reports them; -1 when there is no such socket.
+int acceptQueueLength(quint16 port)
+{
+    QFile table("/proc/net/tcp");
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // sl, local address, remote address, state (0A: listening), tx_queue:rx_queue
+        if (fields.size() > 4 && fields.at(1) == local && fields.at(3) == "0A")
+            return int(fields.at(4).mid(fields.at(4).indexOf(':') + 1).toInt(nullptr, 16));
+    }
+    return -1;
+}
+
 const QByteArray refusal("HTTP/1.1 503 too many connections\r\nConnection: close\r\n\r\nToo many connections\r\n");
 
 } // namespace
@@ -51,7 +71,10 @@ class tst_HttpConnectionHandler : public QObject
 private slots:
     void replyBytesOnKeptAliveConnection_data();
     void replyBytesOnKeptAliveConnection();
+    void partsAtOnceReachASlowReader_data();
+    void partsAtOnceReachASlowReader();
     void acceptedSocketsHaveLowDelay();
+    void burstWaitsInTheAcceptQueue();
     void trickledRequestsAreCutAtTheDeadline_data();
     void trickledRequestsAreCutAtTheDeadline();
     void requestDeadlineFromSettings();
@@ -80,6 +103,39 @@ void tst_HttpConnectionHandler::replyBytesOnKeptAliveConnection_data()
     QTest::addRow("one last part of 1 MB")
             << QByteArray("/bulk?size=1000000&piece=1000000&last=1") << QByteArray("GET")
             << "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + bulkBytes(1000000);
+    // All parts handed over at once must reach the wire as the same bytes.
+    QTest::addRow("parts at once: chunked page in 100000-byte parts")
+            << QByteArray("/bulk?size=250000&piece=100000&inparts=1") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(page, { 100000, 100000, 50000 });
+    QTest::addRow("parts at once: one part, ended by an empty last part")
+            << QByteArray("/bulk?size=70001&piece=100000&inparts=1&last=1") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(bulkBytes(70001), { 70001 });
+    QTest::addRow("parts at once: many small chunks")
+            << QByteArray("/bulk?size=3000&piece=7&inparts=1") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                    + chunked(bulkBytes(3000), QList<qsizetype>(3000 / 7, 7) << 3000 % 7);
+    // Nothing follows the parts on the wire here, so what the kernel held back for more must
+    // still leave when the reply ends.
+    QTest::addRow("parts at once: length set by the handler")
+            << QByteArray("/bulk?size=200001&piece=65536&length=1&inparts=1") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nContent-Length: 200001\r\n\r\n" + bulkBytes(200001);
+    QTest::addRow("parts at once: HEAD")
+            << QByteArray("/bulk?size=250000&piece=100000&inparts=1") << QByteArray("HEAD")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+    QTest::addRow("prepared: chunked page in 100000-byte parts")
+            << QByteArray("/bulk?size=250000&piece=100000&prepared=1") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(page, { 100000, 100000, 50000 });
+    QTest::addRow("prepared: many small chunks")
+            << QByteArray("/bulk?size=3000&piece=7&prepared=1&last=1") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                    + chunked(bulkBytes(3000), QList<qsizetype>(3000 / 7, 7) << 3000 % 7);
+    // Not chunked: the prepared chunked form must not reach the wire.
+    QTest::addRow("prepared: length set by the handler")
+            << QByteArray("/bulk?size=200001&piece=65536&length=1&prepared=1") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nContent-Length: 200001\r\n\r\n" + bulkBytes(200001);
+    QTest::addRow("prepared: HEAD")
+            << QByteArray("/bulk?size=250000&piece=100000&prepared=1") << QByteArray("HEAD")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
     QTest::addRow("HEAD of a chunked reply") << QByteArray("/bulk?size=250000&piece=100000") << QByteArray("HEAD")
                                              << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
     QTest::addRow("HEAD of a reply with length")
@@ -113,6 +169,43 @@ void tst_HttpConnectionHandler::replyBytesOnKeptAliveConnection()
     QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
 }
 
+// Far more than the kernel buffers between the two ends: the server must wait for room, not
+// drop or reorder what the kernel did not take at once.
+void tst_HttpConnectionHandler::partsAtOnceReachASlowReader_data()
+{
+    QTest::addColumn<QByteArray>("how");
+    QTest::addRow("from the bytes") << QByteArray("inparts=1");
+    QTest::addRow("prepared in a memory file") << QByteArray("prepared=1");
+}
+
+void tst_HttpConnectionHandler::partsAtOnceReachASlowReader()
+{
+    QFETCH(QByteArray, how);
+    TestHandler handler;
+    ServerThread server(testSettings(), &handler);
+    QVERIFY(server.listening());
+    QTcpSocket socket;
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16384);
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(socket.waitForConnected(5000));
+    const qsizetype size = 24 * 1000 * 1000 + 17;
+    QList<qsizetype> chunks(size / 100000, 100000);
+    chunks << size % 100000;
+    const QByteArray expected = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(bulkBytes(size), chunks);
+    socket.write("GET /bulk?size=" + QByteArray::number(size) + "&piece=100000&" + how + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    QByteArray received;
+    // Small reads: the reader stays behind the writer all the way.
+    QDeadlineTimer deadline(60000);
+    while (received.size() < expected.size() && !deadline.hasExpired()) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))
+            && socket.state() != QAbstractSocket::ConnectedState)
+            break;
+        received += socket.read(qMin<qint64>(4096, expected.size() - received.size()));
+    }
+    QCOMPARE(received.size(), expected.size());
+    QVERIFY(received == expected);
+}
+
 void tst_HttpConnectionHandler::acceptedSocketsHaveLowDelay()
 {
     TestHandler handler;
@@ -123,6 +216,41 @@ void tst_HttpConnectionHandler::acceptedSocketsHaveLowDelay()
     socket.write("GET /parts?n=2 HTTP/1.1\r\nHost: x\r\n\r\n");
     QVERIFY(socket.waitForReadyRead(5000));
     QCOMPARE(serverSideLowDelay(server.port(), socket.localPort()), 1);
+}
+
+// A burst far larger than the system's usual queue of 50 arrives while the listener cannot
+// accept: every connection waits in the queue, none is dropped to be retried later, and each is
+// served once the listener accepts again.
+void tst_HttpConnectionHandler::burstWaitsInTheAcceptQueue()
+{
+    TestHandler handler;
+    quentra::ListenerSettings settings = testSettings();
+    settings.maxThreads = 200;
+    ServerThread server(settings, &handler);
+    QVERIFY(server.listening());
+    QSemaphore blocked, resume;
+    QMetaObject::invokeMethod(server.listener(), [&] {
+        blocked.release();
+        resume.acquire();
+    });
+    blocked.acquire();
+    auto release = qScopeGuard([&] { resume.release(); });
+
+    constexpr int burst = 150;
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < burst; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(clients.back()->waitForConnected(5000));
+        clients.back()->write("GET /parts?n=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(acceptQueueLength(server.port()), burst, 10000);
+
+    release.dismiss();
+    resume.release();
+    const QByteArray expected = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\npart0;\r\n0\r\n\r\n";
+    for (auto &client : clients)
+        QCOMPARE(readExactly(*client, expected.size()), expected);
 }
 
 void tst_HttpConnectionHandler::trickledRequestsAreCutAtTheDeadline_data()
