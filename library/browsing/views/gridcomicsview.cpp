@@ -16,6 +16,7 @@
 #include <QDrag>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QQmlContext>
@@ -542,8 +543,25 @@ void GridComicsView::triggerOpenCurrentComic()
         emit openComic(m_bannerComic, model->mode());
 }
 
+bool GridComicsView::prepareFirstShow(ComicModel *newModel, const QSize &size)
+{
+    if (m_shown || m_prepared || isVisible() || !newModel || newModel->rowCount() == 0)
+        return false;
+    m_prepared = true;
+    setModel(newModel);
+    // The hidden view is not laid out by its stack; give it the page's size now.
+    resize(size);
+    layout()->activate();
+    m_pendingStateTimer->stop();
+    applyPendingViewState();
+    // Grabbing a hidden QQuickWidget renders its scene through the window's graphics.
+    (void)view->grab();
+    return true;
+}
+
 void GridComicsView::showEvent(QShowEvent *event)
 {
+    m_shown = true;
     ComicsView::showEvent(event);
     if (!m_slider)
         return;
