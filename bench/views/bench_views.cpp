@@ -39,6 +39,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -209,7 +210,18 @@ int main(int argc, char *argv[])
         Figures classic;
         ClassicComicsView view;
         view.resize(1400, 900);
-        view.show();
+        // The window's first frame sets up the flow's GL (shaders compiled by software GL): part
+        // of showing the window, before any folder; timed apart.
+        {
+            QElapsedTimer timer;
+            timer.start();
+            view.show();
+            (void)view.grab();
+            out << QStringLiteral("%1: %2 ms\n")
+                       .arg(QStringLiteral("classic view: first frame, no comics"), -44)
+                       .arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1);
+            settle();
+        }
         for (int run = 0; run < runs; ++run) {
             ComicModel fresh;
             fresh.loadFolder(folderId, dataPath);
@@ -220,7 +232,7 @@ int main(int argc, char *argv[])
             classic.add(timer.nsecsElapsed() / 1e6);
             if (run == 0)
                 out << QStringLiteral("%1: %2 ms\n")
-                           .arg(QStringLiteral("classic view: first show"), -44)
+                           .arg(QStringLiteral("classic view: first show of the folder"), -44)
                            .arg(classic.samples.first(), 0, 'f', 1);
             view.setModel(&model);
             settle();
@@ -228,15 +240,19 @@ int main(int argc, char *argv[])
         classic.print(QStringLiteral("classic view: show the folder"));
     }
     {
-        // As the views manager keeps it: a hidden page of a shown stack until it is switched to.
+        // As the views manager keeps it: a hidden page of a shown stack until it is switched to,
+        // behind the classic view, whose flow has the window draw with GL from the start.
         Figures grid;
         QStackedWidget stack;
-        auto *otherPage = new QWidget;
+        auto *otherPage = new ClassicComicsView;
         auto *view = new GridComicsView;
         stack.addWidget(otherPage);
         stack.addWidget(view);
         stack.resize(1400, 900);
         stack.show();
+        while (!stack.windowHandle() || !stack.windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        stack.repaint();
         settle();
         if (prepare) {
             QElapsedTimer timer;
