@@ -259,8 +259,13 @@ int main(int argc, char *argv[])
             timer.start();
             view->prepareFirstShow(&model, stack.size());
             out << QStringLiteral("%1: %2 ms\n")
-                       .arg(QStringLiteral("grid view: draw once while hidden"), -44)
+                       .arg(QStringLiteral("grid view: draw while hidden (first draw)"), -44)
                        .arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1);
+            // Its second draw, with the covers, comes a moment later: still the quiet moment.
+            QElapsedTimer later;
+            later.start();
+            while (later.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         for (int run = 0; run < runs; ++run) {
             ComicModel fresh;

@@ -46,6 +46,8 @@ const QString kRecentDays = QStringLiteral("NUM_DAYS_TO_CONSIDER_RECENT");
 
 constexpr int kMinimumCoverWidth = 156;
 constexpr int kMaximumCoverWidth = 312;
+// Time for the covers of a first screen to load before the hidden view is drawn again.
+constexpr int kPreparationCoversMs = 300;
 
 QString pngDataUrl(const QPixmap &pixmap)
 {
@@ -554,8 +556,14 @@ bool GridComicsView::prepareFirstShow(ComicModel *newModel, const QSize &size)
     layout()->activate();
     m_pendingStateTimer->stop();
     applyPendingViewState();
-    // Grabbing a hidden QQuickWidget renders its scene through the window's graphics.
+    // Grabbing a hidden QQuickWidget renders its scene through the window's graphics. The
+    // covers load on their own thread: a second draw a moment later has them, and makes
+    // the pipelines of the cover textures too.
     (void)view->grab();
+    QTimer::singleShot(kPreparationCoversMs, this, [this] {
+        if (!isVisible() && view)
+            (void)view->grab();
+    });
     return true;
 }
 

@@ -87,7 +87,8 @@ public:
     // Shows the model once off screen while the view is hidden, at the size it will get, so its
     // first real show finds the scene graph's pipelines, shaders and glyphs made (software GL
     // compiles each on first use, which took most of a cold first show). Does nothing once the
-    // view was shown or prepared, or for an empty model; true when it drew.
+    // view was shown or prepared, or for an empty model; true when it drew. Draws once more a
+    // moment later, when the covers have loaded, unless the view was shown by then.
     bool prepareFirstShow(ComicModel *model, const QSize &size);
     bool wasShown() const { return m_shown; }
 
