@@ -1,8 +1,12 @@
-// The comics views over a 10,000-comic folder: bench_views [runs]   (needs a display: xvfb-run -a)
+// The comics views over a 10,000-comic folder: bench_views [runs] [--unprepared]
+// (needs a display: xvfb-run -a)
 // Builds a library database with one folder of 10,000 comics, each with its own cover file, in a
 // temporary folder, and prints as median (p50) and 95th percentile (p95):
 //  - showing the folder in the classic view, the grid and the information view (from setModel to
-//    the first frame drawn with the content),
+//    the first frame drawn with the content); the grid is a hidden page until its first show, as
+//    the views manager keeps it, and is drawn once while hidden first, as the manager does in a
+//    quiet moment (--unprepared leaves that out; software GL makes the first show of a scene
+//    slow, so compare the first show of both runs),
 //  - switching views with the views manager (the work of the switch and its first frame, apart
 //    from the manager's 100 ms transition page, which is a fixed pause by design),
 //  - the memory held while scrolling the grid from top to bottom (resident size before, its peak
@@ -35,6 +39,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -63,6 +68,15 @@ struct Figures {
         out.flush();
     }
 };
+
+// The machine's load while measuring: the figures mean little without it.
+QString loadAverage()
+{
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    if (!loadavg.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(loadavg.readAll()).section(QLatin1Char(' '), 0, 2);
+}
 
 qint64 residentKiB()
 {
@@ -167,7 +181,9 @@ int main(int argc, char *argv[])
         qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toLocal8Bit());
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
-    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool prepare = !arguments.contains(QStringLiteral("--unprepared"));
+    const int runs = arguments.size() > 1 && arguments.at(1).toInt() > 0 ? arguments.at(1).toInt() : 10;
 
     QTemporaryDir dir;
     const QString root = dir.path() + QStringLiteral("/Comics");
@@ -187,14 +203,25 @@ int main(int argc, char *argv[])
 
     ComicModel model;
     model.loadFolder(folderId, dataPath);
-    out << "folder rows: " << model.rowCount() << "\n";
+    out << "folder rows: " << model.rowCount() << "; load average " << loadAverage() << "\n";
 
     // Showing the folder in each view.
     {
         Figures classic;
         ClassicComicsView view;
         view.resize(1400, 900);
-        view.show();
+        // The window's first frame sets up the flow's GL (shaders compiled by software GL): part
+        // of showing the window, before any folder; timed apart.
+        {
+            QElapsedTimer timer;
+            timer.start();
+            view.show();
+            (void)view.grab();
+            out << QStringLiteral("%1: %2 ms\n")
+                       .arg(QStringLiteral("classic view: first frame, no comics"), -44)
+                       .arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1);
+            settle();
+        }
         for (int run = 0; run < runs; ++run) {
             ComicModel fresh;
             fresh.loadFolder(folderId, dataPath);
@@ -203,34 +230,64 @@ int main(int argc, char *argv[])
             view.setModel(&fresh);
             (void)view.grab();
             classic.add(timer.nsecsElapsed() / 1e6);
+            if (run == 0)
+                out << QStringLiteral("%1: %2 ms\n")
+                           .arg(QStringLiteral("classic view: first show of the folder"), -44)
+                           .arg(classic.samples.first(), 0, 'f', 1);
             view.setModel(&model);
             settle();
         }
         classic.print(QStringLiteral("classic view: show the folder"));
     }
     {
+        // As the views manager keeps it: a hidden page of a shown stack until it is switched to,
+        // behind the classic view, whose flow has the window draw with GL from the start.
         Figures grid;
-        GridComicsView view;
-        view.resize(1400, 900);
-        view.show();
+        QStackedWidget stack;
+        auto *otherPage = new ClassicComicsView;
+        auto *view = new GridComicsView;
+        stack.addWidget(otherPage);
+        stack.addWidget(view);
+        stack.resize(1400, 900);
+        stack.show();
+        while (!stack.windowHandle() || !stack.windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        stack.repaint();
+        settle();
+        if (prepare) {
+            QElapsedTimer timer;
+            timer.start();
+            view->prepareFirstShow(&model, stack.size());
+            out << QStringLiteral("%1: %2 ms\n")
+                       .arg(QStringLiteral("grid view: draw while hidden (first draw)"), -44)
+                       .arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1);
+            // Its second draw, with the covers, comes a moment later: still the quiet moment.
+            QElapsedTimer later;
+            later.start();
+            while (later.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
         for (int run = 0; run < runs; ++run) {
             ComicModel fresh;
             fresh.loadFolder(folderId, dataPath);
             QElapsedTimer timer;
             timer.start();
-            view.setModel(&fresh);
-            waitForFrame(view.quickWidget());
+            view->setModel(&fresh);
+            stack.setCurrentWidget(view);
+            waitForFrame(view->quickWidget());
             grid.add(timer.nsecsElapsed() / 1e6);
-            view.setModel(&model);
-            waitForFrame(view.quickWidget());
+            if (run == 0)
+                out << QStringLiteral("%1: %2 ms\n")
+                           .arg(prepare ? QStringLiteral("grid view: first show") : QStringLiteral("grid view: first show, not prepared"), -44)
+                           .arg(grid.samples.first(), 0, 'f', 1);
+            view->setModel(&model);
+            waitForFrame(view->quickWidget());
             settle();
         }
         grid.print(QStringLiteral("grid view: show the folder"));
 
         // Memory while scrolling the grid from top to bottom.
-        view.setModel(&model);
-        waitForFrame(view.quickWidget());
-        QQuickItem *gridItem = view.quickWidget()->rootObject()->findChild<QQuickItem *>(QStringLiteral("grid"));
+        QQuickItem *gridItem = view->quickWidget()->rootObject()->findChild<QQuickItem *>(QStringLiteral("grid"));
         const qint64 before = residentKiB();
         qint64 peak = before;
         const qreal height = gridItem->property("contentHeight").toReal();
@@ -244,7 +301,7 @@ int main(int argc, char *argv[])
             // is also drawn, which software GL makes slow.
             settle();
             if (++screens % 10 == 0)
-                (void)view.quickWidget()->grabFramebuffer();
+                (void)view->quickWidget()->grabFramebuffer();
             peak = std::max(peak, residentKiB());
         }
         out << QStringLiteral("grid view: scroll %1 rows top to bottom in %2 ms; resident %3 MiB before, peak %4 MiB, "
@@ -313,5 +370,6 @@ int main(int argc, char *argv[])
         }
         switches.print(QStringLiteral("views manager: switch view (beyond the pause)"));
     }
+    out << "load average " << loadAverage() << "\n";
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <QDrag>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QQmlContext>
@@ -45,6 +46,8 @@ const QString kRecentDays = QStringLiteral("NUM_DAYS_TO_CONSIDER_RECENT");
 
 constexpr int kMinimumCoverWidth = 156;
 constexpr int kMaximumCoverWidth = 312;
+// Time for the covers of a first screen to load before the hidden view is drawn again.
+constexpr int kPreparationCoversMs = 300;
 
 QString pngDataUrl(const QPixmap &pixmap)
 {
@@ -542,8 +545,31 @@ void GridComicsView::triggerOpenCurrentComic()
         emit openComic(m_bannerComic, model->mode());
 }
 
+bool GridComicsView::prepareFirstShow(ComicModel *newModel, const QSize &size)
+{
+    if (m_shown || m_prepared || isVisible() || !newModel || newModel->rowCount() == 0)
+        return false;
+    m_prepared = true;
+    setModel(newModel);
+    // The hidden view is not laid out by its stack; give it the page's size now.
+    resize(size);
+    layout()->activate();
+    m_pendingStateTimer->stop();
+    applyPendingViewState();
+    // Grabbing a hidden QQuickWidget renders its scene through the window's graphics. The
+    // covers load on their own thread: a second draw a moment later has them, and makes
+    // the pipelines of the cover textures too.
+    (void)view->grab();
+    QTimer::singleShot(kPreparationCoversMs, this, [this] {
+        if (!isVisible() && view)
+            (void)view->grab();
+    });
+    return true;
+}
+
 void GridComicsView::showEvent(QShowEvent *event)
 {
+    m_shown = true;
     ComicsView::showEvent(event);
     if (!m_slider)
         return;

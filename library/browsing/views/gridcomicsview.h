@@ -84,6 +84,14 @@ public:
     // Takes ownership; null allowed.
     void setRootContinueReadingModel(ComicModel *model);
 
+    // Shows the model once off screen while the view is hidden, at the size it will get, so its
+    // first real show finds the scene graph's pipelines, shaders and glyphs made (software GL
+    // compiles each on first use, which took most of a cold first show). Does nothing once the
+    // view was shown or prepared, or for an empty model; true when it drew. Draws once more a
+    // moment later, when the covers have loaded, unless the view was shown by then.
+    bool prepareFirstShow(ComicModel *model, const QSize &size);
+    bool wasShown() const { return m_shown; }
+
     ComicModel *rootContinueReadingModel() const { return m_continueReadingModel; }
     bool rootFolder() const { return m_rootFolder; }
     bool globalContinueReadingEnabled() const { return m_globalContinueReading; }
@@ -196,6 +204,8 @@ private:
     ComicDB m_bannerComic;
     QLabel *m_smallIconLabel = nullptr;
     QLabel *m_bigIconLabel = nullptr;
+    bool m_shown = false;
+    bool m_prepared = false;
 };
 
 #endif

@@ -21,6 +21,9 @@
 namespace {
 
 const QString kViewStatus = QStringLiteral("COMICS_VIEW_STATUS");
+// How long the comics must stay unchanged before the hidden grid is drawn once: long enough
+// for the current view to draw the new comics first.
+constexpr int kGridPreparationQuietMs = 1500;
 
 // The connections to a coordinator or the menus, by signature: (view signal, receiver slot).
 struct NamedConnection {
@@ -125,7 +128,36 @@ ZimbrelContentViewsManager::ZimbrelContentViewsManager(QSettings *settings, Cont
     ensureInStack(gridComicsView);
     comicsViewStack->setCurrentWidget(comicsView);
 
+    gridPreparationTimer = new QTimer(this);
+    gridPreparationTimer->setSingleShot(true);
+    gridPreparationTimer->setInterval(kGridPreparationQuietMs);
+    connect(gridPreparationTimer, &QTimer::timeout, this, &ZimbrelContentViewsManager::prepareGridView);
+    comicsViewStack->installEventFilter(this);
+
     watchTheme(this);
+}
+
+bool ZimbrelContentViewsManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == comicsViewStack && event->type() == QEvent::Show && !gridComicsView->wasShown()
+        && !gridPreparationConnection) {
+        if (ComicModel *model = libraryWindow->comicModel()) {
+            gridPreparationConnection = connect(model, &QAbstractItemModel::modelReset, gridPreparationTimer,
+                qOverload<>(&QTimer::start));
+            gridPreparationTimer->start();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ZimbrelContentViewsManager::prepareGridView()
+{
+    gridPreparationTimer->stop();
+    if (comicsViewStack->currentWidget() == gridComicsView || gridComicsView->wasShown()
+        || gridComicsView->prepareFirstShow(libraryWindow->comicModel(), comicsViewStack->size())) {
+        disconnect(gridPreparationConnection);
+        comicsViewStack->removeEventFilter(this);
+    }
 }
 
 // ---- Coordinators and menus ----------------------------------------------------------------

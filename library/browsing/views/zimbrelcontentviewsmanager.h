@@ -23,6 +23,7 @@ class InfoComicsView;
 class NoSearchResultsWidget;
 class QSettings;
 class QStackedWidget;
+class QTimer;
 class QWidget;
 
 // The content area right of the side bar: a stack with the current comics view, the grid
@@ -71,6 +72,9 @@ public slots:
     void showEmptyFolder();
     void showNoSearchResults();
     void updateCurrentComicView();
+    // Draws the hidden grid once with the window's comics, so that its first show is quick;
+    // run in a quiet moment after the stack shows or the comics change, until it has drawn.
+    void prepareGridView();
 
 protected slots:
     void showComicsViewTransition();
@@ -87,6 +91,7 @@ protected slots:
 
 protected:
     void restyle(const Theme &theme) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ComicsView *comicsView = nullptr;
@@ -107,6 +112,8 @@ private:
     EmptyReadingListWidget *emptyReadingListWidget;
     EmptyFolderWidget *emptyFolderWidget;
     NoSearchResultsWidget *noSearchResultsWidget;
+    QTimer *gridPreparationTimer;
+    QMetaObject::Connection gridPreparationConnection;
 };
 
 #endif

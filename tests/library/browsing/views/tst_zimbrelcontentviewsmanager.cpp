@@ -8,11 +8,13 @@
 #include "views/emptyreadinglistwidget.h"
 #include "views/emptyspeciallistwidget.h"
 #include "views/gridcomicsview.h"
+#include "views/gridcontentmodel.h"
 #include "views/infocomicsview.h"
 #include "views/zimbrelcontentviewsmanager.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QQuickWidget>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSignalSpy>
@@ -22,6 +24,8 @@
 #include <memory>
 
 namespace {
+
+const int kTimeout = 60000; // bounds a hang of software GL on a loaded machine; never the synchronisation
 
 // Stands in for the library window, which is built on top of the views.
 class WindowStandIn : public QObject, public ContentViewsHost
@@ -110,6 +114,9 @@ private slots:
     void connectionsReachTheirReceivers();
     void sameCoordinatorTwiceConnectsOnce();
     void searchModeAfterASwitch();
+    void hiddenGridDrawnInAQuietMoment();
+    void gridDrawnWhileHiddenOnlyOnce_data();
+    void gridDrawnWhileHiddenOnlyOnce();
 
 private:
     std::unique_ptr<ZimbrelContentViewsManager> manager(const QVariant &status);
@@ -124,7 +131,10 @@ void TestZimbrelContentViewsManager::initTestCase()
     ViewsTest::QmlWarnings::install();
     useBuiltinTheme(QStringLiteral("builtin_light"));
     QString error;
-    QVERIFY2(m_library.build({ QStringLiteral("/Series/one.cbz"), QStringLiteral("/Series/two.cbz") }, &error), qPrintable(error));
+    QVERIFY2(m_library.build({ QStringLiteral("/Series/one.cbz"), QStringLiteral("/Series/two.cbz"),
+                                 QStringLiteral("/Other/three.cbz") },
+                 &error),
+        qPrintable(error));
 }
 
 void TestZimbrelContentViewsManager::init()
@@ -340,6 +350,72 @@ void TestZimbrelContentViewsManager::searchModeAfterASwitch()
     QCOMPARE(views->comicsViewKind(), 0);
     QVERIFY(views->classic()->isSearching());
     QCOMPARE(m_window->comicActionsDisabled.last(), false);
+}
+
+void TestZimbrelContentViewsManager::hiddenGridDrawnInAQuietMoment()
+{
+    auto views = manager(QVariant(0));
+    views->stack()->resize(900, 700);
+    views->stack()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(views->stack()));
+    GridComicsView *grid = views->grid();
+    QVERIFY(!grid->isVisible());
+    QCOMPARE(grid->comicModel(), nullptr);
+
+    // Once the comics stayed unchanged for a moment, the hidden grid takes them and draws them
+    // once, without becoming the page shown.
+    QTRY_COMPARE_WITH_TIMEOUT(grid->comicModel(), m_model.get(), kTimeout);
+    QCOMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(views->classic()));
+    QVERIFY(!grid->wasShown());
+    QCOMPARE(grid->contentModel()->comicRowCount(), 2);
+
+    // Another folder later: the grid's first show draws it, not the frame drawn while hidden.
+    const QColor shown = ViewsTest::coverColour(m_library.seed(QStringLiteral("/Other/three.cbz")));
+    const QColor hidden = ViewsTest::coverColour(m_library.seed(QStringLiteral("/Series/one.cbz")));
+    QVERIFY(!ViewsTest::near(shown, hidden));
+    m_model->loadFolder(m_library.folderId(QStringLiteral("/Other")), m_library.dataPath());
+    views->toggleComicsView();
+    QTRY_COMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(grid));
+    QImage frame;
+    QTRY_VERIFY_WITH_TIMEOUT(ViewsTest::pixelsNear(frame = grid->quickWidget()->grabFramebuffer(), shown) > 300, kTimeout);
+    QVERIFY(ViewsTest::pixelsNear(frame, hidden) < 100);
+    QCOMPARE(grid->contentModel()->comicRowCount(), 1);
+}
+
+void TestZimbrelContentViewsManager::gridDrawnWhileHiddenOnlyOnce_data()
+{
+    QTest::addColumn<bool>("emptyModel");
+    QTest::addColumn<bool>("shownBefore");
+    QTest::addColumn<bool>("drawn");
+    QTest::addRow("hidden, with comics") << false << false << true;
+    QTest::addRow("no comics") << true << false << false;
+    QTest::addRow("shown before") << false << true << false;
+}
+
+void TestZimbrelContentViewsManager::gridDrawnWhileHiddenOnlyOnce()
+{
+    QFETCH(bool, emptyModel);
+    QFETCH(bool, shownBefore);
+    QFETCH(bool, drawn);
+    m_settings = settingsWithStatus(QVariant());
+    QStackedWidget stack;
+    auto *current = new QWidget;
+    auto *grid = new GridComicsView;
+    stack.addWidget(current);
+    stack.addWidget(grid);
+    stack.resize(900, 700);
+    stack.setCurrentWidget(shownBefore ? static_cast<QWidget *>(grid) : current);
+    stack.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&stack));
+    stack.setCurrentWidget(current);
+    ComicModel empty;
+    ComicModel *model = emptyModel ? &empty : m_model.get();
+    ComicModel *before = grid->comicModel();
+    QCOMPARE(grid->prepareFirstShow(model, stack.size()), drawn);
+    QCOMPARE(grid->comicModel(), drawn ? model : before);
+    QVERIFY(!grid->isVisible());
+    // At most once, and never after a show: comics that come later are drawn only if it did not draw.
+    QCOMPARE(grid->prepareFirstShow(m_model.get(), stack.size()), !drawn && !shownBefore);
 }
 
 ZIMBREL_VIEWS_TEST_MAIN(TestZimbrelContentViewsManager)
