@@ -248,17 +248,12 @@ void TestZimbrelComicFlow3D::resultForAChangedSlideIsDropped()
     QVERIFY(flow);
     // Should a check fail before the cover is written, the loader would wait on the pipe
     // for ever and the flow's end would wait on the loader: end the pipe first.
-    int writerFd = -1;
-    const auto endPipe = qScopeGuard([&pipe, &writerFd] {
-        if (writerFd < 0)
-            writerFd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-        if (writerFd >= 0)
-            ::close(writerFd);
+    const auto endPipe = qScopeGuard([&pipe] {
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
     });
-    // A busy loader may not have taken the request yet; a writer can join the pipe only once
-    // the loader holds its other end, so that is the moment the decode has begun.
-    QTRY_VERIFY_WITH_TIMEOUT((writerFd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK)) >= 0, 10000);
-    QVERIFY(::fcntl(writerFd, F_SETFL, ::fcntl(writerFd, F_GETFL) & ~O_NONBLOCK) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(flow->imageLoader()->isBusy(), 10000);
 
     // The slide goes while its (red) cover is being decoded.
     flow->remove(0);
@@ -266,9 +261,8 @@ void TestZimbrelComicFlow3D::resultForAChangedSlideIsDropped()
     {
         QImage red(100, 150, QImage::Format_RGB32);
         red.fill(centreColour);
-        QFile writer;
-        QVERIFY(writer.open(writerFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
-        writerFd = -1;
+        QFile writer(pipe);
+        QVERIFY(writer.open(QIODevice::WriteOnly));
         QVERIFY(red.save(&writer, "PNG"));
     }
     QTRY_VERIFY_WITH_TIMEOUT(allLoaded(*flow, {0, 1}) && idle(*flow), 20000);
