@@ -1,6 +1,21 @@
 #include "librarywindow.h"
 
+#include "addlabeldialog.h"
+#include "apikeydialog.h"
 #include "comicfilesmanager.h"
+#include "comicvinedialog.h"
+#include "librarydatabasemaintenancecoordinator.h"
+#include "librarydialogs.h"
+#include "librarymanagementcoordinator.h"
+#include "libraryrepaircoordinator.h"
+#include "librarysearchcoordinator.h"
+#include "optionsdialog.h"
+#include "organizefilescoordinator.h"
+#include "packagedialogs.h"
+#include "propertiesdialog.h"
+#include "readinglistmanagementcoordinator.h"
+#include "searchsyntaxdialog.h"
+#include "serverconfigdialog.h"
 #include "databasemanagement.h"
 #include "zimbrelnavigationcontroller.h"
 #include "views/zimbrelcontentviewsmanager.h"
@@ -45,6 +60,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
@@ -96,11 +112,21 @@ bool isTypeAheadShortcut(const QKeySequence &sequence)
     return sequence.toString(QKeySequence::PortableText).size() <= 1;
 }
 
+// A folder of the folder model as the organize tool names it; none for an invalid index.
+OrganizeFilesCoordinator::FolderRef folderRef(const FolderModel *model, const QModelIndex &index)
+{
+    if (!index.isValid())
+        return {};
+    const ::Folder folder = model->folderFromItem(static_cast<FolderItem *>(index.internalPointer()));
+    return { folder.id, folder.path };
 }
 
-LibraryWindow::LibraryWindow()
+}
+
+LibraryWindow::LibraryWindow(const OperationAskers &askers)
     : QMainWindow(nullptr)
     , settings(new QSettings(settingsFile(), QSettings::IniFormat))
+    , m_operationAskers(askers)
 {
     settings->beginGroup(QStringLiteral("libraryConfig"));
     m_noticeAsker = [](QWidget *parent, const QString &title, const QString &text) {
@@ -158,8 +184,17 @@ void LibraryWindow::setupUI()
     buildLayout();
     buildToolBars();
 
+    searchCoordinator = new LibrarySearchCoordinator(foldersModel, foldersModelProxy, comicsModel, foldersView,
+                                                     contentViewsManager, [this] { clearSearchField(false); }, this);
+    isSearchingHook = [this] { return searchCoordinator->isSearching(); };
+    clearSearchHook = [this] { return searchCoordinator->clearSearch(); };
     navigationController = new ZimbrelNavigationController(this);
+    connect(searchCoordinator, &LibrarySearchCoordinator::previousNavigationStateRequested, navigationController,
+            &ZimbrelNavigationController::loadPreviousStatus);
+    connect(searchCoordinator, &LibrarySearchCoordinator::comicActionsDisabledChanged, this,
+            &LibraryWindow::setComicActionsDisabled);
     setupCoordinators();
+    setOperationAskers(m_operationAskers);
     menus = new LibraryWindowMenus(this, &actions, librarySelector, foldersView, [this]() -> std::optional<Zimbrel::FileType> {
         const QString path = currentLibraryPath();
         if (path.isEmpty() || !QFileInfo::exists(libraryDatabaseFilePath(path)))
@@ -175,9 +210,18 @@ void LibraryWindow::setupUI()
     browsing.foldersModelProxy = foldersModelProxy;
     browsing.listsModel = listsModel;
     browsing.selectedComics = [this] { return getSelectedComics(); };
+    browsing.organizeFilesCoordinator = organizeFilesCoordinator;
+    browsing.currentLibraryId = [this] { return currentLibraryId(); };
+    browsing.currentLibraryPath = [this] { return currentLibraryPath(); };
+    browsing.currentTheme = [this]() -> const Theme & { return currentTheme(); };
     menus->setBrowsing(browsing);
     menus->setupMenus();
     contentViewsManager->setLibraryWindowMenus(menus);
+    connect(menus, &LibraryWindowMenus::currentLibraryTypeChangeRequested, foldersModel, &FolderModel::updateTreeType);
+    connect(menus, &LibraryWindowMenus::folderUpdateRequested, libraryManagementCoordinator,
+            &LibraryManagementCoordinator::updateFolder);
+    connect(menus, &LibraryWindowMenus::folderXmlRescanRequested, libraryManagementCoordinator,
+            &LibraryManagementCoordinator::rescanFolderForXMLInfo);
     connectWindowSignals();
 
     setWindowTitle(tr("Zimbrel Library"));
@@ -190,6 +234,25 @@ void LibraryWindow::setupUI()
 
 void LibraryWindow::buildDialogs()
 {
+    createLibraryDialog = new CreateLibraryDialog(this);
+    renameLibraryDialog = new RenameLibraryDialog(this);
+    propertiesDialog = new PropertiesDialog(this);
+    comicVineDialog = new ComicVineDialog(this);
+    exportLibraryDialog = new ExportLibraryDialog(this);
+    importLibraryDialog = new ImportLibraryDialog(this);
+    exportComicsInfoDialog = new ExportComicsInfoDialog(this);
+    importComicsInfoDialog = new ImportComicsInfoDialog(this);
+    addLibraryDialog = new AddLibraryDialog(this);
+    libraryOptionsDialog = new OptionsDialog(this);
+    // The key dialog belongs to the scraper; the options only open it.
+    libraryOptionsDialog->apiKeyDialogFactory = [](QWidget *parent) -> QDialog * {
+        auto *dialog = new ApiKeyDialog();
+        dialog->setParent(parent, Qt::Dialog);
+        return dialog;
+    };
+    libraryOptionsDialog->restoreOptions(settings);
+    addLabelDialog = new AddLabelDialog(this);
+
     editShortcutsDialog = new EditShortcutsDialog(this);
     actions.setUpShortcutsManagement(editShortcutsDialog);
 
@@ -199,6 +262,7 @@ void LibraryWindow::buildDialogs()
     helpAboutDialog->loadAboutInformation(QFile::exists(about) ? about : QStringLiteral(":/files/about.html"));
     const QString help = QStringLiteral(":/files/helpZimbrelLibrary_%1.html").arg(locale);
     helpAboutDialog->loadHelp(QFile::exists(help) ? help : QStringLiteral(":/files/helpZimbrelLibrary.html"));
+    serverConfigDialog = new ServerConfigDialog(this);
 }
 
 void LibraryWindow::buildLayout()
@@ -315,7 +379,12 @@ void LibraryWindow::buildSearchFiltersMenu()
         return QStringLiteral("added>%1").arg(settings->value(QStringLiteral("NUM_DAYS_TO_CONSIDER_RECENT"), 1).toInt());
     });
     searchFiltersMenu->addSeparator();
-    // "Search syntax…" joins the menu with the search help dialog.
+    QAction *syntax = searchFiltersMenu->addAction(tr("Search syntax…"));
+    connect(syntax, &QAction::triggered, this, [this] {
+        auto *dialog = new SearchSyntaxDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
 }
 
 void LibraryWindow::setupCoordinators()
@@ -324,6 +393,66 @@ void LibraryWindow::setupCoordinators()
     recentVisibilityCoordinator = new RecentVisibilityCoordinator(settings, foldersModel, comicsModel);
     recentVisibilityCoordinator->applyVisibility();
     recentVisibilityCoordinator->updateTimeRange();
+
+    organizeFilesCoordinator = new OrganizeFilesCoordinator(
+        settings, this, [this] { return comicsModel->comicsAt(getSelectedComics()); },
+        [this] { return folderRef(foldersModel, currentFolderIndexUnlessSearching()); },
+        [this] { return OrganizeFilesCoordinator::LibraryContext { int(currentLibraryId()), currentLibraryPath() }; });
+    organizeFilesCoordinator->setParent(this);
+    connect(organizeFilesCoordinator, &OrganizeFilesCoordinator::libraryContentChanged, this,
+            &LibraryWindow::reloadCurrentLibrary);
+
+    readingListManagementCoordinator = new ReadingListManagementCoordinator(this, listsModel, comicsModel,
+                                                                            [this] { return firstSelectedListIndex(); });
+    readingListManagementCoordinator->setParent(this);
+    readingListManagementCoordinator->askLabel = [this](QWidget *) -> std::optional<std::pair<QString, int>> {
+        if (addLabelDialog->exec() != QDialog::Accepted)
+            return std::nullopt;
+        return std::make_pair(addLabelDialog->nameEdit->text().trimmed(), addLabelDialog->colorList->currentRow());
+    };
+    connect(readingListManagementCoordinator, &ReadingListManagementCoordinator::currentListReselectionRequested,
+            navigationController, &ZimbrelNavigationController::reselectCurrentList);
+
+    databaseMaintenanceCoordinator = new LibraryDatabaseMaintenanceCoordinator(&libraries, this,
+                                                                               [this] { return currentLibraryName(); });
+    databaseMaintenanceCoordinator->setParent(this);
+    connect(databaseMaintenanceCoordinator, &LibraryDatabaseMaintenanceCoordinator::backupAvailabilityChanged,
+            actions.backupLibraryAction, &QAction::setEnabled);
+    connect(databaseMaintenanceCoordinator, &LibraryDatabaseMaintenanceCoordinator::maintenanceStarted, this, [this] {
+        emptyViews();
+        actions.disableAllActions();
+    });
+    connect(databaseMaintenanceCoordinator, &LibraryDatabaseMaintenanceCoordinator::invalidDatabaseRestoreCancelled, this,
+            [this] {
+                for (QAction *action : { actions.renameLibraryAction, actions.removeLibraryAction, actions.restoreLibraryAction })
+                    action->setEnabled(true);
+            });
+    connect(databaseMaintenanceCoordinator, &LibraryDatabaseMaintenanceCoordinator::databaseUnavailableAfterRestore, this,
+            [this] {
+                actions.restoreLibraryAction->setEnabled(true);
+                actions.removeLibraryAction->setEnabled(true);
+            });
+    connect(databaseMaintenanceCoordinator, &LibraryDatabaseMaintenanceCoordinator::databaseSalvageFailed, this,
+            [this] { actions.restoreLibraryAction->setEnabled(true); });
+
+    repairCoordinator = new LibraryRepairCoordinator(settings, &libraries, this, [this] { return currentLibraryName(); });
+    repairCoordinator->setParent(this);
+    connect(repairCoordinator, &LibraryRepairCoordinator::repairStarted, this, [this] {
+        importWidget->setRepairLook();
+        showImportingWidget();
+    });
+    connect(repairCoordinator, &LibraryRepairCoordinator::repairFinished, this, [this] {
+        showRootWidget();
+        reloadCurrentLibrary();
+    });
+    connect(repairCoordinator, &LibraryRepairCoordinator::comicProcessed, importWidget, &ImportWidget::newComic);
+
+    libraryManagementCoordinator = new LibraryManagementCoordinator(
+        settings, &libraries, this, createLibraryDialog, addLibraryDialog, exportLibraryDialog, importLibraryDialog,
+        foldersModel, [this] { return currentLibraryName(); }, [this] { return getCurrentFolderIndex(); },
+        tr("Library info"));
+    libraryManagementCoordinator->setParent(this);
+    connectLibraryManagement();
 
     // The scheduled updates read their keys with the group in the name, so they get a settings
     // object of their own at the top level of the file.
@@ -342,6 +471,139 @@ void LibraryWindow::setupCoordinators()
             &LibrariesUpdateCoordinator::cancel);
 }
 
+void LibraryWindow::connectLibraryManagement()
+{
+    LibraryManagementCoordinator *coordinator = libraryManagementCoordinator;
+    connect(noLibrariesWidget, &NoLibrariesWidget::createNewLibrary, coordinator,
+            &LibraryManagementCoordinator::showCreateLibraryDialog);
+    connect(noLibrariesWidget, &NoLibrariesWidget::addExistingLibrary, coordinator,
+            &LibraryManagementCoordinator::showAddLibraryDialog);
+    connect(databaseMaintenanceCoordinator, &LibraryDatabaseMaintenanceCoordinator::libraryReloadRequested, coordinator,
+            &LibraryManagementCoordinator::loadLibrary);
+    connect(contentViewsManager->grid(), &GridComicsView::openLibraryFolderRequested, coordinator,
+            &LibraryManagementCoordinator::openCurrentLibraryFolder);
+    connect(databaseMaintenanceCoordinator, &LibraryDatabaseMaintenanceCoordinator::libraryUpdateRequested, coordinator,
+            &LibraryManagementCoordinator::updateCurrentLibrary);
+    const auto offerRecovery = [this](const QString &libraryName) {
+        databaseMaintenanceCoordinator->offerDatabaseRecovery(libraryName, actions.restoreLibraryAction->text());
+    };
+    connect(repairCoordinator, &LibraryRepairCoordinator::databaseRecoveryRequested, this, offerRecovery);
+
+    connect(coordinator, &LibraryManagementCoordinator::loadStarted, this, [this] {
+        historyController->clear();
+        mainToolBar->setEnabled(true);
+        searchEdit->setEnabled(true);
+        mainWidget->setCurrentIndex(LibraryPage);
+    });
+    connect(coordinator, &LibraryManagementCoordinator::noLibrariesRequested, this, &LibraryWindow::showNoLibrariesWidget);
+    connect(coordinator, &LibraryManagementCoordinator::libraryReady, this, &LibraryWindow::libraryReady);
+    connect(coordinator, &LibraryManagementCoordinator::libraryManagementOnlyRequested, this, [this] {
+        emptyViews();
+        actions.disableAllActions();
+        for (QAction *action : { actions.renameLibraryAction, actions.removeLibraryAction, actions.restoreLibraryAction })
+            action->setEnabled(true);
+    });
+    connect(coordinator, &LibraryManagementCoordinator::databaseRecoveryRequested, this, offerRecovery);
+    connect(coordinator, &LibraryManagementCoordinator::upgradeStarted, this, [this] {
+        importWidget->setUpgradeLook();
+        showImportingWidget();
+    });
+    connect(coordinator, &LibraryManagementCoordinator::creationStarted, this, [this] {
+        importWidget->setImportLook();
+        showImportingWidget();
+    });
+    connect(coordinator, &LibraryManagementCoordinator::updateStarted, this, [this] {
+        importWidget->setUpdateLook();
+        showImportingWidget();
+    });
+    connect(coordinator, &LibraryManagementCoordinator::operationUiResetRequested, this, &LibraryWindow::showRootWidget);
+    connect(coordinator, &LibraryManagementCoordinator::operationFinished, this, &LibraryWindow::showRootWidget);
+    connect(coordinator, &LibraryManagementCoordinator::currentLibraryReloadRequested, this,
+            &LibraryWindow::reloadCurrentLibrary);
+    connect(coordinator, &LibraryManagementCoordinator::libraryAdded, this, &LibraryWindow::libraryAdded);
+    connect(coordinator, &LibraryManagementCoordinator::libraryRemoved, this, &LibraryWindow::libraryRemoved);
+    connect(coordinator, &LibraryManagementCoordinator::libraryRenamed, this, &LibraryWindow::libraryRenamed);
+    connect(coordinator, &LibraryManagementCoordinator::folderUpdateFinished, this, [this](qulonglong folderId) {
+        reloadAfterCopyMove(foldersModel->indexForFolderId(folderId));
+    });
+    connect(coordinator, &LibraryManagementCoordinator::comicAdded, importWidget, &ImportWidget::newComic);
+    connect(coordinator, &LibraryManagementCoordinator::xmlScanStarted, this, [this] {
+        importWidget->setXMLScanLook();
+        showImportingWidget();
+    });
+    connect(coordinator, &LibraryManagementCoordinator::xmlScanFinished, this, [this] {
+        showRootWidget();
+        reloadCurrentFolderComicsContent();
+    });
+    connect(coordinator, &LibraryManagementCoordinator::xmlComicScanned, importWidget, &ImportWidget::newComic);
+    connect(coordinator, &LibraryManagementCoordinator::packageFailed, this, [this](const QString &error) {
+        m_operationAskers.fail(this, tr("Package operation failed"),
+                               error.isEmpty() ? tr("The covers package operation could not be completed.") : error);
+    });
+}
+
+void LibraryWindow::emptyViews()
+{
+    if (ComicsView *view = contentViewsManager->currentComicsView())
+        view->setModel(nullptr);
+    foldersView->setModel(nullptr);
+    listsView->setModel(nullptr);
+}
+
+void LibraryWindow::libraryAdded(const QString &name, const QString &path)
+{
+    const QSignalBlocker blocker(librarySelector);
+    librarySelector->addItem(name, path);
+    librarySelector->setCurrentIndex(librarySelector->findText(name));
+    addLibraryDialog->close();
+    libraryManagementCoordinator->loadLibrary(name);
+}
+
+void LibraryWindow::libraryRemoved(const QString &name, bool librariesEmpty)
+{
+    const int entry = librarySelector->findText(name);
+    if (entry >= 0)
+        librarySelector->removeItem(entry);
+    if (librariesEmpty) {
+        emptyViews();
+        actions.disableAllActions();
+        searchEdit->setEnabled(false);
+        mainWidget->setCurrentIndex(NoLibrariesPage);
+    }
+}
+
+void LibraryWindow::libraryRenamed(const QString &oldName, const QString &newName)
+{
+    if (oldName == newName)
+        return;
+    librarySelector->renameCurrentLibrary(newName);
+    // The tree keeps its current row when the root is shown, only the selection goes.
+    if (!getCurrentFolderIndex().isValid())
+        mainToolBar->setCurrentFolderName(newName);
+}
+
+void LibraryWindow::setOperationAskers(const OperationAskers &askers)
+{
+    m_operationAskers = askers.completed();
+    libraryManagementCoordinator->setAskers(m_operationAskers);
+    databaseMaintenanceCoordinator->setAskers(m_operationAskers);
+    repairCoordinator->setAskers(m_operationAskers);
+    readingListManagementCoordinator->setAskers(m_operationAskers);
+    propertiesDialog->setAskers(m_operationAskers);
+    createLibraryDialog->setAskers(m_operationAskers.files);
+    addLibraryDialog->setAskers(m_operationAskers.files);
+    renameLibraryDialog->setAskers(m_operationAskers.files);
+    exportLibraryDialog->setAskers(m_operationAskers.files);
+    importLibraryDialog->setAskers(m_operationAskers.files);
+    exportComicsInfoDialog->setAskers(m_operationAskers.files);
+    importComicsInfoDialog->setAskers(m_operationAskers.files);
+}
+
+QObject *LibraryWindow::optionsDialog() const
+{
+    return libraryOptionsDialog;
+}
+
 void LibraryWindow::connectWindowSignals()
 {
     LibraryWindowActions::Receivers receivers;
@@ -353,13 +615,27 @@ void LibraryWindow::connectWindowSignals()
     receivers.helpAboutDialog = helpAboutDialog;
     receivers.editShortcutsDialog = editShortcutsDialog;
     receivers.foldersView = foldersView;
+    receivers.optionsDialog = libraryOptionsDialog;
+    receivers.serverConfigDialog = serverConfigDialog;
+    receivers.readingListManagementCoordinator = readingListManagementCoordinator;
+    receivers.organizeFilesCoordinator = organizeFilesCoordinator;
+    receivers.libraryManagementCoordinator = libraryManagementCoordinator;
+    receivers.databaseMaintenanceCoordinator = databaseMaintenanceCoordinator;
+    receivers.repairCoordinator = repairCoordinator;
+    receivers.renameLibraryDialog = renameLibraryDialog;
+    receivers.libraries = &libraries;
     actions.connectActionsToSlots(receivers);
 
     connect(actions.focusSearchLineAction, &QAction::triggered, this,
             [this] { searchEdit->setFocus(Qt::ShortcutFocusReason); });
     connect(librarySelector, &ZimbrelLibraryListWidget::currentIndexChanged, this, &LibraryWindow::libraryLoadRequested);
-    connect(librarySelector, &ZimbrelLibraryListWidget::currentIndexChanged, this, &LibraryWindow::loadLibrary);
-    connect(menus, &LibraryWindowMenus::currentLibraryTypeChangeRequested, this, &LibraryWindow::setCurrentLibraryAs);
+    connect(importComicsInfoDialog, &QDialog::finished, this, &LibraryWindow::reloadCurrentLibrary);
+    connect(importWidget, &ImportWidget::stop, libraryManagementCoordinator, &LibraryManagementCoordinator::stop);
+    connect(importWidget, &ImportWidget::stop, repairCoordinator, &LibraryRepairCoordinator::stop);
+    connect(librarySelector, &ZimbrelLibraryListWidget::currentIndexChanged, libraryManagementCoordinator,
+            &LibraryManagementCoordinator::loadLibrary);
+    connect(libraryOptionsDialog, &OptionsDialog::optionsChanged, this, &LibraryWindow::reloadOptions);
+    connect(libraryOptionsDialog, &OptionsDialog::editShortcuts, editShortcutsDialog, &QWidget::show);
     // Comics dropped from the file manager reach the comic coordinator as copies.
     foldersView->setDroppedFilesLister(&ComicFilesManager::filesFromDroppedUrls);
 
@@ -367,6 +643,8 @@ void LibraryWindow::connectWindowSignals()
     searchDebouncer->setTimeout(400);
     connect(searchEdit, &ZimbrelSearchLineEdit::filterChanged, searchDebouncer, &KDToolBox::KDStringSignalDebouncer::throttle);
     connect(searchDebouncer, &KDToolBox::KDStringSignalDebouncer::triggered, this, &LibraryWindow::searchRequested);
+    connect(searchDebouncer, &KDToolBox::KDStringSignalDebouncer::triggered, searchCoordinator,
+            &LibrarySearchCoordinator::search);
 }
 
 void LibraryWindow::restoreGeometryOrMaximize()
@@ -406,9 +684,8 @@ qulonglong LibraryWindow::currentLibraryId() const
 
 bool LibraryWindow::libraryUpdatesAllowed() const
 {
-    // The metadata editor and the scraper hold comics open for editing while they are shown;
-    // they join this test when they are built.
-    return true;
+    // The metadata editor and the scraper hold comics open for editing while they are shown.
+    return !comicVineDialog->isVisible() && !propertiesDialog->isVisible();
 }
 
 void LibraryWindow::clearSearchField(bool notify)
@@ -568,6 +845,8 @@ void LibraryWindow::enableNeededActions()
         }
     }
     actions.disableLibrariesActions(false);
+    // A reload (after a scheduled update, say) must not offer what a read-only library refuses.
+    applyReadOnlyRestrictions();
 }
 
 void LibraryWindow::checkEmptyFolder()
@@ -617,6 +896,11 @@ QModelIndex LibraryWindow::currentFolderViewIndex() const
     return foldersModelProxy->mapToSource(foldersView->currentIndex());
 }
 
+QModelIndex LibraryWindow::currentFolderIndexUnlessSearching() const
+{
+    return searchCoordinator->isSearching() ? QModelIndex() : getCurrentFolderIndex();
+}
+
 QModelIndex LibraryWindow::currentComicsViewIndex() const
 {
     ComicsView *view = contentViewsManager->currentComicsView();
@@ -663,18 +947,16 @@ void LibraryWindow::setCurrentLibraryAs(Zimbrel::FileType fileType)
     foldersModel->updateTreeType(fileType);
 }
 
-void LibraryWindow::loadLibrary(const QString &name)
+void LibraryWindow::showExportComicsInfo()
 {
-    const QString path = libraries.getPath(name);
-    if (path.isEmpty())
-        return;
-    historyController->clear();
-    showRootWidget();
-    const QString dataPath = libraryDataFolderPath(path);
-    if (QFileInfo::exists(libraryDatabaseFilePath(path)))
-        libraryReady(dataPath, false);
-    else
-        setRootIndex();
+    exportComicsInfoDialog->sourceDatabasePath = libraryDatabaseFilePath(currentLibraryPath());
+    exportComicsInfoDialog->open();
+}
+
+void LibraryWindow::showImportComicsInfo()
+{
+    importComicsInfoDialog->destinationDatabasePath = libraryDatabaseFilePath(currentLibraryPath());
+    importComicsInfoDialog->open();
 }
 
 void LibraryWindow::libraryReady(const QString &libraryDataPath, bool readOnlyLibrary)
@@ -690,17 +972,23 @@ void LibraryWindow::libraryReady(const QString &libraryDataPath, bool readOnlyLi
 
     actions.disableFoldersActions(foldersModel->rowCount() == 0);
     actions.disableLibrariesActions(false);
-    if (readOnlyLibrary) {
-        for (QAction *action : { actions.updateLibraryAction, actions.repairLibraryAction, actions.openContainingFolderAction,
-                                 actions.rescanLibraryForXMLInfoAction })
-            action->setEnabled(false);
-        actions.disableComicsActions(true);
-        setComicToolbarEntriesVisible(comicsModel->rowCount() > 0);
-        actions.toggleFullScreenAction->setEnabled(true);
-    }
     readOnly = readOnlyLibrary;
     setRootIndex();
+    // After the root is shown: showing it switches the comic actions by what it holds.
+    applyReadOnlyRestrictions();
     clearSearchField(true);
+}
+
+void LibraryWindow::applyReadOnlyRestrictions()
+{
+    if (!readOnly)
+        return;
+    for (QAction *action : { actions.updateLibraryAction, actions.repairLibraryAction, actions.openContainingFolderAction,
+                             actions.rescanLibraryForXMLInfoAction })
+        action->setEnabled(false);
+    actions.disableComicsActions(true);
+    setComicToolbarEntriesVisible(comicsModel->rowCount() > 0);
+    actions.toggleFullScreenAction->setEnabled(true);
 }
 
 void LibraryWindow::setComicActionsDisabled(bool disabled)
@@ -751,7 +1039,9 @@ void LibraryWindow::prepareToCloseApp()
 {
     if (httpServer)
         httpServer->stop();
+    libraryManagementCoordinator->stop();
     updateCoordinator->stop();
+    repairCoordinator->stop();
     settings->setValue(QStringLiteral("MAIN_WINDOW_GEOMETRY"), saveGeometry());
     settings->setValue(QStringLiteral("MAIN_WINDOW_STATE"), saveState(0));
     ComicsView *current = contentViewsManager->currentComicsView();

@@ -1,0 +1,566 @@
+// The library window with its coordinators, on real libraries made by the scanner: creating,
+// adding, removing and renaming libraries through the window, read-only libraries, which actions
+// are enabled in each state, and what the library, folder and grid menus offer. Boxes and file
+// choosers are answered by the test; databases are checked with sqlite3.
+#include "librarywindow.h"
+
+#include "importwidget.h"
+#include "librarydialogs.h"
+#include "librarymanagementcoordinator.h"
+#include "libraryfixtures.h"
+#include "librarywindowmenus.h"
+#include "models/comicmodel.h"
+#include "models/folderitem.h"
+#include "models/foldermodel.h"
+#include "models/foldermodelproxy.h"
+#include "nolibrarieswidget.h"
+#include "operationtestsupport.h"
+#include "scannedlibrary.h"
+#include "testsupport.h"
+#include "views/comicsview.h"
+#include "views/zimbrelcontentviewsmanager.h"
+#include "whatsnewdialog.h"
+#include "zimbrelfoldersview.h"
+#include "zimbrelhistorycontroller.h"
+#include "zimbrelnavigationcontroller.h"
+#include "librariesupdatecoordinator.h"
+#include "librarydatabasemaintenancecoordinator.h"
+#include "zimbrellibrarylistwidget.h"
+#include "zimbrelmaintoolbar.h"
+#include "zimbrelsearchlineedit.h"
+#include "zimbrelversion.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+QString windowSettingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/ZimbrelLibrary.ini");
+}
+
+// Texts of a menu's entries in order, "-" for separators, submenus as "title>".
+QStringList entriesOf(const QList<QAction *> &actions)
+{
+    QStringList texts;
+    for (QAction *action : actions) {
+        if (action->isSeparator())
+            texts << QStringLiteral("-");
+        else if (action->menu())
+            texts << action->text() + QLatin1Char('>');
+        else
+            texts << action->text();
+    }
+    return texts;
+}
+
+// Types a name and a folder into a library dialog's two fields, the name first.
+QList<QLineEdit *> fillNameAndFolder(QDialog *dialog, const QString &name, const QString &folder)
+{
+    const QList<QLineEdit *> edits = dialog->findChildren<QLineEdit *>();
+    if (edits.size() != 2)
+        qFatal("the dialog has %d fields", int(edits.size()));
+    edits[0]->setText(name);
+    edits[1]->setText(folder);
+    return edits;
+}
+
+QStringList registeredNames()
+{
+    ZimbrelLibraries stored;
+    stored.load();
+    return stored.getNames();
+}
+
+QStringList keysOf(const QList<QAction *> &actions)
+{
+    QStringList keys;
+    for (QAction *action : actions)
+        keys << (action->data().isValid() ? action->data().toString() : action->text());
+    return keys;
+}
+
+}
+
+class TestLibraryWindowWiring : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedOperationAskers m_askers;
+
+    // Comic files below a new root, scanned into a library by the scanner.
+    QString scanned(const QString &folder, const QStringList &comics)
+    {
+        const QString root = m_dir->filePath(folder);
+        QString error;
+        if (!ScannedLibrary::build(root, comics, &error))
+            qFatal("%s", qPrintable(error));
+        return root;
+    }
+
+    QString registered(const QString &name, const QStringList &comics = { QStringLiteral("/Series/issue 1.cbz") })
+    {
+        const QString root = scanned(name, comics);
+        LibraryFixtures::registerLibrary(name, root);
+        return root;
+    }
+
+    static QString sqlite(const QString &root, const QString &sql)
+    {
+        return LibraryFixtures::sqlite(libraryDatabaseFilePath(root), sql);
+    }
+
+    // The window's folder tree as folder names of the top level, sorted.
+    static QStringList topFolders(const LibraryWindow &window)
+    {
+        QStringList names;
+        for (int row = 0; row < window.foldersModel->rowCount(); ++row)
+            names << window.foldersModel->index(row, 0).data().toString();
+        names.sort();
+        return names;
+    }
+
+    static QStringList databaseTopFolders(const QString &root)
+    {
+        QStringList names = sqlite(root, QStringLiteral("SELECT name FROM folder WHERE parentId = 1 AND id <> 1 ORDER BY name"))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        names.sort();
+        return names;
+    }
+
+    static void expectNoLibrariesPage(LibraryWindow &window)
+    {
+        QCOMPARE(window.mainWidget->currentIndex(), int(LibraryWindow::NoLibrariesPage));
+        QVERIFY(!window.searchEdit->isEnabled());
+        const QList<QAction *> switched = window.actions.comicsActions() + window.actions.librariesActions()
+            + window.actions.foldersActions();
+        for (QAction *action : switched)
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        QVERIFY(!window.foldersView->model());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(TestSupport::haveProgram(QStringLiteral("sqlite3")));
+        QVERIFY(TestSupport::haveProgram(QStringLiteral("zip")));
+        QSettings(whatsNewSettingsFilePath(), QSettings::IniFormat)
+            .setValue(QStringLiteral("LAST_VERSION_INSTALLED"), Zimbrel::version());
+    }
+
+    void init()
+    {
+        QFile::remove(windowSettingsFile());
+        QFile::remove(ZimbrelLibraries::settingsFilePath());
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_askers = ScriptedOperationAskers();
+    }
+
+    void createLibraryThroughItsDialog()
+    {
+        const QString root = m_dir->filePath(QStringLiteral("new shelf"));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(ScannedLibrary::makeComic(root + QStringLiteral("/Saga/issue %1.cbz").arg(i), 2, ScannedLibrary::nextSeed()));
+        LibraryWindow window(m_askers.askers());
+        QCOMPARE(window.mainWidget->currentIndex(), int(LibraryWindow::NoLibrariesPage));
+        QSignalSpy ready(window.libraryManagementCoordinator, &LibraryManagementCoordinator::libraryReady);
+
+        // The no-libraries page's button opens the dialog.
+        window.noLibrariesWidget->createButton->click();
+        QVERIFY(window.createLibraryDialog->isVisible());
+        fillNameAndFolder(window.createLibraryDialog, QStringLiteral("Shelf"), root);
+        window.createLibraryDialog->create();
+        QCOMPARE(window.mainWidget->currentIndex(), int(LibraryWindow::ImportPage));
+
+        QVERIFY(ready.wait(120000));
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(ready.first().at(1).toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(window.mainWidget->currentIndex(), int(LibraryWindow::LibraryPage), 60000);
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Shelf"));
+        QCOMPARE(window.currentLibraryPath(), root);
+        QCOMPARE(registeredNames(), QStringList { QStringLiteral("Shelf") });
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
+        QCOMPARE(topFolders(window), databaseTopFolders(root));
+        QVERIFY(window.searchEdit->isEnabled());
+        QVERIFY(window.actions.updateLibraryAction->isEnabled());
+        QVERIFY(m_askers.boxes.isEmpty());
+    }
+
+    void removingTheLastLibraryShowsTheNoLibrariesPage()
+    {
+        const QString root = registered(QStringLiteral("Only"));
+        LibraryWindow window(m_askers.askers());
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Only"));
+        QVERIFY(window.foldersView->model());
+        m_askers.customAnswers << 0; // remove, keep the metadata
+        window.actions.removeLibraryAction->setEnabled(true);
+        window.actions.removeLibraryAction->trigger();
+        QCOMPARE(m_askers.boxes.size(), 1);
+        QVERIFY(registeredNames().isEmpty());
+        expectNoLibrariesPage(window);
+        QVERIFY(window.librarySelector->items.isEmpty());
+        // The metadata stays where it was.
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("1"));
+    }
+
+    void removingOneOfSeveralLoadsTheFirstRemaining()
+    {
+        // Registered out of order; the selector keeps them in natural order: alpha, Beta 2, beta 10.
+        const QString beta10 = registered(QStringLiteral("beta 10"), { QStringLiteral("/Ten/a.cbz") });
+        registered(QStringLiteral("alpha"), { QStringLiteral("/Alpha/a.cbz") });
+        const QString beta2 = registered(QStringLiteral("Beta 2"), { QStringLiteral("/Two/a.cbz"), QStringLiteral("/Deux/b.cbz") });
+        Q_UNUSED(beta10);
+        LibraryWindow window(m_askers.askers());
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("alpha"));
+        QSignalSpy ready(window.libraryManagementCoordinator, &LibraryManagementCoordinator::libraryReady);
+        m_askers.customAnswers << 0;
+        window.actions.removeLibraryAction->trigger();
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Beta 2"));
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(ready.first().first().toString(), libraryDataFolderPath(beta2));
+        QCOMPARE(topFolders(window), databaseTopFolders(beta2));
+        QCOMPARE(window.mainWidget->currentIndex(), int(LibraryWindow::LibraryPage));
+        QCOMPARE(window.librarySelector->items.size(), 2);
+        QVERIFY(window.actions.removeLibraryAction->isEnabled());
+    }
+
+    void removeWithMetadataDeletesOnlyThatLibrarysMetadata()
+    {
+        const QString first = registered(QStringLiteral("First"));
+        const QString second = registered(QStringLiteral("Second"));
+        LibraryWindow window(m_askers.askers());
+        m_askers.customAnswers << 2; // remove and delete metadata
+        window.actions.removeLibraryAction->trigger();
+        QVERIFY(!QFileInfo::exists(libraryDataFolderPath(first)));
+        QVERIFY(QFileInfo::exists(first + QStringLiteral("/Series/issue 1.cbz")));
+        QVERIFY(QFileInfo::exists(libraryDatabaseFilePath(second)));
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Second"));
+    }
+
+    void addedLibraryBecomesCurrentAndLoadsOnce()
+    {
+        registered(QStringLiteral("Existing"));
+        const QString found = scanned(QStringLiteral("found"), { QStringLiteral("/Found/x.cbz") });
+        LibraryWindow window(m_askers.askers());
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Existing"));
+        QSignalSpy started(window.libraryManagementCoordinator, &LibraryManagementCoordinator::loadStarted);
+        QSignalSpy ready(window.libraryManagementCoordinator, &LibraryManagementCoordinator::libraryReady);
+        QSignalSpy selected(window.librarySelector, &ZimbrelLibraryListWidget::currentIndexChanged);
+
+        window.actions.openLibraryAction->trigger();
+        QVERIFY(window.addLibraryDialog->isVisible());
+        const QList<QLineEdit *> edits = fillNameAndFolder(window.addLibraryDialog, QStringLiteral("A found one"), found);
+        window.addLibraryDialog->add();
+
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("A found one"));
+        QCOMPARE(window.librarySelector->currentIndex(), 0);
+        QCOMPARE(selected.size(), 0);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(ready.first().first().toString(), libraryDataFolderPath(found));
+        QCOMPARE(topFolders(window), databaseTopFolders(found));
+        QVERIFY(!window.addLibraryDialog->isVisible());
+        // The dialog starts empty next time.
+        for (QLineEdit *edit : edits)
+            QVERIFY(edit->text().isEmpty());
+        QCOMPARE(registeredNames().size(), 2);
+    }
+
+    void readOnlyLibraryKeepsItsCommandsOff()
+    {
+        // A folder holding only its metadata folder: the comics are gone, or on a medium
+        // that is not there.
+        const QString root = scanned(QStringLiteral("archive"), { QStringLiteral("/Old/a.cbz"), QStringLiteral("/Old/b.cbz") });
+        QVERIFY(QDir(root + QStringLiteral("/Old")).removeRecursively());
+        LibraryFixtures::registerLibrary(QStringLiteral("Archive"), root);
+        LibraryWindow window(m_askers.askers());
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Archive"));
+        QVERIFY(window.readOnly);
+        QVERIFY(!window.libraryIsWritable());
+        for (QAction *action : { window.actions.updateLibraryAction, window.actions.repairLibraryAction,
+                                 window.actions.openContainingFolderAction, window.actions.rescanLibraryForXMLInfoAction })
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        for (QAction *action : window.actions.selectionActions())
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        QVERIFY(window.actions.toggleFullScreenAction->isEnabled());
+        QVERIFY(window.actions.renameLibraryAction->isEnabled());
+        QVERIFY(window.actions.removeLibraryAction->isEnabled());
+        // The tree still shows what the database holds.
+        QCOMPARE(topFolders(window), databaseTopFolders(root));
+
+        // A reload after a scheduled update keeps them off.
+        emit window.updateCoordinator->updateStarted();
+        emit window.updateCoordinator->updateEnded();
+        QVERIFY(!window.actions.updateLibraryAction->isEnabled());
+        QVERIFY(!window.actions.repairLibraryAction->isEnabled());
+        QVERIFY(!window.actions.editSelectedComicsAction->isEnabled());
+        QVERIFY(window.actions.toggleFullScreenAction->isEnabled());
+    }
+
+    void renamingTheCurrentLibraryKeepsTheFolderTitle()
+    {
+        const QString root = registered(QStringLiteral("Old name"), { QStringLiteral("/Saga/a.cbz"), QStringLiteral("/Other/b.cbz") });
+        LibraryWindow window(m_askers.askers());
+        const QModelIndex saga = window.foldersModelProxy->mapFromSource(
+            window.foldersModel->indexForFolderId(sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Saga'")).toULongLong()));
+        QVERIFY(saga.isValid());
+        window.foldersView->setCurrentIndex(saga);
+        window.navigationController->selectedFolder(saga);
+        QCOMPARE(window.mainToolBar->currentFolderName(), QStringLiteral("Saga"));
+
+        window.actions.renameLibraryAction->trigger();
+        QVERIFY(window.renameLibraryDialog->isVisible());
+        const QList<QLineEdit *> edits = window.renameLibraryDialog->findChildren<QLineEdit *>();
+        QCOMPARE(edits.size(), 1);
+        edits[0]->setText(QStringLiteral("New name"));
+        window.renameLibraryDialog->rename();
+        QVERIFY(!window.renameLibraryDialog->isVisible());
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("New name"));
+        QCOMPARE(registeredNames(), QStringList { QStringLiteral("New name") });
+        QCOMPARE(window.mainToolBar->currentFolderName(), QStringLiteral("Saga"));
+
+        // At the root the title follows the name.
+        window.setRootIndex();
+        window.actions.renameLibraryAction->trigger();
+        edits[0]->setText(QStringLiteral("Newer"));
+        window.renameLibraryDialog->rename();
+        QCOMPARE(window.mainToolBar->currentFolderName(), QStringLiteral("Newer"));
+    }
+
+    void librarySelectorMenu()
+    {
+        registered(QStringLiteral("Menu"));
+        LibraryWindow window(m_askers.askers());
+        const QStringList expected = { "Update library", "Rename library", "Remove library", "-", "Set type>", "-",
+                                       "Rescan library for XML info", "Repair covers and comic info", "-",
+                                       "Back up library database", "Restore library database backup", "-",
+                                       "Export comics info", "Import comics info", "-", "Pack covers", "Unpack covers",
+                                       "-", "Open library folder...", "Show library info" };
+        QCOMPARE(entriesOf(window.librarySelector->actions()), expected);
+        QCOMPARE(entriesOf(window.menus->librarySetTypeMenu()->actions()),
+                 (QStringList { "comic", "manga", "western manga (left to right)", "web comic", "4koma (top to botom)" }));
+    }
+
+    // The folder tree's menu and the grid's folder menu follow the folder's own flags.
+    void folderMenus_data()
+    {
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<bool>("customCover");
+        QTest::addColumn<int>("type");
+        QTest::addRow("fresh") << false << false << false << 0;
+        QTest::addRow("completed and read, manga") << true << true << false << 1;
+        QTest::addRow("custom cover, web comic") << false << true << true << 3;
+    }
+
+    void folderMenus()
+    {
+        QFETCH(bool, completed);
+        QFETCH(bool, finished);
+        QFETCH(bool, customCover);
+        QFETCH(int, type);
+        const QString root = registered(QStringLiteral("Flags"), { QStringLiteral("/Saga/a.cbz"), QStringLiteral("/Other/b.cbz") });
+        LibraryFixtures::sqlite(libraryDatabaseFilePath(root),
+                                QStringLiteral("UPDATE folder SET completed = %1, finished = %2, customImage = '%3', type = %4 "
+                                               "WHERE name = 'Saga'")
+                                    .arg(int(completed))
+                                    .arg(int(finished))
+                                    .arg(customCover ? QStringLiteral("cover.jpg") : QString())
+                                    .arg(type));
+        const qulonglong sagaId = sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Saga'")).toULongLong();
+        LibraryWindow window(m_askers.askers());
+        QStringList shown;
+        QStringList typeEntries;
+        QList<bool> typeChecks;
+        window.menus->setMenuRunner([&](QMenu *menu, const QPoint &, bool) {
+            shown = entriesOf(menu->actions());
+            for (QAction *action : menu->actions()) {
+                if (action->menu()) {
+                    typeEntries = entriesOf(action->menu()->actions());
+                    typeChecks.clear();
+                    for (QAction *entry : action->menu()->actions())
+                        typeChecks << entry->isChecked();
+                }
+            }
+        });
+        QList<bool> expectedChecks(5, false);
+        expectedChecks[type] = true;
+
+        // The tree's menu, on the row under the pointer; none on empty space.
+        const QModelIndex saga = window.foldersModelProxy->mapFromSource(window.foldersModel->indexForFolderId(sagaId));
+        QVERIFY(saga.isValid());
+        window.foldersView->setCurrentIndex(saga);
+        window.menus->showFoldersContextMenu(window.foldersView->visualRect(saga).center());
+        QStringList expected = { "Open folder...", "Rename folder", "Update folder", "-", "Rename files...",
+                                 "Organize into folders...", "-", "Scan legacy XML metadata", "-",
+                                 completed ? "Set as uncompleted" : "Set as completed", "-",
+                                 finished ? "Set as unread" : "Set as read", "-", "Set type>", "-", "Set custom cover" };
+        if (customCover)
+            expected << QStringLiteral("Delete custom cover");
+        QCOMPARE(shown, expected);
+        QCOMPARE(typeEntries, (QStringList { "comic", "manga", "western manga (left to right)", "web comic", "yonkoma" }));
+        QCOMPARE(typeChecks, expectedChecks);
+        shown.clear();
+        window.menus->showFoldersContextMenu(QPoint(5, window.foldersView->viewport()->height() - 2));
+        QVERIFY(shown.isEmpty());
+
+        // The grid's menu acts on the folder it was opened on, even with another one current.
+        const QModelIndex other = window.foldersModelProxy->mapFromSource(window.foldersModel->indexForFolderId(
+            sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Other'")).toULongLong()));
+        window.foldersView->setCurrentIndex(other);
+        const ::Folder folder = window.foldersModel->folderFromItem(
+            static_cast<FolderItem *>(window.foldersModel->indexForFolderId(sagaId).internalPointer()));
+        QPointer<QMenu> gridMenu;
+        window.menus->setMenuRunner([&](QMenu *menu, const QPoint &, bool modal) {
+            QVERIFY(!modal);
+            gridMenu = menu;
+            shown = entriesOf(menu->actions());
+            for (QAction *action : menu->actions()) {
+                if (action->menu()) {
+                    typeChecks.clear();
+                    for (QAction *entry : action->menu()->actions())
+                        typeChecks << entry->isChecked();
+                }
+            }
+        });
+        window.menus->showGridFoldersContextMenu(QPoint(10, 10), folder);
+        expected = QStringList { "Open folder...", "Rename folder", "Update folder", "-", "Rename files...",
+                                 "Organize into folders...", "-", "Rescan library for XML info", "-",
+                                 completed ? "Set as uncompleted" : "Set as completed", "-",
+                                 finished ? "Set as unread" : "Set as read", "-", "Set type>", "-", "Set custom cover" };
+        if (customCover)
+            expected << QStringLiteral("Delete custom cover");
+        QCOMPARE(shown, expected);
+        QCOMPARE(typeChecks, expectedChecks);
+
+        QSignalSpy completion(window.menus, &LibraryWindowMenus::folderCompletedChangeRequested);
+        QSignalSpy reading(window.menus, &LibraryWindowMenus::folderReadChangeRequested);
+        QList<QUrl> opened;
+        window.menus->openUrl = [&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        };
+        QVERIFY(gridMenu);
+        for (QAction *action : gridMenu->actions()) {
+            if (action->text() == QLatin1String("Open folder...") || action->text().startsWith(QLatin1String("Set as")))
+                action->trigger();
+        }
+        QCOMPARE(completion.size(), 1);
+        QCOMPARE(completion.first(), (QVariantList { sagaId, root, !completed }));
+        QCOMPARE(reading.size(), 1);
+        QCOMPARE(reading.first(), (QVariantList { sagaId, root, !finished }));
+        QCOMPARE(opened, QList<QUrl> { QUrl::fromLocalFile(root + QStringLiteral("/Saga")) });
+        delete gridMenu;
+    }
+
+    void continueReadingMenuSetsTheComicUnread()
+    {
+        const QString root = registered(QStringLiteral("Reading"));
+        LibraryWindow window(m_askers.askers());
+        ComicDB comic;
+        comic.id = sqlite(root, QStringLiteral("SELECT id FROM comic")).toULongLong();
+        QSignalSpy unread(window.menus, &LibraryWindowMenus::comicUnreadRequested);
+        window.menus->setMenuRunner([](QMenu *menu, const QPoint &, bool modal) {
+            QVERIFY(modal);
+            QCOMPARE(entriesOf(menu->actions()), QStringList { QStringLiteral("Set as unread") });
+            menu->actions().first()->trigger();
+        });
+        window.menus->showContinueReadingContextMenu(QPoint(3, 3), comic);
+        QCOMPARE(unread.size(), 1);
+        QCOMPARE(unread.first().first().toULongLong(), window.currentLibraryId());
+        QCOMPARE(unread.first().at(1).value<ComicDB>().id, comic.id);
+    }
+
+    // Which actions are on in each state the window goes through.
+    void enabledStates()
+    {
+        LibraryWindowActions *actions = nullptr;
+        const auto allOff = [](const QList<QAction *> &group) {
+            for (QAction *action : group) {
+                if (action->isEnabled())
+                    return false;
+            }
+            return true;
+        };
+        const auto allOn = [](const QList<QAction *> &group) {
+            for (QAction *action : group) {
+                if (!action->isEnabled())
+                    return false;
+            }
+            return true;
+        };
+        {
+            LibraryWindow window(m_askers.askers());
+            actions = &window.actions;
+            QVERIFY(allOff(actions->comicsActions() + actions->librariesActions() + actions->foldersActions()));
+            // What can still be done without a library.
+            for (QAction *action : { actions->createLibraryAction, actions->openLibraryAction, actions->importLibraryAction,
+                                     actions->optionsAction, actions->helpAboutAction, actions->quitAction })
+                QVERIFY2(action->isEnabled(), qPrintable(action->toolTip()));
+        }
+
+        const QString root = registered(QStringLiteral("States"), { QStringLiteral("/Saga/a.cbz"), QStringLiteral("/Saga/b.cbz") });
+        LibraryWindow window(m_askers.askers());
+        actions = &window.actions;
+        QVERIFY(allOn(actions->librariesActions()));
+        QVERIFY(allOn(actions->foldersActions()));
+
+        // A folder with comics: the comic actions come on with the view.
+        const QModelIndex saga = window.foldersModelProxy->mapFromSource(window.foldersModel->indexForFolderId(
+            sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Saga'")).toULongLong()));
+        window.foldersView->setCurrentIndex(saga);
+        window.navigationController->selectedFolder(saga);
+        QTRY_COMPARE(window.comicsModel->rowCount(), 2);
+        window.enableNeededActions();
+        QVERIFY(allOn(actions->comicsActions()));
+
+        // A scheduled update turns everything off until it ends; its end reloads the library.
+        emit window.updateCoordinator->updateStarted();
+        QVERIFY(allOff(actions->comicsActions() + actions->librariesActions() + actions->foldersActions()));
+        emit window.updateCoordinator->updateEnded();
+        QVERIFY(allOn(actions->librariesActions()));
+        QVERIFY(allOn(actions->foldersActions()));
+
+        // Backing up follows the maintenance coordinator.
+        emit window.databaseMaintenanceCoordinator->backupAvailabilityChanged(false);
+        QVERIFY(!actions->backupLibraryAction->isEnabled());
+        emit window.databaseMaintenanceCoordinator->backupAvailabilityChanged(true);
+        QVERIFY(actions->backupLibraryAction->isEnabled());
+
+        // Maintenance empties the views and turns everything off; a cancelled restore of a
+        // damaged database leaves only the library's management.
+        emit window.databaseMaintenanceCoordinator->maintenanceStarted();
+        QVERIFY(!window.foldersView->model());
+        QVERIFY(allOff(actions->comicsActions() + actions->librariesActions() + actions->foldersActions()));
+        emit window.databaseMaintenanceCoordinator->invalidDatabaseRestoreCancelled();
+        QStringList on = keysOf(actions->librariesActions() + actions->foldersActions() + actions->comicsActions());
+        on.erase(std::remove_if(on.begin(), on.end(), [actions](const QString &key) {
+                     QAction *action = actions->action(key);
+                     return !action || !action->isEnabled();
+                 }),
+                 on.end());
+        on.sort();
+        QCOMPARE(on, (QStringList { "REMOVE_LIBRARY_ACTION_ZL", "RENAME_LIBRARY_ACTION_ZL", "RESTORE_LIBRARY_ACTION_ZL" }));
+    }
+};
+
+QTEST_MAIN(TestLibraryWindowWiring)
+#include "tst_librarywindowwiring.moc"
