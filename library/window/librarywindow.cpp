@@ -3,6 +3,8 @@
 #include "addlabeldialog.h"
 #include "apikeydialog.h"
 #include "comicfilesmanager.h"
+#include "comicmanagementcoordinator.h"
+#include "foldermanagementcoordinator.h"
 #include "comicvinedialog.h"
 #include "librarydatabasemaintenancecoordinator.h"
 #include "librarydialogs.h"
@@ -214,6 +216,9 @@ void LibraryWindow::setupUI()
     browsing.currentLibraryId = [this] { return currentLibraryId(); };
     browsing.currentLibraryPath = [this] { return currentLibraryPath(); };
     browsing.currentTheme = [this]() -> const Theme & { return currentTheme(); };
+    browsing.folderIndexForId = [this](qulonglong id, const QString &path) {
+        return folderManagementCoordinator->folderIndexForId(id, path);
+    };
     menus->setBrowsing(browsing);
     menus->setupMenus();
     contentViewsManager->setLibraryWindowMenus(menus);
@@ -222,6 +227,7 @@ void LibraryWindow::setupUI()
             &LibraryManagementCoordinator::updateFolder);
     connect(menus, &LibraryWindowMenus::folderXmlRescanRequested, libraryManagementCoordinator,
             &LibraryManagementCoordinator::rescanFolderForXMLInfo);
+    connectMenuRequests();
     connectWindowSignals();
 
     setWindowTitle(tr("Zimbrel Library"));
@@ -402,6 +408,14 @@ void LibraryWindow::setupCoordinators()
     connect(organizeFilesCoordinator, &OrganizeFilesCoordinator::libraryContentChanged, this,
             &LibraryWindow::reloadCurrentLibrary);
 
+    comicManagementCoordinator = new ComicManagementCoordinator(
+        this, settings, comicsModel, foldersModel, foldersModelProxy, propertiesDialog, comicVineDialog,
+        [this] { return getSelectedComics(); }, [this] { return currentListIndex(); },
+        [this] { return getCurrentFolderIndex(); }, [this] { return currentComicsViewIndex(); },
+        [this] { return libraryIsWritable(); }, [this] { return currentLibraryId(); }, [this] { return currentLibraryPath(); });
+    comicManagementCoordinator->setParent(this);
+    connectComicManagement();
+
     readingListManagementCoordinator = new ReadingListManagementCoordinator(this, listsModel, comicsModel,
                                                                             [this] { return firstSelectedListIndex(); });
     readingListManagementCoordinator->setParent(this);
@@ -412,6 +426,12 @@ void LibraryWindow::setupCoordinators()
     };
     connect(readingListManagementCoordinator, &ReadingListManagementCoordinator::currentListReselectionRequested,
             navigationController, &ZimbrelNavigationController::reselectCurrentList);
+
+    folderManagementCoordinator = new FolderManagementCoordinator(
+        foldersModel, this, [this] { return currentFolderViewIndex(); }, [this] { return getCurrentFolderIndex(); },
+        [this] { return currentLibraryPath(); });
+    folderManagementCoordinator->setParent(this);
+    connectFolderManagement();
 
     databaseMaintenanceCoordinator = new LibraryDatabaseMaintenanceCoordinator(&libraries, this,
                                                                                [this] { return currentLibraryName(); });
@@ -471,6 +491,76 @@ void LibraryWindow::setupCoordinators()
             &LibrariesUpdateCoordinator::cancel);
 }
 
+void LibraryWindow::connectComicManagement()
+{
+    ComicManagementCoordinator *coordinator = comicManagementCoordinator;
+    contentViewsManager->setComicManagementCoordinator(coordinator);
+    connect(coordinator, &ComicManagementCoordinator::currentComicViewUpdateRequested, contentViewsManager,
+            &ZimbrelContentViewsManager::updateCurrentComicView);
+    connect(coordinator, &ComicManagementCoordinator::currentSourceRefreshStarted, navigationController,
+            &ZimbrelNavigationController::beginCurrentSourceRefresh);
+    connect(coordinator, &ComicManagementCoordinator::currentSourceRefreshAccepted, navigationController,
+            &ZimbrelNavigationController::refreshCurrentSource);
+    connect(coordinator, &ComicManagementCoordinator::currentSourceRefreshCancelled, navigationController,
+            &ZimbrelNavigationController::cancelCurrentSourceRefresh);
+    connect(coordinator, &ComicManagementCoordinator::comicNumbersAssigned, this, [this](qlonglong editedComicId) {
+        navigationController->loadFolderContent(foldersModelProxy->mapToSource(foldersView->currentIndex()));
+        const QModelIndex index = comicsModel->indexForComicId(qulonglong(editedComicId));
+        ComicsView *view = contentViewsManager->currentComicsView();
+        if (index.isValid() && view) {
+            view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+            view->setCurrentIndex(index);
+        }
+    });
+    connect(coordinator, &ComicManagementCoordinator::comicDeletionFinished, this, &LibraryWindow::checkEmptyFolder);
+    connect(coordinator, &ComicManagementCoordinator::rootContinueReadingReloadRequested, navigationController,
+            &ZimbrelNavigationController::reloadRootContinueReading);
+}
+
+void LibraryWindow::connectFolderManagement()
+{
+    FolderManagementCoordinator *coordinator = folderManagementCoordinator;
+    connect(coordinator, &FolderManagementCoordinator::folderRenamed, navigationController,
+            &ZimbrelNavigationController::refreshCurrentSource);
+    connect(coordinator, &FolderManagementCoordinator::folderCreationStarted, this, [this] { searchCoordinator->clearSearch(); });
+    connect(coordinator, &FolderManagementCoordinator::folderNavigationRequested, this, [this](const QModelIndex &folder) {
+        foldersView->setCurrentIndex(foldersModelProxy->mapFromSource(folder));
+        navigationController->loadFolderContent(folder);
+        historyController->updateHistory({ folder, ZimbrelLibrarySourceContainer::Folder, {} });
+    });
+    connect(coordinator, &FolderManagementCoordinator::folderAboutToBeDeleted, this, [this](const QModelIndex &parentFolder) {
+        if (parentFolder.isValid())
+            foldersView->setCurrentIndex(foldersModelProxy->mapFromSource(parentFolder));
+        else
+            setRootIndex();
+    });
+    connect(coordinator, &FolderManagementCoordinator::folderDeletionFinished, navigationController,
+            &ZimbrelNavigationController::reselectCurrentFolder);
+    contentViewsManager->setFolderManagementCoordinator(coordinator);
+}
+
+void LibraryWindow::connectMenuRequests()
+{
+    ComicManagementCoordinator *comics = comicManagementCoordinator;
+    FolderManagementCoordinator *folders = folderManagementCoordinator;
+    connect(menus, &LibraryWindowMenus::selectedComicsTypeChangeRequested, comics,
+            &ComicManagementCoordinator::setSelectedComicsType);
+    connect(menus, &LibraryWindowMenus::selectedCustomCoversResetRequested, comics,
+            &ComicManagementCoordinator::resetSelectedCustomCovers);
+    connect(menus, &LibraryWindowMenus::selectedComicsToLabelRequested, comics,
+            &ComicManagementCoordinator::addSelectedComicsToLabel);
+    connect(menus, &LibraryWindowMenus::comicUnreadRequested, comics, &ComicManagementCoordinator::setComicUnread);
+    connect(menus, &LibraryWindowMenus::folderRenameRequested, folders, [folders](qulonglong id, const QString &path) {
+        folders->renameFolder(folders->folderIndexForId(id, path), path);
+    });
+    connect(menus, &LibraryWindowMenus::folderCompletedChangeRequested, folders, &FolderManagementCoordinator::setFolderCompleted);
+    connect(menus, &LibraryWindowMenus::folderReadChangeRequested, folders, &FolderManagementCoordinator::setFolderRead);
+    connect(menus, &LibraryWindowMenus::folderTypeChangeRequested, folders, &FolderManagementCoordinator::setFolderType);
+    connect(menus, &LibraryWindowMenus::folderCoverSelectionRequested, folders,
+            &FolderManagementCoordinator::selectAndSetFolderCover);
+    connect(menus, &LibraryWindowMenus::folderCoverResetRequested, folders, &FolderManagementCoordinator::resetFolderCover);
+}
+
 void LibraryWindow::connectLibraryManagement()
 {
     LibraryManagementCoordinator *coordinator = libraryManagementCoordinator;
@@ -487,6 +577,9 @@ void LibraryWindow::connectLibraryManagement()
     const auto offerRecovery = [this](const QString &libraryName) {
         databaseMaintenanceCoordinator->offerDatabaseRecovery(libraryName, actions.restoreLibraryAction->text());
     };
+    connect(comicManagementCoordinator, &ComicManagementCoordinator::importRequested, this, [this](qulonglong folderId) {
+        libraryManagementCoordinator->updateFolder(foldersModel->indexForFolderId(folderId));
+    });
     connect(repairCoordinator, &LibraryRepairCoordinator::databaseRecoveryRequested, this, offerRecovery);
 
     connect(coordinator, &LibraryManagementCoordinator::loadStarted, this, [this] {
@@ -588,6 +681,8 @@ void LibraryWindow::setOperationAskers(const OperationAskers &askers)
     libraryManagementCoordinator->setAskers(m_operationAskers);
     databaseMaintenanceCoordinator->setAskers(m_operationAskers);
     repairCoordinator->setAskers(m_operationAskers);
+    comicManagementCoordinator->setAskers(m_operationAskers);
+    folderManagementCoordinator->setAskers(m_operationAskers);
     readingListManagementCoordinator->setAskers(m_operationAskers);
     propertiesDialog->setAskers(m_operationAskers);
     createLibraryDialog->setAskers(m_operationAskers.files);
@@ -618,6 +713,8 @@ void LibraryWindow::connectWindowSignals()
     receivers.optionsDialog = libraryOptionsDialog;
     receivers.serverConfigDialog = serverConfigDialog;
     receivers.readingListManagementCoordinator = readingListManagementCoordinator;
+    receivers.comicManagementCoordinator = comicManagementCoordinator;
+    receivers.folderManagementCoordinator = folderManagementCoordinator;
     receivers.organizeFilesCoordinator = organizeFilesCoordinator;
     receivers.libraryManagementCoordinator = libraryManagementCoordinator;
     receivers.databaseMaintenanceCoordinator = databaseMaintenanceCoordinator;
@@ -638,6 +735,10 @@ void LibraryWindow::connectWindowSignals()
     connect(libraryOptionsDialog, &OptionsDialog::editShortcuts, editShortcutsDialog, &QWidget::show);
     // Comics dropped from the file manager reach the comic coordinator as copies.
     foldersView->setDroppedFilesLister(&ComicFilesManager::filesFromDroppedUrls);
+    connect(foldersView, &ZimbrelFoldersView::copyComicsToFolder, comicManagementCoordinator,
+            &ComicManagementCoordinator::copyAndImportComicsToFolder);
+    connect(foldersView, &ZimbrelFoldersView::moveComicsToFolder, comicManagementCoordinator,
+            &ComicManagementCoordinator::moveAndImportComicsToFolder);
 
     searchDebouncer = new KDToolBox::KDStringSignalDebouncer(this);
     searchDebouncer->setTimeout(400);

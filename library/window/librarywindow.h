@@ -17,11 +17,13 @@
 
 class AddLabelDialog;
 class AddLibraryDialog;
+class ComicManagementCoordinator;
 class ComicModel;
 class ComicVineDialog;
 class CreateLibraryDialog;
 class EditShortcutsDialog;
 class ExportComicsInfoDialog;
+class FolderManagementCoordinator;
 class ExportLibraryDialog;
 class ImportComicsInfoDialog;
 class ImportLibraryDialog;
@@ -174,7 +176,9 @@ public:
 
     LibrarySearchCoordinator *searchCoordinator;
     OrganizeFilesCoordinator *organizeFilesCoordinator;
+    ComicManagementCoordinator *comicManagementCoordinator;
     ReadingListManagementCoordinator *readingListManagementCoordinator;
+    FolderManagementCoordinator *folderManagementCoordinator;
     LibraryDatabaseMaintenanceCoordinator *databaseMaintenanceCoordinator;
     LibraryRepairCoordinator *repairCoordinator;
     LibraryManagementCoordinator *libraryManagementCoordinator;
@@ -249,7 +253,10 @@ private:
     void buildSearchFiltersMenu();
     void setupCoordinators();
     void connectWindowSignals();
+    void connectComicManagement();
+    void connectFolderManagement();
     void connectLibraryManagement();
+    void connectMenuRequests();
     void emptyViews();
     // Update, repair, XML rescan, opening folders and the comic commands stay off for a library
     // opened read-only; full screen stays on.

@@ -2,6 +2,8 @@
 
 #include "editshortcutsdialog.h"
 #include "helpaboutdialog.h"
+#include "comicmanagementcoordinator.h"
+#include "foldermanagementcoordinator.h"
 #include "librarydatabasemaintenancecoordinator.h"
 #include "librarydialogs.h"
 #include "librarymanagementcoordinator.h"
@@ -401,6 +403,49 @@ void LibraryWindowActions::connectActionsToSlots(const Receivers &receivers)
     if (LibraryWindow *window = receivers.window) {
         QObject::connect(exportComicsInfoAction, &QAction::triggered, window, &LibraryWindow::showExportComicsInfo);
         QObject::connect(importComicsInfoAction, &QAction::triggered, window, &LibraryWindow::showImportComicsInfo);
+    }
+    if (ComicManagementCoordinator *comics = receivers.comicManagementCoordinator) {
+        using C = ComicManagementCoordinator;
+        QObject::connect(setAsReadAction, &QAction::triggered, comics, &C::setSelectedComicsRead);
+        QObject::connect(setAsNonReadAction, &QAction::triggered, comics, &C::setSelectedComicsUnread);
+        const QList<QAction *> types = { setNormalAction, setMangaAction, setWesternMangaAction, setWebComicAction,
+                                         setYonkomaAction };
+        for (int type = 0; type < types.size(); ++type) {
+            QObject::connect(types.at(type), &QAction::triggered, receivers.window ? static_cast<QObject *>(receivers.window) : comics,
+                             [comics, type] { comics->setSelectedComicsType(Zimbrel::FileType(type)); });
+        }
+        QObject::connect(openContainingFolderComicAction, &QAction::triggered, comics, &C::openContainingFolderOfCurrentComic);
+        QObject::connect(resetComicRatingAction, &QAction::triggered, comics, &C::resetSelectedComicRatings);
+        QObject::connect(editSelectedComicsAction, &QAction::triggered, comics, &C::showProperties);
+        QObject::connect(asignOrderAction, &QAction::triggered, comics, &C::assignNumbers);
+        QObject::connect(deleteMetadataAction, &QAction::triggered, comics, &C::deleteMetadataFromSelectedComics);
+        QObject::connect(deleteComicsAction, &QAction::triggered, comics, &C::deleteSelectedComics);
+        QObject::connect(getInfoAction, &QAction::triggered, comics, &C::showComicVineScraper);
+        QObject::connect(openComicAction, &QAction::triggered, comics, &C::openCurrentComic);
+        QObject::connect(addToFavoritesAction, &QAction::triggered, comics, &C::addSelectedComicsToFavorites);
+        QObject::connect(saveCoversToAction, &QAction::triggered, comics, &C::saveSelectedCoversTo);
+    }
+    if (FolderManagementCoordinator *folders = receivers.folderManagementCoordinator) {
+        using C = FolderManagementCoordinator;
+        QObject::connect(setFolderAsNotCompletedAction, &QAction::triggered, folders,
+                         [folders] { folders->setCurrentFolderCompleted(false); });
+        QObject::connect(setFolderAsCompletedAction, &QAction::triggered, folders,
+                         [folders] { folders->setCurrentFolderCompleted(true); });
+        QObject::connect(setFolderAsReadAction, &QAction::triggered, folders, [folders] { folders->setCurrentFolderRead(true); });
+        QObject::connect(setFolderAsUnreadAction, &QAction::triggered, folders,
+                         [folders] { folders->setCurrentFolderRead(false); });
+        QObject::connect(openContainingFolderAction, &QAction::triggered, folders, &C::openCurrentFolder);
+        QObject::connect(setFolderCoverAction, &QAction::triggered, folders, &C::selectAndSetCurrentFolderCover);
+        QObject::connect(deleteCustomFolderCoverAction, &QAction::triggered, folders, &C::resetCurrentFolderCover);
+        const QList<QAction *> types = { setFolderAsNormalAction, setFolderAsMangaAction, setFolderAsWesternMangaAction,
+                                         setFolderAsWebComicAction, setFolderAsYonkomaAction };
+        for (int type = 0; type < types.size(); ++type) {
+            QObject::connect(types.at(type), &QAction::triggered, receivers.window ? static_cast<QObject *>(receivers.window) : folders,
+                             [folders, type] { folders->setCurrentFolderType(Zimbrel::FileType(type)); });
+        }
+        QObject::connect(addFolderAction, &QAction::triggered, folders, &C::addFolderToCurrentFolder);
+        QObject::connect(renameFolderAction, &QAction::triggered, folders, &C::renameCurrentFolder);
+        QObject::connect(deleteFolderAction, &QAction::triggered, folders, &C::deleteCurrentFolder);
     }
     if (OrganizeFilesCoordinator *organize = receivers.organizeFilesCoordinator) {
         using C = OrganizeFilesCoordinator;

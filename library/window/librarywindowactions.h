@@ -6,6 +6,8 @@
 #include <QStringList>
 
 class EditShortcutsDialog;
+class ComicManagementCoordinator;
+class FolderManagementCoordinator;
 class HelpAboutDialog;
 class LibraryDatabaseMaintenanceCoordinator;
 class LibraryManagementCoordinator;
@@ -52,7 +54,9 @@ public:
         QTreeView *foldersView = nullptr;
         QWidget *optionsDialog = nullptr;
         QWidget *serverConfigDialog = nullptr;
+        ComicManagementCoordinator *comicManagementCoordinator = nullptr;
         ReadingListManagementCoordinator *readingListManagementCoordinator = nullptr;
+        FolderManagementCoordinator *folderManagementCoordinator = nullptr;
         OrganizeFilesCoordinator *organizeFilesCoordinator = nullptr;
         LibraryManagementCoordinator *libraryManagementCoordinator = nullptr;
         LibraryDatabaseMaintenanceCoordinator *databaseMaintenanceCoordinator = nullptr;

@@ -101,8 +101,8 @@ void LibraryWindowMenus::showGridFoldersContextMenu(const QPoint &globalPoint, c
 
     add(
         tr("Open folder..."),
-        [this, folderIndex, path] {
-            const QModelIndex index = folderIndex();
+        [this, id, path] {
+            const QModelIndex index = m_browsing.folderIndexForId ? m_browsing.folderIndexForId(id, path) : QModelIndex();
             if (!index.isValid() || !m_browsing.foldersModel)
                 return;
             const ::Folder shown = m_browsing.foldersModel->folderFromItem(static_cast<FolderItem *>(index.internalPointer()));

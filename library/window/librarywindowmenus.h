@@ -66,6 +66,8 @@ public:
         std::function<qulonglong()> currentLibraryId;
         std::function<QString()> currentLibraryPath;
         std::function<const Theme &()> currentTheme;
+        // The folder of that id when the folder model shows the library at that path.
+        std::function<QModelIndex(qulonglong folderId, const QString &libraryPath)> folderIndexForId;
     };
     void setBrowsing(const Browsing &browsing) { m_browsing = browsing; }
 
