@@ -15,6 +15,7 @@
 #include "models/foldermodelproxy.h"
 #include "nolibrarieswidget.h"
 #include "operationtestsupport.h"
+#include "propertiesdialog.h"
 #include "scannedlibrary.h"
 #include "testsupport.h"
 #include "views/comicsview.h"
@@ -32,11 +33,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -559,6 +564,72 @@ private slots:
                  on.end());
         on.sort();
         QCOMPARE(on, (QStringList { "REMOVE_LIBRARY_ACTION_ZL", "RENAME_LIBRARY_ACTION_ZL", "RESTORE_LIBRARY_ACTION_ZL" }));
+    }
+    void folderTreeDropsCopyFiles()
+    {
+        const QString root = registered(QStringLiteral("Drops"), { QStringLiteral("/Saga/a.cbz") });
+        const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+        QVERIFY(ScannedLibrary::makeComic(incoming + QStringLiteral("/loose #1.cbz"), 2, ScannedLibrary::nextSeed()));
+        QVERIFY(ScannedLibrary::makeComic(incoming + QStringLiteral("/Arc/one.cbz"), 2, ScannedLibrary::nextSeed()));
+        const qulonglong sagaId = sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Saga'")).toULongLong();
+        LibraryWindow window(m_askers.askers());
+        QSignalSpy updated(window.libraryManagementCoordinator, &LibraryManagementCoordinator::folderUpdateFinished);
+        const QModelIndex saga = window.foldersModelProxy->mapFromSource(window.foldersModel->indexForFolderId(sagaId));
+        QVERIFY(saga.isValid());
+
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(incoming + QStringLiteral("/loose #1.cbz")),
+                       QUrl::fromLocalFile(incoming + QStringLiteral("/Arc")) });
+        const QPoint at = window.foldersView->visualRect(saga).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.foldersView->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.foldersView->viewport(), &drop);
+
+        QVERIFY(updated.wait(120000));
+        QCOMPARE(updated.first().first().toULongLong(), sagaId);
+        QTRY_COMPARE_WITH_TIMEOUT(window.mainWidget->currentIndex(), int(LibraryWindow::LibraryPage), 60000);
+        // Copies: the dropped files stay where they were.
+        QVERIFY(QFileInfo::exists(incoming + QStringLiteral("/loose #1.cbz")));
+        QVERIFY(QFileInfo::exists(incoming + QStringLiteral("/Arc/one.cbz")));
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("/Saga/loose #1.cbz")));
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("/Saga/Arc/one.cbz")));
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT path FROM comic ORDER BY path")),
+                 QStringLiteral("/Saga/Arc/one.cbz\n/Saga/a.cbz\n/Saga/loose #1.cbz"));
+    }
+
+    void updatesWaitWhileComicsAreEdited()
+    {
+        registered(QStringLiteral("Editing"));
+        LibraryWindow window(m_askers.askers());
+        QVERIFY(window.libraryUpdatesAllowed());
+        window.propertiesDialog->show();
+        QVERIFY(!window.libraryUpdatesAllowed());
+        window.propertiesDialog->hide();
+        QVERIFY(window.libraryUpdatesAllowed());
+    }
+
+    // A search with results leaves the comic commands on; one without turns them off; clearing
+    // the field ends the search.
+    void searchSwitchesTheComicCommands()
+    {
+        registered(QStringLiteral("Search"), { QStringLiteral("/Saga/alpha one.cbz"), QStringLiteral("/Saga/beta two.cbz") });
+        LibraryWindow window(m_askers.askers());
+        QVERIFY(!window.isSearching());
+        window.searchEdit->setText(QStringLiteral("alpha"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isSearching() && window.comicsModel->rowCount() == 1, 30000);
+        QCOMPARE(window.comicsModel->index(0, 0).data(ComicModel::FileNameRole).toString(), QStringLiteral("alpha one.cbz"));
+        QVERIFY(window.actions.toggleFullScreenAction->isEnabled());
+        QVERIFY(window.actions.selectAllComicsAction->isEnabled());
+
+        window.searchEdit->setText(QStringLiteral("nothing matches this"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.comicsModel->rowCount() == 0 && !window.actions.selectAllComicsAction->isEnabled(), 30000);
+        for (QAction *action : window.actions.comicsActions())
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+
+        window.searchEdit->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isSearching(), 30000);
     }
 };
 
