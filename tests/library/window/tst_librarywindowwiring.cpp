@@ -15,7 +15,10 @@
 #include "models/foldermodelproxy.h"
 #include "nolibrarieswidget.h"
 #include "operationtestsupport.h"
+#include "optionsdialog.h"
+#include "packagedialogs.h"
 #include "propertiesdialog.h"
+#include "serverconfigdialog.h"
 #include "scannedlibrary.h"
 #include "testsupport.h"
 #include "views/comicsview.h"
@@ -149,6 +152,22 @@ private:
                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         names.sort();
         return names;
+    }
+
+    // Shows the folder "Saga" of the library at `root` and selects its first comic.
+    static void showSaga(LibraryWindow &window, const QString &root)
+    {
+        const QModelIndex saga = window.foldersModelProxy->mapFromSource(window.foldersModel->indexForFolderId(
+            sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Saga'")).toULongLong()));
+        QVERIFY(saga.isValid());
+        window.foldersView->setCurrentIndex(saga);
+        window.navigationController->selectedFolder(saga);
+        QTRY_VERIFY(window.comicsModel->rowCount() > 0);
+        ComicsView *view = window.contentViewsManager->currentComicsView();
+        QVERIFY(view && view->selectionModel());
+        view->selectionModel()->select(window.comicsModel->index(0, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window.enableNeededActions();
     }
 
     static void expectNoLibrariesPage(LibraryWindow &window)
@@ -630,6 +649,100 @@ private slots:
 
         window.searchEdit->clear();
         QTRY_VERIFY_WITH_TIMEOUT(!window.isSearching(), 30000);
+    }
+    // Each command action reaches the dialog that carries it on.
+    void actionsOpenTheirDialogs_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("dialog");
+        QTest::addRow("create") << "CREATE_LIBRARY_ACTION_ZL" << "create";
+        QTest::addRow("add") << "OPEN_LIBRARY_ACTION_ZL" << "add";
+        QTest::addRow("rename") << "RENAME_LIBRARY_ACTION_ZL" << "rename";
+        QTest::addRow("pack covers") << "EXPORT_LIBRARY_ACTION_ZL" << "export library";
+        QTest::addRow("unpack covers") << "IMPORT_LIBRARY_ACTION_ZL" << "import library";
+        QTest::addRow("export comics info") << "EXPORT_COMICS_INFO_ACTION_ZL" << "export info";
+        QTest::addRow("import comics info") << "IMPORT_COMICS_INFO_ACTION_ZL" << "import info";
+        QTest::addRow("options") << "OPTIONS_ACTION_ZL" << "options";
+        QTest::addRow("server") << "SERVER_CONFIG_ACTION_ZL" << "server";
+        QTest::addRow("properties") << "EDIT_SELECTED_COMICS_ACTION_ZL" << "properties";
+    }
+
+    void actionsOpenTheirDialogs()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(QString, dialog);
+        const QString root = registered(QStringLiteral("Dialogs"), { QStringLiteral("/Saga/a.cbz") });
+        LibraryWindow window(m_askers.askers());
+        showSaga(window, root);
+        const QHash<QString, QWidget *> dialogs = {
+            { "create", window.createLibraryDialog },          { "add", window.addLibraryDialog },
+            { "rename", window.renameLibraryDialog },          { "export library", window.exportLibraryDialog },
+            { "import library", window.importLibraryDialog },  { "export info", window.exportComicsInfoDialog },
+            { "import info", window.importComicsInfoDialog },  { "options", window.libraryOptionsDialog },
+            { "server", window.serverConfigDialog },           { "properties", window.propertiesDialog },
+        };
+        QWidget *target = dialogs.value(dialog);
+        QVERIFY(target);
+        QVERIFY(!target->isVisible());
+        QAction *action = window.actions.action(identifier);
+        QVERIFY(action && action->isEnabled());
+        action->trigger();
+        QVERIFY(target->isVisible());
+        if (dialog == QLatin1String("export info"))
+            QCOMPARE(window.exportComicsInfoDialog->sourceDatabasePath, libraryDatabaseFilePath(root));
+        if (dialog == QLatin1String("import info"))
+            QCOMPARE(window.importComicsInfoDialog->destinationDatabasePath, libraryDatabaseFilePath(root));
+        target->hide();
+    }
+
+    // Comic and folder commands on the selected comic and the current folder, read back with
+    // sqlite3.
+    void actionsWriteTheLibrary_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("expected");
+        const QString comicInfo = QStringLiteral("SELECT ci.%1 FROM comic_info ci JOIN comic c ON c.comicInfoId = ci.id "
+                                                 "WHERE c.fileName = 'a.cbz'");
+        const QString saga = QStringLiteral("SELECT %1 FROM folder WHERE name = 'Saga'");
+        QTest::addRow("read") << "SET_AS_READ_ACTION_ZL" << comicInfo.arg("read") << "1";
+        QTest::addRow("manga") << "SET_AS_MANGA_ACTION_ZL" << comicInfo.arg("type") << "1";
+        QTest::addRow("yonkoma") << "SET_AS_YONKOMA_ACTION_ZL" << comicInfo.arg("type") << "4";
+        QTest::addRow("favourite") << "ADD_TO_FAVORITES_ACTION_ZL"
+                                   << "SELECT count(*) FROM comic_default_reading_list d JOIN default_reading_list l "
+                                      "ON l.id = d.default_reading_list_id WHERE l.name = 'Favorites'"
+                                   << "1";
+        // The scanner marks a new folder completed.
+        QTest::addRow("folder not completed") << "SET_FOLDER_AS_NOT_COMPLETED_ACTION_ZL" << saga.arg("completed") << "0";
+        QTest::addRow("folder web comic") << "SET_FOLDER_AS_WEB_COMIC_ACTION_ZL" << saga.arg("type") << "3";
+        QTest::addRow("folder western manga") << "SET_FOLDER_AS_WESTERN_MANGA_ACTION_ZL" << saga.arg("type") << "2";
+    }
+
+    void actionsWriteTheLibrary()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(QString, query);
+        QFETCH(QString, expected);
+        const QString root = registered(QStringLiteral("Writes"), { QStringLiteral("/Saga/a.cbz") });
+        QVERIFY(sqlite(root, query) != expected);
+        LibraryWindow window(m_askers.askers());
+        showSaga(window, root);
+        QAction *action = window.actions.action(identifier);
+        QVERIFY(action && action->isEnabled());
+        action->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(sqlite(root, query), expected, 20000);
+    }
+
+    // The maintenance commands give their own text as the caption of what follows.
+    void maintenanceActionsCaptionTheirQuestions()
+    {
+        registered(QStringLiteral("Backups"));
+        LibraryWindow window(m_askers.askers());
+        window.actions.backupLibraryAction->setText(QStringLiteral("Keep a copy"));
+        window.actions.backupLibraryAction->trigger();
+        QCOMPARE(m_askers.files.fileQuestions.size(), 1);
+        QVERIFY2(m_askers.files.fileQuestions.first().startsWith(QStringLiteral("Keep a copy|")),
+                 qPrintable(m_askers.files.fileQuestions.first()));
     }
 };
 
