@@ -9,6 +9,7 @@
 #include "librarymanagementcoordinator.h"
 #include "libraryfixtures.h"
 #include "librarywindowmenus.h"
+#include "maintenancefixtures.h"
 #include "models/comicmodel.h"
 #include "models/folderitem.h"
 #include "models/foldermodel.h"
@@ -743,6 +744,79 @@ private slots:
         QCOMPARE(m_askers.files.fileQuestions.size(), 1);
         QVERIFY2(m_askers.files.fileQuestions.first().startsWith(QStringLiteral("Keep a copy|")),
                  qPrintable(m_askers.files.fileQuestions.first()));
+    }
+    // A database the window cannot use as it is leaves only the library's management, and the
+    // box that explains why.
+    void unusableDatabasesLeaveOnlyManagement_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QString>("box");
+        QTest::addRow("damaged, of an older version") << "UPDATE db_info SET version = '9.5.0';" << true
+                                                      << "Library database damaged";
+        QTest::addRow("of a newer version") << "UPDATE db_info SET version = '99.0.0';" << false << "Download new version";
+    }
+
+    void unusableDatabasesLeaveOnlyManagement()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, damaged);
+        QFETCH(QString, box);
+        const QString root = registered(QStringLiteral("Unusable"));
+        const QString database = libraryDatabaseFilePath(root);
+        bool ok = false;
+        LibraryFixtures::sqlite(database, damage, &ok);
+        QVERIFY(ok);
+        if (damaged) {
+            // A b-tree page of the comic table gets a page type that does not exist.
+            const qint64 page = LibraryFixtures::sqlite(database, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'comic'")).toLongLong();
+            QVERIFY(MaintenanceFixtures::damagePage(database, page, 0, QByteArray(1, '\x7f')));
+            QVERIFY(!MaintenanceFixtures::quickCheckOk(database));
+        }
+        m_askers.answers << QMessageBox::No;
+        LibraryWindow window(m_askers.askers());
+        QCOMPARE(m_askers.boxes.size(), 1);
+        QVERIFY2(m_askers.boxes.first().startsWith(box + QLatin1Char('|')), qPrintable(m_askers.boxes.first()));
+        QVERIFY(!window.foldersView->model());
+        QStringList on;
+        for (QAction *action : window.actions.librariesActions() + window.actions.foldersActions()
+                 + window.actions.comicsActions()) {
+            if (action->isEnabled())
+                on << action->data().toString();
+        }
+        on.sort();
+        QCOMPARE(on, (QStringList { "REMOVE_LIBRARY_ACTION_ZL", "RENAME_LIBRARY_ACTION_ZL", "RESTORE_LIBRARY_ACTION_ZL" }));
+    }
+
+    void failedPackageOperationIsShown()
+    {
+        registered(QStringLiteral("Packages"));
+        LibraryWindow window(m_askers.askers());
+        emit window.libraryManagementCoordinator->packageFailed(QString());
+        emit window.libraryManagementCoordinator->packageFailed(QStringLiteral("The disk is full."));
+        QCOMPARE(m_askers.boxes, (QStringList { "Package operation failed|The covers package operation could not be completed.",
+                                                "Package operation failed|The disk is full." }));
+        QCOMPARE(m_askers.icons, (QList<QMessageBox::Icon> { QMessageBox::Critical, QMessageBox::Critical }));
+    }
+
+    void searchSyntaxEntryOpensTheHelp()
+    {
+        registered(QStringLiteral("Syntax"));
+        LibraryWindow window(m_askers.askers());
+        QAction *entry = window.searchFiltersMenu->actions().constLast();
+        QCOMPARE(entry->text(), QStringLiteral("Search syntax…"));
+        entry->trigger();
+        QDialog *help = nullptr;
+        for (QDialog *dialog : window.findChildren<QDialog *>()) {
+            if (dialog->isVisible())
+                help = dialog;
+        }
+        QVERIFY(help);
+        QVERIFY(help->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(help->windowModality(), Qt::WindowModal);
+        QPointer<QDialog> closed(help);
+        help->close();
+        QTRY_VERIFY(!closed);
     }
 };
 
