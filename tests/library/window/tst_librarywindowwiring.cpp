@@ -23,8 +23,11 @@
 #include "scannedlibrary.h"
 #include "testsupport.h"
 #include "views/comicsview.h"
+#include "views/gridcomicsview.h"
+#include "views/zimbrelcomicsselectionhelper.h"
 #include "views/zimbrelcontentviewsmanager.h"
 #include "whatsnewdialog.h"
+#include "windowactiontable.h"
 #include "zimbrelfoldersview.h"
 #include "zimbrelhistorycontroller.h"
 #include "zimbrelnavigationcontroller.h"
@@ -817,6 +820,102 @@ private slots:
         QPointer<QDialog> closed(help);
         help->close();
         QTRY_VERIFY(!closed);
+    }
+    // The enabled state of all 76 actions in each state the window goes through. Back and
+    // forward follow the history and are left out.
+    void actionStates_data()
+    {
+        using namespace WindowActionTable;
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("switchedOn");
+        // Actions that the page shown turns off although no switch does.
+        QTest::addColumn<QStringList>("pageOff");
+        const auto without = [](QStringList keys, const QStringList &removed) {
+            for (const QString &key : removed)
+                keys.removeAll(key);
+            return keys;
+        };
+        QStringList comicsButSelection = comicIds;
+        for (const QString &key : selectionIds)
+            comicsButSelection.removeAll(key);
+
+        QTest::addRow("no library") << "no library" << QStringList() << QStringList();
+        // The view switch is off on a page without comics (the root shows folders only).
+        QTest::addRow("library root") << "root" << folderIds + libraryIds << QStringList { "TOGGLE_COMICS_VIEW_ACTION_ZL" };
+        QTest::addRow("comics, one selected") << "selected" << folderIds + libraryIds + comicIds << QStringList();
+        QTest::addRow("comics, none selected") << "unselected" << folderIds + libraryIds + comicsButSelection << QStringList();
+        QTest::addRow("update running") << "updating" << QStringList() << QStringList();
+        QTest::addRow("search without results") << "no results" << folderIds + libraryIds << QStringList();
+        QTest::addRow("read-only library")
+            << "read-only"
+            << without(folderIds, { "OPEN_CONTAINING_FOLDER_ACTION_ZL" })
+                + without(libraryIds, { "UPDATE_LIBRARY_ACTION_ZL", "REPAIR_LIBRARY_ACTION_ZL", "RESCAN_LIBRARY_XML_INFO_ACTION_ZL" })
+                + QStringList { "TOGGLE_FULL_SCREEN_ACTION_ZL" }
+            << QStringList { "TOGGLE_COMICS_VIEW_ACTION_ZL" };
+    }
+
+    void actionStates()
+    {
+        using namespace WindowActionTable;
+        QFETCH(QString, state);
+        QFETCH(QStringList, switchedOn);
+        QFETCH(QStringList, pageOff);
+        if (state != QLatin1String("no library")) {
+            const QString root = registered(QStringLiteral("States"), { QStringLiteral("/Saga/a.cbz"), QStringLiteral("/Saga/b.cbz") });
+            if (state == QLatin1String("read-only"))
+                QVERIFY(QDir(root + QStringLiteral("/Saga")).removeRecursively());
+        }
+        // The grid (view 1) reports what its own selection holds.
+        if (state == QLatin1String("unselected"))
+            QSettings(windowSettingsFile(), QSettings::IniFormat).setValue(QStringLiteral("libraryConfig/COMICS_VIEW_STATUS"), 1);
+        LibraryWindow window(m_askers.askers());
+        if (state == QLatin1String("selected") || state == QLatin1String("unselected") || state == QLatin1String("updating"))
+            showSaga(window, window.currentLibraryPath());
+        if (state == QLatin1String("unselected")) {
+            GridComicsView *grid = window.contentViewsManager->grid();
+            QCOMPARE(static_cast<ComicsView *>(grid), window.contentViewsManager->currentComicsView());
+            grid->selectionHelper()->clear();
+            QTRY_VERIFY(!window.actions.openComicAction->isEnabled());
+        }
+        if (state == QLatin1String("updating"))
+            emit window.updateCoordinator->updateStarted();
+        if (state == QLatin1String("no results")) {
+            window.searchEdit->setText(QStringLiteral("nothing matches this"));
+            QTRY_VERIFY_WITH_TIMEOUT(window.isSearching(), 30000);
+        }
+
+        // Actions that no switch touches keep the state they were built with.
+        QStringList expected = switchedOn;
+        for (const Row &row : rows) {
+            const QString key = keyOf(row);
+            if (!row.off && !selectionIds.contains(key) && !comicIds.contains(key) && !libraryIds.contains(key)
+                && !folderIds.contains(key))
+                expected << key;
+        }
+        for (const QString &key : pageOff)
+            expected.removeAll(key);
+        expected.removeDuplicates();
+        expected.sort();
+        QStringList on;
+        for (QAction *action : window.actions.allActions()) {
+            const QString key = action->data().isValid() ? action->data().toString() : action->text();
+            if (action->isEnabled() && key != QLatin1String("BACK_ACTION_ZL") && key != QLatin1String("FORWARD_ACTION_ZL"))
+                on << key;
+        }
+        on.sort();
+        QStringList missing;
+        QStringList extra;
+        for (const QString &key : expected) {
+            if (!on.contains(key))
+                missing << key;
+        }
+        for (const QString &key : on) {
+            if (!expected.contains(key))
+                extra << key;
+        }
+        QVERIFY2(missing.isEmpty() && extra.isEmpty(),
+                 qPrintable(QStringLiteral("off but expected on: %1; on but expected off: %2")
+                                .arg(missing.join(QLatin1Char(' ')), extra.join(QLatin1Char(' ')))));
     }
 };
 
