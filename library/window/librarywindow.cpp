@@ -261,6 +261,7 @@ void LibraryWindow::buildDialogs()
 
     editShortcutsDialog = new EditShortcutsDialog(this);
     actions.setUpShortcutsManagement(editShortcutsDialog);
+    serverConfigDialog = new ServerConfigDialog(this);
 
     helpAboutDialog = new HelpAboutDialog(this);
     const QString locale = QLocale::system().name();
@@ -268,7 +269,6 @@ void LibraryWindow::buildDialogs()
     helpAboutDialog->loadAboutInformation(QFile::exists(about) ? about : QStringLiteral(":/files/about.html"));
     const QString help = QStringLiteral(":/files/helpZimbrelLibrary_%1.html").arg(locale);
     helpAboutDialog->loadHelp(QFile::exists(help) ? help : QStringLiteral(":/files/helpZimbrelLibrary.html"));
-    serverConfigDialog = new ServerConfigDialog(this);
 }
 
 void LibraryWindow::buildLayout()
