@@ -917,6 +917,25 @@ private slots:
                  qPrintable(QStringLiteral("off but expected on: %1; on but expected off: %2")
                                 .arg(missing.join(QLatin1Char(' ')), extra.join(QLatin1Char(' ')))));
     }
+    // Deleting the last comic of the folder shown leaves the folder's empty page with the comic
+    // commands off; the file leaves the disk and its row the database.
+    void deletingTheLastComicOfAFolder()
+    {
+        const QString root = registered(QStringLiteral("Deletes"), { QStringLiteral("/Saga/a.cbz"), QStringLiteral("/Other/b.cbz") });
+        LibraryWindow window(m_askers.askers());
+        showSaga(window, root);
+        QVERIFY(window.actions.deleteComicsAction->isEnabled());
+        m_askers.answers << QMessageBox::Yes;
+        window.actions.deleteComicsAction->trigger();
+        QCOMPARE(m_askers.boxes.size(), 1);
+        QVERIFY(m_askers.boxes.first().startsWith(QStringLiteral("Delete comics|")));
+        QTRY_VERIFY_WITH_TIMEOUT(window.comicsModel->rowCount() == 0 && !window.actions.openComicAction->isEnabled(), 30000);
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/Saga/a.cbz")));
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT path FROM comic")), QStringLiteral("/Other/b.cbz"));
+        for (QAction *action : window.actions.comicsActions())
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        QCOMPARE(m_askers.boxes.size(), 1);
+    }
 };
 
 QTEST_MAIN(TestLibraryWindowWiring)
