@@ -1,28 +1,28 @@
 #include "librarywindowactions.h"
 
-#include "editshortcutsdialog.h"
-#include "helpaboutdialog.h"
 #include "comicmanagementcoordinator.h"
+#include "editshortcutsdialog.h"
 #include "foldermanagementcoordinator.h"
+#include "helpaboutdialog.h"
 #include "librarydatabasemaintenancecoordinator.h"
 #include "librarydialogs.h"
 #include "librarymanagementcoordinator.h"
 #include "libraryrepaircoordinator.h"
 #include "librarywindow.h"
+#include "models/recentvisibilitycoordinator.h"
 #include "organizefilescoordinator.h"
 #include "readinglistmanagementcoordinator.h"
-#include "zimbrellibraries.h"
-#include "models/recentvisibilitycoordinator.h"
 #include "shortcutstore.h"
 #include "theme.h"
 #include "thememanager.h"
 #include "views/zimbrelcontentviewsmanager.h"
 #include "zimbrelhistorycontroller.h"
+#include "zimbrellibraries.h"
 #include "zimbrelnavigationcontroller.h"
 
 #include <QAction>
-#include <QDialog>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeySequence>
 #include <QSettings>
 #include <QTreeView>
