@@ -1,10 +1,13 @@
 #include "comicmanagementcoordinator.h"
+#include "comicvinedialog.h"
+#include "comicvinetestsupport.h"
 #include "databasemanagement.h"
 #include "models/comicmodel.h"
 #include "models/foldermodel.h"
 #include "models/foldermodelproxy.h"
 #include "models/readinglistmodel.h"
 #include "operationtestsupport.h"
+#include "propertiesdialog.h"
 #include "scannedlibrary.h"
 #include "testsupport.h"
 #include "zimbrellibraries.h"
@@ -57,6 +60,8 @@ private slots:
     void clearMetadataAndProgress();
     void openComics_data();
     void openComics();
+    void containingFolder();
+    void editorAndScraper();
 
 private:
     QString sql(const QString &query) const { return m_rows.sql(query); }
@@ -797,6 +802,83 @@ void TestComicManagementCoordinator::openComics()
              (QStringList { m_root, QStringLiteral("--comicId=%1").arg(b2),
                             QStringLiteral("--libraryId=%1").arg(m_libraryId),
                             listId ? QStringLiteral("--readingListId=%1").arg(listId) : QString() }));
+}
+
+void TestComicManagementCoordinator::containingFolder()
+{
+    QStringList shown;
+    m_coordinator->showFileInFileManager = [&](const QString &file) { shown << file; };
+    showFolder(QStringLiteral("/B"));
+    m_coordinator->openContainingFolderOfCurrentComic();
+    QCOMPARE(shown, QStringList());
+    m_viewIndex = m_comics->indexForComicId(comicId(QStringLiteral("/B/b2.cbz")));
+    m_coordinator->openContainingFolderOfCurrentComic();
+    QCOMPARE(shown, QStringList { m_root + QStringLiteral("/B/b2.cbz") });
+}
+
+void TestComicManagementCoordinator::editorAndScraper()
+{
+    PropertiesDialog properties(m_window.get());
+    ComicVineDialog *scraper = nullptr;
+    CvTest::MemoryKeyStore store;
+    scraper = new ComicVineDialog(m_window.get(), &store);
+    auto *coordinator = new ComicManagementCoordinator(
+        m_window.get(), m_settings.get(), m_comics.get(), m_folders.get(), m_proxy.get(), &properties, scraper,
+        [this] { return m_selection; }, [this] { return m_listIndex; }, [this] { return m_folderIndex; },
+        [this] { return m_viewIndex; }, [this] { return m_writable; }, [this] { return m_libraryId; },
+        [this] { return m_root; });
+    coordinator->setApiKeyStore(&store);
+    int keyQuestions = 0;
+    bool enterKey = false;
+    coordinator->askApiKey = [&](QWidget *, ApiKeyStore &asked) {
+        ++keyQuestions;
+        QCOMPARE(&asked, static_cast<ApiKeyStore *>(&store));
+        QString error;
+        if (enterKey)
+            QVERIFY(asked.writeKey(CvTest::testKey, &error));
+    };
+    QSignalSpy started(coordinator, &ComicManagementCoordinator::currentSourceRefreshStarted);
+    QSignalSpy accepted(coordinator, &ComicManagementCoordinator::currentSourceRefreshAccepted);
+    QSignalSpy cancelled(coordinator, &ComicManagementCoordinator::currentSourceRefreshCancelled);
+
+    // The editor: one comic is edited among all the comics shown, several together.
+    showFolder(QStringLiteral("/B"));
+    select({ QStringLiteral("/B/b2.cbz") });
+    coordinator->showProperties();
+    QVERIFY(properties.isVisible());
+    QCOMPARE(properties.databasePath, dataFolder());
+    QCOMPARE(properties.basePath, m_root);
+    QCOMPARE(started.count(), 1);
+    properties.reject();
+    QCOMPARE(cancelled.count(), 1);
+    select({ QStringLiteral("/B/b1.cbz"), QStringLiteral("/B/b3.cbz") });
+    coordinator->showProperties();
+    QVERIFY(properties.isVisible());
+    QCOMPARE(started.count(), 2);
+    properties.accept();
+    QCOMPARE(accepted.count(), 1);
+
+    // The scraper without a key: the key is asked first; without one, nothing more happens.
+    coordinator->showComicVineScraper();
+    QCOMPARE(keyQuestions, 1);
+    QVERIFY(!scraper->isVisible());
+    QCOMPARE(started.count(), 2);
+    enterKey = true;
+    coordinator->showComicVineScraper();
+    QCOMPARE(keyQuestions, 2);
+    QVERIFY(scraper->isVisible());
+    QCOMPARE(started.count(), 3);
+    // With a key stored it is not asked again; the scraper's end reaches the window afterwards.
+    scraper->reject();
+    QCOMPARE(cancelled.count(), 2);
+    coordinator->showComicVineScraper();
+    QCOMPARE(keyQuestions, 2);
+    QCOMPARE(started.count(), 4);
+    scraper->accept();
+    QCOMPARE(accepted.count(), 1);
+    QVERIFY(accepted.wait(30000));
+    QCOMPARE(accepted.count(), 2);
+    QCOMPARE(m_askers.boxes, QStringList());
 }
 
 QTEST_MAIN(TestComicManagementCoordinator)
