@@ -34,16 +34,11 @@
 
 namespace {
 
-QString windowText(const char *text)
-{
-    return QCoreApplication::translate("LibraryWindow", text);
-}
-
 // Indexes sorted by row, ascending.
 QModelIndexList sortedByRow(QModelIndexList indexes)
 {
     std::sort(indexes.begin(), indexes.end(),
-              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+        [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     return indexes;
 }
 
@@ -56,11 +51,11 @@ QString localCoverFile(const QVariant &coverUrl)
     return QUrl(coverUrl.toString()).toLocalFile();
 }
 
-}
+} // namespace
 
-ComicManagementCoordinator::ComicManagementCoordinator(
-    QWidget *window, QSettings *settings, ComicModel *comicsModel, FolderModel *foldersModel,
-    FolderModelProxy *foldersModelProxy, PropertiesDialog *propertiesDialog, ComicVineDialog *comicVineDialog,
+ComicManagementCoordinator::ComicManagementCoordinator(QWidget *window, QSettings *settings,
+    ComicModel *comicsModel, FolderModel *foldersModel, FolderModelProxy *foldersModelProxy,
+    PropertiesDialog *propertiesDialog, ComicVineDialog *comicVineDialog,
     std::function<QModelIndexList()> getSelectedComics, std::function<QModelIndex()> currentListIndex,
     std::function<QModelIndex()> getCurrentFolderIndex, std::function<QModelIndex()> currentComicsViewIndex,
     std::function<bool()> libraryIsWritable, std::function<qulonglong()> currentLibraryId,
@@ -93,14 +88,17 @@ ComicManagementCoordinator::ComicManagementCoordinator(
 
     if (propertiesDialog) {
         connect(propertiesDialog, &PropertiesDialog::coverChangedSignal, comicsModel,
-                [comicsModel](const ComicDB &comic) { comicsModel->markCoverChanged(comic); });
-        connect(propertiesDialog, &QDialog::accepted, this, &ComicManagementCoordinator::currentSourceRefreshAccepted);
-        connect(propertiesDialog, &QDialog::rejected, this, &ComicManagementCoordinator::currentSourceRefreshCancelled);
+            [comicsModel](const ComicDB &comic) { comicsModel->markCoverChanged(comic); });
+        connect(propertiesDialog, &QDialog::accepted, this,
+            &ComicManagementCoordinator::currentSourceRefreshAccepted);
+        connect(propertiesDialog, &QDialog::rejected, this,
+            &ComicManagementCoordinator::currentSourceRefreshCancelled);
     }
     if (comicVineDialog) {
-        connect(comicVineDialog, &QDialog::accepted, this, &ComicManagementCoordinator::currentSourceRefreshAccepted,
-                Qt::QueuedConnection);
-        connect(comicVineDialog, &QDialog::rejected, this, &ComicManagementCoordinator::currentSourceRefreshCancelled);
+        connect(comicVineDialog, &QDialog::accepted, this,
+            &ComicManagementCoordinator::currentSourceRefreshAccepted, Qt::QueuedConnection);
+        connect(comicVineDialog, &QDialog::rejected, this,
+            &ComicManagementCoordinator::currentSourceRefreshCancelled);
     }
 }
 
@@ -122,8 +120,8 @@ ComicSourceContext ComicManagementCoordinator::sourceContext() const
     return { currentLibraryPath(), comicsModel->mode(), comicsModel->sourceId() };
 }
 
-QModelIndexList ComicManagementCoordinator::validatedComicIndexes(const QList<qulonglong> &ids,
-                                                                  const ComicSourceContext &context) const
+QModelIndexList ComicManagementCoordinator::validatedComicIndexes(
+    const QList<qulonglong> &ids, const ComicSourceContext &context) const
 {
     if (QDir::cleanPath(foldersModel->libraryDataPath())
         != QDir::cleanPath(QDir(context.libraryPath).filePath(QStringLiteral(".zimbrellibrary"))))
@@ -140,46 +138,48 @@ QModelIndexList ComicManagementCoordinator::validatedComicIndexes(const QList<qu
 
 // ---- Copying and moving dropped files --------------------------------------------------------
 
-void ComicManagementCoordinator::copyAndImportComicsToCurrentFolder(const QList<QPair<QString, QString>> &comics)
+void ComicManagementCoordinator::copyAndImportComicsToCurrentFolder(
+    const QList<QPair<QString, QString>> &comics)
 {
     copyComicsIntoFolder(comics, getCurrentFolderIndex(), currentLibraryPath());
 }
 
-void ComicManagementCoordinator::moveAndImportComicsToCurrentFolder(const QList<QPair<QString, QString>> &comics)
+void ComicManagementCoordinator::moveAndImportComicsToCurrentFolder(
+    const QList<QPair<QString, QString>> &comics)
 {
     moveComicsIntoFolder(comics, getCurrentFolderIndex(), currentLibraryPath());
 }
 
-void ComicManagementCoordinator::copyAndImportComicsToFolder(const QList<QPair<QString, QString>> &comics,
-                                                             const QModelIndex &folder)
+void ComicManagementCoordinator::copyAndImportComicsToFolder(
+    const QList<QPair<QString, QString>> &comics, const QModelIndex &folder)
 {
     const QModelIndex target = foldersModelProxy->mapToSource(folder);
     if (target.isValid())
         copyComicsIntoFolder(comics, target, currentLibraryPath());
 }
 
-void ComicManagementCoordinator::moveAndImportComicsToFolder(const QList<QPair<QString, QString>> &comics,
-                                                             const QModelIndex &folder)
+void ComicManagementCoordinator::moveAndImportComicsToFolder(
+    const QList<QPair<QString, QString>> &comics, const QModelIndex &folder)
 {
     const QModelIndex target = foldersModelProxy->mapToSource(folder);
     if (target.isValid())
         moveComicsIntoFolder(comics, target, currentLibraryPath());
 }
 
-void ComicManagementCoordinator::copyComicsIntoFolder(const QList<QPair<QString, QString>> &comics,
-                                                      const QModelIndex &folder, const QString &libraryPath)
+void ComicManagementCoordinator::copyComicsIntoFolder(
+    const QList<QPair<QString, QString>> &comics, const QModelIndex &folder, const QString &libraryPath)
 {
     startComicFilesJob(comics, folder, libraryPath, false);
 }
 
-void ComicManagementCoordinator::moveComicsIntoFolder(const QList<QPair<QString, QString>> &comics,
-                                                      const QModelIndex &folder, const QString &libraryPath)
+void ComicManagementCoordinator::moveComicsIntoFolder(
+    const QList<QPair<QString, QString>> &comics, const QModelIndex &folder, const QString &libraryPath)
 {
     startComicFilesJob(comics, folder, libraryPath, true);
 }
 
 void ComicManagementCoordinator::startComicFilesJob(const QList<QPair<QString, QString>> &comics,
-                                                    const QModelIndex &folder, const QString &libraryPath, bool move)
+    const QModelIndex &folder, const QString &libraryPath, bool move)
 {
     if (comics.isEmpty())
         return;
@@ -187,8 +187,10 @@ void ComicManagementCoordinator::startComicFilesJob(const QList<QPair<QString, Q
     const qulonglong destinationId = folder.isValid() ? folder.data(FolderModel::IdRole).toULongLong() : 0;
     QLOG_DEBUG() << (move ? "Moving comics to" : "Copying comics to") << destination;
 
-    QProgressDialog *dialog =
-        createProgressDialog(move ? windowText("Moving comics...") : windowText("Copying comics..."), comics.size());
+    QProgressDialog *dialog
+        = createProgressDialog(move ? QCoreApplication::translate("LibraryWindow", "Moving comics...")
+                                    : QCoreApplication::translate("LibraryWindow", "Copying comics..."),
+            comics.size());
     auto *manager = new ComicFilesManager();
     manager->setComics(comics);
     manager->setDestinationFolderPath(destination);
@@ -275,8 +277,9 @@ void ComicManagementCoordinator::openCurrentComic()
 void ComicManagementCoordinator::openComic(const ComicDB &comic, ComicModel::Mode mode)
 {
     const QString libraryPath = currentLibraryPath();
-    const QString command = settings ? settings->value(QStringLiteral("THIRD_PARTY_READER_COMMAND"), QString()).toString()
-                                     : QString();
+    const QString command = settings
+        ? settings->value(QStringLiteral("THIRD_PARTY_READER_COMMAND"), QString()).toString()
+        : QString();
     if (!command.isEmpty()) {
         const QString comicPath = QDir::cleanPath(libraryPath + comic.path);
         if (!openComicInThirdPartyReader(command, comicPath))
@@ -291,7 +294,7 @@ void ComicManagementCoordinator::openComic(const ComicDB &comic, ComicModel::Mod
         : openComicInViewer(comic, currentLibraryId(), libraryPath, source, m_viewerProgram);
     if (!started)
         m_askers.fail(window, tr("Zimbrel not found"),
-                      tr("Zimbrel not found. Zimbrel should be installed in the same folder as ZimbrelLibrary."));
+            tr("Zimbrel not found. Zimbrel should be installed in the same folder as ZimbrelLibrary."));
 }
 
 void ComicManagementCoordinator::openContainingFolderOfCurrentComic()
@@ -317,7 +320,8 @@ void ComicManagementCoordinator::showProperties()
     if (selection.size() < 2) {
         const QList<ComicDB> all = comicsModel->allComics();
         const qulonglong id = comics.first().id;
-        const auto found = std::find_if(all.cbegin(), all.cend(), [id](const ComicDB &c) { return c.id == id; });
+        const auto found
+            = std::find_if(all.cbegin(), all.cend(), [id](const ComicDB &c) { return c.id == id; });
         if (found == all.cend())
             return;
         propertiesDialog->setComicsForSequentialEditing(int(found - all.cbegin()), all);
@@ -358,9 +362,10 @@ void ComicManagementCoordinator::assignNumbers()
         return;
     int start = indexes.first().row() + 1;
     if (indexes.size() > 1) {
-        const std::optional<int> answer = m_askers.files.askInt(window, windowText("Assign comics numbers"),
-                                                                windowText("Assign numbers starting in:"), start, 0,
-                                                                2147483647, 1);
+        const std::optional<int> answer = m_askers.files.askInt(window,
+            QCoreApplication::translate("LibraryWindow", "Assign comics numbers"),
+            QCoreApplication::translate("LibraryWindow", "Assign numbers starting in:"), start, 0, 2147483647,
+            1);
         if (!answer)
             return;
         start = *answer;
@@ -394,16 +399,19 @@ void ComicManagementCoordinator::deleteSelectedComics()
     const QModelIndex list = currentListIndex();
     if (list.isValid())
         removeComicsFromList(ids, context, list.data(ReadingListModel::ListItemTypeRole).toInt(),
-                             list.data(ReadingListModel::ListItemIdRole).toULongLong());
+            list.data(ReadingListModel::ListItemIdRole).toULongLong());
     else
         deleteComicsFromDisk(ids, context);
 }
 
-void ComicManagementCoordinator::deleteComicsFromDisk(const QList<qulonglong> &ids, const ComicSourceContext &context)
+void ComicManagementCoordinator::deleteComicsFromDisk(
+    const QList<qulonglong> &ids, const ComicSourceContext &context)
 {
-    const auto answer = m_askers.question(window, QMessageBox::Question, windowText("Delete comics"),
-                                          windowText("All the selected comics will be deleted from your disk. Are you sure?"),
-                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {});
+    const auto answer = m_askers.question(window, QMessageBox::Question,
+        QCoreApplication::translate("LibraryWindow", "Delete comics"),
+        QCoreApplication::translate(
+            "LibraryWindow", "All the selected comics will be deleted from your disk. Are you sure?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {});
     if (answer != QMessageBox::Yes)
         return;
     const QModelIndexList indexes = validatedComicIndexes(ids, context);
@@ -443,20 +451,23 @@ void ComicManagementCoordinator::deleteComicsFromDisk(const QList<qulonglong> &i
     connect(remover, &ComicsRemover::finished, this, [this] {
         emit comicDeletionFinished();
         if (comicDeletionFailed)
-            m_askers.fail(window, windowText("Unable to delete"),
-                          windowText("There was an issue trying to delete the selected comics. Please, check for "
-                                     "write permissions in the selected files or containing folder."));
+            m_askers.fail(window, QCoreApplication::translate("LibraryWindow", "Unable to delete"),
+                QCoreApplication::translate("LibraryWindow",
+                    "There was an issue trying to delete the selected comics. Please, check for "
+                    "write permissions in the selected files or containing folder."));
         comicDeletionFailed = false;
     });
     thread->start();
 }
 
-void ComicManagementCoordinator::removeComicsFromList(const QList<qulonglong> &ids, const ComicSourceContext &context,
-                                                      int listItemType, qulonglong listItemId)
+void ComicManagementCoordinator::removeComicsFromList(
+    const QList<qulonglong> &ids, const ComicSourceContext &context, int listItemType, qulonglong listItemId)
 {
-    const auto answer = m_askers.question(window, QMessageBox::Question, windowText("Remove comics"),
-                                          windowText("Comics will only be deleted from the current label/list. Are you sure?"),
-                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {});
+    const auto answer = m_askers.question(window, QMessageBox::Question,
+        QCoreApplication::translate("LibraryWindow", "Remove comics"),
+        QCoreApplication::translate(
+            "LibraryWindow", "Comics will only be deleted from the current label/list. Are you sure?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {});
     if (answer != QMessageBox::Yes)
         return;
     const QModelIndex list = currentListIndex();
@@ -498,15 +509,16 @@ void ComicManagementCoordinator::saveSelectedCoversTo()
 {
     const QList<qulonglong> ids = selectedComicIds();
     const ComicSourceContext context = sourceContext();
-    const QString folder = m_askers.files.openDirectory(
-        window, windowText("Save covers"), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), {});
+    const QString folder
+        = m_askers.files.openDirectory(window, QCoreApplication::translate("LibraryWindow", "Save covers"),
+            QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), {});
     if (folder.isEmpty())
         return;
     const QModelIndexList indexes = validatedComicIndexes(ids, context);
     for (const QModelIndex &index : indexes) {
         const QString source = localCoverFile(index.data(ComicModel::CoverPathRole));
-        const QString destination =
-            QDir(folder).filePath(index.data(ComicModel::FileNameRole).toString() + QStringLiteral(".jpg"));
+        const QString destination
+            = QDir(folder).filePath(index.data(ComicModel::FileNameRole).toString() + QStringLiteral(".jpg"));
         QLOG_DEBUG() << "From : " << source;
         QLOG_DEBUG() << "To : " << destination;
         QFile::copy(source, destination);
@@ -522,14 +534,16 @@ void ComicManagementCoordinator::setCustomCover(qulonglong comicId, const QStrin
         return;
     const QImage image(imagePath);
     if (image.isNull()) {
-        m_askers.warn(window, windowText("Invalid image"), windowText("The selected file is not a valid image."));
+        m_askers.warn(window, QCoreApplication::translate("LibraryWindow", "Invalid image"),
+            QCoreApplication::translate("LibraryWindow", "The selected file is not a valid image."));
         return;
     }
     ComicDB comic = comicsModel->comicAt(index);
     const QString coverFile = comicCoverFilePath(currentLibraryPath(), comic.info.hash);
     QDir().mkpath(QFileInfo(coverFile).absolutePath());
     if (!saveCover(coverFile, image)) {
-        m_askers.warn(window, windowText("Error saving cover"), windowText("There was an error saving the cover image."));
+        m_askers.warn(window, QCoreApplication::translate("LibraryWindow", "Error saving cover"),
+            QCoreApplication::translate("LibraryWindow", "There was an error saving the cover image."));
         return;
     }
     comic.info.coverPage = QVariant();
@@ -552,7 +566,8 @@ void ComicManagementCoordinator::resetSelectedCustomCovers()
         ComicDB comic = comicsModel->comicAt(index);
         if (!comic.info.usesExternalCover.toBool())
             continue;
-        Zimbrel::InitialComicInfoExtractor extractor(QDir::cleanPath(libraryPath + comic.path), QString(), 1, false);
+        Zimbrel::InitialComicInfoExtractor extractor(
+            QDir::cleanPath(libraryPath + comic.path), QString(), 1, false);
         extractor.extract();
         if (!extractor.hasValidCover())
             continue;

@@ -40,20 +40,15 @@ struct ComicSourceContext {
 // through the accessors it was given; writes through the comics model and the database helpers.
 // Lives on the GUI thread; file copies and deletions run on a thread of their own each, and
 // their signals come back queued.
-class ComicManagementCoordinator : public QObject
-{
+class ComicManagementCoordinator : public QObject {
     Q_OBJECT
 public:
     ComicManagementCoordinator(QWidget *window, QSettings *settings, ComicModel *comicsModel,
-                               FolderModel *foldersModel, FolderModelProxy *foldersModelProxy,
-                               PropertiesDialog *propertiesDialog, ComicVineDialog *comicVineDialog,
-                               std::function<QModelIndexList()> getSelectedComics,
-                               std::function<QModelIndex()> currentListIndex,
-                               std::function<QModelIndex()> getCurrentFolderIndex,
-                               std::function<QModelIndex()> currentComicsViewIndex,
-                               std::function<bool()> libraryIsWritable,
-                               std::function<qulonglong()> currentLibraryId,
-                               std::function<QString()> currentLibraryPath);
+        FolderModel *foldersModel, FolderModelProxy *foldersModelProxy, PropertiesDialog *propertiesDialog,
+        ComicVineDialog *comicVineDialog, std::function<QModelIndexList()> getSelectedComics,
+        std::function<QModelIndex()> currentListIndex, std::function<QModelIndex()> getCurrentFolderIndex,
+        std::function<QModelIndex()> currentComicsViewIndex, std::function<bool()> libraryIsWritable,
+        std::function<qulonglong()> currentLibraryId, std::function<QString()> currentLibraryPath);
     ~ComicManagementCoordinator() override;
 
     void setAskers(const OperationAskers &askers) { m_askers = askers.completed(); }
@@ -107,18 +102,19 @@ private:
     ComicSourceContext sourceContext() const;
     // The rows of `ids`, sorted, when the comics model still shows the noted library and source
     // and still holds every one of them; empty otherwise.
-    QModelIndexList validatedComicIndexes(const QList<qulonglong> &ids, const ComicSourceContext &context) const;
-    void copyComicsIntoFolder(const QList<QPair<QString, QString>> &comics, const QModelIndex &folder,
-                              const QString &libraryPath);
-    void moveComicsIntoFolder(const QList<QPair<QString, QString>> &comics, const QModelIndex &folder,
-                              const QString &libraryPath);
+    QModelIndexList validatedComicIndexes(
+        const QList<qulonglong> &ids, const ComicSourceContext &context) const;
+    void copyComicsIntoFolder(
+        const QList<QPair<QString, QString>> &comics, const QModelIndex &folder, const QString &libraryPath);
+    void moveComicsIntoFolder(
+        const QList<QPair<QString, QString>> &comics, const QModelIndex &folder, const QString &libraryPath);
     void startComicFilesJob(const QList<QPair<QString, QString>> &comics, const QModelIndex &folder,
-                            const QString &libraryPath, bool move);
+        const QString &libraryPath, bool move);
     QProgressDialog *createProgressDialog(const QString &label, int maximum);
     void runComicFilesJob(ComicFilesManager *manager, QProgressDialog *dialog);
     void deleteComicsFromDisk(const QList<qulonglong> &ids, const ComicSourceContext &context);
-    void removeComicsFromList(const QList<qulonglong> &ids, const ComicSourceContext &context, int listItemType,
-                              qulonglong listItemId);
+    void removeComicsFromList(const QList<qulonglong> &ids, const ComicSourceContext &context,
+        int listItemType, qulonglong listItemId);
 
     QWidget *window;
     QSettings *settings;

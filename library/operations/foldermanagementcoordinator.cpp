@@ -19,11 +19,6 @@
 
 namespace {
 
-QString windowText(const char *text)
-{
-    return QCoreApplication::translate("LibraryWindow", text);
-}
-
 QString folderName(const QModelIndex &folder)
 {
     return folder.data(FolderModel::FolderNameRole).toString();
@@ -34,7 +29,7 @@ qulonglong folderId(const QModelIndex &folder)
     return folder.data(FolderModel::IdRole).toULongLong();
 }
 
-}
+} // namespace
 
 QString folderCoverFilePath(const QString &libraryPath, const QString &folderIdText)
 {
@@ -49,9 +44,8 @@ bool containsInvalidFileNameCharacters(const QString &name)
 }
 
 FolderManagementCoordinator::FolderManagementCoordinator(FolderModel *foldersModel, QWidget *window,
-                                                         std::function<QModelIndex()> currentFolderViewIndex,
-                                                         std::function<QModelIndex()> getCurrentFolderIndex,
-                                                         std::function<QString()> currentLibraryPath)
+    std::function<QModelIndex()> currentFolderViewIndex, std::function<QModelIndex()> getCurrentFolderIndex,
+    std::function<QString()> currentLibraryPath)
     : QObject(window)
     , foldersModel(foldersModel)
     , window(window)
@@ -63,7 +57,8 @@ FolderManagementCoordinator::FolderManagementCoordinator(FolderModel *foldersMod
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 }
 
-QModelIndex FolderManagementCoordinator::folderIndexForId(qulonglong folderId, const QString &libraryPath) const
+QModelIndex FolderManagementCoordinator::folderIndexForId(
+    qulonglong folderId, const QString &libraryPath) const
 {
     if (QDir::cleanPath(foldersModel->libraryDataPath())
         != QDir::cleanPath(QDir(libraryPath).filePath(QStringLiteral(".zimbrellibrary"))))
@@ -77,11 +72,13 @@ void FolderManagementCoordinator::addFolderToCurrentFolder()
 {
     emit folderCreationStarted();
     const QModelIndex parent = getCurrentFolderIndex();
-    const std::optional<QString> answer = m_askers.textQuestion(window, tr("Add new folder"), tr("Folder name:"), {});
+    const std::optional<QString> answer
+        = m_askers.textQuestion(window, tr("Add new folder"), tr("Folder name:"), {});
     if (!answer)
         return;
     const QString name = *answer;
-    const QString parentFolder = QDir::cleanPath(currentLibraryPath() + FolderModel::folderPathForIndex(parent));
+    const QString parentFolder
+        = QDir::cleanPath(currentLibraryPath() + FolderModel::folderPathForIndex(parent));
     // "." and ".." would name the parent or its parent, not a new folder.
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
         || containsInvalidFileNameCharacters(name))
@@ -110,7 +107,8 @@ void FolderManagementCoordinator::renameCurrentFolder()
 {
     const QModelIndex index = getCurrentFolderIndex();
     if (!index.isValid()) {
-        m_askers.inform(window, windowText("No folder selected"), windowText("Please, select a folder first"));
+        m_askers.inform(window, QCoreApplication::translate("LibraryWindow", "No folder selected"),
+            QCoreApplication::translate("LibraryWindow", "Please, select a folder first"));
         return;
     }
     const QString libraryPath = currentLibraryPath();
@@ -120,12 +118,14 @@ void FolderManagementCoordinator::renameCurrentFolder()
 void FolderManagementCoordinator::renameFolder(const QModelIndex &folder, const QString &libraryPath)
 {
     if (!folder.isValid()) {
-        m_askers.inform(window, windowText("No folder selected"), windowText("Please, select a folder first"));
+        m_askers.inform(window, QCoreApplication::translate("LibraryWindow", "No folder selected"),
+            QCoreApplication::translate("LibraryWindow", "Please, select a folder first"));
         return;
     }
     const QString oldName = folderName(folder);
-    const std::optional<QString> newName =
-        m_askers.textQuestion(window, windowText("Rename folder"), windowText("Folder name:"), oldName);
+    const std::optional<QString> newName
+        = m_askers.textQuestion(window, QCoreApplication::translate("LibraryWindow", "Rename folder"),
+            QCoreApplication::translate("LibraryWindow", "Folder name:"), oldName);
     if (!newName || *newName == oldName)
         return;
     const FolderRenameResult result = performFolderRename(folder, libraryPath, *newName);
@@ -135,8 +135,8 @@ void FolderManagementCoordinator::renameFolder(const QModelIndex &folder, const 
         showRenameFailure(result, *newName);
 }
 
-FolderRenameResult FolderManagementCoordinator::performFolderRename(const QModelIndex &folder,
-                                                                    const QString &libraryPath, const QString &newName)
+FolderRenameResult FolderManagementCoordinator::performFolderRename(
+    const QModelIndex &folder, const QString &libraryPath, const QString &newName)
 {
     FolderRenameResult result;
     if (newName.isEmpty() || newName == QLatin1String(".") || newName == QLatin1String("..")
@@ -165,7 +165,8 @@ FolderRenameResult FolderManagementCoordinator::performFolderRename(const QModel
         result.folderPath.clear();
         return result;
     }
-    QLOG_ERROR() << "The folder" << folderPath << "was renamed on disk but the database refused:" << databaseError;
+    QLOG_ERROR() << "The folder" << folderPath
+                 << "was renamed on disk but the database refused:" << databaseError;
     result.databaseError = databaseError;
     result.status = parent.rename(newName, oldName) ? FolderRenameResult::DatabaseFailedReverted
                                                     : FolderRenameResult::DatabaseFailedNotReverted;
@@ -174,7 +175,7 @@ FolderRenameResult FolderManagementCoordinator::performFolderRename(const QModel
 
 void FolderManagementCoordinator::showRenameFailure(const FolderRenameResult &result, const QString &newName)
 {
-    const QString title = windowText("Unable to rename folder");
+    const QString title = QCoreApplication::translate("LibraryWindow", "Unable to rename folder");
     auto withDatabaseError = [&](QString text) {
         if (!result.databaseError.isEmpty())
             text += QStringLiteral("\n\n") + result.databaseError;
@@ -182,28 +183,33 @@ void FolderManagementCoordinator::showRenameFailure(const FolderRenameResult &re
     };
     switch (result.status) {
     case FolderRenameResult::InvalidName:
-        m_askers.warn(window, windowText("Invalid folder name"),
-                      windowText("The folder name is empty or contains characters that are not supported."));
+        m_askers.warn(window, QCoreApplication::translate("LibraryWindow", "Invalid folder name"),
+            QCoreApplication::translate(
+                "LibraryWindow", "The folder name is empty or contains characters that are not supported."));
         break;
     case FolderRenameResult::NameTaken:
-        m_askers.warn(window, title, windowText("A file or folder named '%1' already exists.").arg(newName));
+        m_askers.warn(window, title,
+            QCoreApplication::translate("LibraryWindow", "A file or folder named '%1' already exists.")
+                .arg(newName));
         break;
     case FolderRenameResult::DiskRenameFailed:
         m_askers.fail(window, title,
-                      windowText("The folder could not be renamed on disk. Please check the folder name and write "
-                                 "permissions.\n\nFolder: %1")
-                          .arg(result.folderPath));
+            QCoreApplication::translate("LibraryWindow",
+                "The folder could not be renamed on disk. Please check the folder name and write "
+                "permissions.\n\nFolder: %1")
+                .arg(result.folderPath));
         break;
     case FolderRenameResult::DatabaseFailedReverted:
         m_askers.fail(window, title,
-                      withDatabaseError(windowText(
-                          "The library database could not be updated. The folder rename on disk was reverted.")));
+            withDatabaseError(QCoreApplication::translate("LibraryWindow",
+                "The library database could not be updated. The folder rename on disk was reverted.")));
         break;
     case FolderRenameResult::DatabaseFailedNotReverted:
         m_askers.fail(window, title,
-                      withDatabaseError(windowText("The library database could not be updated, and the folder "
-                                                   "rename on disk could not be reverted. The library now needs to "
-                                                   "be updated manually.")));
+            withDatabaseError(QCoreApplication::translate("LibraryWindow",
+                "The library database could not be updated, and the folder "
+                "rename on disk could not be reverted. The library now needs to "
+                "be updated manually.")));
         break;
     default:
         break;
@@ -216,19 +222,22 @@ void FolderManagementCoordinator::deleteCurrentFolder()
 {
     const QModelIndex index = getCurrentFolderIndex();
     if (!index.isValid()) {
-        m_askers.inform(window, windowText("No folder selected"), windowText("Please, select a folder first"));
+        m_askers.inform(window, QCoreApplication::translate("LibraryWindow", "No folder selected"),
+            QCoreApplication::translate("LibraryWindow", "Please, select a folder first"));
         return;
     }
     const QString root = QDir::cleanPath(currentLibraryPath());
     const QString relative = FolderModel::folderPathForIndex(index);
     const QString folderPath = QDir::cleanPath(root + relative);
     if (folderPath == root || relative.isEmpty() || relative == QLatin1String("/")) {
-        m_askers.fail(window, windowText("Error in path"), windowText("There was an error accessing the folder's path"));
+        m_askers.fail(window, QCoreApplication::translate("LibraryWindow", "Error in path"),
+            QCoreApplication::translate("LibraryWindow", "There was an error accessing the folder's path"));
         return;
     }
-    const auto answer = m_askers.question(
-        window, QMessageBox::Question, windowText("Delete folder"),
-        windowText("The selected folder and all its contents will be deleted from your disk. Are you sure?")
+    const auto answer = m_askers.question(window, QMessageBox::Question,
+        QCoreApplication::translate("LibraryWindow", "Delete folder"),
+        QCoreApplication::translate("LibraryWindow",
+            "The selected folder and all its contents will be deleted from your disk. Are you sure?")
             + QStringLiteral("\n\nFolder : ") + folderPath,
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {});
     if (answer != QMessageBox::Yes)
@@ -242,10 +251,11 @@ void FolderManagementCoordinator::deleteCurrentFolder()
     connect(thread, &QThread::started, remover, &FoldersRemover::process);
     connect(remover, &FoldersRemover::remove, foldersModel, &FolderModel::deleteFolder);
     connect(remover, &FoldersRemover::removeError, this, [this] {
-        m_askers.fail(window, windowText("Unable to delete"),
-                      windowText("There was an issue trying to delete the selected folders. Please, check for write "
-                                 "permissions and be sure that no applications are using these folders or any of the "
-                                 "contained files."));
+        m_askers.fail(window, QCoreApplication::translate("LibraryWindow", "Unable to delete"),
+            QCoreApplication::translate("LibraryWindow",
+                "There was an issue trying to delete the selected folders. Please, check for write "
+                "permissions and be sure that no applications are using these folders or any of the "
+                "contained files."));
     });
     connect(remover, &FoldersRemover::finished, this, &FolderManagementCoordinator::folderDeletionFinished);
     connect(remover, &FoldersRemover::finished, remover, &QObject::deleteLater);
@@ -277,7 +287,8 @@ void FolderManagementCoordinator::setCurrentFolderType(Zimbrel::FileType type)
         setFolderType(folderId(index), currentLibraryPath(), type);
 }
 
-void FolderManagementCoordinator::setFolderCompleted(qulonglong folderId, const QString &libraryPath, bool completed)
+void FolderManagementCoordinator::setFolderCompleted(
+    qulonglong folderId, const QString &libraryPath, bool completed)
 {
     const QModelIndex index = folderIndexForId(folderId, libraryPath);
     if (index.isValid())
@@ -291,8 +302,8 @@ void FolderManagementCoordinator::setFolderRead(qulonglong folderId, const QStri
         foldersModel->markFoldersRead({ index }, read);
 }
 
-void FolderManagementCoordinator::setFolderType(qulonglong folderId, const QString &libraryPath,
-                                                Zimbrel::FileType type)
+void FolderManagementCoordinator::setFolderType(
+    qulonglong folderId, const QString &libraryPath, Zimbrel::FileType type)
 {
     const QModelIndex index = folderIndexForId(folderId, libraryPath);
     if (index.isValid())
@@ -329,8 +340,8 @@ void FolderManagementCoordinator::setCustomFolderCover(qulonglong folderId, cons
     setFolderCover(folderId, currentLibraryPath(), imagePath);
 }
 
-void FolderManagementCoordinator::setFolderCover(qulonglong folderId, const QString &libraryPath,
-                                                 const QString &imagePath)
+void FolderManagementCoordinator::setFolderCover(
+    qulonglong folderId, const QString &libraryPath, const QString &imagePath)
 {
     if (imagePath.isEmpty())
         return;
@@ -339,13 +350,15 @@ void FolderManagementCoordinator::setFolderCover(qulonglong folderId, const QStr
         return;
     const QImage image(imagePath);
     if (image.isNull()) {
-        m_askers.warn(window, windowText("Invalid image"), windowText("The selected file is not a valid image."));
+        m_askers.warn(window, QCoreApplication::translate("LibraryWindow", "Invalid image"),
+            QCoreApplication::translate("LibraryWindow", "The selected file is not a valid image."));
         return;
     }
     const QString coverFile = folderCoverFilePath(libraryPath, QString::number(folderId));
     QDir().mkpath(QFileInfo(coverFile).absolutePath());
     if (!saveCover(coverFile, image)) {
-        m_askers.warn(window, windowText("Error saving cover"), windowText("There was an error saving the cover image."));
+        m_askers.warn(window, QCoreApplication::translate("LibraryWindow", "Error saving cover"),
+            QCoreApplication::translate("LibraryWindow", "There was an error saving the cover image."));
         return;
     }
     QString stored = coverFile;

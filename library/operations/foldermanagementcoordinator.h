@@ -31,7 +31,7 @@ struct FolderRenameResult {
         DatabaseFailedNotReverted = 5,
     };
     int status = Renamed;
-    QString folderPath;    // the folder's full path before the rename (3, 4 and 5)
+    QString folderPath; // the folder's full path before the rename (3, 4 and 5)
     QString databaseError; // may be empty (4 and 5)
 };
 
@@ -40,14 +40,12 @@ struct FolderRenameResult {
 // database refuses, deletion on a worker thread, completed, read and type marks, and custom
 // covers. Writes the database through the folders model. GUI thread only, except the deletion
 // worker, whose signals come back queued.
-class FolderManagementCoordinator : public QObject
-{
+class FolderManagementCoordinator : public QObject {
     Q_OBJECT
 public:
     FolderManagementCoordinator(FolderModel *foldersModel, QWidget *window,
-                                std::function<QModelIndex()> currentFolderViewIndex,
-                                std::function<QModelIndex()> getCurrentFolderIndex,
-                                std::function<QString()> currentLibraryPath);
+        std::function<QModelIndex()> currentFolderViewIndex,
+        std::function<QModelIndex()> getCurrentFolderIndex, std::function<QString()> currentLibraryPath);
 
     void setAskers(const OperationAskers &askers) { m_askers = askers.completed(); }
     // Opens a folder in the file manager; the default asks the desktop services.
@@ -62,8 +60,8 @@ public:
     void resetFolderCover(qulonglong folderId, const QString &libraryPath);
     // The folder's index when the folders model shows the library at `libraryPath`, else invalid.
     QModelIndex folderIndexForId(qulonglong folderId, const QString &libraryPath) const;
-    FolderRenameResult performFolderRename(const QModelIndex &folder, const QString &libraryPath,
-                                           const QString &newName);
+    FolderRenameResult performFolderRename(
+        const QModelIndex &folder, const QString &libraryPath, const QString &newName);
 
 signals:
     void folderCreationStarted();

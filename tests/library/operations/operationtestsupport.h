@@ -1,8 +1,10 @@
 #ifndef OPERATIONTESTSUPPORT_H
 #define OPERATIONTESTSUPPORT_H
 
+#include "databasemanagement.h"
 #include "dialogtestsupport.h"
 #include "operationaskers.h"
+#include "testsupport.h"
 
 #include <QDialog>
 #include <QFile>
@@ -34,6 +36,21 @@ inline QLineEdit *editLabelled(QWidget &dialog, const QString &label)
     }
     return nullptr;
 }
+
+// The rows of the library at `root`, read with the sqlite3 program.
+struct LibraryRows {
+    QString root;
+
+    QString sql(const QString &query) const { return TestSupport::sqlite(libraryDatabaseFilePath(root), query); }
+    qulonglong folderId(const QString &path) const
+    {
+        return sql(QStringLiteral("SELECT id FROM folder WHERE path = '%1'").arg(path)).toULongLong();
+    }
+    qulonglong comicId(const QString &path) const
+    {
+        return sql(QStringLiteral("SELECT id FROM comic WHERE path = '%1'").arg(path)).toULongLong();
+    }
+};
 
 // A stand-in program that records its arguments, one per NUL-ended record, in the file named by
 // the environment variable RECORD_FILE, and moves the record into place only once it is complete.

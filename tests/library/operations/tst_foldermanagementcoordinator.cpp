@@ -46,11 +46,8 @@ private slots:
     void openFolder();
 
 private:
-    QString sql(const QString &query) const { return TestSupport::sqlite(libraryDatabaseFilePath(m_root), query); }
-    qulonglong folderId(const QString &path) const
-    {
-        return sql(QStringLiteral("SELECT id FROM folder WHERE path = '%1'").arg(path)).toULongLong();
-    }
+    QString sql(const QString &query) const { return m_rows.sql(query); }
+    qulonglong folderId(const QString &path) const { return m_rows.folderId(path); }
     QModelIndex folderIndex(const QString &path) const { return m_folders->indexForFolderId(folderId(path)); }
     // Waits for a deletion started by the coordinator to end.
     bool waitForDeletion(QSignalSpy &finished);
@@ -58,6 +55,7 @@ private:
     QTemporaryDir m_dir;
     QString m_template;
     QString m_root;
+    LibraryRows m_rows;
     int m_round = 0;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<FolderModel> m_folders;
@@ -89,6 +87,7 @@ void TestFolderManagementCoordinator::init()
 {
     m_root = m_dir.filePath(QStringLiteral("lib #%1 %41?").arg(++m_round));
     QCOMPARE(TestSupport::run(QStringLiteral("cp"), { QStringLiteral("-a"), m_template, m_root }), 0);
+    m_rows.root = m_root;
 
     m_window = std::make_unique<QWidget>();
     m_folders = std::make_unique<FolderModel>();
