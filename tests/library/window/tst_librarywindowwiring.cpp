@@ -936,6 +936,51 @@ private slots:
             QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
         QCOMPARE(m_askers.boxes.size(), 1);
     }
+    // The grid's folder menu and the continue-reading menu reach the coordinators, which write
+    // the library.
+    void gridMenusWriteTheLibrary()
+    {
+        const QString root = registered(QStringLiteral("Grid"), { QStringLiteral("/Saga/a.cbz"), QStringLiteral("/Other/b.cbz") });
+        const QString readQuery = QStringLiteral("SELECT ci.read FROM comic_info ci JOIN comic c ON c.comicInfoId = ci.id "
+                                                 "WHERE c.fileName = 'a.cbz'");
+        LibraryFixtures::sqlite(libraryDatabaseFilePath(root),
+                                QStringLiteral("UPDATE comic_info SET read = 1; UPDATE folder SET completed = 1, type = 0"));
+        const qulonglong sagaId = sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Saga'")).toULongLong();
+        LibraryWindow window(m_askers.askers());
+        const ::Folder saga = window.foldersModel->folderFromItem(
+            static_cast<FolderItem *>(window.foldersModel->indexForFolderId(sagaId).internalPointer()));
+
+        QPointer<QMenu> shown;
+        window.menus->setMenuRunner([&shown](QMenu *menu, const QPoint &, bool) { shown = menu; });
+        window.menus->showGridFoldersContextMenu(QPoint(10, 10), saga);
+        QVERIFY(shown);
+        QAction *typeMenu = nullptr;
+        for (QAction *action : shown->actions()) {
+            if (action->text() == QLatin1String("Set as uncompleted"))
+                action->trigger();
+            if (action->menu())
+                typeMenu = action;
+        }
+        QVERIFY(typeMenu);
+        typeMenu->menu()->actions().at(1)->trigger(); // manga
+        QTRY_COMPARE(sqlite(root, QStringLiteral("SELECT completed || ',' || type FROM folder WHERE id = %1").arg(sagaId)),
+                     QStringLiteral("0,1"));
+        delete shown;
+
+        ComicDB comic;
+        comic.id = sqlite(root, QStringLiteral("SELECT id FROM comic WHERE fileName = 'a.cbz'")).toULongLong();
+        window.menus->setMenuRunner([](QMenu *menu, const QPoint &, bool) { menu->actions().first()->trigger(); });
+        const QString before = sqlite(root, readQuery);
+        QCOMPARE(before, QStringLiteral("1"));
+        // The strip hands the comic as the database has it.
+        {
+            QSqlDatabase db = DataBaseManagement::loadDatabase(libraryDataFolderPath(root));
+            comic = DBHelper::loadComic(comic.id, db);
+            DataBaseManagement::removeConnection(db);
+        }
+        window.menus->showContinueReadingContextMenu(QPoint(3, 3), comic);
+        QTRY_COMPARE(sqlite(root, readQuery), QStringLiteral("0"));
+    }
 };
 
 QTEST_MAIN(TestLibraryWindowWiring)
