@@ -981,6 +981,33 @@ private slots:
         window.menus->showContinueReadingContextMenu(QPoint(3, 3), comic);
         QTRY_COMPARE(sqlite(root, readQuery), QStringLiteral("0"));
     }
+    // Both folder update commands scan the current folder again and find a comic added on disk.
+    void folderUpdatesFindNewComics_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addRow("update current folder") << "UPDATE_CURRENT_FOLDER_ACTION_ZL";
+        QTest::addRow("update folder") << "Update folder";
+    }
+
+    void folderUpdatesFindNewComics()
+    {
+        QFETCH(QString, action);
+        const QString root = registered(QStringLiteral("Updates"), { QStringLiteral("/Saga/a.cbz") });
+        const qulonglong sagaId = sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Saga'")).toULongLong();
+        LibraryWindow window(m_askers.askers());
+        showSaga(window, root);
+        QVERIFY(ScannedLibrary::makeComic(root + QStringLiteral("/Saga/new one.cbz"), 2, ScannedLibrary::nextSeed()));
+        QSignalSpy updated(window.libraryManagementCoordinator, &LibraryManagementCoordinator::folderUpdateFinished);
+        QAction *command = action.endsWith(QLatin1String("_ZL")) ? window.actions.action(action) : window.actions.updateFolderAction;
+        QVERIFY(command);
+        QVERIFY(command->isEnabled());
+        command->trigger();
+        QVERIFY(updated.wait(120000));
+        QCOMPARE(updated.first().first().toULongLong(), sagaId);
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT path FROM comic ORDER BY path")),
+                 QStringLiteral("/Saga/a.cbz\n/Saga/new one.cbz"));
+        QTRY_COMPARE_WITH_TIMEOUT(window.comicsModel->rowCount(), 2, 30000);
+    }
 };
 
 QTEST_MAIN(TestLibraryWindowWiring)
