@@ -252,10 +252,9 @@ private slots:
     void removingOneOfSeveralLoadsTheFirstRemaining()
     {
         // Registered out of order; the selector keeps them in natural order: alpha, Beta 2, beta 10.
-        const QString beta10 = registered(QStringLiteral("beta 10"), { QStringLiteral("/Ten/a.cbz") });
+        registered(QStringLiteral("beta 10"), { QStringLiteral("/Ten/a.cbz") });
         registered(QStringLiteral("alpha"), { QStringLiteral("/Alpha/a.cbz") });
         const QString beta2 = registered(QStringLiteral("Beta 2"), { QStringLiteral("/Two/a.cbz"), QStringLiteral("/Deux/b.cbz") });
-        Q_UNUSED(beta10);
         LibraryWindow window(m_askers.askers());
         QCOMPARE(window.currentLibraryName(), QStringLiteral("alpha"));
         QSignalSpy ready(window.libraryManagementCoordinator, &LibraryManagementCoordinator::libraryReady);
