@@ -1,36 +1,53 @@
 #include "librarywindow.h"
 
+#include "addlabeldialog.h"
+#include "apikeydialog.h"
 #include "comicfilesmanager.h"
+#include "comicmanagementcoordinator.h"
+#include "comicvinedialog.h"
 #include "databasemanagement.h"
-#include "zimbrelnavigationcontroller.h"
-#include "views/zimbrelcontentviewsmanager.h"
-#include "models/recentvisibilitycoordinator.h"
-#include "models/readinglistmodel.h"
-#include "views/infocomicsview.h"
-#include "views/gridcomicsview.h"
-#include "models/foldermodelproxy.h"
-#include "models/foldermodel.h"
-#include "views/comicsview.h"
-#include "models/comicmodel.h"
-#include "views/classiccomicsview.h"
 #include "dbhelper.h"
 #include "editshortcutsdialog.h"
+#include "foldermanagementcoordinator.h"
 #include "helpaboutdialog.h"
 #include "importwidget.h"
 #include "kdstringsignaldebouncer.h"
 #include "librariesupdatecoordinator.h"
+#include "librarydatabasemaintenancecoordinator.h"
+#include "librarydialogs.h"
+#include "librarymanagementcoordinator.h"
+#include "libraryrepaircoordinator.h"
+#include "librarysearchcoordinator.h"
 #include "librarywindowmenus.h"
+#include "models/comicmodel.h"
+#include "models/foldermodel.h"
+#include "models/foldermodelproxy.h"
+#include "models/readinglistmodel.h"
+#include "models/recentvisibilitycoordinator.h"
 #include "nolibrarieswidget.h"
+#include "optionsdialog.h"
+#include "organizefilescoordinator.h"
+#include "packagedialogs.h"
+#include "propertiesdialog.h"
 #include "qslog.h"
+#include "readinglistmanagementcoordinator.h"
 #include "remoteupdatecoordinator.h"
+#include "searchsyntaxdialog.h"
+#include "serverconfigdialog.h"
 #include "theme.h"
 #include "trayiconcontroller.h"
+#include "views/classiccomicsview.h"
+#include "views/comicsview.h"
+#include "views/gridcomicsview.h"
+#include "views/infocomicsview.h"
+#include "views/zimbrelcontentviewsmanager.h"
 #include "whatsnewdialog.h"
 #include "zimbrelfoldersview.h"
 #include "zimbrelhistorycontroller.h"
 #include "zimbrelhttpserver.h"
 #include "zimbrellibrarylistwidget.h"
 #include "zimbrelmaintoolbar.h"
+#include "zimbrelnavigationcontroller.h"
 #include "zimbrelreadinglistsview.h"
 #include "zimbrelsearchlineedit.h"
 #include "zimbrelsidebar.h"
@@ -45,6 +62,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
@@ -96,11 +114,21 @@ bool isTypeAheadShortcut(const QKeySequence &sequence)
     return sequence.toString(QKeySequence::PortableText).size() <= 1;
 }
 
+// A folder of the folder model as the organize tool names it; none for an invalid index.
+OrganizeFilesCoordinator::FolderRef folderRef(const FolderModel *model, const QModelIndex &index)
+{
+    if (!index.isValid())
+        return {};
+    const ::Folder folder = model->folderFromItem(static_cast<FolderItem *>(index.internalPointer()));
+    return { folder.id, folder.path };
 }
 
-LibraryWindow::LibraryWindow()
+}
+
+LibraryWindow::LibraryWindow(const OperationAskers &askers)
     : QMainWindow(nullptr)
     , settings(new QSettings(settingsFile(), QSettings::IniFormat))
+    , m_operationAskers(askers)
 {
     settings->beginGroup(QStringLiteral("libraryConfig"));
     m_noticeAsker = [](QWidget *parent, const QString &title, const QString &text) {
@@ -158,8 +186,17 @@ void LibraryWindow::setupUI()
     buildLayout();
     buildToolBars();
 
+    searchCoordinator = new LibrarySearchCoordinator(foldersModel, foldersModelProxy, comicsModel, foldersView,
+                                                     contentViewsManager, [this] { clearSearchField(false); }, this);
+    isSearchingHook = [this] { return searchCoordinator->isSearching(); };
+    clearSearchHook = [this] { return searchCoordinator->clearSearch(); };
     navigationController = new ZimbrelNavigationController(this);
+    connect(searchCoordinator, &LibrarySearchCoordinator::previousNavigationStateRequested, navigationController,
+            &ZimbrelNavigationController::loadPreviousStatus);
+    connect(searchCoordinator, &LibrarySearchCoordinator::comicActionsDisabledChanged, this,
+            &LibraryWindow::setComicActionsDisabled);
     setupCoordinators();
+    setOperationAskers(m_operationAskers);
     menus = new LibraryWindowMenus(this, &actions, librarySelector, foldersView, [this]() -> std::optional<Zimbrel::FileType> {
         const QString path = currentLibraryPath();
         if (path.isEmpty() || !QFileInfo::exists(libraryDatabaseFilePath(path)))
@@ -175,9 +212,22 @@ void LibraryWindow::setupUI()
     browsing.foldersModelProxy = foldersModelProxy;
     browsing.listsModel = listsModel;
     browsing.selectedComics = [this] { return getSelectedComics(); };
+    browsing.organizeFilesCoordinator = organizeFilesCoordinator;
+    browsing.currentLibraryId = [this] { return currentLibraryId(); };
+    browsing.currentLibraryPath = [this] { return currentLibraryPath(); };
+    browsing.currentTheme = [this]() -> const Theme & { return currentTheme(); };
+    browsing.folderIndexForId = [this](qulonglong id, const QString &path) {
+        return folderManagementCoordinator->folderIndexForId(id, path);
+    };
     menus->setBrowsing(browsing);
     menus->setupMenus();
     contentViewsManager->setLibraryWindowMenus(menus);
+    connect(menus, &LibraryWindowMenus::currentLibraryTypeChangeRequested, foldersModel, &FolderModel::updateTreeType);
+    connect(menus, &LibraryWindowMenus::folderUpdateRequested, libraryManagementCoordinator,
+            &LibraryManagementCoordinator::updateFolder);
+    connect(menus, &LibraryWindowMenus::folderXmlRescanRequested, libraryManagementCoordinator,
+            &LibraryManagementCoordinator::rescanFolderForXMLInfo);
+    connectMenuRequests();
     connectWindowSignals();
 
     setWindowTitle(tr("Zimbrel Library"));
@@ -190,8 +240,28 @@ void LibraryWindow::setupUI()
 
 void LibraryWindow::buildDialogs()
 {
+    createLibraryDialog = new CreateLibraryDialog(this);
+    renameLibraryDialog = new RenameLibraryDialog(this);
+    propertiesDialog = new PropertiesDialog(this);
+    comicVineDialog = new ComicVineDialog(this);
+    exportLibraryDialog = new ExportLibraryDialog(this);
+    importLibraryDialog = new ImportLibraryDialog(this);
+    exportComicsInfoDialog = new ExportComicsInfoDialog(this);
+    importComicsInfoDialog = new ImportComicsInfoDialog(this);
+    addLibraryDialog = new AddLibraryDialog(this);
+    libraryOptionsDialog = new OptionsDialog(this);
+    // The key dialog belongs to the scraper; the options only open it.
+    libraryOptionsDialog->apiKeyDialogFactory = [](QWidget *parent) -> QDialog * {
+        auto *dialog = new ApiKeyDialog();
+        dialog->setParent(parent, Qt::Dialog);
+        return dialog;
+    };
+    libraryOptionsDialog->restoreOptions(settings);
+    addLabelDialog = new AddLabelDialog(this);
+
     editShortcutsDialog = new EditShortcutsDialog(this);
     actions.setUpShortcutsManagement(editShortcutsDialog);
+    serverConfigDialog = new ServerConfigDialog(this);
 
     helpAboutDialog = new HelpAboutDialog(this);
     const QString locale = QLocale::system().name();
@@ -315,7 +385,12 @@ void LibraryWindow::buildSearchFiltersMenu()
         return QStringLiteral("added>%1").arg(settings->value(QStringLiteral("NUM_DAYS_TO_CONSIDER_RECENT"), 1).toInt());
     });
     searchFiltersMenu->addSeparator();
-    // "Search syntax…" joins the menu with the search help dialog.
+    QAction *syntax = searchFiltersMenu->addAction(tr("Search syntax…"));
+    connect(syntax, &QAction::triggered, this, [this] {
+        auto *dialog = new SearchSyntaxDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
 }
 
 void LibraryWindow::setupCoordinators()
@@ -324,6 +399,80 @@ void LibraryWindow::setupCoordinators()
     recentVisibilityCoordinator = new RecentVisibilityCoordinator(settings, foldersModel, comicsModel);
     recentVisibilityCoordinator->applyVisibility();
     recentVisibilityCoordinator->updateTimeRange();
+
+    organizeFilesCoordinator = new OrganizeFilesCoordinator(
+        settings, this, [this] { return comicsModel->comicsAt(getSelectedComics()); },
+        [this] { return folderRef(foldersModel, currentFolderIndexUnlessSearching()); },
+        [this] { return OrganizeFilesCoordinator::LibraryContext { int(currentLibraryId()), currentLibraryPath() }; });
+    organizeFilesCoordinator->setParent(this);
+    connect(organizeFilesCoordinator, &OrganizeFilesCoordinator::libraryContentChanged, this,
+            &LibraryWindow::reloadCurrentLibrary);
+
+    comicManagementCoordinator = new ComicManagementCoordinator(
+        this, settings, comicsModel, foldersModel, foldersModelProxy, propertiesDialog, comicVineDialog,
+        [this] { return getSelectedComics(); }, [this] { return currentListIndex(); },
+        [this] { return getCurrentFolderIndex(); }, [this] { return currentComicsViewIndex(); },
+        [this] { return libraryIsWritable(); }, [this] { return currentLibraryId(); }, [this] { return currentLibraryPath(); });
+    comicManagementCoordinator->setParent(this);
+    connectComicManagement();
+
+    readingListManagementCoordinator = new ReadingListManagementCoordinator(this, listsModel, comicsModel,
+                                                                            [this] { return firstSelectedListIndex(); });
+    readingListManagementCoordinator->setParent(this);
+    readingListManagementCoordinator->askLabel = [this](QWidget *) -> std::optional<std::pair<QString, int>> {
+        if (addLabelDialog->exec() != QDialog::Accepted)
+            return std::nullopt;
+        return std::make_pair(addLabelDialog->nameEdit->text().trimmed(), addLabelDialog->colorList->currentRow());
+    };
+    connect(readingListManagementCoordinator, &ReadingListManagementCoordinator::currentListReselectionRequested,
+            navigationController, &ZimbrelNavigationController::reselectCurrentList);
+
+    folderManagementCoordinator = new FolderManagementCoordinator(
+        foldersModel, this, [this] { return currentFolderViewIndex(); }, [this] { return getCurrentFolderIndex(); },
+        [this] { return currentLibraryPath(); });
+    folderManagementCoordinator->setParent(this);
+    connectFolderManagement();
+
+    databaseMaintenanceCoordinator = new LibraryDatabaseMaintenanceCoordinator(&libraries, this,
+                                                                               [this] { return currentLibraryName(); });
+    databaseMaintenanceCoordinator->setParent(this);
+    connect(databaseMaintenanceCoordinator, &LibraryDatabaseMaintenanceCoordinator::backupAvailabilityChanged,
+            actions.backupLibraryAction, &QAction::setEnabled);
+    connect(databaseMaintenanceCoordinator, &LibraryDatabaseMaintenanceCoordinator::maintenanceStarted, this, [this] {
+        emptyViews();
+        actions.disableAllActions();
+    });
+    connect(databaseMaintenanceCoordinator, &LibraryDatabaseMaintenanceCoordinator::invalidDatabaseRestoreCancelled, this,
+            [this] {
+                for (QAction *action : { actions.renameLibraryAction, actions.removeLibraryAction, actions.restoreLibraryAction })
+                    action->setEnabled(true);
+            });
+    connect(databaseMaintenanceCoordinator, &LibraryDatabaseMaintenanceCoordinator::databaseUnavailableAfterRestore, this,
+            [this] {
+                actions.restoreLibraryAction->setEnabled(true);
+                actions.removeLibraryAction->setEnabled(true);
+            });
+    connect(databaseMaintenanceCoordinator, &LibraryDatabaseMaintenanceCoordinator::databaseSalvageFailed, this,
+            [this] { actions.restoreLibraryAction->setEnabled(true); });
+
+    repairCoordinator = new LibraryRepairCoordinator(settings, &libraries, this, [this] { return currentLibraryName(); });
+    repairCoordinator->setParent(this);
+    connect(repairCoordinator, &LibraryRepairCoordinator::repairStarted, this, [this] {
+        importWidget->setRepairLook();
+        showImportingWidget();
+    });
+    connect(repairCoordinator, &LibraryRepairCoordinator::repairFinished, this, [this] {
+        showRootWidget();
+        reloadCurrentLibrary();
+    });
+    connect(repairCoordinator, &LibraryRepairCoordinator::comicProcessed, importWidget, &ImportWidget::newComic);
+
+    libraryManagementCoordinator = new LibraryManagementCoordinator(
+        settings, &libraries, this, createLibraryDialog, addLibraryDialog, exportLibraryDialog, importLibraryDialog,
+        foldersModel, [this] { return currentLibraryName(); }, [this] { return getCurrentFolderIndex(); },
+        tr("Library info"));
+    libraryManagementCoordinator->setParent(this);
+    connectLibraryManagement();
 
     // The scheduled updates read their keys with the group in the name, so they get a settings
     // object of their own at the top level of the file.
@@ -342,6 +491,214 @@ void LibraryWindow::setupCoordinators()
             &LibrariesUpdateCoordinator::cancel);
 }
 
+void LibraryWindow::connectComicManagement()
+{
+    ComicManagementCoordinator *coordinator = comicManagementCoordinator;
+    contentViewsManager->setComicManagementCoordinator(coordinator);
+    connect(coordinator, &ComicManagementCoordinator::currentComicViewUpdateRequested, contentViewsManager,
+            &ZimbrelContentViewsManager::updateCurrentComicView);
+    connect(coordinator, &ComicManagementCoordinator::currentSourceRefreshStarted, navigationController,
+            &ZimbrelNavigationController::beginCurrentSourceRefresh);
+    connect(coordinator, &ComicManagementCoordinator::currentSourceRefreshAccepted, navigationController,
+            &ZimbrelNavigationController::refreshCurrentSource);
+    connect(coordinator, &ComicManagementCoordinator::currentSourceRefreshCancelled, navigationController,
+            &ZimbrelNavigationController::cancelCurrentSourceRefresh);
+    connect(coordinator, &ComicManagementCoordinator::comicNumbersAssigned, this, [this](qlonglong editedComicId) {
+        navigationController->loadFolderContent(foldersModelProxy->mapToSource(foldersView->currentIndex()));
+        const QModelIndex index = comicsModel->indexForComicId(qulonglong(editedComicId));
+        ComicsView *view = contentViewsManager->currentComicsView();
+        if (index.isValid() && view) {
+            view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+            view->setCurrentIndex(index);
+        }
+    });
+    connect(coordinator, &ComicManagementCoordinator::comicDeletionFinished, this, &LibraryWindow::checkEmptyFolder);
+    connect(coordinator, &ComicManagementCoordinator::rootContinueReadingReloadRequested, navigationController,
+            &ZimbrelNavigationController::reloadRootContinueReading);
+}
+
+void LibraryWindow::connectFolderManagement()
+{
+    FolderManagementCoordinator *coordinator = folderManagementCoordinator;
+    connect(coordinator, &FolderManagementCoordinator::folderRenamed, navigationController,
+            &ZimbrelNavigationController::refreshCurrentSource);
+    connect(coordinator, &FolderManagementCoordinator::folderCreationStarted, this, [this] { searchCoordinator->clearSearch(); });
+    connect(coordinator, &FolderManagementCoordinator::folderNavigationRequested, this, [this](const QModelIndex &folder) {
+        foldersView->setCurrentIndex(foldersModelProxy->mapFromSource(folder));
+        navigationController->loadFolderContent(folder);
+        historyController->updateHistory({ folder, ZimbrelLibrarySourceContainer::Folder, {} });
+    });
+    connect(coordinator, &FolderManagementCoordinator::folderAboutToBeDeleted, this, [this](const QModelIndex &parentFolder) {
+        if (parentFolder.isValid())
+            foldersView->setCurrentIndex(foldersModelProxy->mapFromSource(parentFolder));
+        else
+            setRootIndex();
+    });
+    connect(coordinator, &FolderManagementCoordinator::folderDeletionFinished, navigationController,
+            &ZimbrelNavigationController::reselectCurrentFolder);
+    contentViewsManager->setFolderManagementCoordinator(coordinator);
+}
+
+void LibraryWindow::connectMenuRequests()
+{
+    ComicManagementCoordinator *comics = comicManagementCoordinator;
+    FolderManagementCoordinator *folders = folderManagementCoordinator;
+    connect(menus, &LibraryWindowMenus::selectedComicsTypeChangeRequested, comics,
+            &ComicManagementCoordinator::setSelectedComicsType);
+    connect(menus, &LibraryWindowMenus::selectedCustomCoversResetRequested, comics,
+            &ComicManagementCoordinator::resetSelectedCustomCovers);
+    connect(menus, &LibraryWindowMenus::selectedComicsToLabelRequested, comics,
+            &ComicManagementCoordinator::addSelectedComicsToLabel);
+    connect(menus, &LibraryWindowMenus::comicUnreadRequested, comics, &ComicManagementCoordinator::setComicUnread);
+    connect(menus, &LibraryWindowMenus::folderRenameRequested, folders, [folders](qulonglong id, const QString &path) {
+        folders->renameFolder(folders->folderIndexForId(id, path), path);
+    });
+    connect(menus, &LibraryWindowMenus::folderCompletedChangeRequested, folders, &FolderManagementCoordinator::setFolderCompleted);
+    connect(menus, &LibraryWindowMenus::folderReadChangeRequested, folders, &FolderManagementCoordinator::setFolderRead);
+    connect(menus, &LibraryWindowMenus::folderTypeChangeRequested, folders, &FolderManagementCoordinator::setFolderType);
+    connect(menus, &LibraryWindowMenus::folderCoverSelectionRequested, folders,
+            &FolderManagementCoordinator::selectAndSetFolderCover);
+    connect(menus, &LibraryWindowMenus::folderCoverResetRequested, folders, &FolderManagementCoordinator::resetFolderCover);
+}
+
+void LibraryWindow::connectLibraryManagement()
+{
+    LibraryManagementCoordinator *coordinator = libraryManagementCoordinator;
+    connect(noLibrariesWidget, &NoLibrariesWidget::createNewLibrary, coordinator,
+            &LibraryManagementCoordinator::showCreateLibraryDialog);
+    connect(noLibrariesWidget, &NoLibrariesWidget::addExistingLibrary, coordinator,
+            &LibraryManagementCoordinator::showAddLibraryDialog);
+    connect(databaseMaintenanceCoordinator, &LibraryDatabaseMaintenanceCoordinator::libraryReloadRequested, coordinator,
+            &LibraryManagementCoordinator::loadLibrary);
+    connect(contentViewsManager->grid(), &GridComicsView::openLibraryFolderRequested, coordinator,
+            &LibraryManagementCoordinator::openCurrentLibraryFolder);
+    connect(databaseMaintenanceCoordinator, &LibraryDatabaseMaintenanceCoordinator::libraryUpdateRequested, coordinator,
+            &LibraryManagementCoordinator::updateCurrentLibrary);
+    const auto offerRecovery = [this](const QString &libraryName) {
+        databaseMaintenanceCoordinator->offerDatabaseRecovery(libraryName, actions.restoreLibraryAction->text());
+    };
+    connect(comicManagementCoordinator, &ComicManagementCoordinator::importRequested, this, [this](qulonglong folderId) {
+        libraryManagementCoordinator->updateFolder(foldersModel->indexForFolderId(folderId));
+    });
+    connect(repairCoordinator, &LibraryRepairCoordinator::databaseRecoveryRequested, this, offerRecovery);
+
+    connect(coordinator, &LibraryManagementCoordinator::loadStarted, this, [this] {
+        historyController->clear();
+        mainToolBar->setEnabled(true);
+        searchEdit->setEnabled(true);
+        mainWidget->setCurrentIndex(LibraryPage);
+    });
+    connect(coordinator, &LibraryManagementCoordinator::noLibrariesRequested, this, &LibraryWindow::showNoLibrariesWidget);
+    connect(coordinator, &LibraryManagementCoordinator::libraryReady, this, &LibraryWindow::libraryReady);
+    connect(coordinator, &LibraryManagementCoordinator::libraryManagementOnlyRequested, this, [this] {
+        emptyViews();
+        actions.disableAllActions();
+        for (QAction *action : { actions.renameLibraryAction, actions.removeLibraryAction, actions.restoreLibraryAction })
+            action->setEnabled(true);
+    });
+    connect(coordinator, &LibraryManagementCoordinator::databaseRecoveryRequested, this, offerRecovery);
+    connect(coordinator, &LibraryManagementCoordinator::upgradeStarted, this, [this] {
+        importWidget->setUpgradeLook();
+        showImportingWidget();
+    });
+    connect(coordinator, &LibraryManagementCoordinator::creationStarted, this, [this] {
+        importWidget->setImportLook();
+        showImportingWidget();
+    });
+    connect(coordinator, &LibraryManagementCoordinator::updateStarted, this, [this] {
+        importWidget->setUpdateLook();
+        showImportingWidget();
+    });
+    connect(coordinator, &LibraryManagementCoordinator::operationUiResetRequested, this, &LibraryWindow::showRootWidget);
+    connect(coordinator, &LibraryManagementCoordinator::operationFinished, this, &LibraryWindow::showRootWidget);
+    connect(coordinator, &LibraryManagementCoordinator::currentLibraryReloadRequested, this,
+            &LibraryWindow::reloadCurrentLibrary);
+    connect(coordinator, &LibraryManagementCoordinator::libraryAdded, this, &LibraryWindow::libraryAdded);
+    connect(coordinator, &LibraryManagementCoordinator::libraryRemoved, this, &LibraryWindow::libraryRemoved);
+    connect(coordinator, &LibraryManagementCoordinator::libraryRenamed, this, &LibraryWindow::libraryRenamed);
+    connect(coordinator, &LibraryManagementCoordinator::folderUpdateFinished, this, [this](qulonglong folderId) {
+        reloadAfterCopyMove(foldersModel->indexForFolderId(folderId));
+    });
+    connect(coordinator, &LibraryManagementCoordinator::comicAdded, importWidget, &ImportWidget::newComic);
+    connect(coordinator, &LibraryManagementCoordinator::xmlScanStarted, this, [this] {
+        importWidget->setXMLScanLook();
+        showImportingWidget();
+    });
+    connect(coordinator, &LibraryManagementCoordinator::xmlScanFinished, this, [this] {
+        showRootWidget();
+        reloadCurrentFolderComicsContent();
+    });
+    connect(coordinator, &LibraryManagementCoordinator::xmlComicScanned, importWidget, &ImportWidget::newComic);
+    connect(coordinator, &LibraryManagementCoordinator::packageFailed, this, [this](const QString &error) {
+        m_operationAskers.fail(this, tr("Package operation failed"),
+                               error.isEmpty() ? tr("The covers package operation could not be completed.") : error);
+    });
+}
+
+void LibraryWindow::emptyViews()
+{
+    if (ComicsView *view = contentViewsManager->currentComicsView())
+        view->setModel(nullptr);
+    foldersView->setModel(nullptr);
+    listsView->setModel(nullptr);
+}
+
+void LibraryWindow::libraryAdded(const QString &name, const QString &path)
+{
+    const QSignalBlocker blocker(librarySelector);
+    librarySelector->addItem(name, path);
+    librarySelector->setCurrentIndex(librarySelector->findText(name));
+    addLibraryDialog->close();
+    libraryManagementCoordinator->loadLibrary(name);
+}
+
+void LibraryWindow::libraryRemoved(const QString &name, bool librariesEmpty)
+{
+    const int entry = librarySelector->findText(name);
+    if (entry >= 0)
+        librarySelector->removeItem(entry);
+    if (librariesEmpty) {
+        emptyViews();
+        actions.disableAllActions();
+        searchEdit->setEnabled(false);
+        mainWidget->setCurrentIndex(NoLibrariesPage);
+    }
+}
+
+void LibraryWindow::libraryRenamed(const QString &oldName, const QString &newName)
+{
+    if (oldName == newName)
+        return;
+    librarySelector->renameCurrentLibrary(newName);
+    // The tree keeps its current row when the root is shown, only the selection goes.
+    if (!getCurrentFolderIndex().isValid())
+        mainToolBar->setCurrentFolderName(newName);
+}
+
+void LibraryWindow::setOperationAskers(const OperationAskers &askers)
+{
+    m_operationAskers = askers.completed();
+    libraryManagementCoordinator->setAskers(m_operationAskers);
+    databaseMaintenanceCoordinator->setAskers(m_operationAskers);
+    repairCoordinator->setAskers(m_operationAskers);
+    comicManagementCoordinator->setAskers(m_operationAskers);
+    folderManagementCoordinator->setAskers(m_operationAskers);
+    readingListManagementCoordinator->setAskers(m_operationAskers);
+    propertiesDialog->setAskers(m_operationAskers);
+    createLibraryDialog->setAskers(m_operationAskers.files);
+    addLibraryDialog->setAskers(m_operationAskers.files);
+    renameLibraryDialog->setAskers(m_operationAskers.files);
+    exportLibraryDialog->setAskers(m_operationAskers.files);
+    importLibraryDialog->setAskers(m_operationAskers.files);
+    exportComicsInfoDialog->setAskers(m_operationAskers.files);
+    importComicsInfoDialog->setAskers(m_operationAskers.files);
+}
+
+QObject *LibraryWindow::optionsDialog() const
+{
+    return libraryOptionsDialog;
+}
+
 void LibraryWindow::connectWindowSignals()
 {
     LibraryWindowActions::Receivers receivers;
@@ -353,20 +710,42 @@ void LibraryWindow::connectWindowSignals()
     receivers.helpAboutDialog = helpAboutDialog;
     receivers.editShortcutsDialog = editShortcutsDialog;
     receivers.foldersView = foldersView;
+    receivers.optionsDialog = libraryOptionsDialog;
+    receivers.serverConfigDialog = serverConfigDialog;
+    receivers.readingListManagementCoordinator = readingListManagementCoordinator;
+    receivers.comicManagementCoordinator = comicManagementCoordinator;
+    receivers.folderManagementCoordinator = folderManagementCoordinator;
+    receivers.organizeFilesCoordinator = organizeFilesCoordinator;
+    receivers.libraryManagementCoordinator = libraryManagementCoordinator;
+    receivers.databaseMaintenanceCoordinator = databaseMaintenanceCoordinator;
+    receivers.repairCoordinator = repairCoordinator;
+    receivers.renameLibraryDialog = renameLibraryDialog;
+    receivers.libraries = &libraries;
     actions.connectActionsToSlots(receivers);
 
     connect(actions.focusSearchLineAction, &QAction::triggered, this,
             [this] { searchEdit->setFocus(Qt::ShortcutFocusReason); });
     connect(librarySelector, &ZimbrelLibraryListWidget::currentIndexChanged, this, &LibraryWindow::libraryLoadRequested);
-    connect(librarySelector, &ZimbrelLibraryListWidget::currentIndexChanged, this, &LibraryWindow::loadLibrary);
-    connect(menus, &LibraryWindowMenus::currentLibraryTypeChangeRequested, this, &LibraryWindow::setCurrentLibraryAs);
+    connect(importComicsInfoDialog, &QDialog::finished, this, &LibraryWindow::reloadCurrentLibrary);
+    connect(importWidget, &ImportWidget::stop, libraryManagementCoordinator, &LibraryManagementCoordinator::stop);
+    connect(importWidget, &ImportWidget::stop, repairCoordinator, &LibraryRepairCoordinator::stop);
+    connect(librarySelector, &ZimbrelLibraryListWidget::currentIndexChanged, libraryManagementCoordinator,
+            &LibraryManagementCoordinator::loadLibrary);
+    connect(libraryOptionsDialog, &OptionsDialog::optionsChanged, this, &LibraryWindow::reloadOptions);
+    connect(libraryOptionsDialog, &OptionsDialog::editShortcuts, editShortcutsDialog, &QWidget::show);
     // Comics dropped from the file manager reach the comic coordinator as copies.
     foldersView->setDroppedFilesLister(&ComicFilesManager::filesFromDroppedUrls);
+    connect(foldersView, &ZimbrelFoldersView::copyComicsToFolder, comicManagementCoordinator,
+            &ComicManagementCoordinator::copyAndImportComicsToFolder);
+    connect(foldersView, &ZimbrelFoldersView::moveComicsToFolder, comicManagementCoordinator,
+            &ComicManagementCoordinator::moveAndImportComicsToFolder);
 
     searchDebouncer = new KDToolBox::KDStringSignalDebouncer(this);
     searchDebouncer->setTimeout(400);
     connect(searchEdit, &ZimbrelSearchLineEdit::filterChanged, searchDebouncer, &KDToolBox::KDStringSignalDebouncer::throttle);
     connect(searchDebouncer, &KDToolBox::KDStringSignalDebouncer::triggered, this, &LibraryWindow::searchRequested);
+    connect(searchDebouncer, &KDToolBox::KDStringSignalDebouncer::triggered, searchCoordinator,
+            &LibrarySearchCoordinator::search);
 }
 
 void LibraryWindow::restoreGeometryOrMaximize()
@@ -406,9 +785,8 @@ qulonglong LibraryWindow::currentLibraryId() const
 
 bool LibraryWindow::libraryUpdatesAllowed() const
 {
-    // The metadata editor and the scraper hold comics open for editing while they are shown;
-    // they join this test when they are built.
-    return true;
+    // The metadata editor and the scraper hold comics open for editing while they are shown.
+    return !comicVineDialog->isVisible() && !propertiesDialog->isVisible();
 }
 
 void LibraryWindow::clearSearchField(bool notify)
@@ -568,6 +946,8 @@ void LibraryWindow::enableNeededActions()
         }
     }
     actions.disableLibrariesActions(false);
+    // A reload (after a scheduled update, say) must not offer what a read-only library refuses.
+    applyReadOnlyRestrictions();
 }
 
 void LibraryWindow::checkEmptyFolder()
@@ -617,6 +997,11 @@ QModelIndex LibraryWindow::currentFolderViewIndex() const
     return foldersModelProxy->mapToSource(foldersView->currentIndex());
 }
 
+QModelIndex LibraryWindow::currentFolderIndexUnlessSearching() const
+{
+    return searchCoordinator->isSearching() ? QModelIndex() : getCurrentFolderIndex();
+}
+
 QModelIndex LibraryWindow::currentComicsViewIndex() const
 {
     ComicsView *view = contentViewsManager->currentComicsView();
@@ -663,18 +1048,16 @@ void LibraryWindow::setCurrentLibraryAs(Zimbrel::FileType fileType)
     foldersModel->updateTreeType(fileType);
 }
 
-void LibraryWindow::loadLibrary(const QString &name)
+void LibraryWindow::showExportComicsInfo()
 {
-    const QString path = libraries.getPath(name);
-    if (path.isEmpty())
-        return;
-    historyController->clear();
-    showRootWidget();
-    const QString dataPath = libraryDataFolderPath(path);
-    if (QFileInfo::exists(libraryDatabaseFilePath(path)))
-        libraryReady(dataPath, false);
-    else
-        setRootIndex();
+    exportComicsInfoDialog->sourceDatabasePath = libraryDatabaseFilePath(currentLibraryPath());
+    exportComicsInfoDialog->open();
+}
+
+void LibraryWindow::showImportComicsInfo()
+{
+    importComicsInfoDialog->destinationDatabasePath = libraryDatabaseFilePath(currentLibraryPath());
+    importComicsInfoDialog->open();
 }
 
 void LibraryWindow::libraryReady(const QString &libraryDataPath, bool readOnlyLibrary)
@@ -690,17 +1073,23 @@ void LibraryWindow::libraryReady(const QString &libraryDataPath, bool readOnlyLi
 
     actions.disableFoldersActions(foldersModel->rowCount() == 0);
     actions.disableLibrariesActions(false);
-    if (readOnlyLibrary) {
-        for (QAction *action : { actions.updateLibraryAction, actions.repairLibraryAction, actions.openContainingFolderAction,
-                                 actions.rescanLibraryForXMLInfoAction })
-            action->setEnabled(false);
-        actions.disableComicsActions(true);
-        setComicToolbarEntriesVisible(comicsModel->rowCount() > 0);
-        actions.toggleFullScreenAction->setEnabled(true);
-    }
     readOnly = readOnlyLibrary;
     setRootIndex();
+    // After the root is shown: showing it switches the comic actions by what it holds.
+    applyReadOnlyRestrictions();
     clearSearchField(true);
+}
+
+void LibraryWindow::applyReadOnlyRestrictions()
+{
+    if (!readOnly)
+        return;
+    for (QAction *action : { actions.updateLibraryAction, actions.repairLibraryAction, actions.openContainingFolderAction,
+                             actions.rescanLibraryForXMLInfoAction })
+        action->setEnabled(false);
+    actions.disableComicsActions(true);
+    setComicToolbarEntriesVisible(comicsModel->rowCount() > 0);
+    actions.toggleFullScreenAction->setEnabled(true);
 }
 
 void LibraryWindow::setComicActionsDisabled(bool disabled)
@@ -751,7 +1140,9 @@ void LibraryWindow::prepareToCloseApp()
 {
     if (httpServer)
         httpServer->stop();
+    libraryManagementCoordinator->stop();
     updateCoordinator->stop();
+    repairCoordinator->stop();
     settings->setValue(QStringLiteral("MAIN_WINDOW_GEOMETRY"), saveGeometry());
     settings->setValue(QStringLiteral("MAIN_WINDOW_STATE"), saveState(0));
     ComicsView *current = contentViewsManager->currentComicsView();

@@ -4,6 +4,7 @@
 #include "comicdb.h"
 #include "views/contentviewshost.h"
 #include "librarywindowactions.h"
+#include "operationaskers.h"
 #include "themable.h"
 #include "zimbrellibraries.h"
 
@@ -14,8 +15,28 @@
 #include <functional>
 #include <memory>
 
+class AddLabelDialog;
+class AddLibraryDialog;
+class ComicManagementCoordinator;
 class ComicModel;
+class ComicVineDialog;
+class CreateLibraryDialog;
 class EditShortcutsDialog;
+class ExportComicsInfoDialog;
+class FolderManagementCoordinator;
+class ExportLibraryDialog;
+class ImportComicsInfoDialog;
+class ImportLibraryDialog;
+class LibraryDatabaseMaintenanceCoordinator;
+class LibraryManagementCoordinator;
+class LibraryRepairCoordinator;
+class LibrarySearchCoordinator;
+class OptionsDialog;
+class OrganizeFilesCoordinator;
+class PropertiesDialog;
+class ReadingListManagementCoordinator;
+class RenameLibraryDialog;
+class ServerConfigDialog;
 class FolderModel;
 class FolderModelProxy;
 class QSortFilterProxyModel;
@@ -60,8 +81,12 @@ class LibraryWindow : public QMainWindow, public ContentViewsHost, protected The
 public:
     enum Page { LibraryPage = 0, NoLibrariesPage = 1, ImportPage = 2 };
 
-    LibraryWindow();
+    // `askers` answer the operations' boxes and choosers; empty members are the real dialogs.
+    explicit LibraryWindow(const OperationAskers &askers = {});
     ~LibraryWindow() override;
+
+    // Gives every coordinator and dialog the boxes and choosers to talk to the user through.
+    void setOperationAskers(const OperationAskers &askers);
 
     // START_TO_TRAY and CLOSE_TO_TRAY are both on and the desktop has a tray to start in.
     bool shouldStartInTray() const;
@@ -76,6 +101,8 @@ public:
     // Clears the search field; without `notify` no search and no filter change follows.
     void clearSearchField(bool notify);
     QModelIndex currentFolderViewIndex() const;
+    // The current folder, but none while a search is shown.
+    QModelIndex currentFolderIndexUnlessSearching() const;
     QModelIndex currentComicsViewIndex() const;
     QModelIndex currentListIndex() const;
     QModelIndex firstSelectedListIndex() const;
@@ -95,7 +122,7 @@ public:
     QWidget *comicsToolBar() const override;
     QWidget *sideBar() const override;
     QString searchText() const override;
-    QObject *optionsDialog() const override { return nullptr; }
+    QObject *optionsDialog() const override;
     void setSelectionActionsEnabled(bool enabled) override { actions.setSelectionActionsEnabled(enabled); }
 
     QSettings *settings;
@@ -134,13 +161,35 @@ public:
     LibraryWindowMenus *menus;
     std::unique_ptr<Zimbrel::TrayIconController> trayIconController;
 
+    CreateLibraryDialog *createLibraryDialog;
+    RenameLibraryDialog *renameLibraryDialog;
+    PropertiesDialog *propertiesDialog;
+    ComicVineDialog *comicVineDialog;
+    ExportLibraryDialog *exportLibraryDialog;
+    ImportLibraryDialog *importLibraryDialog;
+    ExportComicsInfoDialog *exportComicsInfoDialog;
+    ImportComicsInfoDialog *importComicsInfoDialog;
+    AddLibraryDialog *addLibraryDialog;
+    OptionsDialog *libraryOptionsDialog;
+    ServerConfigDialog *serverConfigDialog;
+    AddLabelDialog *addLabelDialog;
+
+    LibrarySearchCoordinator *searchCoordinator;
+    OrganizeFilesCoordinator *organizeFilesCoordinator;
+    ComicManagementCoordinator *comicManagementCoordinator;
+    ReadingListManagementCoordinator *readingListManagementCoordinator;
+    FolderManagementCoordinator *folderManagementCoordinator;
+    LibraryDatabaseMaintenanceCoordinator *databaseMaintenanceCoordinator;
+    LibraryRepairCoordinator *repairCoordinator;
+    LibraryManagementCoordinator *libraryManagementCoordinator;
+
     bool readOnly = false;
     bool fullScreen = false;
     bool wasMaximized = false;
     bool showWhatsNewPending = false;
 
 signals:
-    // The library the selector made current, to be loaded by the library coordinator.
+    // The library the selector made current, handed to the library coordinator to load.
     void libraryLoadRequested(const QString &name);
     // The search text after the debounce: one request per pause in typing.
     void searchRequested(const QString &text);
@@ -173,11 +222,10 @@ public slots:
     QModelIndex getCurrentFolderIndex() const;
     QModelIndexList getSelectedComics();
     void setCurrentLibraryAs(Zimbrel::FileType fileType);
+    void showExportComicsInfo();
+    void showImportComicsInfo();
     // A library's data is ready to be shown: the trees are rebuilt and its root is shown.
     void libraryReady(const QString &libraryDataPath, bool readOnly);
-    // Shows the library of that name when its database is there. The library management
-    // coordinator takes this over with its checks (upgrade, restore, read-only libraries).
-    void loadLibrary(const QString &name);
     void setComicToolbarEntriesVisible(bool visible);
     void setToolbarTitle(const QModelIndex &modelIndex);
     void prepareToCloseApp();
@@ -205,9 +253,21 @@ private:
     void buildSearchFiltersMenu();
     void setupCoordinators();
     void connectWindowSignals();
+    void connectComicManagement();
+    void connectFolderManagement();
+    void connectLibraryManagement();
+    void connectMenuRequests();
+    void emptyViews();
+    // Update, repair, XML rescan, opening folders and the comic commands stay off for a library
+    // opened read-only; full screen stays on.
+    void applyReadOnlyRestrictions();
+    void libraryAdded(const QString &name, const QString &path);
+    void libraryRemoved(const QString &name, bool librariesEmpty);
+    void libraryRenamed(const QString &oldName, const QString &newName);
     void restoreGeometryOrMaximize();
 
     NoticeAsker m_noticeAsker;
+    OperationAskers m_operationAskers;
 };
 
 #endif

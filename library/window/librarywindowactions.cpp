@@ -1,18 +1,28 @@
 #include "librarywindowactions.h"
 
+#include "comicmanagementcoordinator.h"
 #include "editshortcutsdialog.h"
+#include "foldermanagementcoordinator.h"
 #include "helpaboutdialog.h"
+#include "librarydatabasemaintenancecoordinator.h"
+#include "librarydialogs.h"
+#include "librarymanagementcoordinator.h"
+#include "libraryrepaircoordinator.h"
 #include "librarywindow.h"
 #include "models/recentvisibilitycoordinator.h"
+#include "organizefilescoordinator.h"
+#include "readinglistmanagementcoordinator.h"
 #include "shortcutstore.h"
 #include "theme.h"
 #include "thememanager.h"
 #include "views/zimbrelcontentviewsmanager.h"
 #include "zimbrelhistorycontroller.h"
+#include "zimbrellibraries.h"
 #include "zimbrelnavigationcontroller.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeySequence>
 #include <QSettings>
 #include <QTreeView>
@@ -369,9 +379,111 @@ void LibraryWindowActions::connectActionsToSlots(const Receivers &receivers)
         QObject::connect(expandAllNodesAction, &QAction::triggered, foldersView, &QTreeView::expandAll);
         QObject::connect(colapseAllNodesAction, &QAction::triggered, foldersView, &QTreeView::collapseAll);
     }
-    // The comic, folder, list, library and maintenance commands, the comics-info exchange, the
-    // options and the server dialog are connected to the coordinators and dialogs that carry
-    // them out as those are built.
+    if (LibraryManagementCoordinator *libraries = receivers.libraryManagementCoordinator) {
+        using C = LibraryManagementCoordinator;
+        QObject::connect(createLibraryAction, &QAction::triggered, libraries, &C::showCreateLibraryDialog);
+        QObject::connect(exportLibraryAction, &QAction::triggered, libraries, &C::showExportLibraryDialog);
+        QObject::connect(importLibraryAction, &QAction::triggered, libraries, &C::showImportLibraryDialog);
+        QObject::connect(openLibraryAction, &QAction::triggered, libraries, &C::showAddLibraryDialog);
+        QObject::connect(updateCurrentFolderAction, &QAction::triggered, libraries, &C::updateCurrentFolder);
+        QObject::connect(updateFolderAction, &QAction::triggered, libraries, &C::updateCurrentFolder);
+        QObject::connect(scanXmlFromCurrentFolderAction, &QAction::triggered, libraries, &C::rescanCurrentFolderForXMLInfo);
+        QObject::connect(updateLibraryAction, &QAction::triggered, libraries, &C::updateCurrentLibrary);
+        QObject::connect(removeLibraryAction, &QAction::triggered, libraries, &C::askToRemoveCurrentLibrary);
+        QObject::connect(rescanLibraryForXMLInfoAction, &QAction::triggered, libraries, &C::rescanCurrentLibraryForXMLInfo);
+        QObject::connect(openLibraryFolderAction, &QAction::triggered, libraries, &C::openCurrentLibraryFolder);
+        QObject::connect(showLibraryInfoAction, &QAction::triggered, libraries, &C::showCurrentLibraryInfo);
+        if (RenameLibraryDialog *rename = receivers.renameLibraryDialog) {
+            QObject::connect(renameLibraryAction, &QAction::triggered, rename, qOverload<>(&QDialog::open));
+            QObject::connect(rename, &RenameLibraryDialog::renameLibrary, libraries, &C::renameCurrentLibrary);
+            // A rename to the same name is reported too, so the dialog always closes.
+            QObject::connect(libraries, &C::libraryRenamed, rename, &RenameLibraryDialog::close);
+        }
+    }
+    if (LibraryWindow *window = receivers.window) {
+        QObject::connect(exportComicsInfoAction, &QAction::triggered, window, &LibraryWindow::showExportComicsInfo);
+        QObject::connect(importComicsInfoAction, &QAction::triggered, window, &LibraryWindow::showImportComicsInfo);
+    }
+    if (ComicManagementCoordinator *comics = receivers.comicManagementCoordinator) {
+        using C = ComicManagementCoordinator;
+        QObject::connect(setAsReadAction, &QAction::triggered, comics, &C::setSelectedComicsRead);
+        QObject::connect(setAsNonReadAction, &QAction::triggered, comics, &C::setSelectedComicsUnread);
+        const QList<QAction *> types = { setNormalAction, setMangaAction, setWesternMangaAction, setWebComicAction,
+                                         setYonkomaAction };
+        for (int type = 0; type < types.size(); ++type) {
+            QObject::connect(types.at(type), &QAction::triggered, receivers.window ? static_cast<QObject *>(receivers.window) : comics,
+                             [comics, type] { comics->setSelectedComicsType(Zimbrel::FileType(type)); });
+        }
+        QObject::connect(openContainingFolderComicAction, &QAction::triggered, comics, &C::openContainingFolderOfCurrentComic);
+        QObject::connect(resetComicRatingAction, &QAction::triggered, comics, &C::resetSelectedComicRatings);
+        QObject::connect(editSelectedComicsAction, &QAction::triggered, comics, &C::showProperties);
+        QObject::connect(asignOrderAction, &QAction::triggered, comics, &C::assignNumbers);
+        QObject::connect(deleteMetadataAction, &QAction::triggered, comics, &C::deleteMetadataFromSelectedComics);
+        QObject::connect(deleteComicsAction, &QAction::triggered, comics, &C::deleteSelectedComics);
+        QObject::connect(getInfoAction, &QAction::triggered, comics, &C::showComicVineScraper);
+        QObject::connect(openComicAction, &QAction::triggered, comics, &C::openCurrentComic);
+        QObject::connect(addToFavoritesAction, &QAction::triggered, comics, &C::addSelectedComicsToFavorites);
+        QObject::connect(saveCoversToAction, &QAction::triggered, comics, &C::saveSelectedCoversTo);
+    }
+    if (FolderManagementCoordinator *folders = receivers.folderManagementCoordinator) {
+        using C = FolderManagementCoordinator;
+        QObject::connect(setFolderAsNotCompletedAction, &QAction::triggered, folders,
+                         [folders] { folders->setCurrentFolderCompleted(false); });
+        QObject::connect(setFolderAsCompletedAction, &QAction::triggered, folders,
+                         [folders] { folders->setCurrentFolderCompleted(true); });
+        QObject::connect(setFolderAsReadAction, &QAction::triggered, folders, [folders] { folders->setCurrentFolderRead(true); });
+        QObject::connect(setFolderAsUnreadAction, &QAction::triggered, folders,
+                         [folders] { folders->setCurrentFolderRead(false); });
+        QObject::connect(openContainingFolderAction, &QAction::triggered, folders, &C::openCurrentFolder);
+        QObject::connect(setFolderCoverAction, &QAction::triggered, folders, &C::selectAndSetCurrentFolderCover);
+        QObject::connect(deleteCustomFolderCoverAction, &QAction::triggered, folders, &C::resetCurrentFolderCover);
+        const QList<QAction *> types = { setFolderAsNormalAction, setFolderAsMangaAction, setFolderAsWesternMangaAction,
+                                         setFolderAsWebComicAction, setFolderAsYonkomaAction };
+        for (int type = 0; type < types.size(); ++type) {
+            QObject::connect(types.at(type), &QAction::triggered, receivers.window ? static_cast<QObject *>(receivers.window) : folders,
+                             [folders, type] { folders->setCurrentFolderType(Zimbrel::FileType(type)); });
+        }
+        QObject::connect(addFolderAction, &QAction::triggered, folders, &C::addFolderToCurrentFolder);
+        QObject::connect(renameFolderAction, &QAction::triggered, folders, &C::renameCurrentFolder);
+        QObject::connect(deleteFolderAction, &QAction::triggered, folders, &C::deleteCurrentFolder);
+    }
+    if (OrganizeFilesCoordinator *organize = receivers.organizeFilesCoordinator) {
+        using C = OrganizeFilesCoordinator;
+        QObject::connect(renameComicsFilesAction, &QAction::triggered, organize, &C::renameSelectedComics);
+        QObject::connect(organizeComicsFilesAction, &QAction::triggered, organize, &C::organizeSelectedComics);
+        QObject::connect(renameFilesAction, &QAction::triggered, organize, &C::renameCurrentFolder);
+        QObject::connect(organizeFilesAction, &QAction::triggered, organize, &C::organizeCurrentFolder);
+    }
+    if (ReadingListManagementCoordinator *lists = receivers.readingListManagementCoordinator) {
+        using C = ReadingListManagementCoordinator;
+        QObject::connect(addReadingListAction, &QAction::triggered, lists, &C::addReadingList);
+        QObject::connect(deleteReadingListAction, &QAction::triggered, lists, &C::deleteCurrentList);
+        QObject::connect(addLabelAction, &QAction::triggered, lists, &C::addLabel);
+        QObject::connect(renameListAction, &QAction::triggered, lists, &C::renameCurrentList);
+    }
+    // The maintenance commands take their own current text as the caption of what follows, and
+    // the current library's path from the registry (empty when the name is not registered).
+    const ZimbrelLibraries *registry = receivers.libraries;
+    LibraryWindow *window = receivers.window;
+    if (LibraryDatabaseMaintenanceCoordinator *maintenance = receivers.databaseMaintenanceCoordinator;
+        maintenance && registry && window) {
+        QObject::connect(backupLibraryAction, &QAction::triggered, maintenance, [this, maintenance, registry, window] {
+            const QString name = window->currentLibraryName();
+            maintenance->backupLibrary(registry->getPath(name), backupLibraryAction->text());
+        });
+        QObject::connect(restoreLibraryAction, &QAction::triggered, maintenance, [this, maintenance, registry, window] {
+            const QString name = window->currentLibraryName();
+            maintenance->restoreLibraryFromBackup(name, registry->getPath(name), restoreLibraryAction->text());
+        });
+    }
+    if (LibraryRepairCoordinator *repair = receivers.repairCoordinator) {
+        QObject::connect(repairLibraryAction, &QAction::triggered, repair,
+                         [this, repair] { repair->repairCurrentLibrary(repairLibraryAction->text()); });
+    }
+    if (QWidget *options = receivers.optionsDialog)
+        QObject::connect(optionsAction, &QAction::triggered, options, &QWidget::show);
+    if (QWidget *server = receivers.serverConfigDialog)
+        QObject::connect(serverConfigAction, &QAction::triggered, server, &QWidget::show);
 }
 
 void LibraryWindowActions::setUpShortcutsManagement(EditShortcutsDialog *dialog)

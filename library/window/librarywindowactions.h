@@ -6,8 +6,17 @@
 #include <QStringList>
 
 class EditShortcutsDialog;
+class ComicManagementCoordinator;
+class FolderManagementCoordinator;
 class HelpAboutDialog;
+class LibraryDatabaseMaintenanceCoordinator;
+class LibraryManagementCoordinator;
+class LibraryRepairCoordinator;
 class LibraryWindow;
+class OrganizeFilesCoordinator;
+class ReadingListManagementCoordinator;
+class RenameLibraryDialog;
+class ZimbrelLibraries;
 class QAction;
 class QSettings;
 class QTreeView;
@@ -43,6 +52,18 @@ public:
         HelpAboutDialog *helpAboutDialog = nullptr;
         EditShortcutsDialog *editShortcutsDialog = nullptr;
         QTreeView *foldersView = nullptr;
+        QWidget *optionsDialog = nullptr;
+        QWidget *serverConfigDialog = nullptr;
+        ComicManagementCoordinator *comicManagementCoordinator = nullptr;
+        ReadingListManagementCoordinator *readingListManagementCoordinator = nullptr;
+        FolderManagementCoordinator *folderManagementCoordinator = nullptr;
+        OrganizeFilesCoordinator *organizeFilesCoordinator = nullptr;
+        LibraryManagementCoordinator *libraryManagementCoordinator = nullptr;
+        LibraryDatabaseMaintenanceCoordinator *databaseMaintenanceCoordinator = nullptr;
+        LibraryRepairCoordinator *repairCoordinator = nullptr;
+        RenameLibraryDialog *renameLibraryDialog = nullptr;
+        // The registry the maintenance commands look the current library's path up in.
+        const ZimbrelLibraries *libraries = nullptr;
     };
     void connectActionsToSlots(const Receivers &receivers);
 

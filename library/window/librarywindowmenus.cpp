@@ -6,14 +6,19 @@
 #include "models/foldermodel.h"
 #include "models/foldermodelproxy.h"
 #include "models/readinglistmodel.h"
+#include "organizefilescoordinator.h"
 #include "qslog.h"
+#include "theme.h"
 #include "views/comicsview.h"
+#include "views/gridcomicsview.h"
 #include "views/zimbrelcontentviewsmanager.h"
 #include "zimbrelfoldersview.h"
 #include "zimbrellibrarylistwidget.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QMenu>
 
 void TypeActionSet::setCheckedType(Zimbrel::FileType type)
@@ -63,6 +68,86 @@ LibraryWindowMenus::LibraryWindowMenus(QWidget *window, LibraryWindowActions *ac
         else
             menu->popup(globalPoint);
     };
+    openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+}
+
+void LibraryWindowMenus::showGridFoldersContextMenu(const QPoint &globalPoint, const ::Folder &folder)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("LibraryWindowMenus", text); };
+    const QString path = m_browsing.currentLibraryPath ? m_browsing.currentLibraryPath() : QString();
+    const qulonglong id = folder.id;
+    const bool haveTheme = bool(m_browsing.currentTheme);
+
+    auto *menu = new QMenu(m_window);
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    const auto add = [menu](const QString &text, const std::function<void()> &effect, const QIcon &icon = {}) {
+        QAction *action = menu->addAction(icon, text);
+        connect(action, &QAction::triggered, menu, effect);
+        return action;
+    };
+    // The folder's index is looked up when chosen: the model may have been reloaded meanwhile.
+    const auto folderIndex = [this, id] {
+        return m_browsing.foldersModel ? m_browsing.foldersModel->indexForFolderId(id) : QModelIndex();
+    };
+    const auto organize = [this, id, path = folder.path](bool intoFolders) {
+        if (!m_browsing.organizeFilesCoordinator)
+            return;
+        const OrganizeFilesCoordinator::FolderRef ref { id, path };
+        if (intoFolders)
+            m_browsing.organizeFilesCoordinator->organizeFolder(ref);
+        else
+            m_browsing.organizeFilesCoordinator->renameFolder(ref);
+    };
+
+    add(
+        tr("Open folder..."),
+        [this, id, path] {
+            const QModelIndex index = m_browsing.folderIndexForId ? m_browsing.folderIndexForId(id, path) : QModelIndex();
+            if (!index.isValid() || !m_browsing.foldersModel)
+                return;
+            const ::Folder shown = m_browsing.foldersModel->folderFromItem(static_cast<FolderItem *>(index.internalPointer()));
+            openUrl(QUrl::fromLocalFile(QDir::cleanPath(path + shown.path)));
+        },
+        haveTheme ? m_browsing.currentTheme().menuIcons.openContainingFolderIcon : QIcon());
+    add(
+        tr("Rename folder"), [this, id, path] { emit folderRenameRequested(id, path); },
+        haveTheme ? m_browsing.currentTheme().sidebarIcons.renameListIcon : QIcon());
+    add(
+        tr("Update folder"), [this, folderIndex] { emit folderUpdateRequested(folderIndex()); },
+        haveTheme ? m_browsing.currentTheme().menuIcons.updateCurrentFolderIcon : QIcon());
+    menu->addSeparator();
+    add(tr("Rename files..."), [organize] { organize(false); });
+    add(tr("Organize into folders..."), [organize] { organize(true); });
+    menu->addSeparator();
+    add(tr("Rescan library for XML info"), [this, folderIndex] { emit folderXmlRescanRequested(folderIndex()); });
+    menu->addSeparator();
+    const bool completed = folder.completed;
+    add(completed ? tr("Set as uncompleted") : tr("Set as completed"),
+        [this, id, path, completed] { emit folderCompletedChangeRequested(id, path, !completed); });
+    menu->addSeparator();
+    const bool read = folder.finished;
+    add(read ? tr("Set as unread") : tr("Set as read"), [this, id, path, read] { emit folderReadChangeRequested(id, path, !read); });
+    menu->addSeparator();
+    auto *typeMenu = new QMenu(tr("Set type"), menu);
+    TypeActionSet types = makeTypeActionSet(typeMenu);
+    types.setCheckedType(folder.type);
+    types.connectTriggered(menu, [this, id, path](Zimbrel::FileType type) { emit folderTypeChangeRequested(id, path, type); });
+    menu->addMenu(typeMenu);
+    menu->addSeparator();
+    add(tr("Set custom cover"), [this, id, path] { emit folderCoverSelectionRequested(id, path); });
+    if (!folder.customImage.isEmpty())
+        add(tr("Delete custom cover"), [this, id, path] { emit folderCoverResetRequested(id, path); });
+    m_menuRunner(menu, globalPoint, false);
+}
+
+void LibraryWindowMenus::showContinueReadingContextMenu(const QPoint &globalPoint, const ComicDB &comic)
+{
+    QMenu menu;
+    const QIcon icon = m_browsing.currentTheme ? m_browsing.currentTheme().comicsViewToolbar.setUnreadIcon : QIcon();
+    QAction *unread = menu.addAction(icon, QCoreApplication::translate("LibraryWindowMenus", "Set as unread"));
+    const qulonglong libraryId = m_browsing.currentLibraryId ? m_browsing.currentLibraryId() : 0;
+    connect(unread, &QAction::triggered, this, [this, libraryId, comic] { emit comicUnreadRequested(libraryId, comic); });
+    m_menuRunner(&menu, globalPoint, true);
 }
 
 void LibraryWindowMenus::showComicsViewContextMenu(const QPoint &point)
@@ -195,6 +280,14 @@ void LibraryWindowMenus::showFoldersContextMenu(const QPoint &point)
 void LibraryWindowMenus::setupMenus()
 {
     connect(m_foldersView, &QWidget::customContextMenuRequested, this, &LibraryWindowMenus::showFoldersContextMenu);
+    if (GridComicsView *grid = m_browsing.contentViewsManager ? m_browsing.contentViewsManager->grid() : nullptr) {
+        connect(grid, &GridComicsView::openFolderContextMenu, this, [this, grid](QPoint point, ::Folder folder) {
+            showGridFoldersContextMenu(grid->mapToGlobal(point), folder);
+        });
+        connect(grid, &GridComicsView::openContinueReadingComicContextMenu, this, [this, grid](QPoint point, ComicDB comic) {
+            showContinueReadingContextMenu(grid->mapToGlobal(point), comic);
+        });
+    }
     const auto separator = [](QWidget *owner) {
         auto *action = new QAction(owner);
         action->setSeparator(true);

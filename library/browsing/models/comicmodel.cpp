@@ -879,12 +879,25 @@ void ComicModel::updateRating(int rating, const QModelIndex &mi)
 
 bool ComicModel::clearComicRating(const QModelIndex &index)
 {
-    if (!itemAt(index))
+    ComicItem *item = itemAt(index);
+    if (!item)
         return false;
-    if (!writeComics({ index.row() }, [](ComicDB &comic) {
+    bool written = false;
+    if (!m_transactionConnection.isEmpty()) {
+        // Inside an open transaction: a connection of its own would wait for that transaction's
+        // write lock until it gives up.
+        QSqlDatabase db = QSqlDatabase::database(m_transactionConnection, false);
+        bool found = false;
+        ComicDB comic = DBHelper::loadComic(item->comicId(), db, &found);
+        comic.info.rating = 0;
+        written = found && DBHelper::updateComicInfo(comic.info, db);
+    } else {
+        written = writeComics({ index.row() }, [](ComicDB &comic) {
             comic.info.rating = 0;
             return true;
-        })) {
+        });
+    }
+    if (!written) {
         QLOG_ERROR() << "clearComicRating: the library database refused the change";
         return false;
     }

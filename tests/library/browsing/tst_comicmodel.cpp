@@ -62,6 +62,7 @@ private slots:
     void readingListSources();
     void searchResultsReplaceRows();
     void deletionTransaction();
+    void ratingsTransaction();
 };
 
 void TestComicModel::emptyModel()
@@ -623,6 +624,22 @@ void TestComicModel::deletionTransaction()
     t.model.finishTransaction();
     QCOMPARE(fileNames(t.model), QStringList { "2.cbz" });
     QCOMPARE(library.sql(QStringLiteral("SELECT fileName FROM comic")), QStringLiteral("2.cbz"));
+}
+
+void TestComicModel::ratingsTransaction()
+{
+    TestLibrary library;
+    QVERIFY(library.build({ QStringLiteral("/F/1.cbz"), QStringLiteral("/F/2.cbz") }));
+    QCOMPARE(library.sql(QStringLiteral("UPDATE comic_info SET rating = 3; SELECT changes()")), QStringLiteral("2"));
+    Tested t;
+    t.model.loadFolder(library.folderId(QStringLiteral("/F")), library.dataPath());
+    t.model.startTransaction();
+    QVERIFY(t.model.clearComicRating(t.model.index(0, 0)));
+    QVERIFY(t.model.clearComicRating(t.model.index(1, 0)));
+    t.model.finishTransaction();
+    QCOMPARE(library.info(QStringLiteral("1.cbz"), QStringLiteral("rating")).toDouble(), 0.0);
+    QCOMPARE(library.info(QStringLiteral("2.cbz"), QStringLiteral("rating")).toDouble(), 0.0);
+    QCOMPARE(t.model.index(1, ComicModel::Rating).data(ComicModel::RatingRole).toInt(), 0);
 }
 
 ZIMBREL_BROWSING_TEST_MAIN(TestComicModel)

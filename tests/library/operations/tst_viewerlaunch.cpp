@@ -1,43 +1,10 @@
+#include "operationtestsupport.h"
 #include "viewerlaunch.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-// A stand-in program that records its arguments, one per NUL-ended record, and moves the
-// record into place only once it is complete.
-QString recorder(const QTemporaryDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name);
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly))
-        return {};
-    script.write("#!/bin/sh\n"
-                 "out=\"$RECORD_FILE\"\n"
-                 "for a in \"$@\"; do printf '%s\\000' \"$a\"; done > \"$out.part\"\n"
-                 "mv \"$out.part\" \"$out\"\n");
-    script.close();
-    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
-}
-
-// The arguments the stand-in was started with.
-QStringList recorded(const QString &file)
-{
-    QFile record(file);
-    if (!record.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<nothing recorded>")};
-    QStringList arguments;
-    const QList<QByteArray> parts = record.readAll().split('\0');
-    for (int i = 0; i + 1 < parts.size(); ++i)
-        arguments << QString::fromUtf8(parts.at(i));
-    return arguments;
-}
-
-}
 
 class TestViewerLaunch : public QObject
 {
@@ -104,13 +71,13 @@ void TestViewerLaunch::viewerArguments()
     QFETCH(QString, libraryPath);
     QFETCH(int, kind);
     QFETCH(QString, fourth);
-    const QString viewer = recorder(m_dir, QStringLiteral("viewer %1").arg(m_round));
+    const QString viewer = argumentRecorder(m_dir, QStringLiteral("viewer %1").arg(m_round));
     ComicDB comic;
     comic.id = 17;
     QVERIFY(openComicInViewer(comic, 3, libraryPath, {kind, 42}, viewer));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_record), 30000);
     // Always four arguments, the last one empty outside reading lists.
-    QCOMPARE(recorded(m_record), (QStringList{libraryPath, "--comicId=17", "--libraryId=3", fourth}));
+    QCOMPARE(recordedArguments(m_record), (QStringList{libraryPath, "--comicId=17", "--libraryId=3", fourth}));
 }
 
 void TestViewerLaunch::readerCommand_data()
@@ -132,11 +99,11 @@ void TestViewerLaunch::readerCommand()
 {
     QFETCH(QString, arguments);
     QFETCH(QStringList, expected);
-    const QString reader = recorder(m_dir, QStringLiteral("my reader %1").arg(m_round));
+    const QString reader = argumentRecorder(m_dir, QStringLiteral("my reader %1").arg(m_round));
     const QString path = QStringLiteral("/comics/A \"quoted\" name #2 漫画.cbz");
     QVERIFY(openComicInThirdPartyReader(QStringLiteral("\"%1\" %2").arg(reader, arguments), path));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_record), 30000);
-    QCOMPARE(recorded(m_record), expected);
+    QCOMPARE(recordedArguments(m_record), expected);
 }
 
 void TestViewerLaunch::emptyReaderCommandStartsNothing()

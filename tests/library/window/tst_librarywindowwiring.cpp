@@ -1,0 +1,1013 @@
+// The library window with its coordinators, on real libraries made by the scanner: creating,
+// adding, removing and renaming libraries through the window, read-only libraries, which actions
+// are enabled in each state, and what the library, folder and grid menus offer. Boxes and file
+// choosers are answered by the test; databases are checked with sqlite3.
+#include "librarywindow.h"
+
+#include "importwidget.h"
+#include "librarydialogs.h"
+#include "librarymanagementcoordinator.h"
+#include "libraryfixtures.h"
+#include "librarywindowmenus.h"
+#include "maintenancefixtures.h"
+#include "models/comicmodel.h"
+#include "models/folderitem.h"
+#include "models/foldermodel.h"
+#include "models/foldermodelproxy.h"
+#include "nolibrarieswidget.h"
+#include "operationtestsupport.h"
+#include "optionsdialog.h"
+#include "packagedialogs.h"
+#include "propertiesdialog.h"
+#include "serverconfigdialog.h"
+#include "scannedlibrary.h"
+#include "testsupport.h"
+#include "views/comicsview.h"
+#include "views/gridcomicsview.h"
+#include "views/zimbrelcomicsselectionhelper.h"
+#include "views/zimbrelcontentviewsmanager.h"
+#include "whatsnewdialog.h"
+#include "windowactiontable.h"
+#include "zimbrelfoldersview.h"
+#include "zimbrelhistorycontroller.h"
+#include "zimbrelnavigationcontroller.h"
+#include "librariesupdatecoordinator.h"
+#include "librarydatabasemaintenancecoordinator.h"
+#include "zimbrellibrarylistwidget.h"
+#include "zimbrelmaintoolbar.h"
+#include "zimbrelsearchlineedit.h"
+#include "zimbrelversion.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+QString windowSettingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/ZimbrelLibrary.ini");
+}
+
+// Texts of a menu's entries in order, "-" for separators, submenus as "title>".
+QStringList entriesOf(const QList<QAction *> &actions)
+{
+    QStringList texts;
+    for (QAction *action : actions) {
+        if (action->isSeparator())
+            texts << QStringLiteral("-");
+        else if (action->menu())
+            texts << action->text() + QLatin1Char('>');
+        else
+            texts << action->text();
+    }
+    return texts;
+}
+
+// Types a name and a folder into a library dialog's two fields, the name first.
+QList<QLineEdit *> fillNameAndFolder(QDialog *dialog, const QString &name, const QString &folder)
+{
+    const QList<QLineEdit *> edits = dialog->findChildren<QLineEdit *>();
+    if (edits.size() != 2)
+        qFatal("the dialog has %d fields", int(edits.size()));
+    edits[0]->setText(name);
+    edits[1]->setText(folder);
+    return edits;
+}
+
+QStringList registeredNames()
+{
+    ZimbrelLibraries stored;
+    stored.load();
+    return stored.getNames();
+}
+
+QStringList keysOf(const QList<QAction *> &actions)
+{
+    QStringList keys;
+    for (QAction *action : actions)
+        keys << (action->data().isValid() ? action->data().toString() : action->text());
+    return keys;
+}
+
+}
+
+class TestLibraryWindowWiring : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedOperationAskers m_askers;
+
+    // Comic files below a new root, scanned into a library by the scanner.
+    QString scanned(const QString &folder, const QStringList &comics)
+    {
+        const QString root = m_dir->filePath(folder);
+        QString error;
+        if (!ScannedLibrary::build(root, comics, &error))
+            qFatal("%s", qPrintable(error));
+        return root;
+    }
+
+    QString registered(const QString &name, const QStringList &comics = { QStringLiteral("/Series/issue 1.cbz") })
+    {
+        const QString root = scanned(name, comics);
+        LibraryFixtures::registerLibrary(name, root);
+        return root;
+    }
+
+    static QString sqlite(const QString &root, const QString &sql)
+    {
+        return LibraryFixtures::sqlite(libraryDatabaseFilePath(root), sql);
+    }
+
+    // The window's folder tree as folder names of the top level, sorted.
+    static QStringList topFolders(const LibraryWindow &window)
+    {
+        QStringList names;
+        for (int row = 0; row < window.foldersModel->rowCount(); ++row)
+            names << window.foldersModel->index(row, 0).data().toString();
+        names.sort();
+        return names;
+    }
+
+    static QStringList databaseTopFolders(const QString &root)
+    {
+        QStringList names = sqlite(root, QStringLiteral("SELECT name FROM folder WHERE parentId = 1 AND id <> 1 ORDER BY name"))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        names.sort();
+        return names;
+    }
+
+    // Shows the folder "Saga" of the library at `root` and selects its first comic.
+    static void showSaga(LibraryWindow &window, const QString &root)
+    {
+        const QModelIndex saga = window.foldersModelProxy->mapFromSource(window.foldersModel->indexForFolderId(
+            sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Saga'")).toULongLong()));
+        QVERIFY(saga.isValid());
+        window.foldersView->setCurrentIndex(saga);
+        window.navigationController->selectedFolder(saga);
+        QTRY_VERIFY(window.comicsModel->rowCount() > 0);
+        ComicsView *view = window.contentViewsManager->currentComicsView();
+        QVERIFY(view && view->selectionModel());
+        view->selectionModel()->select(window.comicsModel->index(0, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window.enableNeededActions();
+    }
+
+    static void expectNoLibrariesPage(LibraryWindow &window)
+    {
+        QCOMPARE(window.mainWidget->currentIndex(), int(LibraryWindow::NoLibrariesPage));
+        QVERIFY(!window.searchEdit->isEnabled());
+        const QList<QAction *> switched = window.actions.comicsActions() + window.actions.librariesActions()
+            + window.actions.foldersActions();
+        for (QAction *action : switched)
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        QVERIFY(!window.foldersView->model());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(TestSupport::haveProgram(QStringLiteral("sqlite3")));
+        QVERIFY(TestSupport::haveProgram(QStringLiteral("zip")));
+        QSettings(whatsNewSettingsFilePath(), QSettings::IniFormat)
+            .setValue(QStringLiteral("LAST_VERSION_INSTALLED"), Zimbrel::version());
+    }
+
+    void init()
+    {
+        QFile::remove(windowSettingsFile());
+        QFile::remove(ZimbrelLibraries::settingsFilePath());
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_askers = ScriptedOperationAskers();
+    }
+
+    void createLibraryThroughItsDialog()
+    {
+        const QString root = m_dir->filePath(QStringLiteral("new shelf"));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(ScannedLibrary::makeComic(root + QStringLiteral("/Saga/issue %1.cbz").arg(i), 2, ScannedLibrary::nextSeed()));
+        LibraryWindow window(m_askers.askers());
+        QCOMPARE(window.mainWidget->currentIndex(), int(LibraryWindow::NoLibrariesPage));
+        QSignalSpy ready(window.libraryManagementCoordinator, &LibraryManagementCoordinator::libraryReady);
+
+        // The no-libraries page's button opens the dialog.
+        window.noLibrariesWidget->createButton->click();
+        QVERIFY(window.createLibraryDialog->isVisible());
+        fillNameAndFolder(window.createLibraryDialog, QStringLiteral("Shelf"), root);
+        window.createLibraryDialog->create();
+        QCOMPARE(window.mainWidget->currentIndex(), int(LibraryWindow::ImportPage));
+
+        QVERIFY(ready.wait(120000));
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(ready.first().at(1).toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(window.mainWidget->currentIndex(), int(LibraryWindow::LibraryPage), 60000);
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Shelf"));
+        QCOMPARE(window.currentLibraryPath(), root);
+        QCOMPARE(registeredNames(), QStringList { QStringLiteral("Shelf") });
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
+        QCOMPARE(topFolders(window), databaseTopFolders(root));
+        QVERIFY(window.searchEdit->isEnabled());
+        QVERIFY(window.actions.updateLibraryAction->isEnabled());
+        QVERIFY(m_askers.boxes.isEmpty());
+    }
+
+    void removingTheLastLibraryShowsTheNoLibrariesPage()
+    {
+        const QString root = registered(QStringLiteral("Only"));
+        LibraryWindow window(m_askers.askers());
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Only"));
+        QVERIFY(window.foldersView->model());
+        m_askers.customAnswers << 0; // remove, keep the metadata
+        window.actions.removeLibraryAction->setEnabled(true);
+        window.actions.removeLibraryAction->trigger();
+        QCOMPARE(m_askers.boxes.size(), 1);
+        QVERIFY(registeredNames().isEmpty());
+        expectNoLibrariesPage(window);
+        QVERIFY(window.librarySelector->items.isEmpty());
+        // The metadata stays where it was.
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("1"));
+    }
+
+    void removingOneOfSeveralLoadsTheFirstRemaining()
+    {
+        // Registered out of order; the selector keeps them in natural order: alpha, Beta 2, beta 10.
+        registered(QStringLiteral("beta 10"), { QStringLiteral("/Ten/a.cbz") });
+        registered(QStringLiteral("alpha"), { QStringLiteral("/Alpha/a.cbz") });
+        const QString beta2 = registered(QStringLiteral("Beta 2"), { QStringLiteral("/Two/a.cbz"), QStringLiteral("/Deux/b.cbz") });
+        LibraryWindow window(m_askers.askers());
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("alpha"));
+        QSignalSpy ready(window.libraryManagementCoordinator, &LibraryManagementCoordinator::libraryReady);
+        m_askers.customAnswers << 0;
+        window.actions.removeLibraryAction->trigger();
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Beta 2"));
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(ready.first().first().toString(), libraryDataFolderPath(beta2));
+        QCOMPARE(topFolders(window), databaseTopFolders(beta2));
+        QCOMPARE(window.mainWidget->currentIndex(), int(LibraryWindow::LibraryPage));
+        QCOMPARE(window.librarySelector->items.size(), 2);
+        QVERIFY(window.actions.removeLibraryAction->isEnabled());
+    }
+
+    void removeWithMetadataDeletesOnlyThatLibrarysMetadata()
+    {
+        const QString first = registered(QStringLiteral("First"));
+        const QString second = registered(QStringLiteral("Second"));
+        LibraryWindow window(m_askers.askers());
+        m_askers.customAnswers << 2; // remove and delete metadata
+        window.actions.removeLibraryAction->trigger();
+        QVERIFY(!QFileInfo::exists(libraryDataFolderPath(first)));
+        QVERIFY(QFileInfo::exists(first + QStringLiteral("/Series/issue 1.cbz")));
+        QVERIFY(QFileInfo::exists(libraryDatabaseFilePath(second)));
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Second"));
+    }
+
+    void addedLibraryBecomesCurrentAndLoadsOnce()
+    {
+        registered(QStringLiteral("Existing"));
+        const QString found = scanned(QStringLiteral("found"), { QStringLiteral("/Found/x.cbz") });
+        LibraryWindow window(m_askers.askers());
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Existing"));
+        QSignalSpy started(window.libraryManagementCoordinator, &LibraryManagementCoordinator::loadStarted);
+        QSignalSpy ready(window.libraryManagementCoordinator, &LibraryManagementCoordinator::libraryReady);
+        QSignalSpy selected(window.librarySelector, &ZimbrelLibraryListWidget::currentIndexChanged);
+
+        window.actions.openLibraryAction->trigger();
+        QVERIFY(window.addLibraryDialog->isVisible());
+        const QList<QLineEdit *> edits = fillNameAndFolder(window.addLibraryDialog, QStringLiteral("A found one"), found);
+        window.addLibraryDialog->add();
+
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("A found one"));
+        QCOMPARE(window.librarySelector->currentIndex(), 0);
+        QCOMPARE(selected.size(), 0);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(ready.first().first().toString(), libraryDataFolderPath(found));
+        QCOMPARE(topFolders(window), databaseTopFolders(found));
+        QVERIFY(!window.addLibraryDialog->isVisible());
+        // The dialog starts empty next time.
+        for (QLineEdit *edit : edits)
+            QVERIFY(edit->text().isEmpty());
+        QCOMPARE(registeredNames().size(), 2);
+    }
+
+    void readOnlyLibraryKeepsItsCommandsOff()
+    {
+        // A folder holding only its metadata folder: the comics are gone, or on a medium
+        // that is not there.
+        const QString root = scanned(QStringLiteral("archive"), { QStringLiteral("/Old/a.cbz"), QStringLiteral("/Old/b.cbz") });
+        QVERIFY(QDir(root + QStringLiteral("/Old")).removeRecursively());
+        LibraryFixtures::registerLibrary(QStringLiteral("Archive"), root);
+        LibraryWindow window(m_askers.askers());
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Archive"));
+        QVERIFY(window.readOnly);
+        QVERIFY(!window.libraryIsWritable());
+        for (QAction *action : { window.actions.updateLibraryAction, window.actions.repairLibraryAction,
+                                 window.actions.openContainingFolderAction, window.actions.rescanLibraryForXMLInfoAction })
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        for (QAction *action : window.actions.selectionActions())
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        QVERIFY(window.actions.toggleFullScreenAction->isEnabled());
+        QVERIFY(window.actions.renameLibraryAction->isEnabled());
+        QVERIFY(window.actions.removeLibraryAction->isEnabled());
+        // The tree still shows what the database holds.
+        QCOMPARE(topFolders(window), databaseTopFolders(root));
+
+        // A reload after a scheduled update keeps them off.
+        emit window.updateCoordinator->updateStarted();
+        emit window.updateCoordinator->updateEnded();
+        QVERIFY(!window.actions.updateLibraryAction->isEnabled());
+        QVERIFY(!window.actions.repairLibraryAction->isEnabled());
+        QVERIFY(!window.actions.editSelectedComicsAction->isEnabled());
+        QVERIFY(window.actions.toggleFullScreenAction->isEnabled());
+    }
+
+    void renamingTheCurrentLibraryKeepsTheFolderTitle()
+    {
+        const QString root = registered(QStringLiteral("Old name"), { QStringLiteral("/Saga/a.cbz"), QStringLiteral("/Other/b.cbz") });
+        LibraryWindow window(m_askers.askers());
+        const QModelIndex saga = window.foldersModelProxy->mapFromSource(
+            window.foldersModel->indexForFolderId(sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Saga'")).toULongLong()));
+        QVERIFY(saga.isValid());
+        window.foldersView->setCurrentIndex(saga);
+        window.navigationController->selectedFolder(saga);
+        QCOMPARE(window.mainToolBar->currentFolderName(), QStringLiteral("Saga"));
+
+        window.actions.renameLibraryAction->trigger();
+        QVERIFY(window.renameLibraryDialog->isVisible());
+        const QList<QLineEdit *> edits = window.renameLibraryDialog->findChildren<QLineEdit *>();
+        QCOMPARE(edits.size(), 1);
+        edits[0]->setText(QStringLiteral("New name"));
+        window.renameLibraryDialog->rename();
+        QVERIFY(!window.renameLibraryDialog->isVisible());
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("New name"));
+        QCOMPARE(registeredNames(), QStringList { QStringLiteral("New name") });
+        QCOMPARE(window.mainToolBar->currentFolderName(), QStringLiteral("Saga"));
+
+        // At the root the title follows the name.
+        window.setRootIndex();
+        window.actions.renameLibraryAction->trigger();
+        edits[0]->setText(QStringLiteral("Newer"));
+        window.renameLibraryDialog->rename();
+        QCOMPARE(window.mainToolBar->currentFolderName(), QStringLiteral("Newer"));
+    }
+
+    void librarySelectorMenu()
+    {
+        registered(QStringLiteral("Menu"));
+        LibraryWindow window(m_askers.askers());
+        const QStringList expected = { "Update library", "Rename library", "Remove library", "-", "Set type>", "-",
+                                       "Rescan library for XML info", "Repair covers and comic info", "-",
+                                       "Back up library database", "Restore library database backup", "-",
+                                       "Export comics info", "Import comics info", "-", "Pack covers", "Unpack covers",
+                                       "-", "Open library folder...", "Show library info" };
+        QCOMPARE(entriesOf(window.librarySelector->actions()), expected);
+        QCOMPARE(entriesOf(window.menus->librarySetTypeMenu()->actions()),
+                 (QStringList { "comic", "manga", "western manga (left to right)", "web comic", "4koma (top to botom)" }));
+    }
+
+    // The folder tree's menu and the grid's folder menu follow the folder's own flags.
+    void folderMenus_data()
+    {
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<bool>("customCover");
+        QTest::addColumn<int>("type");
+        QTest::addRow("fresh") << false << false << false << 0;
+        QTest::addRow("completed and read, manga") << true << true << false << 1;
+        QTest::addRow("custom cover, web comic") << false << true << true << 3;
+    }
+
+    void folderMenus()
+    {
+        QFETCH(bool, completed);
+        QFETCH(bool, finished);
+        QFETCH(bool, customCover);
+        QFETCH(int, type);
+        const QString root = registered(QStringLiteral("Flags"), { QStringLiteral("/Saga/a.cbz"), QStringLiteral("/Other/b.cbz") });
+        LibraryFixtures::sqlite(libraryDatabaseFilePath(root),
+                                QStringLiteral("UPDATE folder SET completed = %1, finished = %2, customImage = '%3', type = %4 "
+                                               "WHERE name = 'Saga'")
+                                    .arg(int(completed))
+                                    .arg(int(finished))
+                                    .arg(customCover ? QStringLiteral("cover.jpg") : QString())
+                                    .arg(type));
+        const qulonglong sagaId = sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Saga'")).toULongLong();
+        LibraryWindow window(m_askers.askers());
+        QStringList shown;
+        QStringList typeEntries;
+        QList<bool> typeChecks;
+        window.menus->setMenuRunner([&](QMenu *menu, const QPoint &, bool) {
+            shown = entriesOf(menu->actions());
+            for (QAction *action : menu->actions()) {
+                if (action->menu()) {
+                    typeEntries = entriesOf(action->menu()->actions());
+                    typeChecks.clear();
+                    for (QAction *entry : action->menu()->actions())
+                        typeChecks << entry->isChecked();
+                }
+            }
+        });
+        QList<bool> expectedChecks(5, false);
+        expectedChecks[type] = true;
+
+        // The tree's menu, on the row under the pointer; none on empty space.
+        const QModelIndex saga = window.foldersModelProxy->mapFromSource(window.foldersModel->indexForFolderId(sagaId));
+        QVERIFY(saga.isValid());
+        window.foldersView->setCurrentIndex(saga);
+        window.menus->showFoldersContextMenu(window.foldersView->visualRect(saga).center());
+        QStringList expected = { "Open folder...", "Rename folder", "Update folder", "-", "Rename files...",
+                                 "Organize into folders...", "-", "Scan legacy XML metadata", "-",
+                                 completed ? "Set as uncompleted" : "Set as completed", "-",
+                                 finished ? "Set as unread" : "Set as read", "-", "Set type>", "-", "Set custom cover" };
+        if (customCover)
+            expected << QStringLiteral("Delete custom cover");
+        QCOMPARE(shown, expected);
+        QCOMPARE(typeEntries, (QStringList { "comic", "manga", "western manga (left to right)", "web comic", "yonkoma" }));
+        QCOMPARE(typeChecks, expectedChecks);
+        shown.clear();
+        window.menus->showFoldersContextMenu(QPoint(5, window.foldersView->viewport()->height() - 2));
+        QVERIFY(shown.isEmpty());
+
+        // The grid's menu acts on the folder it was opened on, even with another one current.
+        const QModelIndex other = window.foldersModelProxy->mapFromSource(window.foldersModel->indexForFolderId(
+            sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Other'")).toULongLong()));
+        window.foldersView->setCurrentIndex(other);
+        const ::Folder folder = window.foldersModel->folderFromItem(
+            static_cast<FolderItem *>(window.foldersModel->indexForFolderId(sagaId).internalPointer()));
+        QPointer<QMenu> gridMenu;
+        window.menus->setMenuRunner([&](QMenu *menu, const QPoint &, bool modal) {
+            QVERIFY(!modal);
+            gridMenu = menu;
+            shown = entriesOf(menu->actions());
+            for (QAction *action : menu->actions()) {
+                if (action->menu()) {
+                    typeChecks.clear();
+                    for (QAction *entry : action->menu()->actions())
+                        typeChecks << entry->isChecked();
+                }
+            }
+        });
+        window.menus->showGridFoldersContextMenu(QPoint(10, 10), folder);
+        expected = QStringList { "Open folder...", "Rename folder", "Update folder", "-", "Rename files...",
+                                 "Organize into folders...", "-", "Rescan library for XML info", "-",
+                                 completed ? "Set as uncompleted" : "Set as completed", "-",
+                                 finished ? "Set as unread" : "Set as read", "-", "Set type>", "-", "Set custom cover" };
+        if (customCover)
+            expected << QStringLiteral("Delete custom cover");
+        QCOMPARE(shown, expected);
+        QCOMPARE(typeChecks, expectedChecks);
+
+        QSignalSpy completion(window.menus, &LibraryWindowMenus::folderCompletedChangeRequested);
+        QSignalSpy reading(window.menus, &LibraryWindowMenus::folderReadChangeRequested);
+        QList<QUrl> opened;
+        window.menus->openUrl = [&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        };
+        QVERIFY(gridMenu);
+        for (QAction *action : gridMenu->actions()) {
+            if (action->text() == QLatin1String("Open folder...") || action->text().startsWith(QLatin1String("Set as")))
+                action->trigger();
+        }
+        QCOMPARE(completion.size(), 1);
+        QCOMPARE(completion.first(), (QVariantList { sagaId, root, !completed }));
+        QCOMPARE(reading.size(), 1);
+        QCOMPARE(reading.first(), (QVariantList { sagaId, root, !finished }));
+        QCOMPARE(opened, QList<QUrl> { QUrl::fromLocalFile(root + QStringLiteral("/Saga")) });
+        delete gridMenu;
+    }
+
+    void continueReadingMenuSetsTheComicUnread()
+    {
+        const QString root = registered(QStringLiteral("Reading"));
+        LibraryWindow window(m_askers.askers());
+        ComicDB comic;
+        comic.id = sqlite(root, QStringLiteral("SELECT id FROM comic")).toULongLong();
+        QSignalSpy unread(window.menus, &LibraryWindowMenus::comicUnreadRequested);
+        window.menus->setMenuRunner([](QMenu *menu, const QPoint &, bool modal) {
+            QVERIFY(modal);
+            QCOMPARE(entriesOf(menu->actions()), QStringList { QStringLiteral("Set as unread") });
+            menu->actions().first()->trigger();
+        });
+        window.menus->showContinueReadingContextMenu(QPoint(3, 3), comic);
+        QCOMPARE(unread.size(), 1);
+        QCOMPARE(unread.first().first().toULongLong(), window.currentLibraryId());
+        QCOMPARE(unread.first().at(1).value<ComicDB>().id, comic.id);
+    }
+
+    // Which actions are on in each state the window goes through.
+    void enabledStates()
+    {
+        LibraryWindowActions *actions = nullptr;
+        const auto allOff = [](const QList<QAction *> &group) {
+            for (QAction *action : group) {
+                if (action->isEnabled())
+                    return false;
+            }
+            return true;
+        };
+        const auto allOn = [](const QList<QAction *> &group) {
+            for (QAction *action : group) {
+                if (!action->isEnabled())
+                    return false;
+            }
+            return true;
+        };
+        {
+            LibraryWindow window(m_askers.askers());
+            actions = &window.actions;
+            QVERIFY(allOff(actions->comicsActions() + actions->librariesActions() + actions->foldersActions()));
+            // What can still be done without a library.
+            for (QAction *action : { actions->createLibraryAction, actions->openLibraryAction, actions->importLibraryAction,
+                                     actions->optionsAction, actions->helpAboutAction, actions->quitAction })
+                QVERIFY2(action->isEnabled(), qPrintable(action->toolTip()));
+        }
+
+        const QString root = registered(QStringLiteral("States"), { QStringLiteral("/Saga/a.cbz"), QStringLiteral("/Saga/b.cbz") });
+        LibraryWindow window(m_askers.askers());
+        actions = &window.actions;
+        QVERIFY(allOn(actions->librariesActions()));
+        QVERIFY(allOn(actions->foldersActions()));
+
+        // A folder with comics: the comic actions come on with the view.
+        const QModelIndex saga = window.foldersModelProxy->mapFromSource(window.foldersModel->indexForFolderId(
+            sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Saga'")).toULongLong()));
+        window.foldersView->setCurrentIndex(saga);
+        window.navigationController->selectedFolder(saga);
+        QTRY_COMPARE(window.comicsModel->rowCount(), 2);
+        window.enableNeededActions();
+        QVERIFY(allOn(actions->comicsActions()));
+
+        // A scheduled update turns everything off until it ends; its end reloads the library.
+        emit window.updateCoordinator->updateStarted();
+        QVERIFY(allOff(actions->comicsActions() + actions->librariesActions() + actions->foldersActions()));
+        emit window.updateCoordinator->updateEnded();
+        QVERIFY(allOn(actions->librariesActions()));
+        QVERIFY(allOn(actions->foldersActions()));
+
+        // Backing up follows the maintenance coordinator.
+        emit window.databaseMaintenanceCoordinator->backupAvailabilityChanged(false);
+        QVERIFY(!actions->backupLibraryAction->isEnabled());
+        emit window.databaseMaintenanceCoordinator->backupAvailabilityChanged(true);
+        QVERIFY(actions->backupLibraryAction->isEnabled());
+
+        // Maintenance empties the views and turns everything off; a cancelled restore of a
+        // damaged database leaves only the library's management.
+        emit window.databaseMaintenanceCoordinator->maintenanceStarted();
+        QVERIFY(!window.foldersView->model());
+        QVERIFY(allOff(actions->comicsActions() + actions->librariesActions() + actions->foldersActions()));
+        emit window.databaseMaintenanceCoordinator->invalidDatabaseRestoreCancelled();
+        QStringList on = keysOf(actions->librariesActions() + actions->foldersActions() + actions->comicsActions());
+        on.erase(std::remove_if(on.begin(), on.end(), [actions](const QString &key) {
+                     QAction *action = actions->action(key);
+                     return !action || !action->isEnabled();
+                 }),
+                 on.end());
+        on.sort();
+        QCOMPARE(on, (QStringList { "REMOVE_LIBRARY_ACTION_ZL", "RENAME_LIBRARY_ACTION_ZL", "RESTORE_LIBRARY_ACTION_ZL" }));
+    }
+    void folderTreeDropsCopyFiles()
+    {
+        const QString root = registered(QStringLiteral("Drops"), { QStringLiteral("/Saga/a.cbz") });
+        const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+        QVERIFY(ScannedLibrary::makeComic(incoming + QStringLiteral("/loose #1.cbz"), 2, ScannedLibrary::nextSeed()));
+        QVERIFY(ScannedLibrary::makeComic(incoming + QStringLiteral("/Arc/one.cbz"), 2, ScannedLibrary::nextSeed()));
+        const qulonglong sagaId = sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Saga'")).toULongLong();
+        LibraryWindow window(m_askers.askers());
+        QSignalSpy updated(window.libraryManagementCoordinator, &LibraryManagementCoordinator::folderUpdateFinished);
+        const QModelIndex saga = window.foldersModelProxy->mapFromSource(window.foldersModel->indexForFolderId(sagaId));
+        QVERIFY(saga.isValid());
+
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(incoming + QStringLiteral("/loose #1.cbz")),
+                       QUrl::fromLocalFile(incoming + QStringLiteral("/Arc")) });
+        const QPoint at = window.foldersView->visualRect(saga).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.foldersView->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.foldersView->viewport(), &drop);
+
+        QVERIFY(updated.wait(120000));
+        QCOMPARE(updated.first().first().toULongLong(), sagaId);
+        QTRY_COMPARE_WITH_TIMEOUT(window.mainWidget->currentIndex(), int(LibraryWindow::LibraryPage), 60000);
+        // Copies: the dropped files stay where they were.
+        QVERIFY(QFileInfo::exists(incoming + QStringLiteral("/loose #1.cbz")));
+        QVERIFY(QFileInfo::exists(incoming + QStringLiteral("/Arc/one.cbz")));
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("/Saga/loose #1.cbz")));
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("/Saga/Arc/one.cbz")));
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT path FROM comic ORDER BY path")),
+                 QStringLiteral("/Saga/Arc/one.cbz\n/Saga/a.cbz\n/Saga/loose #1.cbz"));
+    }
+
+    void updatesWaitWhileComicsAreEdited()
+    {
+        registered(QStringLiteral("Editing"));
+        LibraryWindow window(m_askers.askers());
+        QVERIFY(window.libraryUpdatesAllowed());
+        window.propertiesDialog->show();
+        QVERIFY(!window.libraryUpdatesAllowed());
+        window.propertiesDialog->hide();
+        QVERIFY(window.libraryUpdatesAllowed());
+    }
+
+    // A search with results leaves the comic commands on; one without turns them off; clearing
+    // the field ends the search.
+    void searchSwitchesTheComicCommands()
+    {
+        registered(QStringLiteral("Search"), { QStringLiteral("/Saga/alpha one.cbz"), QStringLiteral("/Saga/beta two.cbz") });
+        LibraryWindow window(m_askers.askers());
+        QVERIFY(!window.isSearching());
+        window.searchEdit->setText(QStringLiteral("alpha"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isSearching() && window.comicsModel->rowCount() == 1, 30000);
+        QCOMPARE(window.comicsModel->index(0, 0).data(ComicModel::FileNameRole).toString(), QStringLiteral("alpha one.cbz"));
+        QVERIFY(window.actions.toggleFullScreenAction->isEnabled());
+        QVERIFY(window.actions.selectAllComicsAction->isEnabled());
+
+        window.searchEdit->setText(QStringLiteral("nothing matches this"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.comicsModel->rowCount() == 0 && !window.actions.selectAllComicsAction->isEnabled(), 30000);
+        for (QAction *action : window.actions.comicsActions())
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+
+        window.searchEdit->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isSearching(), 30000);
+    }
+    // Each command action reaches the dialog that carries it on.
+    void actionsOpenTheirDialogs_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("dialog");
+        QTest::addRow("create") << "CREATE_LIBRARY_ACTION_ZL" << "create";
+        QTest::addRow("add") << "OPEN_LIBRARY_ACTION_ZL" << "add";
+        QTest::addRow("rename") << "RENAME_LIBRARY_ACTION_ZL" << "rename";
+        QTest::addRow("pack covers") << "EXPORT_LIBRARY_ACTION_ZL" << "export library";
+        QTest::addRow("unpack covers") << "IMPORT_LIBRARY_ACTION_ZL" << "import library";
+        QTest::addRow("export comics info") << "EXPORT_COMICS_INFO_ACTION_ZL" << "export info";
+        QTest::addRow("import comics info") << "IMPORT_COMICS_INFO_ACTION_ZL" << "import info";
+        QTest::addRow("options") << "OPTIONS_ACTION_ZL" << "options";
+        QTest::addRow("server") << "SERVER_CONFIG_ACTION_ZL" << "server";
+        QTest::addRow("properties") << "EDIT_SELECTED_COMICS_ACTION_ZL" << "properties";
+    }
+
+    void actionsOpenTheirDialogs()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(QString, dialog);
+        const QString root = registered(QStringLiteral("Dialogs"), { QStringLiteral("/Saga/a.cbz") });
+        LibraryWindow window(m_askers.askers());
+        showSaga(window, root);
+        const QHash<QString, QWidget *> dialogs = {
+            { "create", window.createLibraryDialog },          { "add", window.addLibraryDialog },
+            { "rename", window.renameLibraryDialog },          { "export library", window.exportLibraryDialog },
+            { "import library", window.importLibraryDialog },  { "export info", window.exportComicsInfoDialog },
+            { "import info", window.importComicsInfoDialog },  { "options", window.libraryOptionsDialog },
+            { "server", window.serverConfigDialog },           { "properties", window.propertiesDialog },
+        };
+        QWidget *target = dialogs.value(dialog);
+        QVERIFY(target);
+        QVERIFY(!target->isVisible());
+        QAction *action = window.actions.action(identifier);
+        QVERIFY(action && action->isEnabled());
+        action->trigger();
+        QVERIFY(target->isVisible());
+        if (dialog == QLatin1String("export info"))
+            QCOMPARE(window.exportComicsInfoDialog->sourceDatabasePath, libraryDatabaseFilePath(root));
+        if (dialog == QLatin1String("import info"))
+            QCOMPARE(window.importComicsInfoDialog->destinationDatabasePath, libraryDatabaseFilePath(root));
+        target->hide();
+    }
+
+    // Comic and folder commands on the selected comic and the current folder, read back with
+    // sqlite3.
+    void actionsWriteTheLibrary_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("expected");
+        const QString comicInfo = QStringLiteral("SELECT ci.%1 FROM comic_info ci JOIN comic c ON c.comicInfoId = ci.id "
+                                                 "WHERE c.fileName = 'a.cbz'");
+        const QString saga = QStringLiteral("SELECT %1 FROM folder WHERE name = 'Saga'");
+        QTest::addRow("read") << "SET_AS_READ_ACTION_ZL" << comicInfo.arg("read") << "1";
+        QTest::addRow("manga") << "SET_AS_MANGA_ACTION_ZL" << comicInfo.arg("type") << "1";
+        QTest::addRow("yonkoma") << "SET_AS_YONKOMA_ACTION_ZL" << comicInfo.arg("type") << "4";
+        QTest::addRow("favourite") << "ADD_TO_FAVORITES_ACTION_ZL"
+                                   << "SELECT count(*) FROM comic_default_reading_list d JOIN default_reading_list l "
+                                      "ON l.id = d.default_reading_list_id WHERE l.name = 'Favorites'"
+                                   << "1";
+        // The scanner marks a new folder completed.
+        QTest::addRow("folder not completed") << "SET_FOLDER_AS_NOT_COMPLETED_ACTION_ZL" << saga.arg("completed") << "0";
+        QTest::addRow("folder web comic") << "SET_FOLDER_AS_WEB_COMIC_ACTION_ZL" << saga.arg("type") << "3";
+        QTest::addRow("folder western manga") << "SET_FOLDER_AS_WESTERN_MANGA_ACTION_ZL" << saga.arg("type") << "2";
+    }
+
+    void actionsWriteTheLibrary()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(QString, query);
+        QFETCH(QString, expected);
+        const QString root = registered(QStringLiteral("Writes"), { QStringLiteral("/Saga/a.cbz") });
+        QVERIFY(sqlite(root, query) != expected);
+        LibraryWindow window(m_askers.askers());
+        showSaga(window, root);
+        QAction *action = window.actions.action(identifier);
+        QVERIFY(action && action->isEnabled());
+        action->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(sqlite(root, query), expected, 20000);
+    }
+
+    // The maintenance commands give their own text as the caption of what follows.
+    void maintenanceActionsCaptionTheirQuestions()
+    {
+        registered(QStringLiteral("Backups"));
+        LibraryWindow window(m_askers.askers());
+        window.actions.backupLibraryAction->setText(QStringLiteral("Keep a copy"));
+        window.actions.backupLibraryAction->trigger();
+        QCOMPARE(m_askers.files.fileQuestions.size(), 1);
+        QVERIFY2(m_askers.files.fileQuestions.first().startsWith(QStringLiteral("Keep a copy|")),
+                 qPrintable(m_askers.files.fileQuestions.first()));
+    }
+    // A database the window cannot use as it is leaves only the library's management, and the
+    // box that explains why.
+    void unusableDatabasesLeaveOnlyManagement_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QString>("box");
+        QTest::addRow("damaged, of an older version") << "UPDATE db_info SET version = '9.5.0';" << true
+                                                      << "Library database damaged";
+        QTest::addRow("of a newer version") << "UPDATE db_info SET version = '99.0.0';" << false << "Download new version";
+    }
+
+    void unusableDatabasesLeaveOnlyManagement()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, damaged);
+        QFETCH(QString, box);
+        const QString root = registered(QStringLiteral("Unusable"));
+        const QString database = libraryDatabaseFilePath(root);
+        bool ok = false;
+        LibraryFixtures::sqlite(database, damage, &ok);
+        QVERIFY(ok);
+        if (damaged) {
+            // A b-tree page of the comic table gets a page type that does not exist.
+            const qint64 page = LibraryFixtures::sqlite(database, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'comic'")).toLongLong();
+            QVERIFY(MaintenanceFixtures::damagePage(database, page, 0, QByteArray(1, '\x7f')));
+            QVERIFY(!MaintenanceFixtures::quickCheckOk(database));
+        }
+        m_askers.answers << QMessageBox::No;
+        LibraryWindow window(m_askers.askers());
+        QCOMPARE(m_askers.boxes.size(), 1);
+        QVERIFY2(m_askers.boxes.first().startsWith(box + QLatin1Char('|')), qPrintable(m_askers.boxes.first()));
+        QVERIFY(!window.foldersView->model());
+        QStringList on;
+        for (QAction *action : window.actions.librariesActions() + window.actions.foldersActions()
+                 + window.actions.comicsActions()) {
+            if (action->isEnabled())
+                on << action->data().toString();
+        }
+        on.sort();
+        QCOMPARE(on, (QStringList { "REMOVE_LIBRARY_ACTION_ZL", "RENAME_LIBRARY_ACTION_ZL", "RESTORE_LIBRARY_ACTION_ZL" }));
+    }
+
+    void failedPackageOperationIsShown()
+    {
+        registered(QStringLiteral("Packages"));
+        LibraryWindow window(m_askers.askers());
+        emit window.libraryManagementCoordinator->packageFailed(QString());
+        emit window.libraryManagementCoordinator->packageFailed(QStringLiteral("The disk is full."));
+        QCOMPARE(m_askers.boxes, (QStringList { "Package operation failed|The covers package operation could not be completed.",
+                                                "Package operation failed|The disk is full." }));
+        QCOMPARE(m_askers.icons, (QList<QMessageBox::Icon> { QMessageBox::Critical, QMessageBox::Critical }));
+    }
+
+    void searchSyntaxEntryOpensTheHelp()
+    {
+        registered(QStringLiteral("Syntax"));
+        LibraryWindow window(m_askers.askers());
+        QAction *entry = window.searchFiltersMenu->actions().constLast();
+        QCOMPARE(entry->text(), QStringLiteral("Search syntax…"));
+        entry->trigger();
+        QDialog *help = nullptr;
+        for (QDialog *dialog : window.findChildren<QDialog *>()) {
+            if (dialog->isVisible())
+                help = dialog;
+        }
+        QVERIFY(help);
+        QVERIFY(help->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(help->windowModality(), Qt::WindowModal);
+        QPointer<QDialog> closed(help);
+        help->close();
+        QTRY_VERIFY(!closed);
+    }
+    // The enabled state of all 76 actions in each state the window goes through. Back and
+    // forward follow the history and are left out.
+    void actionStates_data()
+    {
+        using namespace WindowActionTable;
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("switchedOn");
+        // Actions that the page shown turns off although no switch does.
+        QTest::addColumn<QStringList>("pageOff");
+        const auto without = [](QStringList keys, const QStringList &removed) {
+            for (const QString &key : removed)
+                keys.removeAll(key);
+            return keys;
+        };
+        QStringList comicsButSelection = comicIds;
+        for (const QString &key : selectionIds)
+            comicsButSelection.removeAll(key);
+
+        QTest::addRow("no library") << "no library" << QStringList() << QStringList();
+        // The view switch is off on a page without comics (the root shows folders only).
+        QTest::addRow("library root") << "root" << folderIds + libraryIds << QStringList { "TOGGLE_COMICS_VIEW_ACTION_ZL" };
+        QTest::addRow("comics, one selected") << "selected" << folderIds + libraryIds + comicIds << QStringList();
+        QTest::addRow("comics, none selected") << "unselected" << folderIds + libraryIds + comicsButSelection << QStringList();
+        QTest::addRow("update running") << "updating" << QStringList() << QStringList();
+        QTest::addRow("search without results") << "no results" << folderIds + libraryIds << QStringList();
+        QTest::addRow("read-only library")
+            << "read-only"
+            << without(folderIds, { "OPEN_CONTAINING_FOLDER_ACTION_ZL" })
+                + without(libraryIds, { "UPDATE_LIBRARY_ACTION_ZL", "REPAIR_LIBRARY_ACTION_ZL", "RESCAN_LIBRARY_XML_INFO_ACTION_ZL" })
+                + QStringList { "TOGGLE_FULL_SCREEN_ACTION_ZL" }
+            << QStringList { "TOGGLE_COMICS_VIEW_ACTION_ZL" };
+    }
+
+    void actionStates()
+    {
+        using namespace WindowActionTable;
+        QFETCH(QString, state);
+        QFETCH(QStringList, switchedOn);
+        QFETCH(QStringList, pageOff);
+        if (state != QLatin1String("no library")) {
+            const QString root = registered(QStringLiteral("States"), { QStringLiteral("/Saga/a.cbz"), QStringLiteral("/Saga/b.cbz") });
+            if (state == QLatin1String("read-only"))
+                QVERIFY(QDir(root + QStringLiteral("/Saga")).removeRecursively());
+        }
+        // The grid (view 1) reports what its own selection holds.
+        if (state == QLatin1String("unselected"))
+            QSettings(windowSettingsFile(), QSettings::IniFormat).setValue(QStringLiteral("libraryConfig/COMICS_VIEW_STATUS"), 1);
+        LibraryWindow window(m_askers.askers());
+        if (state == QLatin1String("selected") || state == QLatin1String("unselected") || state == QLatin1String("updating"))
+            showSaga(window, window.currentLibraryPath());
+        if (state == QLatin1String("unselected")) {
+            GridComicsView *grid = window.contentViewsManager->grid();
+            QCOMPARE(static_cast<ComicsView *>(grid), window.contentViewsManager->currentComicsView());
+            grid->selectionHelper()->clear();
+            QTRY_VERIFY(!window.actions.openComicAction->isEnabled());
+        }
+        if (state == QLatin1String("updating"))
+            emit window.updateCoordinator->updateStarted();
+        if (state == QLatin1String("no results")) {
+            window.searchEdit->setText(QStringLiteral("nothing matches this"));
+            QTRY_VERIFY_WITH_TIMEOUT(window.isSearching(), 30000);
+        }
+
+        // Actions that no switch touches keep the state they were built with.
+        QStringList expected = switchedOn;
+        for (const Row &row : rows) {
+            const QString key = keyOf(row);
+            if (!row.off && !selectionIds.contains(key) && !comicIds.contains(key) && !libraryIds.contains(key)
+                && !folderIds.contains(key))
+                expected << key;
+        }
+        for (const QString &key : pageOff)
+            expected.removeAll(key);
+        expected.removeDuplicates();
+        expected.sort();
+        QStringList on;
+        for (QAction *action : window.actions.allActions()) {
+            const QString key = action->data().isValid() ? action->data().toString() : action->text();
+            if (action->isEnabled() && key != QLatin1String("BACK_ACTION_ZL") && key != QLatin1String("FORWARD_ACTION_ZL"))
+                on << key;
+        }
+        on.sort();
+        QStringList missing;
+        QStringList extra;
+        for (const QString &key : expected) {
+            if (!on.contains(key))
+                missing << key;
+        }
+        for (const QString &key : on) {
+            if (!expected.contains(key))
+                extra << key;
+        }
+        QVERIFY2(missing.isEmpty() && extra.isEmpty(),
+                 qPrintable(QStringLiteral("off but expected on: %1; on but expected off: %2")
+                                .arg(missing.join(QLatin1Char(' ')), extra.join(QLatin1Char(' ')))));
+    }
+    // Deleting the last comic of the folder shown leaves the folder's empty page with the comic
+    // commands off; the file leaves the disk and its row the database.
+    void deletingTheLastComicOfAFolder()
+    {
+        const QString root = registered(QStringLiteral("Deletes"), { QStringLiteral("/Saga/a.cbz"), QStringLiteral("/Other/b.cbz") });
+        LibraryWindow window(m_askers.askers());
+        showSaga(window, root);
+        QVERIFY(window.actions.deleteComicsAction->isEnabled());
+        m_askers.answers << QMessageBox::Yes;
+        window.actions.deleteComicsAction->trigger();
+        QCOMPARE(m_askers.boxes.size(), 1);
+        QVERIFY(m_askers.boxes.first().startsWith(QStringLiteral("Delete comics|")));
+        QTRY_VERIFY_WITH_TIMEOUT(window.comicsModel->rowCount() == 0 && !window.actions.openComicAction->isEnabled(), 30000);
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/Saga/a.cbz")));
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT path FROM comic")), QStringLiteral("/Other/b.cbz"));
+        for (QAction *action : window.actions.comicsActions())
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        QCOMPARE(m_askers.boxes.size(), 1);
+    }
+    // The grid's folder menu and the continue-reading menu reach the coordinators, which write
+    // the library.
+    void gridMenusWriteTheLibrary()
+    {
+        const QString root = registered(QStringLiteral("Grid"), { QStringLiteral("/Saga/a.cbz"), QStringLiteral("/Other/b.cbz") });
+        const QString readQuery = QStringLiteral("SELECT ci.read FROM comic_info ci JOIN comic c ON c.comicInfoId = ci.id "
+                                                 "WHERE c.fileName = 'a.cbz'");
+        LibraryFixtures::sqlite(libraryDatabaseFilePath(root),
+                                QStringLiteral("UPDATE comic_info SET read = 1; UPDATE folder SET completed = 1, type = 0"));
+        const qulonglong sagaId = sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Saga'")).toULongLong();
+        LibraryWindow window(m_askers.askers());
+        const ::Folder saga = window.foldersModel->folderFromItem(
+            static_cast<FolderItem *>(window.foldersModel->indexForFolderId(sagaId).internalPointer()));
+
+        QPointer<QMenu> shown;
+        window.menus->setMenuRunner([&shown](QMenu *menu, const QPoint &, bool) { shown = menu; });
+        window.menus->showGridFoldersContextMenu(QPoint(10, 10), saga);
+        QVERIFY(shown);
+        QAction *typeMenu = nullptr;
+        for (QAction *action : shown->actions()) {
+            if (action->text() == QLatin1String("Set as uncompleted"))
+                action->trigger();
+            if (action->menu())
+                typeMenu = action;
+        }
+        QVERIFY(typeMenu);
+        typeMenu->menu()->actions().at(1)->trigger(); // manga
+        QTRY_COMPARE(sqlite(root, QStringLiteral("SELECT completed || ',' || type FROM folder WHERE id = %1").arg(sagaId)),
+                     QStringLiteral("0,1"));
+        delete shown;
+
+        ComicDB comic;
+        comic.id = sqlite(root, QStringLiteral("SELECT id FROM comic WHERE fileName = 'a.cbz'")).toULongLong();
+        window.menus->setMenuRunner([](QMenu *menu, const QPoint &, bool) { menu->actions().first()->trigger(); });
+        const QString before = sqlite(root, readQuery);
+        QCOMPARE(before, QStringLiteral("1"));
+        // The strip hands the comic as the database has it.
+        {
+            QSqlDatabase db = DataBaseManagement::loadDatabase(libraryDataFolderPath(root));
+            comic = DBHelper::loadComic(comic.id, db);
+            DataBaseManagement::removeConnection(db);
+        }
+        window.menus->showContinueReadingContextMenu(QPoint(3, 3), comic);
+        QTRY_COMPARE(sqlite(root, readQuery), QStringLiteral("0"));
+    }
+    // Both folder update commands scan the current folder again and find a comic added on disk.
+    void folderUpdatesFindNewComics_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addRow("update current folder") << "UPDATE_CURRENT_FOLDER_ACTION_ZL";
+        QTest::addRow("update folder") << "Update folder";
+    }
+
+    void folderUpdatesFindNewComics()
+    {
+        QFETCH(QString, action);
+        const QString root = registered(QStringLiteral("Updates"), { QStringLiteral("/Saga/a.cbz") });
+        const qulonglong sagaId = sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Saga'")).toULongLong();
+        LibraryWindow window(m_askers.askers());
+        showSaga(window, root);
+        QVERIFY(ScannedLibrary::makeComic(root + QStringLiteral("/Saga/new one.cbz"), 2, ScannedLibrary::nextSeed()));
+        QSignalSpy updated(window.libraryManagementCoordinator, &LibraryManagementCoordinator::folderUpdateFinished);
+        QAction *command = action.endsWith(QLatin1String("_ZL")) ? window.actions.action(action) : window.actions.updateFolderAction;
+        QVERIFY(command);
+        QVERIFY(command->isEnabled());
+        command->trigger();
+        QVERIFY(updated.wait(120000));
+        QCOMPARE(updated.first().first().toULongLong(), sagaId);
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT path FROM comic ORDER BY path")),
+                 QStringLiteral("/Saga/a.cbz\n/Saga/new one.cbz"));
+        QTRY_COMPARE_WITH_TIMEOUT(window.comicsModel->rowCount(), 2, 30000);
+    }
+};
+
+QTEST_MAIN(TestLibraryWindowWiring)
+#include "tst_librarywindowwiring.moc"
