@@ -2,6 +2,7 @@
 #include "imageloader3d.h"
 #include "zimbrelcomicflow3d.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -244,27 +245,41 @@ void TestZimbrelComicFlow3D::resultForAChangedSlideIsDropped()
     const QString pipe = m_dir.filePath(QStringLiteral("slow-cover.png"));
     QVERIFY(QProcess::execute(QStringLiteral("mkfifo"), {pipe}) == 0);
     paths[0] = pipe;
+    QByteArray redCover;
+    {
+        QImage red(100, 150, QImage::Format_RGB32);
+        red.fill(centreColour);
+        QBuffer buffer(&redCover);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(red.save(&buffer, "PNG"));
+    }
     auto flow = shownFlow(paths, 0);
     QVERIFY(flow);
+    // A writer can join the pipe only once the loader holds its other end: that is the moment
+    // the decode has begun (the loader may be busy with the request and not have taken it yet).
+    int writerFd = -1;
+    const auto joinPipe = [&pipe, &writerFd] {
+        if (writerFd < 0)
+            writerFd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        return writerFd >= 0;
+    };
     // Should a check fail before the cover is written, the loader would wait on the pipe
     // for ever and the flow's end would wait on the loader: end the pipe first.
-    const auto endPipe = qScopeGuard([&pipe] {
-        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
+    const auto endPipe = qScopeGuard([&joinPipe, &writerFd] {
+        if (joinPipe())
+            ::close(writerFd);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(flow->imageLoader()->isBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(joinPipe(), 10000);
+    QVERIFY(::fcntl(writerFd, F_SETFL, ::fcntl(writerFd, F_GETFL) & ~O_NONBLOCK) == 0);
 
     // The slide goes while its (red) cover is being decoded.
     flow->remove(0);
     QCOMPARE(flow->imagePaths().size(), 2);
-    {
-        QImage red(100, 150, QImage::Format_RGB32);
-        red.fill(centreColour);
-        QFile writer(pipe);
-        QVERIFY(writer.open(QIODevice::WriteOnly));
-        QVERIFY(red.save(&writer, "PNG"));
-    }
+    // Raw bytes only: the decoder probes the pipe while holding the image plugins' lock, so an
+    // encoder started here now would wait on that lock for ever.
+    QVERIFY(::write(writerFd, redCover.constData(), size_t(redCover.size())) == redCover.size());
+    ::close(writerFd);
+    writerFd = -1;
     QTRY_VERIFY_WITH_TIMEOUT(allLoaded(*flow, {0, 1}) && idle(*flow), 20000);
     const QImage frame = flow->grabFramebuffer();
     const FlowScene &scene = flow->scene();
