@@ -745,6 +745,7 @@ QModelIndex FolderModel::insertSubfolder(const QString &name, const QModelIndex 
         DBHelper::updateFolderChildrenInfo(parentItem->id, connection.db());
         if (!connection.commit())
             return {};
+        takeChildrenInfo(connection.db());
     }
     auto *item = new FolderItem({ name, folder.path, false, true, 0, QVariant(), QVariant(),
                                   static_cast<int>(folder.type), folder.added, QVariant() });
@@ -782,6 +783,7 @@ void FolderModel::deleteFolder(const QModelIndex &mi)
             QLOG_ERROR() << "deleteFolder: the deletion could not be committed";
             return;
         }
+        takeChildrenInfo(connection.db());
     }
     const int row = item->row();
     beginRemoveRows(mi.parent(), row, row);
@@ -804,4 +806,31 @@ void FolderModel::updateFolderChildrenInfo(qulonglong folderId)
         return;
     const ::Folder folder = DBHelper::updateFolderChildrenInfo(folderId, connection.db());
     DBHelper::updateParentsChildrenInfo(folder, connection.db());
+    takeChildrenInfo(connection.db());
+}
+
+void FolderModel::takeChildrenInfo(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT id, numChildren, firstChildHash FROM folder"))) {
+        QLOG_ERROR() << "takeChildrenInfo: the folder counts could not be read" << query.lastError().text();
+        return;
+    }
+    bool changed = false;
+    while (query.next()) {
+        FolderItem *item = m_itemsById.value(query.value(0).toULongLong());
+        if (!item || item == m_root)
+            continue;
+        const int count = query.value(1).toInt();
+        const QString hash = query.value(2).toString();
+        if (item->value(NumChildren).toInt() == count && item->value(FirstChildHash).toString() == hash)
+            continue;
+        item->values[NumChildren] = count;
+        item->values[FirstChildHash] = hash;
+        const QModelIndex changedIndex = createIndex(item->row(), 0, item);
+        emit dataChanged(changedIndex, changedIndex.siblingAtColumn(columnCount(changedIndex.parent()) - 1));
+        changed = true;
+    }
+    if (changed)
+        treeChanged();
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 class FolderItem;
+class QSqlDatabase;
 
 // The cover file of a comic: "<data folder>/covers/<hash>.jpg".
 QString comicCoverPathInDataFolder(const QString &libraryDataPath, const QString &hash);
@@ -141,6 +142,8 @@ private:
     void mergeChildren(FolderItem *live, const QModelIndex &parentIndex, FolderItem *fresh);
     void rebuildIdMap();
     void treeChanged() { m_snapshot.reset(); }
+    // Brings the counts and first covers that the database recounted into the tree.
+    void takeChildrenInfo(QSqlDatabase &db);
     bool setFlag(const QModelIndexList &indexes, int column, bool value);
     // dataChanged over all columns once per run of consecutive rows of one parent.
     void emitChangedIndexes(const QModelIndexList &indexes);

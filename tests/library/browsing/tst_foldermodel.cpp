@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList sampleComics {
@@ -46,6 +48,7 @@ private slots:
     void refusedNames();
     void newSubfolder();
     void deleteRemovesSubtree();
+    void countsFollowTheDatabase();
     void failedWritesChangeNothing_data();
     void failedWritesChangeNothing();
     void customCovers();
@@ -318,6 +321,42 @@ void TestFolderModel::deleteRemovesSubtree()
     QVERIFY(!t.model.itemForFolderId(sub));
     QVERIFY(!t.model.itemForFolderId(deep));
     QVERIFY(!t.model.indexForFolderId(deep).isValid());
+}
+
+void TestFolderModel::countsFollowTheDatabase()
+{
+    TestLibrary library;
+    QVERIFY(library.build(sampleComics));
+    Tested t;
+    t.model.loadLibrary(library.dataPath());
+    const auto shownCount = [&t, &library](const QString &path) {
+        return t.model.indexForFolderId(library.folderId(path)).data(FolderModel::NumChildrenRole).toInt();
+    };
+    const auto storedCount = [&library](const QString &path) {
+        return library.sql(QStringLiteral("SELECT numChildren FROM folder WHERE path = '%1'").arg(path)).toInt();
+    };
+    QSignalSpy changed(&t.model, &QAbstractItemModel::dataChanged);
+
+    // A comic gone from the database (deleted elsewhere) and the folder recounted.
+    QCOMPARE(shownCount(QStringLiteral("/A/Sub")), 2);
+    QVERIFY(library.exec(QStringLiteral("DELETE FROM comic WHERE parentId = %1;").arg(library.folderId(QStringLiteral("/A/Sub")))));
+    t.model.updateFolderChildrenInfo(library.folderId(QStringLiteral("/A/Sub")));
+    QCOMPARE(storedCount(QStringLiteral("/A/Sub")), 1);
+    QCOMPARE(shownCount(QStringLiteral("/A/Sub")), 1);
+    QVERIFY(std::any_of(changed.cbegin(), changed.cend(), [&](const QList<QVariant> &arguments) {
+        return arguments.at(0).toModelIndex() == t.model.indexForFolderId(library.folderId(QStringLiteral("/A/Sub")));
+    }));
+
+    // A new subfolder counts in its parent at once, and a deleted one stops counting.
+    const QModelIndex s = t.model.indexForFolderId(library.folderId(QStringLiteral("/S")));
+    QCOMPARE(shownCount(QStringLiteral("/S")), 3);
+    const QModelIndex delta = t.model.insertSubfolder(QStringLiteral("delta"), s);
+    QVERIFY(delta.isValid());
+    QCOMPARE(shownCount(QStringLiteral("/S")), storedCount(QStringLiteral("/S")));
+    QCOMPARE(shownCount(QStringLiteral("/S")), 4);
+    t.model.deleteFolder(delta);
+    QCOMPARE(shownCount(QStringLiteral("/S")), storedCount(QStringLiteral("/S")));
+    QCOMPARE(shownCount(QStringLiteral("/S")), 3);
 }
 
 void TestFolderModel::failedWritesChangeNothing_data()
