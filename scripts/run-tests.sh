@@ -11,9 +11,8 @@ bash "$here/scripts/build.sh"
 # from C++, which qmllint cannot see, so those two checks are off; every other warning fails.
 "${QMLLINT:-/usr/lib/qt6/bin/qmllint}" --unqualified disable --import disable "$here"/resources/qml/*.qml
 # Tests that need more of the machine say so where they are registered (PROCESSORS,
-# RESOURCE_LOCK), so CTest spaces them. A test that fails is still run again, up to three times
-# in all, until the whole suite has passed repeated runs on a loaded machine; the runs that
-# needed it are listed at the end ("Tests that failed before passing"), so they stay visible.
+# RESOURCE_LOCK), so CTest spaces them. Nothing is run again: a test that fails once points at
+# a race, and the failed tests are named again at the end of their run.
 # Each run's timings are summed up at the end; a failure does not hide them.
 failed=0
 summaries=()
@@ -25,11 +24,11 @@ run_ctest() { # <build dir> <timeout> [ctest arguments...]
     rm -f "$results"
     local log="$dir/Testing/zimbrel-ctest.log"
     if ! ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout "$timeout" \
-        --repeat until-pass:3 --output-junit "$results" "$@" 2>&1 | tee "$log"; then
+        --output-junit "$results" "$@" 2>&1 | tee "$log"; then
         failed=1
     fi
-    retried=$(grep -E "Test +#[0-9]+: .*(\*\*\*Failed|\*\*\*Timeout|\*\*\*Exception)" "$log" | sed -E 's/.*Test +#[0-9]+: ([^ ]+).*/\1/' | sort -u || true)
-    [ -n "$retried" ] && echo "== Tests that failed before passing or failed for good in $dir:" && echo "$retried"
+    failing=$(grep -E "Test +#[0-9]+: .*(\*\*\*Failed|\*\*\*Timeout|\*\*\*Exception)" "$log" | sed -E 's/.*Test +#[0-9]+: ([^ ]+).*/\1/' | sort -u || true)
+    [ -n "$failing" ] && echo "== Tests that failed in $dir:" && echo "$failing"
     if [ -f "$results" ] && ctest --test-dir "$dir" --show-only=json-v1 > "$dir/Testing/zimbrel-tests.json"; then
         summaries+=("$dir|$timeout")
     fi
