@@ -1,19 +1,26 @@
 #include "colorschemesource.h"
+#include "coverlabel.h"
+#include "databasemanagement.h"
+#include "dbhelper.h"
 #include "dialogtestsupport.h"
 #include "librarydialogs.h"
 #include "optionsdialog.h"
 #include "packagedialogs.h"
 #include "propertiesdialog.h"
+#include "scannedlibrary.h"
 #include "searchsyntaxdialog.h"
 #include "serverconfigdialog.h"
+#include "viewstestsupport.h"
 #include "zimbrelhttpserver.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSet>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,8 +81,14 @@ private slots:
     void dialogs();
 
 private:
+    // The comics of the scanned library's one folder, as the comics view hands them over.
+    QList<ComicDB> libraryComics();
+    // The size text of a comic as its file on disk gives it.
+    QString sizeOnDisk(const ComicDB &comic) const;
+
     QString m_shots;
     QTemporaryDir m_dir;
+    QString m_library;
 };
 
 void TestOperationsDialogShots::initTestCase()
@@ -83,6 +96,34 @@ void TestOperationsDialogShots::initTestCase()
     QVERIFY(m_dir.isValid());
     m_shots = qEnvironmentVariable("ZIMBREL_SCREENSHOT_DIR", m_dir.filePath(QStringLiteral("shots")));
     QVERIFY(QDir().mkpath(m_shots));
+    // The properties editor is only ever shown filled: a real library of three comics.
+    m_library = m_dir.filePath(QStringLiteral("Comics"));
+    for (int seed = 1; seed <= 3; ++seed) {
+        QString error;
+        QVERIFY2(ScannedLibrary::makeComic(m_library + QStringLiteral("/Series/issue %1.cbz").arg(seed), 3, seed, &error),
+                 qPrintable(error));
+    }
+    QString error;
+    QVERIFY2(ScannedLibrary::scan(m_library, &error), qPrintable(error));
+    QCOMPARE(libraryComics().size(), 3);
+}
+
+QList<ComicDB> TestOperationsDialogShots::libraryComics()
+{
+    QList<ComicDB> comics;
+    {
+        QSqlDatabase db = DataBaseManagement::loadDatabase(libraryDataFolderPath(m_library));
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SELECT id FROM folder WHERE name = 'Series'")) && query.next())
+            comics = DBHelper::getSortedComicsFromParent(query.value(0).toULongLong(), db);
+        DataBaseManagement::removeConnection(db);
+    }
+    return comics;
+}
+
+QString TestOperationsDialogShots::sizeOnDisk(const ComicDB &comic) const
+{
+    return QString::number(QFileInfo(m_library + comic.path).size() / 1048576.0, 'f', 2) + QStringLiteral("Mb");
 }
 
 void TestOperationsDialogShots::dialogs_data()
@@ -92,7 +133,7 @@ void TestOperationsDialogShots::dialogs_data()
     for (const char *theme : {"builtin/light", "builtin/dark"}) {
         for (const char *dialog : {"searchsyntax", "server", "createlibrary", "addlibrary", "renamelibrary",
                                    "exportlibrary", "importlibrary", "exportcomicsinfo", "importcomicsinfo",
-                                   "options", "properties"})
+                                   "options", "properties", "properties-one"})
             QTest::addRow("%s %s", theme, dialog) << QString::fromLatin1(theme) << QString::fromLatin1(dialog);
     }
 }
@@ -123,7 +164,22 @@ void TestOperationsDialogShots::dialogs()
              options->restoreOptions(&settings);
              return options;
          }},
-        {QStringLiteral("properties"), [] { return new PropertiesDialog; }},
+        {QStringLiteral("properties"),
+         [this] {
+             auto *properties = new PropertiesDialog;
+             properties->databasePath = libraryDataFolderPath(m_library);
+             properties->basePath = m_library;
+             properties->setComics(libraryComics());
+             return properties;
+         }},
+        {QStringLiteral("properties-one"),
+         [this] {
+             auto *properties = new PropertiesDialog;
+             properties->databasePath = libraryDataFolderPath(m_library);
+             properties->basePath = m_library;
+             properties->setComicsForSequentialEditing(1, libraryComics());
+             return properties;
+         }},
     };
     std::unique_ptr<QDialog> shown(makers.value(dialog)());
     QVERIFY(shown);
@@ -142,6 +198,19 @@ void TestOperationsDialogShots::dialogs()
         for (const QLabel *label : labels)
             picture = picture || !label->pixmap().isNull();
         QVERIFY(picture);
+    }
+    // The properties editor shows a cover and the size of the comic it was filled from: with
+    // several comics the blurred cover of the last one and the size of the first.
+    if (auto *properties = qobject_cast<PropertiesDialog *>(shown.get())) {
+        const QList<ComicDB> comics = libraryComics();
+        const bool several = dialog == QLatin1String("properties");
+        const int coverSeed = several ? 3 : 2;
+        QCOMPARE(properties->sizeLabel->text(), sizeOnDisk(comics.at(several ? 0 : 1)));
+        QVERIFY(!properties->cover->pixmap().isNull());
+        const QRect coverArea = QRect(properties->cover->mapTo(properties, QPoint(0, 0)), properties->cover->size());
+        const QRect shotArea(coverArea.topLeft() * shot.devicePixelRatio(), coverArea.size() * shot.devicePixelRatio());
+        QVERIFY2(ViewsTest::pixelsNear(shot, ViewsTest::coverColour(coverSeed), shotArea) > shotArea.width() * shotArea.height() / 16,
+                 "the cover area does not show the comic's cover");
     }
 }
 
