@@ -20,8 +20,10 @@ QToolButton *makeButton(QWidget *parent, const QSize &iconSize = QSize())
     return button;
 }
 
-// The room the buttons leave for the folder name.
+// The room the buttons leave for the folder name at the most.
 constexpr int buttonsWidth = 420;
+// Space kept between the name and the buttons on either side.
+constexpr int nameGap = 8;
 
 }
 
@@ -104,9 +106,42 @@ void ZimbrelMainToolBar::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
+bool ZimbrelMainToolBar::event(QEvent *event)
+{
+    const bool done = QWidget::event(event);
+    // The row's items may change without a resize (the window appends the search field).
+    if (event->type() == QEvent::LayoutRequest)
+        placeFolderLabel(size());
+    return done;
+}
+
+std::pair<int, int> ZimbrelMainToolBar::buttonsExtent() const
+{
+    // From the size hints, not the geometry, so it holds before the row is first laid out; the
+    // items get their hints and the stretch takes the rest, or they shrink and leave more room.
+    int left = 0;
+    int right = 0;
+    bool pastStretch = false;
+    for (int i = 0; i < mainLayout->count(); ++i) {
+        if (mainLayout->stretch(i) > 0) {
+            pastStretch = true;
+            continue;
+        }
+        QLayoutItem *item = mainLayout->itemAt(i);
+        if (item->isEmpty() && !item->spacerItem())
+            continue;
+        (pastStretch ? right : left) += item->sizeHint().width();
+    }
+    const QMargins margins = mainLayout->contentsMargins();
+    return { left + margins.left(), right + margins.right() };
+}
+
 void ZimbrelMainToolBar::placeFolderLabel(const QSize &size)
 {
-    const int available = std::max(0, size.width() - buttonsWidth);
+    // Centred in the whole bar, the name may only reach as far as the wider side's buttons allow.
+    const auto [left, right] = buttonsExtent();
+    const int clear = 2 * (size.width() / 2 - std::max(left, right) - nameGap);
+    const int available = std::max(0, std::min(size.width() - buttonsWidth, clear));
     currentFolderLabel->setMaximumWidth(available);
     currentFolderLabel->setText(
         currentFolderLabel->fontMetrics().elidedText(m_currentFolderName, Qt::ElideRight, available));

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <utility>
+
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
@@ -36,12 +38,15 @@ public:
     QHBoxLayout *mainLayout;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void restyle(const Theme &theme) override;
 
 private:
     void placeFolderLabel(const QSize &size);
+    // Widths the buttons take left and right of the stretch.
+    std::pair<int, int> buttonsExtent() const;
 
     QString m_currentFolderName;
     QList<QLabel *> m_dividers;

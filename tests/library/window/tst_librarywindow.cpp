@@ -376,6 +376,43 @@ private slots:
         const QRect label = bar->currentFolderLabel->geometry();
         QVERIFY(qAbs(label.left() - (1200 - label.right() - 1)) <= 1);
     }
+
+    void folderNameKeepsClearOfTheButtons_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("name");
+        for (int width : { 700, 850, 1000, 1400 }) {
+            QTest::addRow("%d short", width) << width << QStringLiteral("Comics");
+            QTest::addRow("%d long", width) << width << QStringLiteral("The Amazing Spider-Man and Friends, Collected Editions");
+        }
+    }
+
+    // Whatever the window's width, the name shrinks or elides before it reaches a button, a
+    // divider or the search field; with room enough it is shown whole.
+    void folderNameKeepsClearOfTheButtons()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, name);
+        addLibrary(QStringLiteral("One"));
+        LibraryWindow window;
+        window.resize(width, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        ZimbrelMainToolBar *bar = window.mainToolBar;
+        bar->setCurrentFolderName(name);
+        const QRect label = bar->currentFolderLabel->geometry();
+        const QList<QWidget *> others = bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget *other : others) {
+            if (other != bar->currentFolderLabel && other->isVisible() && !label.isEmpty())
+                QVERIFY2(!label.intersects(other->geometry()),
+                         qPrintable(QStringLiteral("%1 over %2").arg(bar->currentFolderLabel->text(), other->metaObject()->className())));
+        }
+        const int wide = bar->currentFolderLabel->fontMetrics().horizontalAdvance(name);
+        if (width >= 1400 && name.size() < 10)
+            QCOMPARE(bar->currentFolderLabel->text(), name);
+        QVERIFY(bar->currentFolderLabel->text() == name || bar->currentFolderLabel->width() < wide);
+    }
 };
 
 int main(int argc, char *argv[])
