@@ -28,6 +28,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPointer>
+#include <QQuickWidget>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -292,6 +293,13 @@ private slots:
         window.resize(1400, 900);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString folder = QStringLiteral("/Marvel/Spider-Man/");
+        const QStringList shown { QStringLiteral("issue 1.cbz"), QStringLiteral("issue 2.cbz"), QStringLiteral("issue 10.cbz") };
+        // A tile without a title shows the file name.
+        const QStringList titles = m_library->sqlRows(QStringLiteral(
+            "SELECT ifnull(ci.title, c.fileName) FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
+            "WHERE c.parentId = (SELECT id FROM folder WHERE path = '/Marvel/Spider-Man')"));
+        QCOMPARE(titles.size(), shown.size());
         window.foldersView->setCurrentIndex(treeIndex(window, QStringLiteral("/Marvel/Spider-Man")));
         QSet<int> kinds;
         ZimbrelContentViewsManager *views = window.contentViewsManager;
@@ -301,7 +309,27 @@ private slots:
                         && views->stack()->currentWidget() == static_cast<QWidget *>(views->currentComicsView()));
             kinds << views->comicsViewKind();
             QVERIFY(window.actions.toggleComicsViewAction->isEnabled());
-            const QImage image = window.grab().toImage();
+            // The picture is taken once the view has drawn the folder: the first comic's cover
+            // (the others are shaded sideways in the flows) and, in the grid, every cover and
+            // the tiles' titles.
+            ComicsView *view = views->currentComicsView();
+            const bool grid = view == views->grid();
+            QImage image;
+            const auto drawn = [&] {
+                image = window.grab().toImage();
+                const qreal ratio = image.devicePixelRatio();
+                const QRect area(view->mapTo(&window, QPoint(0, 0)) * ratio, view->size() * ratio);
+                for (const QString &file : grid ? shown : shown.mid(0, 1)) {
+                    if (ViewsTest::pixelsNear(image, ViewsTest::coverColour(m_library->seed(folder + file)), area) <= 300)
+                        return false;
+                }
+                return true;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(drawn(), 60000);
+            if (grid) {
+                for (const QString &title : titles)
+                    QVERIFY2(ViewsTest::textItem(view->quickWidget()->rootObject(), title), qPrintable(title));
+            }
             QVERIFY(image.save(WindowTest::screenshotPath(QStringLiteral("window-view%1-%2").arg(window.contentViewsManager->comicsViewKind()).arg(theme))));
             // The side bar keeps the theme's background beside any view.
             const QPoint inSideBar = window.sideBarWidget->mapTo(&window, QPoint(window.sideBarWidget->width() - 3,

@@ -25,35 +25,6 @@
 namespace {
 const int kTimeout = 60000; // bounds a hang of software GL on a loaded machine; never the synchronisation
 
-QList<QQuickItem *> allItems(QQuickItem *root)
-{
-    QList<QQuickItem *> found;
-    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        found.append(item);
-        for (QQuickItem *child : item->childItems())
-            walk(child);
-    };
-    if (root)
-        walk(root);
-    return found;
-}
-
-// The visible text item showing exactly `text`, or null.
-QQuickItem *textItem(QQuickItem *root, const QString &text)
-{
-    for (QQuickItem *item : allItems(root)) {
-        if (item->isVisible() && item->metaObject()->indexOfProperty("text") >= 0
-            && item->metaObject()->indexOfProperty("color") >= 0 && item->property("text").toString() == text)
-            return item;
-    }
-    return nullptr;
-}
-
-QRect sceneRect(QQuickItem *item)
-{
-    return item->mapRectToScene(item->boundingRect()).toAlignedRect();
-}
-
 // A text is legible when its colour stands apart from the colour behind it.
 bool contrasts(const QColor &text, const QColor &background)
 {
@@ -212,9 +183,9 @@ void TestViewsScreenshots::gridWithFolderCoversAndContinueReading()
         const QString first = m_library.sql(QStringLiteral(
             "SELECT fileName FROM comic WHERE parentId = (SELECT id FROM folder WHERE name = '%1') ORDER BY fileName LIMIT 1").arg(names.at(row)));
         const QColor colour = ViewsTest::coverColour(m_library.seed(QLatin1Char('/') + names.at(row) + QLatin1Char('/') + first));
-        const QRect area = sceneRect(tile);
+        const QRect area = ViewsTest::sceneRect(tile);
         QTRY_VERIFY_WITH_TIMEOUT(ViewsTest::pixelsNear(frame = view.quickWidget()->grabFramebuffer(), colour, area) > 300, kTimeout);
-        QQuickItem *title = textItem(tile, names.at(row));
+        QQuickItem *title = ViewsTest::textItem(tile, names.at(row));
         QVERIFY2(title, qPrintable(names.at(row)));
         QVERIFY(contrasts(title->property("color").value<QColor>(), current.gridAndInfoView.backgroundColor));
     }
@@ -223,37 +194,37 @@ void TestViewsScreenshots::gridWithFolderCoversAndContinueReading()
     QQuickItem *strip = grid->property("headerItem").value<QQuickItem *>();
     QVERIFY(strip);
     QTRY_COMPARE(strip->height(), 430.0);
-    QQuickItem *heading = textItem(strip, QStringLiteral("Continue Reading..."));
+    QQuickItem *heading = ViewsTest::textItem(strip, QStringLiteral("Continue Reading..."));
     QVERIFY(heading);
     QVERIFY(contrasts(heading->property("color").value<QColor>(), current.gridAndInfoView.continueReadingBackgroundColor));
-    QVERIFY(textItem(strip, QStringLiteral("Avengers assemble")));
+    QVERIFY(ViewsTest::textItem(strip, QStringLiteral("Avengers assemble")));
     const QColor reading = ViewsTest::coverColour(m_library.seed(QStringLiteral("/Avengers/avengers 1.cbz")));
-    QTRY_VERIFY_WITH_TIMEOUT(ViewsTest::pixelsNear(frame = view.quickWidget()->grabFramebuffer(), reading, sceneRect(strip)) > 300,
+    QTRY_VERIFY_WITH_TIMEOUT(ViewsTest::pixelsNear(frame = view.quickWidget()->grabFramebuffer(), reading, ViewsTest::sceneRect(strip)) > 300,
         kTimeout);
     // The information panel describes the library.
     QQuickItem *info = root->findChild<QQuickItem *>(QStringLiteral("infoContainer"));
-    QTRY_VERIFY(textItem(info, QStringLiteral("Comics")));
+    QTRY_VERIFY(ViewsTest::textItem(info, QStringLiteral("Comics")));
     save(frame, QStringLiteral("grid-") + theme);
 
     // A focused folder and a selection of comics in the panel.
     view.focusItem(4);
-    QTRY_VERIFY(textItem(info, QStringLiteral("Elektra")));
+    QTRY_VERIFY(ViewsTest::textItem(info, QStringLiteral("Elektra")));
     ComicModel elektra;
     elektra.loadFolder(m_library.folderId(QStringLiteral("/Elektra")), m_library.dataPath());
     view.setModel(&elektra);
     view.selectIndex(0);
     view.selectIndex(2);
-    QTRY_VERIFY(textItem(info, QStringLiteral("2 comics selected")));
+    QTRY_VERIFY(ViewsTest::textItem(info, QStringLiteral("2 comics selected")));
     view.setCurrentIndex(elektra.index(1, 0));
-    QTRY_VERIFY(textItem(info, elektra.comicAt(elektra.index(1, 0)).getInfoTitle()));
+    QTRY_VERIFY(ViewsTest::textItem(info, elektra.comicAt(elektra.index(1, 0)).getInfoTitle()));
     // Comic tiles show their covers too.
     const int viewRow = view.viewRowForComicRow(2);
     QQuickItem *comicTile = nullptr;
     QTRY_VERIFY(QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, comicTile), Q_ARG(int, viewRow)) && comicTile);
     const QColor third = ViewsTest::coverColour(m_library.seed(QStringLiteral("/Elektra/elektra 3.cbz")));
     QTRY_VERIFY_WITH_TIMEOUT(
-        ViewsTest::pixelsNear(frame = view.quickWidget()->grabFramebuffer(), third, sceneRect(comicTile)) > 300, kTimeout);
-    QVERIFY(textItem(comicTile, QStringLiteral("Elektra issue 3")));
+        ViewsTest::pixelsNear(frame = view.quickWidget()->grabFramebuffer(), third, ViewsTest::sceneRect(comicTile)) > 300, kTimeout);
+    QVERIFY(ViewsTest::textItem(comicTile, QStringLiteral("Elektra issue 3")));
     save(frame, QStringLiteral("grid-comic-") + theme);
 }
 
@@ -277,16 +248,16 @@ void TestViewsScreenshots::informationView()
     const QColor first = ViewsTest::coverColour(m_library.seed(QStringLiteral("/Elektra/elektra 1.cbz")));
     QImage frame;
     QQuickItem *flow = view.flowItem();
-    QTRY_VERIFY_WITH_TIMEOUT(ViewsTest::pixelsNear(frame = view.quickWidget()->grabFramebuffer(), first, sceneRect(flow)) > 400,
+    QTRY_VERIFY_WITH_TIMEOUT(ViewsTest::pixelsNear(frame = view.quickWidget()->grabFramebuffer(), first, ViewsTest::sceneRect(flow)) > 400,
         kTimeout);
     QQuickItem *title = root->findChild<QQuickItem *>(QStringLiteral("comicInfoTitle"));
     QCOMPARE(title->property("text").toString(), model.comicAt(model.index(0, 0)).getInfoTitle());
     QVERIFY(title->property("text").toString().contains(QLatin1String("Elektra issue 1")));
     QVERIFY(contrasts(title->property("color").value<QColor>(), current.gridAndInfoView.infoBackgroundColor));
-    QVERIFY(textItem(root, QStringLiteral("Marvel")));
-    QVERIFY(textItem(root, QStringLiteral("Frank")));
+    QVERIFY(ViewsTest::textItem(root, QStringLiteral("Marvel")));
+    QVERIFY(ViewsTest::textItem(root, QStringLiteral("Frank")));
     // The text is drawn: the title's area holds pixels of the title colour.
-    const QRect titleArea = sceneRect(title);
+    const QRect titleArea = ViewsTest::sceneRect(title);
     QTRY_VERIFY(ViewsTest::pixelsNear(frame = view.quickWidget()->grabFramebuffer(), title->property("color").value<QColor>(),
                     titleArea, 60) > 10);
     save(frame, QStringLiteral("info-") + theme);

@@ -13,9 +13,12 @@
 #include <QDir>
 #include <QImage>
 #include <QMutex>
+#include <QQuickItem>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 namespace ViewsTest {
 
@@ -48,6 +51,36 @@ inline int pixelsNear(const QImage &image, const QColor &colour, QRect area = {}
     return count;
 }
 
+// Every item of a QML scene below `root`, `root` included.
+inline QList<QQuickItem *> allItems(QQuickItem *root)
+{
+    QList<QQuickItem *> found;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        found.append(item);
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    if (root)
+        walk(root);
+    return found;
+}
+
+// The visible text item showing exactly `text`, or null.
+inline QQuickItem *textItem(QQuickItem *root, const QString &text)
+{
+    for (QQuickItem *item : allItems(root)) {
+        if (item->isVisible() && item->metaObject()->indexOfProperty("text") >= 0
+            && item->metaObject()->indexOfProperty("color") >= 0 && item->property("text").toString() == text)
+            return item;
+    }
+    return nullptr;
+}
+
+// An item's bounds in its scene's coordinates.
+inline QRect sceneRect(QQuickItem *item)
+{
+    return item->mapRectToScene(item->boundingRect()).toAlignedRect();
+}
 // A library made by the scanner: one archive per relative path, each with its own seed.
 class Library
 {
