@@ -33,14 +33,10 @@ QQuickItem *findByType(QQuickItem *root, const char *type)
 QList<QQuickItem *> findAllByType(QQuickItem *root, const char *type)
 {
     QList<QQuickItem *> found;
-    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+    for (QQuickItem *item : ViewsTest::allItems(root)) {
         if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(type)))
             found.append(item);
-        for (QQuickItem *child : item->childItems())
-            walk(child);
-    };
-    if (root)
-        walk(root);
+    }
     return found;
 }
 
