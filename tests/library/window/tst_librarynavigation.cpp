@@ -131,6 +131,41 @@ private slots:
         VERIFY_NO_QML_WARNINGS();
     }
 
+    // The grid's information panel at the library's root gives the counts the database holds,
+    // a count of none read included.
+    void libraryPanelShowsTheCounts()
+    {
+        LibraryWindow window;
+        window.resize(1400, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ZimbrelContentViewsManager *views = window.contentViewsManager;
+        GridComicsView *grid = views->grid();
+        for (int i = 0; i < 3 && views->currentComicsView() != grid; ++i) {
+            const int before = views->comicsViewKind();
+            window.actions.toggleComicsViewAction->trigger();
+            QTRY_VERIFY(views->comicsViewKind() != before
+                        && views->stack()->currentWidget() == static_cast<QWidget *>(views->currentComicsView()));
+        }
+        QCOMPARE(views->currentComicsView(), grid);
+        grid->showInfoAction()->setChecked(true);
+        QVERIFY(grid->rootFolder());
+
+        const QList<std::pair<QString, QString>> rows {
+            { QStringLiteral("Number of folders"), m_library->sql(QStringLiteral("SELECT count(*) FROM folder WHERE id <> 1")) },
+            { QStringLiteral("Number of comics"), m_library->sql(QStringLiteral("SELECT count(*) FROM comic")) },
+            { QStringLiteral("Number of read comics"),
+              m_library->sql(QStringLiteral("SELECT count(*) FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id WHERE ci.read = 1")) },
+        };
+        QCOMPARE(rows.last().second, QStringLiteral("0"));
+        QQuickItem *info = grid->quickWidget()->rootObject()->findChild<QQuickItem *>(QStringLiteral("infoContainer"));
+        QVERIFY(info);
+        for (const auto &[label, count] : rows)
+            QTRY_COMPARE(ViewsTest::infoTableValue(info, label), count);
+        QVERIFY(ViewsTest::textItem(info, m_library->root()));
+        VERIFY_NO_QML_WARNINGS();
+    }
+
     void folderListBackAndForward()
     {
         LibraryWindow window;

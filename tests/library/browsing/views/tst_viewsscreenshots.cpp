@@ -1,5 +1,6 @@
 #include "viewstestsupport.h"
 
+#include "dbhelper.h"
 #include "models/comicmodel.h"
 #include "models/foldermodel.h"
 #include "views/classiccomicsview.h"
@@ -162,8 +163,10 @@ void TestViewsScreenshots::gridWithFolderCoversAndContinueReading()
     continueReading->loadContinueReading(m_library.dataPath());
     QCOMPARE(continueReading->rowCount(), 1);
     view.setRootContinueReadingModel(continueReading);
+    // The library's facts as the window gives them: read from its database through the registry.
+    LibraryFixtures::registerLibrary(QStringLiteral("Comics"), m_library.root());
     view.setFolderSource(&folders, QModelIndex(), QStringLiteral("Comics"),
-        { { QStringLiteral("comicCount"), 11 }, { QStringLiteral("folderCount"), 5 } });
+        DBHelper::getLibraryInfo(ZimbrelLibraries().getUuid(QStringLiteral("Comics"))));
     view.showInfoAction()->setChecked(true);
     view.resize(1600, 1000);
     view.show();
@@ -204,6 +207,15 @@ void TestViewsScreenshots::gridWithFolderCoversAndContinueReading()
     // The information panel describes the library.
     QQuickItem *info = root->findChild<QQuickItem *>(QStringLiteral("infoContainer"));
     QTRY_VERIFY(ViewsTest::textItem(info, QStringLiteral("Comics")));
+    QVERIFY(ViewsTest::textItem(info, m_library.root()));
+    const QList<std::pair<QString, QString>> counts {
+        { QStringLiteral("Number of folders"), m_library.sql(QStringLiteral("SELECT count(*) FROM folder WHERE id <> 1")) },
+        { QStringLiteral("Number of comics"), m_library.sql(QStringLiteral("SELECT count(*) FROM comic")) },
+        { QStringLiteral("Number of read comics"),
+          m_library.sql(QStringLiteral("SELECT count(*) FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id WHERE ci.read = 1")) },
+    };
+    for (const auto &[label, count] : counts)
+        QCOMPARE(ViewsTest::infoTableValue(info, label), count);
     save(frame, QStringLiteral("grid-") + theme);
 
     // A focused folder and a selection of comics in the panel.

@@ -76,6 +76,18 @@ inline QQuickItem *textItem(QQuickItem *root, const QString &text)
     return nullptr;
 }
 
+// The text beside `label` in an information panel's table (InfoTable.qml puts each value right
+// after its label); "(no row)" when the panel shows no such label.
+inline QString infoTableValue(QQuickItem *panel, const QString &label)
+{
+    QQuickItem *heading = textItem(panel, label);
+    if (!heading)
+        return QStringLiteral("(no row)");
+    const QList<QQuickItem *> cells = heading->parentItem()->childItems();
+    const int at = cells.indexOf(heading);
+    return at + 1 < cells.size() ? cells.at(at + 1)->property("text").toString() : QString();
+}
+
 // An item's bounds in its scene's coordinates.
 inline QRect sceneRect(QQuickItem *item)
 {
