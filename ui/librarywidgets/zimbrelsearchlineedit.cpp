@@ -100,7 +100,9 @@ QPixmap ZimbrelSearchLineEdit::chevron(const QColor &color) const
 
 void ZimbrelSearchLineEdit::restyle(const Theme &theme)
 {
-    setStyleSheet(theme.searchLineEdit.lineEditQSS.arg(leftPadding).arg(rightPadding));
+    // Until a theme is built the template is empty: there are no paddings to fill.
+    const QString &style = theme.searchLineEdit.lineEditQSS;
+    setStyleSheet(style.isEmpty() ? QString() : style.arg(leftPadding).arg(rightPadding));
     searchLabel->setStyleSheet(theme.searchLineEdit.labelQSS);
     clearButton->setStyleSheet(theme.searchLineEdit.toolButtonQSS);
     filtersButton->setStyleSheet(QStringLiteral(

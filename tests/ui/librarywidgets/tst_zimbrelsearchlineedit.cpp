@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -21,6 +22,8 @@ private slots:
     void clearWithoutNotifyingStaysQuiet();
     void chevronIsDrawnAtTheDevicePixelRatio();
     void layoutOfTheField();
+    void stylingLeavesNoPlaceholderOpen_data();
+    void stylingLeavesNoPlaceholderOpen();
 
 private:
     Theme m_theme;
@@ -139,6 +142,35 @@ void TestZimbrelSearchLineEdit::layoutOfTheField()
     const int frame = field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     QVERIFY(field.styleSheet().contains(QStringLiteral("%1").arg(frame + 26)));
     QVERIFY(!field.styleSheet().contains("%3"));
+}
+
+void TestZimbrelSearchLineEdit::stylingLeavesNoPlaceholderOpen_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("then");
+    QTest::addRow("built before any theme") << QString() << QStringLiteral("builtin_light");
+    QTest::addRow("light to dark") << QStringLiteral("builtin_light") << QStringLiteral("builtin_dark");
+    QTest::addRow("dark to light") << QStringLiteral("builtin_dark") << QStringLiteral("builtin_light");
+}
+
+// Every restyle fills the template's two paddings and nothing else, quietly: a format string
+// that does not match its arguments makes QString::arg complain.
+void TestZimbrelSearchLineEdit::stylingLeavesNoPlaceholderOpen()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, then);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QString::arg")));
+    if (first.isEmpty())
+        useTheme(Theme());
+    else
+        useBuiltinTheme(first);
+    ZimbrelSearchLineEdit field;
+    QVERIFY(!field.styleSheet().contains(QLatin1Char('%')));
+    useBuiltinTheme(then);
+    const int frame = field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    QVERIFY(!field.styleSheet().contains(QLatin1Char('%')));
+    QVERIFY(field.styleSheet().contains(QStringLiteral("padding-left: %1px; padding-right: %2px;").arg(frame + 26).arg(frame + 22)));
+    useTheme(m_theme);
 }
 
 QTEST_MAIN(TestZimbrelSearchLineEdit)
