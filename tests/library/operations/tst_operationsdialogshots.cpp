@@ -3,6 +3,8 @@
 #include "databasemanagement.h"
 #include "dbhelper.h"
 #include "dialogtestsupport.h"
+#include "libraryprogram.h"
+#include "networkaddresses.h"
 #include "librarydialogs.h"
 #include "optionsdialog.h"
 #include "packagedialogs.h"
@@ -15,9 +17,11 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 #include <QSqlQuery>
@@ -89,6 +93,7 @@ private:
     QString m_shots;
     QTemporaryDir m_dir;
     QString m_library;
+    std::unique_ptr<ZimbrelHttpServer> m_server;
 };
 
 void TestOperationsDialogShots::initTestCase()
@@ -150,7 +155,16 @@ void TestOperationsDialogShots::dialogs()
     settings.beginGroup(QStringLiteral("libraryConfig"));
     const QHash<QString, std::function<QDialog *()>> makers{
         {QStringLiteral("searchsyntax"), [] { return new SearchSyntaxDialog; }},
-        {QStringLiteral("server"), [] { return new ServerConfigDialog; }},
+        {QStringLiteral("server"),
+         [this] {
+             // As the window shows it: with its server listening, so the address and code show.
+             QSettings(ZimbrelHttpServer::settingsFilePath(), QSettings::IniFormat)
+                 .setValue(QStringLiteral("listener/port"), TestSupport::freePort());
+             m_server = std::make_unique<ZimbrelHttpServer>();
+             httpServer = m_server.get();
+             m_server->start();
+             return new ServerConfigDialog;
+         }},
         {QStringLiteral("createlibrary"), [] { return new CreateLibraryDialog; }},
         {QStringLiteral("addlibrary"), [] { return new AddLibraryDialog; }},
         {QStringLiteral("renamelibrary"), [] { return new RenameLibraryDialog; }},
@@ -181,6 +195,10 @@ void TestOperationsDialogShots::dialogs()
              return properties;
          }},
     };
+    const auto stopServer = qScopeGuard([this] {
+        httpServer = nullptr;
+        m_server.reset();
+    });
     std::unique_ptr<QDialog> shown(makers.value(dialog)());
     QVERIFY(shown);
     shown->show();
@@ -198,6 +216,16 @@ void TestOperationsDialogShots::dialogs()
         for (const QLabel *label : labels)
             picture = picture || !label->pixmap().isNull();
         QVERIFY(picture);
+    }
+    // The server dialog offers this machine's address with its code to scan.
+    if (auto *server = qobject_cast<ServerConfigDialog *>(shown.get())) {
+        const QList<QComboBox *> addresses = server->findChildren<QComboBox *>();
+        QCOMPARE(addresses.size(), 1);
+        QCOMPARE(addresses.first()->count() > 0, !getGlobalIpAddresses().isEmpty());
+        bool code = false;
+        for (const QLabel *label : server->findChildren<QLabel *>())
+            code = code || (!label->pixmap().isNull() && label->width() == label->height());
+        QCOMPARE(code, !getGlobalIpAddresses().isEmpty());
     }
     // The properties editor shows a cover and the size of the comic it was filled from: with
     // several comics the blurred cover of the last one and the size of the first.
