@@ -258,7 +258,7 @@ quentra::PreparedParts DocumentLease::preparedPage(int index, const QByteArray &
     PreparedPage &page = m_prepared[index];
     page.state = parts.isNull() ? Preparation::Failed : Preparation::Ready;
     page.parts = parts;
-    m_preparedBytes += parts.size();
+    m_preparedBytes += parts.fileBytes();
     return parts;
 }
 

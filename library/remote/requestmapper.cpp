@@ -24,6 +24,7 @@
 #include "api/updatecomiccontrollerv2.h"
 #include "api/updatelibrariescontrollerv2.h"
 #include "api/versioncontroller.h"
+#include "filechangewatch.h"
 #include "httprequest.h"
 #include "httpresponse.h"
 #include "qslog.h"
@@ -36,7 +37,10 @@
 #include <QFile>
 #include <QMutex>
 #include <QReadWriteLock>
-#include <QRegularExpression>
+
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -68,56 +72,107 @@ enum class Route {
     FolderMetadata,
 };
 
-struct RouteEntry {
-    QRegularExpression pattern;
+// A route behind the library check: "/v2/library/<library>/<tail>". <library> is any non-empty
+// text without a line break (slashes too) or, for the library-wide routes, a number. The tail's
+// words are separated by "/": "#" stands for a number, a final "*" for any non-empty rest.
+struct LibraryRoute {
     Route route;
+    const char *tail;
+    bool numericLibrary = false;
+    bool trailingSlash = true; // one optional "/" at the end
 };
 
-QRegularExpression whole(const char *pattern)
+// In the order they are tried: the first that fits serves the request.
+constexpr LibraryRoute libraryRoutes[] = {
+    { Route::FolderInfo, "folder/#/info" },
+    { Route::Cover, "cover/*", false, false },
+    { Route::ComicDownloadInfo, "comic/#/info" },
+    { Route::ComicInReadingList, "reading_list/#/comic/#/remote" },
+    { Route::Comic, "comic/#" },
+    { Route::Comic, "comic/#/remote" },
+    { Route::ComicFullinfo, "comic/#/fullinfo" },
+    { Route::Page, "comic/#/page/#" },
+    { Route::Page, "comic/#/page/#/remote" },
+    { Route::UpdateComic, "comic/#/update" },
+    { Route::UpdateLibrary, "update", true },
+    { Route::UpdateLibrary, "rescan-xml", true },
+    { Route::FolderContent, "folder/#/content" },
+    { Route::Tags, "tags" },
+    { Route::TagContent, "tag/#/content" },
+    { Route::Favorites, "favs" },
+    { Route::Reading, "reading" },
+    { Route::ReadingLists, "reading_lists" },
+    { Route::ReadingListContent, "reading_list/#/content" },
+    { Route::ReadingListInfo, "reading_list/#/info" },
+    { Route::TagInfo, "tag/#/info" },
+    { Route::Search, "search" },
+    { Route::FolderMetadata, "folder/#/metadata" },
+};
+
+constexpr QLatin1StringView libraryPrefix("/v2/library/");
+
+bool isNumber(QStringView text)
 {
-    return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)));
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// The routes behind the library check, in the order they are tried; compiled once per connection
-// thread. A compiled pattern takes a lock of its own at every match, so one table shared by every
-// thread would make the connections queue for it.
-const QList<RouteEntry> &libraryRoutes()
+// Whether rest (what follows "/v2/library/") is "<library>/<tail>" for the route. Every word of a
+// tail is free of slashes, so its words are the last ones of rest, and what precedes them is the
+// library part.
+bool routeFits(const LibraryRoute &route, QStringView rest)
 {
-    static thread_local const QList<RouteEntry> routes {
-        { whole("/v2/library/.+/folder/[0-9]+/info/?"), Route::FolderInfo },
-        { whole("/v2/library/.+/cover/.+"), Route::Cover },
-        { whole("/v2/library/.+/comic/[0-9]+/info/?"), Route::ComicDownloadInfo },
-        { whole("/v2/library/.+/reading_list/[0-9]+/comic/[0-9]+/remote/?"), Route::ComicInReadingList },
-        { whole("/v2/library/.+/comic/[0-9]+/?"), Route::Comic },
-        { whole("/v2/library/.+/comic/[0-9]+/remote/?"), Route::Comic },
-        { whole("/v2/library/.+/comic/[0-9]+/fullinfo/?"), Route::ComicFullinfo },
-        { whole("/v2/library/.+/comic/[0-9]+/page/[0-9]+/?"), Route::Page },
-        { whole("/v2/library/.+/comic/[0-9]+/page/[0-9]+/remote/?"), Route::Page },
-        { whole("/v2/library/.+/comic/[0-9]+/update/?"), Route::UpdateComic },
-        { whole("/v2/library/[0-9]+/update/?"), Route::UpdateLibrary },
-        { whole("/v2/library/[0-9]+/rescan-xml/?"), Route::UpdateLibrary },
-        { whole("/v2/library/.+/folder/[0-9]+/content/?"), Route::FolderContent },
-        { whole("/v2/library/.+/tags/?"), Route::Tags },
-        { whole("/v2/library/.+/tag/[0-9]+/content/?"), Route::TagContent },
-        { whole("/v2/library/.+/favs/?"), Route::Favorites },
-        { whole("/v2/library/.+/reading/?"), Route::Reading },
-        { whole("/v2/library/.+/reading_lists/?"), Route::ReadingLists },
-        { whole("/v2/library/.+/reading_list/[0-9]+/content/?"), Route::ReadingListContent },
-        { whole("/v2/library/.+/reading_list/[0-9]+/info/?"), Route::ReadingListInfo },
-        { whole("/v2/library/.+/tag/[0-9]+/info/?"), Route::TagInfo },
-        { whole("/v2/library/.+/search/?"), Route::Search },
-        { whole("/v2/library/.+/folder/[0-9]+/metadata/?"), Route::FolderMetadata },
-    };
-    return routes;
+    QLatin1StringView tail(route.tail);
+    if (tail.endsWith(QLatin1StringView("/*"))) {
+        // "<library>/<word>/<rest>": any occurrence of the word between two non-empty parts.
+        tail.chop(2);
+        for (qsizetype at = rest.indexOf(tail, 2); at >= 2; at = rest.indexOf(tail, at + 1)) {
+            const qsizetype after = at + tail.size();
+            if (rest.at(at - 1) == u'/' && after + 1 < rest.size() && rest.at(after) == u'/')
+                return !route.numericLibrary || isNumber(rest.first(at - 1));
+        }
+        return false;
+    }
+    if (route.trailingSlash && rest.endsWith(u'/'))
+        rest.chop(1);
+    while (!tail.isEmpty()) {
+        const qsizetype tailSlash = tail.lastIndexOf(u'/');
+        const QLatin1StringView word = tail.sliced(tailSlash + 1);
+        tail.truncate(qMax<qsizetype>(tailSlash, 0));
+        const qsizetype slash = rest.lastIndexOf(u'/');
+        if (slash < 0)
+            return false;
+        const QStringView segment = rest.sliced(slash + 1);
+        if (word == QLatin1StringView("#") ? !isNumber(segment) : segment != word)
+            return false;
+        rest.truncate(slash);
+    }
+    return route.numericLibrary ? isNumber(rest) : !rest.isEmpty();
+}
+
+const LibraryRoute *libraryRoute(QStringView path)
+{
+    // No part of a route spans a line break.
+    if (!path.startsWith(libraryPrefix) || path.contains(u'\n'))
+        return nullptr;
+    const QStringView rest = path.sliced(libraryPrefix.size());
+    for (const LibraryRoute &route : libraryRoutes) {
+        if (routeFits(route, rest))
+            return &route;
+    }
+    return nullptr;
 }
 
 // The ids of the registered libraries, read again whenever the settings file has changed. Every
 // request checks its library, and reading the settings file each time made the connections queue
-// for the settings' process-wide lock.
+// for the settings' process-wide lock. While the file's folder is watched, a registered library
+// passes without a look at the disk; any other id is checked against the file itself, so a
+// library registered a moment ago is never refused.
 bool libraryIdRegistered(int id)
 {
     struct Snapshot {
         bool valid = false;
+        QString path;
+        quint64 changes = 0;
         dev_t device = 0;
         ino_t inode = 0;
         off_t size = 0;
@@ -126,19 +181,46 @@ bool libraryIdRegistered(int id)
     };
     static QReadWriteLock lock;
     static Snapshot snapshot;
+    static std::unique_ptr<FileChangeWatch> watch;
 
+    const QString path = ZimbrelLibraries::settingsFilePath();
+    {
+        QReadLocker reader(&lock);
+        if (snapshot.valid && watch && watch->isWatching() && snapshot.path == path
+            && snapshot.changes == watch->changes() && snapshot.ids.contains(id))
+            return true;
+    }
+
+    // Read before the stat: what the stat sees includes every change counted so far.
+    quint64 changesBefore = 0;
+    {
+        QReadLocker reader(&lock);
+        changesBefore = watch && watch->filePath() == path ? watch->changes() : 0;
+    }
     struct stat info {};
-    const bool exists = ::stat(QFile::encodeName(ZimbrelLibraries::settingsFilePath()).constData(), &info) == 0;
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &info) == 0;
     const auto current = [&](const Snapshot &s) {
-        return s.valid && exists && s.device == info.st_dev && s.inode == info.st_ino && s.size == info.st_size
-                && s.modified.tv_sec == info.st_mtim.tv_sec && s.modified.tv_nsec == info.st_mtim.tv_nsec;
+        return s.valid && exists && s.path == path && s.device == info.st_dev && s.inode == info.st_ino
+                && s.size == info.st_size && s.modified.tv_sec == info.st_mtim.tv_sec
+                && s.modified.tv_nsec == info.st_mtim.tv_nsec;
     };
     {
         QReadLocker reader(&lock);
-        if (current(snapshot))
+        if (current(snapshot) && snapshot.changes == changesBefore)
             return snapshot.ids.contains(id);
     }
+    QWriteLocker writer(&lock);
+    if (current(snapshot)) {
+        // Notified of a write that left the file as it was: registered ids pass quickly again.
+        snapshot.changes = qMax(snapshot.changes, changesBefore);
+        return snapshot.ids.contains(id);
+    }
+    if (!watch || watch->filePath() != path)
+        watch = std::make_unique<FileChangeWatch>(path);
     Snapshot fresh;
+    fresh.path = path;
+    // Counted before the file is read: a change while it is read makes the next request read again.
+    fresh.changes = watch->changes();
     const ZimbrelLibraries libraries;
     for (const LibraryEntry &entry : libraries.getLibraries())
         fresh.ids.append(entry.id);
@@ -151,20 +233,25 @@ bool libraryIdRegistered(int id)
         fresh.size = info.st_size;
         fresh.modified = info.st_mtim;
     }
-    QWriteLocker writer(&lock);
     snapshot = fresh;
     return found;
 }
 
-bool libraryIsRegistered(const QString &apiPath)
+// The library a path names: the first "/v2/library/<number>/" followed by anything.
+bool libraryIsRegistered(QStringView apiPath)
 {
-    static thread_local const QRegularExpression libraryPattern(QStringLiteral("/v2/library/([0-9]+)/.+"));
-    const QRegularExpressionMatch match = libraryPattern.match(apiPath);
-    if (!match.hasMatch())
-        return false;
-    bool ok = false;
-    const int id = match.captured(1).toInt(&ok);
-    return ok && libraryIdRegistered(id);
+    for (qsizetype at = apiPath.indexOf(libraryPrefix); at >= 0; at = apiPath.indexOf(libraryPrefix, at + 1)) {
+        const qsizetype digits = at + libraryPrefix.size();
+        qsizetype end = digits;
+        while (end < apiPath.size() && apiPath.at(end) >= u'0' && apiPath.at(end) <= u'9')
+            ++end;
+        if (end == digits || end + 1 >= apiPath.size() || apiPath.at(end) != u'/' || apiPath.at(end + 1) == u'\n')
+            continue;
+        bool ok = false;
+        const int id = apiPath.sliced(digits, end - digits).toInt(&ok);
+        return ok && libraryIdRegistered(id);
+    }
+    return false;
 }
 
 template<typename Controller>
@@ -223,24 +310,26 @@ void RequestMapper::serviceV2(quentra::HttpRequest &request, quentra::HttpRespon
         }
     }
 
-    static thread_local const QRegularExpression versionPattern = whole("/v2/version/?");
-    static thread_local const QRegularExpression updateAllPattern =
-            whole("/v2/libraries/update/?|/v2/libraries/update/status/?|/v2/libraries/update/cancel/?");
-
-    if (path == QLatin1String("/v2/libraries")) {
+    const auto oneOf = [&path](std::initializer_list<QLatin1StringView> names) {
+        return std::find(names.begin(), names.end(), path) != names.end();
+    };
+    if (path == QLatin1StringView("/v2/libraries")) {
         runController<LibrariesControllerV2>(request, response);
         return;
     }
-    if (versionPattern.match(path).hasMatch()) {
+    if (oneOf({ QLatin1StringView("/v2/version"), QLatin1StringView("/v2/version/") })) {
         runController<VersionController>(request, response);
         return;
     }
-    if (path == QLatin1String("/v2/sync")) {
+    if (path == QLatin1StringView("/v2/sync")) {
         runController<SyncControllerV2>(request, response);
         emit clientSync();
         return;
     }
-    if (updateAllPattern.match(path).hasMatch()) {
+    if (oneOf({ QLatin1StringView("/v2/libraries/update"), QLatin1StringView("/v2/libraries/update/"),
+                QLatin1StringView("/v2/libraries/update/status"), QLatin1StringView("/v2/libraries/update/status/"),
+                QLatin1StringView("/v2/libraries/update/cancel"),
+                QLatin1StringView("/v2/libraries/update/cancel/") })) {
         runController<UpdateLibrariesControllerV2>(request, response);
         return;
     }
@@ -249,10 +338,8 @@ void RequestMapper::serviceV2(quentra::HttpRequest &request, quentra::HttpRespon
         return;
     }
 
-    for (const RouteEntry &entry : libraryRoutes()) {
-        if (!entry.pattern.match(path).hasMatch())
-            continue;
-        switch (entry.route) {
+    if (const LibraryRoute *route = libraryRoute(path)) {
+        switch (route->route) {
         case Route::FolderInfo: runController<FolderInfoControllerV2>(request, response); break;
         case Route::Cover: runController<CoverControllerV2>(request, response); break;
         case Route::ComicDownloadInfo: runController<ComicDownloadInfoControllerV2>(request, response); break;

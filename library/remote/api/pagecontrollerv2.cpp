@@ -100,10 +100,11 @@ void PageControllerV2::service(quentra::HttpRequest &request, quentra::HttpRespo
     response.setHeader("Transfer-Encoding", "chunked");
     const quentra::PreparedParts prepared =
             slot.lease ? slot.lease->preparedPage(page, bytes, kChunkSize) : quentra::PreparedParts();
-    if (prepared.isNull())
+    if (prepared.isNull()) {
         response.writeInParts(bytes, kChunkSize);
-    else
-        response.writeInParts(prepared);
-    response.write(QByteArray(), true);
+        response.write(QByteArray(), true);
+    } else {
+        response.writeInParts(prepared, true);
+    }
     use.pageServed();
 }

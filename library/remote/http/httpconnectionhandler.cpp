@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <climits>
 #include <exception>
 
 #include <sys/socket.h>
@@ -60,14 +61,12 @@ HttpConnectionHandler::HttpConnectionHandler(const ListenerSettings &settings, H
     , m_useTls(sslConfiguration != nullptr)
     , m_stopping(std::move(stopping))
     , m_thread(new QThread)
-    , m_readTimer(new QTimer(this))
-    , m_requestTimer(new QTimer(this))
+    , m_deadlineTimer(new QTimer(this))
 {
     qRegisterMetaType<quentra::tSocketDescriptor>("quentra::tSocketDescriptor");
-    m_readTimer->setSingleShot(true);
-    connect(m_readTimer, &QTimer::timeout, this, &HttpConnectionHandler::readTimeout);
-    m_requestTimer->setSingleShot(true);
-    connect(m_requestTimer, &QTimer::timeout, this, &HttpConnectionHandler::requestDeadlinePassed);
+    m_deadlineTimer->setSingleShot(true);
+    m_deadlineTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_deadlineTimer, &QTimer::timeout, this, &HttpConnectionHandler::deadlineReached);
     m_thread->setObjectName(QStringLiteral("HttpConnection"));
     moveToThread(m_thread);
     m_thread->start();
@@ -123,8 +122,7 @@ void HttpConnectionHandler::endOnThread()
         m_endPending = true;
         return;
     }
-    m_readTimer->stop();
-    m_requestTimer->stop();
+    stopDeadlines();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
@@ -178,7 +176,7 @@ void HttpConnectionHandler::handleConnection(quentra::tSocketDescriptor socketDe
         ssl->setSslConfiguration(m_sslConfiguration);
         ssl->startServerEncryption();
     }
-    m_readTimer->start(m_settings.readTimeout);
+    startReadDeadline();
 }
 
 void HttpConnectionHandler::read()
@@ -197,13 +195,13 @@ void HttpConnectionHandler::processBuffer()
         if (!m_currentRequest) {
             m_currentRequest = std::make_unique<HttpRequest>(m_settings);
             m_currentRequest->setPeerAddress(m_socket->peerAddress());
-            m_requestTimer->start(m_settings.requestTimeout);
+            startRequestDeadline();
         }
         const qsizetype used = m_currentRequest->feed(m_pending);
         m_pending.remove(0, used);
         switch (m_currentRequest->getStatus()) {
         case HttpRequest::WaitForBody:
-            m_readTimer->start(m_settings.readTimeout);
+            startReadDeadline();
             break;
         case HttpRequest::AbortSize:
             answerFixed("HTTP/1.1 413 entity too large", "413 Entity too large");
@@ -230,8 +228,8 @@ void HttpConnectionHandler::processBuffer()
 
 void HttpConnectionHandler::serviceRequest()
 {
-    m_readTimer->stop();
-    m_requestTimer->stop();
+    m_readDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    m_requestDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     std::unique_ptr<HttpRequest> request = std::move(m_currentRequest);
     HttpResponse response(m_socket, m_stopping.get());
 
@@ -270,7 +268,7 @@ void HttpConnectionHandler::serviceRequest()
             && (headerPresent(headers, "Content-Length")
                 || headerIgnoringCase(headers, "Transfer-Encoding").compare("chunked", Qt::CaseInsensitive) == 0);
     if (keepAlive && !(m_stopping && m_stopping->load())) {
-        m_readTimer->start(m_settings.readTimeout);
+        startReadDeadline();
     } else {
         m_pending.clear();
         closeConnection();
@@ -279,8 +277,8 @@ void HttpConnectionHandler::serviceRequest()
 
 void HttpConnectionHandler::answerFixed(const QByteArray &statusLine, const QByteArray &body)
 {
-    m_readTimer->stop();
-    m_requestTimer->stop();
+    m_readDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    m_requestDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     m_currentRequest.reset();
     m_pending.clear();
     if (!m_socket)
@@ -306,10 +304,53 @@ void HttpConnectionHandler::answerFixed(const QByteArray &statusLine, const QByt
     closeConnection();
 }
 
+void HttpConnectionHandler::startReadDeadline()
+{
+    m_readDeadline.setRemainingTime(m_settings.readTimeout, Qt::PreciseTimer);
+    armDeadlineTimer();
+}
+
+void HttpConnectionHandler::startRequestDeadline()
+{
+    m_requestDeadline.setRemainingTime(m_settings.requestTimeout, Qt::PreciseTimer);
+    armDeadlineTimer();
+}
+
+void HttpConnectionHandler::stopDeadlines()
+{
+    m_readDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    m_requestDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    m_deadlineTimer->stop();
+}
+
+// One timer for both deadlines, set for the earlier one. A deadline moved later leaves the timer
+// as it is: it goes off early, finds nothing passed and is set again, so a connection busy with
+// request after request does not set a timer anew for each of them.
+void HttpConnectionHandler::armDeadlineTimer()
+{
+    const QDeadlineTimer next = qMin(m_readDeadline, m_requestDeadline);
+    if (next.isForever() || (m_deadlineTimer->isActive() && m_timerDue <= next))
+        return;
+    m_timerDue = next;
+    // Rounded up: a timer that went off before the deadline would only be set again.
+    const qint64 milliseconds = (qMax<qint64>(0, next.remainingTimeNSecs()) + 999999) / 1000000;
+    m_deadlineTimer->start(int(qMin<qint64>(milliseconds, INT_MAX)));
+}
+
+void HttpConnectionHandler::deadlineReached()
+{
+    if (!m_requestDeadline.isForever() && m_requestDeadline.hasExpired())
+        requestDeadlinePassed();
+    else if (!m_readDeadline.isForever() && m_readDeadline.hasExpired())
+        readTimeout();
+    else
+        armDeadlineTimer();
+}
+
 void HttpConnectionHandler::readTimeout()
 {
     QLOG_DEBUG() << QStringLiteral("HttpConnectionHandler (%1): read timeout occured").arg(pointerText(this));
-    m_requestTimer->stop();
+    m_requestDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     m_currentRequest.reset();
     m_pending.clear();
     closeConnection();
@@ -320,7 +361,7 @@ void HttpConnectionHandler::requestDeadlinePassed()
     QLOG_DEBUG() << QStringLiteral("HttpConnectionHandler (%1): request not complete within %2 ms")
                             .arg(pointerText(this))
                             .arg(m_settings.requestTimeout);
-    m_readTimer->stop();
+    m_readDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     m_currentRequest.reset();
     m_pending.clear();
     closeConnection();
@@ -362,8 +403,7 @@ void HttpConnectionHandler::disconnected()
 
 void HttpConnectionHandler::becomeIdle()
 {
-    m_readTimer->stop();
-    m_requestTimer->stop();
+    stopDeadlines();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->close();

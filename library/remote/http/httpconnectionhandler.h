@@ -4,6 +4,7 @@
 #include "listenersettings.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QSslConfiguration>
 
@@ -53,12 +54,17 @@ public slots:
 
 private slots:
     void read();
-    void readTimeout();
-    void requestDeadlinePassed();
+    void deadlineReached();
     void disconnected();
     void endOnThread();
 
 private:
+    void readTimeout();
+    void requestDeadlinePassed();
+    void startReadDeadline();
+    void startRequestDeadline();
+    void stopDeadlines();
+    void armDeadlineTimer();
     void processBuffer();
     void serviceRequest();
     void answerFixed(const QByteArray &statusLine, const QByteArray &body);
@@ -82,10 +88,13 @@ private:
     std::atomic_bool m_busy{false};
     QThread *m_thread;
     QTcpSocket *m_socket = nullptr;
-    QTimer *m_readTimer;
-    // Runs from the first byte of a request until it is complete: unlike the
-    // read timer, arriving bytes do not restart it.
-    QTimer *m_requestTimer;
+    // Longest silence: moved on by arriving body bytes and each answered request.
+    QDeadlineTimer m_readDeadline { QDeadlineTimer::Forever };
+    // From the first byte of a request until it is complete: unlike the read
+    // deadline, arriving bytes do not move it.
+    QDeadlineTimer m_requestDeadline { QDeadlineTimer::Forever };
+    QTimer *m_deadlineTimer;
+    QDeadlineTimer m_timerDue;
     std::unique_ptr<HttpRequest> m_currentRequest;
     QByteArray m_pending;
 };

@@ -8,6 +8,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QThread>
 
 namespace quentra {
 
@@ -20,14 +21,10 @@ HttpConnectionHandlerPool::HttpConnectionHandlerPool(const ListenerSettings &set
 {
     loadTlsConfiguration();
     // The handlers the cleanup keeps are there from the start: a thread started while a client
-    // waits for its first reply delays that reply. They are started once the event loop runs, so
-    // that the program's own start-up does not wait for them.
-    QTimer::singleShot(0, this, [this] {
-        QMutexLocker locker(&m_mutex);
-        while (m_pool.size() < qMin(m_settings.minThreads, m_settings.maxThreads) && !m_stopping->load())
-            m_pool.append(new HttpConnectionHandler(m_settings, m_requestHandler,
-                                                    m_useTls ? &m_sslConfiguration : nullptr, m_stopping));
-    });
+    // waits for its first reply delays that reply. The starter makes them, so that the program's
+    // own start-up does not wait for them.
+    m_wantedSize = qMin(m_settings.minThreads, m_settings.maxThreads);
+    m_starter = std::thread([this, owner = QThread::currentThread()] { runStarter(owner); });
     m_cleanupTimer.setInterval(m_settings.cleanupInterval);
     connect(&m_cleanupTimer, &QTimer::timeout, this, &HttpConnectionHandlerPool::cleanup);
     m_cleanupTimer.start();
@@ -37,6 +34,11 @@ HttpConnectionHandlerPool::~HttpConnectionHandlerPool()
 {
     m_cleanupTimer.stop();
     m_stopping->store(true);
+    {
+        QMutexLocker locker(&m_mutex);
+        m_starterWake.wakeAll();
+    }
+    m_starter.join();
     QMutexLocker locker(&m_mutex);
     // Every thread is asked first, so they wind down together and the whole
     // stop is bounded by one wait, not one per handler.
@@ -50,22 +52,81 @@ HttpConnectionHandlerPool::~HttpConnectionHandlerPool()
     m_pool.clear();
 }
 
+namespace {
+
+// Idle handlers kept ready beside `busy` busy ones.
+qsizetype spareFor(qsizetype busy)
+{
+    return busy >= HttpConnectionHandlerPool::spareFromBusy ? busy / 2 : 0;
+}
+
+} // namespace
+
+HttpConnectionHandler *HttpConnectionHandlerPool::newHandler() const
+{
+    return new HttpConnectionHandler(m_settings, m_requestHandler, m_useTls ? &m_sslConfiguration : nullptr,
+                                     m_stopping);
+}
+
 HttpConnectionHandler *HttpConnectionHandlerPool::getConnectionHandler()
 {
     QMutexLocker locker(&m_mutex);
+    HttpConnectionHandler *found = nullptr;
+    qsizetype busy = 0;
     for (HttpConnectionHandler *handler : std::as_const(m_pool)) {
-        if (!handler->isBusy()) {
-            handler->setBusy();
-            return handler;
-        }
+        if (handler->isBusy())
+            ++busy;
+        else if (!found)
+            found = handler;
     }
-    if (m_pool.size() >= m_settings.maxThreads)
-        return nullptr;
-    auto *handler = new HttpConnectionHandler(m_settings, m_requestHandler, m_useTls ? &m_sslConfiguration : nullptr,
-                                              m_stopping);
-    handler->setBusy();
-    m_pool.append(handler);
-    return handler;
+    if (!found) {
+        if (m_pool.size() >= m_settings.maxThreads)
+            return nullptr;
+        // The starter is behind: this connection cannot wait for it.
+        found = newHandler();
+        m_pool.append(found);
+    }
+    found->setBusy();
+    ++busy;
+    if (const qsizetype spare = spareFor(busy))
+        wantPoolSize(busy + spare);
+    return found;
+}
+
+void HttpConnectionHandlerPool::wantPoolSize(qsizetype size)
+{
+    size = qMin(size, qsizetype(m_settings.maxThreads));
+    if (size <= m_pool.size() || size <= m_wantedSize)
+        return;
+    m_wantedSize = size;
+    m_starterWake.wakeOne();
+}
+
+// Starts handlers while the pool is smaller than wanted. Each is made without the mutex, so
+// connections are handed out meanwhile; its thread object then belongs to the pool's thread, as
+// one the pool made itself would.
+void HttpConnectionHandlerPool::runStarter(QThread *owner)
+{
+    QMutexLocker locker(&m_mutex);
+    for (;;) {
+        while (!m_stopping->load() && m_pool.size() >= m_wantedSize) {
+            m_wantedSize = 0;
+            m_starterWake.wait(&m_mutex);
+        }
+        if (m_stopping->load())
+            return;
+        locker.unlock();
+        HttpConnectionHandler *handler = newHandler();
+        handler->thread()->moveToThread(owner);
+        locker.relock();
+        if (m_stopping->load() || m_pool.size() >= m_settings.maxThreads) {
+            locker.unlock();
+            delete handler;
+            locker.relock();
+            continue;
+        }
+        m_pool.append(handler);
+    }
 }
 
 int HttpConnectionHandlerPool::handlerCount() const
@@ -77,11 +138,18 @@ int HttpConnectionHandlerPool::handlerCount() const
 void HttpConnectionHandlerPool::cleanup()
 {
     QMutexLocker locker(&m_mutex);
-    int idle = 0;
+    qsizetype busy = 0;
+    for (HttpConnectionHandler *handler : std::as_const(m_pool))
+        busy += handler->isBusy() ? 1 : 0;
+    // The spares of a crowd still being served stay; growth still pending beyond the handlers
+    // kept from the start is given up.
+    const qsizetype keep = qMax(qsizetype(m_settings.minThreads), spareFor(busy));
+    m_wantedSize = qMin(m_wantedSize, qMax(m_pool.size(), qsizetype(qMin(m_settings.minThreads, m_settings.maxThreads))));
+    qsizetype idle = 0;
     for (HttpConnectionHandler *handler : std::as_const(m_pool)) {
         if (handler->isBusy())
             continue;
-        if (++idle > m_settings.minThreads) {
+        if (++idle > keep) {
             m_pool.removeOne(handler);
             if (handler->shutdown(stopWaitMs))
                 delete handler;

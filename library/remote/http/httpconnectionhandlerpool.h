@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QSslConfiguration>
 #include <QTimer>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 namespace quentra {
 
@@ -19,9 +21,11 @@ class HttpRequestHandler;
 
 // The connection handlers of one listener, each with its own thread; "minThreads"
 // of them from the start. Lives on the main thread; the handler list is guarded by
-// a mutex. Deleting the pool
-// ends every connection: blocked handlers are told to give up and each thread
-// is waited for, within a bound.
+// a mutex. Once many connections are served at once, a starter thread keeps spare
+// idle handlers ready ahead of demand (never more than "maxThreads" in all), so a
+// growing crowd of clients does not wait for threads to start; the cleanup trims
+// idle ones as before. Deleting the pool ends every connection: blocked handlers
+// are told to give up and each thread is waited for, within a bound.
 class HttpConnectionHandlerPool : public QObject
 {
     Q_OBJECT
@@ -41,10 +45,17 @@ public:
 
     // Longest time the destructor waits for one busy handler thread.
     static constexpr int stopWaitMs = 3000;
+    // Connections served at once from which spare handlers are kept ready: half as many as are
+    // busy. Below it, handlers are started as connections need them.
+    static constexpr int spareFromBusy = 16;
 
 private:
     void cleanup();
     void loadTlsConfiguration();
+    HttpConnectionHandler *newHandler() const;
+    // Called with the mutex held: wakes the starter when the pool should grow to `size`.
+    void wantPoolSize(qsizetype size);
+    void runStarter(QThread *owner);
 
     ListenerSettings m_settings;
     HttpRequestHandler *m_requestHandler;
@@ -54,6 +65,10 @@ private:
     QSslConfiguration m_sslConfiguration;
     bool m_useTls = false;
     std::shared_ptr<std::atomic_bool> m_stopping;
+    // The pool size the starter works towards; guarded by m_mutex.
+    qsizetype m_wantedSize = 0;
+    QWaitCondition m_starterWake;
+    std::thread m_starter;
 };
 
 } // namespace quentra

@@ -67,7 +67,7 @@ struct HttpResponse::Private {
     void sendBody(const QByteArray &data);
     bool sendDirect(const char *data, qsizetype size);
     bool sendPiecesDirect(std::vector<iovec> &pieces);
-    bool sendPreparedDirect(const PreparedParts &parts);
+    bool sendPreparedDirect(const PreparedParts &parts, bool lastPart);
     bool waitWritable(int fd, QElapsedTimer &stalled) const;
     void pushHeld();
     void writeHeaders();
@@ -280,7 +280,7 @@ bool HttpResponse::Private::sendPiecesDirect(std::vector<iovec> &pieces)
 }
 
 // What was gathered, then the prepared chunked form straight from the file's memory.
-bool HttpResponse::Private::sendPreparedDirect(const PreparedParts &parts)
+bool HttpResponse::Private::sendPreparedDirect(const PreparedParts &parts, bool lastPart)
 {
     if (!gathered.isEmpty()) {
         std::vector<iovec> head { { gathered.data(), size_t(gathered.size()) } };
@@ -292,7 +292,7 @@ bool HttpResponse::Private::sendPreparedDirect(const PreparedParts &parts)
     const int out = int(socket->socketDescriptor());
     const int in = parts.file()->descriptor();
     off_t position = off_t(parts.offset());
-    qint64 left = parts.size();
+    qint64 left = parts.size() + (lastPart ? PreparedParts::lastChunkSize : 0);
     QElapsedTimer stalled;
     stalled.start();
     while (left > 0) {
@@ -310,6 +310,8 @@ bool HttpResponse::Private::sendPreparedDirect(const PreparedParts &parts)
         broken = true;
         return false;
     }
+    // A send without "more to come" pushes out what the header left held back.
+    heldByKernel = false;
     return true;
 }
 
@@ -462,17 +464,24 @@ void HttpResponse::writeInParts(const QByteArray &data, qsizetype partSize)
     d->gathered.clear();
 }
 
-void HttpResponse::writeInParts(const PreparedParts &parts)
+void HttpResponse::writeInParts(const PreparedParts &parts, bool lastPart)
 {
     if (d->sentLastPart || parts.isNull())
         return;
     d->startBody(parts.data().size(), false);
-    if (d->bodySuppressed)
+    if (!d->bodySuppressed && d->chunkedMode && d->directPossible()) {
+        d->sendPreparedDirect(parts, lastPart);
+        if (lastPart) {
+            // The closing chunk went with the parts.
+            d->chunkedMode = false;
+            d->finishBody();
+        }
         return;
-    if (d->chunkedMode && d->directPossible())
-        d->sendPreparedDirect(parts);
-    else
+    }
+    if (!d->bodySuppressed)
         writeInParts(parts.data(), parts.partSize());
+    if (lastPart)
+        write(QByteArray(), true);
 }
 
 void HttpResponse::setBodySuppressed(bool suppressed)

@@ -21,6 +21,9 @@ PreparedParts PreparedParts::prepare(const std::shared_ptr<AppendOnlyMemoryFile>
         chunked.append(data.constData() + offset, size);
         chunked += "\r\n";
     }
+    const qsizetype partsSize = chunked.size();
+    chunked += "0\r\n\r\n";
+    Q_ASSERT(chunked.size() - partsSize == lastChunkSize);
     const qint64 offset = file->append(chunked);
     if (offset < 0)
         return parts;
@@ -28,7 +31,7 @@ PreparedParts PreparedParts::prepare(const std::shared_ptr<AppendOnlyMemoryFile>
     parts.m_data = data;
     parts.m_partSize = partSize;
     parts.m_offset = offset;
-    parts.m_size = chunked.size();
+    parts.m_size = partsSize;
     return parts;
 }
 

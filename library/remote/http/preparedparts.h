@@ -25,9 +25,13 @@ public:
     const QByteArray &data() const { return m_data; }
     qsizetype partSize() const { return m_partSize; }
     const AppendOnlyMemoryFile *file() const { return m_file.get(); }
-    // Where the chunked form lies in the file.
+    // Where the chunked form lies in the file; the closing empty chunk follows it there, so a
+    // reply that ends with these parts sends its end in the same call.
     qint64 offset() const { return m_offset; }
     qint64 size() const { return m_size; }
+    static constexpr qint64 lastChunkSize = 5;
+    // What the parts take in the file, their closing chunk included.
+    qint64 fileBytes() const { return isNull() ? 0 : m_size + lastChunkSize; }
 
 private:
     std::shared_ptr<const AppendOnlyMemoryFile> m_file;

@@ -342,9 +342,11 @@ void TestDocumentTurns::pagesAskedForAgainArePreparedAndCounted()
         QCOMPARE(again.reply.status, 200);
         QVERIFY(again.reply.body == expected.at(3));
     }
-    // One chunk of the page: its size in hexadecimal, two line ends and the bytes.
+    // One chunk of the page: its size in hexadecimal, two line ends and the bytes, then the
+    // closing chunk "0\r\n\r\n".
     QVERIFY(expected.at(3).size() < 100000);
-    QCOMPARE(lease->preparedBytes(), QByteArray::number(expected.at(3).size(), 16).size() + 4 + expected.at(3).size());
+    QCOMPARE(lease->preparedBytes(),
+             QByteArray::number(expected.at(3).size(), 16).size() + 4 + expected.at(3).size() + 5);
 
     QCOMPARE(get(port, comicPath(crowdComic(3)), "prepared").status, 200);
     QTRY_COMPARE_WITH_TIMEOUT(lease->preparedBytes(), 0, 30000);

@@ -4,6 +4,7 @@
 #include "apitestlibrary.h"
 #include "databasemanagement.h"
 #include "libraryfixtures.h"
+#include "zimbrellibraries.h"
 #include "zimbrelhttpserver.h"
 #include "zimbrelhttpsession.h"
 #include "zimbrelhttpsessionstore.h"
@@ -37,6 +38,7 @@ private slots:
     void comicObjectsCarryTheirFields();
     void searchFindsComicsAndSurvivesBadBodies();
     void labelsReadingListsAndFavourites();
+    void registryChangesAreSeenWhileServing();
 
 private:
     QByteArray lib(const QByteArray &rest) const { return m_library.libraryPrefix() + rest; }
@@ -143,6 +145,39 @@ void TestRequestMapper::routeTable_data()
                                         << QByteArray("{\"added\":");
     QTest::addRow("26 no route") << QByteArray("GET") << lib("/nothing/here") << QByteArray() << QByteArray() << 404
                                  << QByteArray() << QByteArray("404 not found");
+
+    // The edges of the route table: the library part may span words, the end allows one "/",
+    // numbers are digits only, and no route spans a line break.
+    const QByteArray notFound = "404 not found";
+    QTest::addRow("library part of two words") << QByteArray("GET") << lib("/extra/favs") << QByteArray()
+                                               << QByteArray() << 200 << QByteArray("text/plain; charset=utf-8")
+                                               << QByteArray("[]");
+    QTest::addRow("two slashes at the end") << QByteArray("GET") << lib("/tags//") << QByteArray() << QByteArray()
+                                            << 404 << QByteArray() << notFound;
+    QTest::addRow("word cut short") << QByteArray("GET") << lib("/tag") << QByteArray() << QByteArray() << 404
+                                    << QByteArray() << notFound;
+    QTest::addRow("word run on") << QByteArray("GET") << lib("/tagsx") << QByteArray() << QByteArray() << 404
+                                 << QByteArray() << notFound;
+    QTest::addRow("page of a slashed id") << QByteArray("GET") << lib("/comic/" + issue2 + "/page/0/")
+                                          << QByteArray() << QByteArray() << 424 << QByteArray()
+                                          << QByteArray("424 no session for this comic");
+    QTest::addRow("page number with a letter") << QByteArray("GET") << lib("/comic/" + issue2 + "/page/0a")
+                                               << QByteArray() << QByteArray() << 404 << QByteArray() << notFound;
+    QTest::addRow("comic id not digits") << QByteArray("GET") << lib("/comic/+1/info") << QByteArray()
+                                         << QByteArray() << 404 << QByteArray() << notFound;
+    QTest::addRow("cover with nothing after") << QByteArray("GET") << lib("/cover/") << QByteArray() << QByteArray()
+                                              << 404 << QByteArray() << notFound;
+    QTest::addRow("library update under a word") << QByteArray("POST") << lib("/extra/update") << QByteArray()
+                                                 << QByteArray() << 404 << QByteArray() << notFound;
+    QTest::addRow("line break at the end") << QByteArray("GET") << lib("/tags%0A") << QByteArray() << QByteArray()
+                                           << 404 << QByteArray() << notFound;
+    QTest::addRow("line break in the library part") << QByteArray("GET") << lib("/x%0Ay/favs") << QByteArray()
+                                                    << QByteArray() << 404 << QByteArray() << notFound;
+    QTest::addRow("carriage return in the library part")
+            << QByteArray("GET") << lib("/x%0Dy/favs") << QByteArray() << QByteArray() << 200
+            << QByteArray("text/plain; charset=utf-8") << QByteArray("[]");
+    QTest::addRow("version with two slashes") << QByteArray("GET") << QByteArray("/v2/version//") << QByteArray()
+                                              << QByteArray() << 404 << QByteArray() << notFound;
 }
 
 void TestRequestMapper::routeTable()
@@ -454,6 +489,36 @@ void TestRequestMapper::labelsReadingListsAndFavourites()
     QCOMPARE(reply.status, 200);
     QVERIFY2(reply.body.contains("previousComic:" + id(i10) + "\r\n"), reply.body.constData());
     QVERIFY(reply.body.contains("nextComic:" + id(i2) + "\r\n"));
+}
+
+// The registry is read again when the settings file changes: a library registered while the
+// server runs is served at once, and one removed is refused once the change is noticed.
+void TestRequestMapper::registryChangesAreSeenWhileServing()
+{
+    // The static files refuse "/.." with 403; a registered library's API answers 404.
+    const auto answeredBy = [this](int libraryId) {
+        return get(m_library.port(), "/v2/library/" + QByteArray::number(libraryId) + "/favs/../x").status;
+    };
+    QCOMPARE(answeredBy(m_library.libraryId()), 404);
+
+    QString error;
+    const int later = m_library.addLibrary(QStringLiteral("Later"),
+                                           { { QStringLiteral("/later.cbz"), { { QStringLiteral("p.jpg"), QByteArray("x") } } } },
+                                           &error);
+    QVERIFY2(later >= 0, qPrintable(error));
+    QCOMPARE(ZimbrelLibraries().getId(QStringLiteral("Later")), later);
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(answeredBy(later), 404);
+        QCOMPARE(answeredBy(m_library.libraryId()), 404);
+    }
+
+    {
+        ZimbrelLibraries libraries;
+        libraries.remove(QStringLiteral("Later"));
+        QVERIFY(libraries.save());
+    }
+    QTRY_COMPARE(answeredBy(later), 403);
+    QCOMPARE(answeredBy(m_library.libraryId()), 404);
 }
 
 ZIMBREL_LIBRARY_TEST_MAIN(TestRequestMapper)

@@ -77,7 +77,8 @@ void TestHandler::service(quentra::HttpRequest &request, quentra::HttpResponse &
                 response.write("not prepared", true);
                 return;
             }
-            response.writeInParts(parts);
+            // "last=with" ends the reply in the same call as the parts.
+            response.writeInParts(parts, request.getParameter("last") == "with");
             if (last)
                 response.write(QByteArray(), true);
         } else if (request.getParameter("inparts") == "1") {

@@ -129,6 +129,15 @@ void tst_HttpConnectionHandler::replyBytesOnKeptAliveConnection_data()
             << QByteArray("/bulk?size=3000&piece=7&prepared=1&last=1") << QByteArray("GET")
             << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                     + chunked(bulkBytes(3000), QList<qsizetype>(3000 / 7, 7) << 3000 % 7);
+    QTest::addRow("prepared: ended with the parts")
+            << QByteArray("/bulk?size=250000&piece=100000&prepared=1&last=with") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(page, { 100000, 100000, 50000 });
+    QTest::addRow("prepared: ended with the parts, HEAD")
+            << QByteArray("/bulk?size=250000&piece=100000&prepared=1&last=with") << QByteArray("HEAD")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+    QTest::addRow("prepared: ended with the parts, length set by the handler")
+            << QByteArray("/bulk?size=200001&piece=65536&length=1&prepared=1&last=with") << QByteArray("GET")
+            << "HTTP/1.1 200 OK\r\nContent-Length: 200001\r\n\r\n" + bulkBytes(200001);
     // Not chunked: the prepared chunked form must not reach the wire.
     QTest::addRow("prepared: length set by the handler")
             << QByteArray("/bulk?size=200001&piece=65536&length=1&prepared=1") << QByteArray("GET")

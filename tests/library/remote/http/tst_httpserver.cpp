@@ -7,6 +7,7 @@
 #include "httptestfixture.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,6 +66,9 @@ private slots:
     void redirect();
     void defaultHandler();
     void idleHandlersAreTrimmed();
+    void crowdsFindSpareHandlers_data();
+    void crowdsFindSpareHandlers();
+    void busyConnectionOutlivesTheReadTimeout();
     void silentClientIsDropped_data();
     void silentClientIsDropped();
 };
@@ -626,6 +630,49 @@ void tst_HttpServer::idleHandlersAreTrimmed()
     QTRY_COMPARE(listener->pool()->handlerCount(), 1);
 }
 
+// From 16 connections served at once, half as many idle handlers as busy ones are kept ready,
+// never more than "maxThreads" in all; fewer connections get a handler each and nothing more.
+void tst_HttpServer::crowdsFindSpareHandlers_data()
+{
+    QTest::addColumn<int>("clients");
+    QTest::addColumn<int>("maxThreads");
+    QTest::addColumn<int>("handlers");
+    QTest::addRow("below the crowd") << 15 << 40 << 15;
+    QTest::addRow("a crowd") << 20 << 40 << 20 + 20 / 2;
+    QTest::addRow("a crowd near maxThreads") << 20 << 25 << 25;
+}
+
+void tst_HttpServer::crowdsFindSpareHandlers()
+{
+    QFETCH(int, clients);
+    QFETCH(int, maxThreads);
+    QFETCH(int, handlers);
+    quentra::ListenerSettings settings = testSettings();
+    settings.minThreads = 1;
+    settings.maxThreads = maxThreads;
+    settings.cleanupInterval = 600000;
+    TestHandler handler;
+    auto listener = std::make_unique<quentra::HttpListener>(settings, &handler);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < clients; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, listener->serverPort());
+        QVERIFY(sockets.back()->waitForConnected(5000));
+    }
+    QTRY_COMPARE(listener->pool()->handlerCount(), handlers);
+    // Every connection is served, and serving them starts nothing more.
+    const QByteArray expected = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\npart0;\r\n0\r\n\r\n";
+    for (auto &socket : sockets)
+        socket->write("GET /parts?n=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+    for (auto &socket : sockets) {
+        QByteArray reply;
+        while (reply.size() < expected.size() && (socket->bytesAvailable() > 0 || socket->waitForReadyRead(5000)))
+            reply += socket->readAll();
+        QCOMPARE(reply, expected);
+    }
+    QCOMPARE(listener->pool()->handlerCount(), handlers);
+}
+
 void tst_HttpServer::silentClientIsDropped_data()
 {
     QTest::addColumn<QByteArray>("sent");
@@ -652,6 +699,37 @@ void tst_HttpServer::silentClientIsDropped()
     // Its handler is free again for the next client.
     const QByteArray reply = rawExchange(server.port(), "GET /echo HTTP/1.0\r\n\r\n");
     QVERIFY2(reply.startsWith("HTTP/1.1 200 OK"), reply.constData());
+}
+
+// The read timeout counts silence, not the connection's age: requests one after the other for
+// three times its length keep the connection, and the silence after them ends it.
+void tst_HttpServer::busyConnectionOutlivesTheReadTimeout()
+{
+    quentra::ListenerSettings settings = testSettings();
+    settings.readTimeout = 300;
+    TestHandler handler;
+    ServerThread server(settings, &handler);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(socket.waitForConnected(5000));
+    const QByteArray expected = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\npart0;\r\n0\r\n\r\n";
+    QElapsedTimer busy;
+    busy.start();
+    int answered = 0;
+    while (busy.elapsed() < 3 * settings.readTimeout) {
+        socket.write("GET /parts?n=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+        QByteArray reply;
+        while (reply.size() < expected.size() && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(5000)))
+            reply += socket.readAll();
+        QCOMPARE(reply, expected);
+        ++answered;
+    }
+    QVERIFY(answered > 1);
+    QElapsedTimer silent;
+    silent.start();
+    QVERIFY(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(10000));
+    // Measured from the client's side, after the server set its deadline: a little less at most.
+    QVERIFY2(silent.elapsed() >= settings.readTimeout - 100, qPrintable(QString::number(silent.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(tst_HttpServer)
