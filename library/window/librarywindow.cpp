@@ -1064,8 +1064,13 @@ void LibraryWindow::libraryReady(const QString &libraryDataPath, bool readOnlyLi
 {
     foldersModel->loadLibrary(libraryDataPath);
     foldersModelProxy->setSourceModel(foldersModel);
-    foldersView->setModel(foldersModelProxy);
-    foldersView->setCurrentIndex(QModelIndex());
+    {
+        // Attaching the model announces an empty current folder, which would load the root
+        // once more before setRootIndex below shows it.
+        const QSignalBlocker blocker(foldersView);
+        foldersView->setModel(foldersModelProxy);
+        foldersView->setCurrentIndex(QModelIndex());
+    }
 
     listsModel->loadLibrary(libraryDataPath);
     listsModelProxy->setSourceModel(listsModel);
