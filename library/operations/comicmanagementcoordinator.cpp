@@ -94,12 +94,15 @@ ComicManagementCoordinator::ComicManagementCoordinator(QWidget *window, QSetting
         connect(propertiesDialog, &QDialog::rejected, this,
             &ComicManagementCoordinator::currentSourceRefreshCancelled);
     }
-    if (comicVineDialog) {
-        connect(comicVineDialog, &QDialog::accepted, this,
-            &ComicManagementCoordinator::currentSourceRefreshAccepted, Qt::QueuedConnection);
-        connect(comicVineDialog, &QDialog::rejected, this,
-            &ComicManagementCoordinator::currentSourceRefreshCancelled);
-    }
+    if (comicVineDialog)
+        connectComicVineDialog();
+}
+
+void ComicManagementCoordinator::connectComicVineDialog()
+{
+    connect(comicVineDialog, &QDialog::accepted, this, &ComicManagementCoordinator::currentSourceRefreshAccepted,
+        Qt::QueuedConnection);
+    connect(comicVineDialog, &QDialog::rejected, this, &ComicManagementCoordinator::currentSourceRefreshCancelled);
 }
 
 ComicManagementCoordinator::~ComicManagementCoordinator() = default;
@@ -334,13 +337,19 @@ void ComicManagementCoordinator::showProperties()
 
 void ComicManagementCoordinator::showComicVineScraper()
 {
-    if (!comicVineDialog)
+    if (!comicVineDialog && !m_comicVineDialogFactory)
         return;
     ApiKeyStore &store = m_apiKeyStore ? *m_apiKeyStore : ApiKeyStore::system();
     if (!ComicVineApiKey::hasKey(store) && askApiKey)
         askApiKey(window, store);
     if (!ComicVineApiKey::hasKey(store))
         return;
+    if (!comicVineDialog) {
+        comicVineDialog = m_comicVineDialogFactory();
+        if (!comicVineDialog)
+            return;
+        connectComicVineDialog();
+    }
     const QList<ComicDB> comics = comicsModel->comicsAt(getSelectedComics());
     comicVineDialog->setLibraryDataPath(foldersModel->libraryDataPath());
     comicVineDialog->setLibraryRootPath(currentLibraryPath());

@@ -56,6 +56,9 @@ public:
     void setViewerProgram(const QString &program) { m_viewerProgram = program; }
     // Where the Comic Vine key is looked up; the system's credential store when not set.
     void setApiKeyStore(ApiKeyStore *store) { m_apiKeyStore = store; }
+    // Makes the scraper's dialog the first time the scraper opens, for a coordinator given none:
+    // the dialog is large, and most sessions never open it.
+    void setComicVineDialogFactory(std::function<ComicVineDialog *()> factory) { m_comicVineDialogFactory = std::move(factory); }
 
     // Runs the key dialog when no Comic Vine key is stored; the window's default is the real one.
     std::function<void(QWidget *parent, ApiKeyStore &store)> askApiKey;
@@ -135,6 +138,9 @@ private:
     OperationAskers m_askers;
     QString m_viewerProgram;
     ApiKeyStore *m_apiKeyStore = nullptr;
+    std::function<ComicVineDialog *()> m_comicVineDialogFactory;
+
+    void connectComicVineDialog();
 };
 
 #endif

@@ -243,7 +243,6 @@ void LibraryWindow::buildDialogs()
     createLibraryDialog = new CreateLibraryDialog(this);
     renameLibraryDialog = new RenameLibraryDialog(this);
     propertiesDialog = new PropertiesDialog(this);
-    comicVineDialog = new ComicVineDialog(this);
     exportLibraryDialog = new ExportLibraryDialog(this);
     importLibraryDialog = new ImportLibraryDialog(this);
     exportComicsInfoDialog = new ExportComicsInfoDialog(this);
@@ -409,11 +408,15 @@ void LibraryWindow::setupCoordinators()
             &LibraryWindow::reloadCurrentLibrary);
 
     comicManagementCoordinator = new ComicManagementCoordinator(
-        this, settings, comicsModel, foldersModel, foldersModelProxy, propertiesDialog, comicVineDialog,
+        this, settings, comicsModel, foldersModel, foldersModelProxy, propertiesDialog, nullptr,
         [this] { return getSelectedComics(); }, [this] { return currentListIndex(); },
         [this] { return getCurrentFolderIndex(); }, [this] { return currentComicsViewIndex(); },
         [this] { return libraryIsWritable(); }, [this] { return currentLibraryId(); }, [this] { return currentLibraryPath(); });
     comicManagementCoordinator->setParent(this);
+    comicManagementCoordinator->setComicVineDialogFactory([this] {
+        comicVineDialog = new ComicVineDialog(this);
+        return comicVineDialog;
+    });
     connectComicManagement();
 
     readingListManagementCoordinator = new ReadingListManagementCoordinator(this, listsModel, comicsModel,
@@ -786,7 +789,7 @@ qulonglong LibraryWindow::currentLibraryId() const
 bool LibraryWindow::libraryUpdatesAllowed() const
 {
     // The metadata editor and the scraper hold comics open for editing while they are shown.
-    return !comicVineDialog->isVisible() && !propertiesDialog->isVisible();
+    return !(comicVineDialog && comicVineDialog->isVisible()) && !propertiesDialog->isVisible();
 }
 
 void LibraryWindow::clearSearchField(bool notify)
@@ -1064,8 +1067,13 @@ void LibraryWindow::libraryReady(const QString &libraryDataPath, bool readOnlyLi
 {
     foldersModel->loadLibrary(libraryDataPath);
     foldersModelProxy->setSourceModel(foldersModel);
-    foldersView->setModel(foldersModelProxy);
-    foldersView->setCurrentIndex(QModelIndex());
+    {
+        // Attaching the model announces an empty current folder, which would load the root
+        // once more before setRootIndex below shows it.
+        const QSignalBlocker blocker(foldersView);
+        foldersView->setModel(foldersModelProxy);
+        foldersView->setCurrentIndex(QModelIndex());
+    }
 
     listsModel->loadLibrary(libraryDataPath);
     listsModelProxy->setSourceModel(listsModel);

@@ -164,7 +164,8 @@ public:
     CreateLibraryDialog *createLibraryDialog;
     RenameLibraryDialog *renameLibraryDialog;
     PropertiesDialog *propertiesDialog;
-    ComicVineDialog *comicVineDialog;
+    // Made when the scraper is first opened.
+    ComicVineDialog *comicVineDialog = nullptr;
     ExportLibraryDialog *exportLibraryDialog;
     ImportLibraryDialog *importLibraryDialog;
     ExportComicsInfoDialog *exportComicsInfoDialog;

@@ -62,6 +62,7 @@ private slots:
     void openComics();
     void containingFolder();
     void editorAndScraper();
+    void scraperDialogMadeWhenFirstOpened();
 
 private:
     QString sql(const QString &query) const { return m_rows.sql(query); }
@@ -878,6 +879,59 @@ void TestComicManagementCoordinator::editorAndScraper()
     QCOMPARE(accepted.count(), 1);
     QVERIFY(accepted.wait(30000));
     QCOMPARE(accepted.count(), 2);
+    QCOMPARE(m_askers.boxes, QStringList());
+}
+
+// Given a factory instead of a dialog, the scraper's dialog is made once, only when the scraper
+// really opens (not while the key is missing), and then reused with the same wiring.
+void TestComicManagementCoordinator::scraperDialogMadeWhenFirstOpened()
+{
+    CvTest::MemoryKeyStore store;
+    auto *coordinator = new ComicManagementCoordinator(
+        m_window.get(), m_settings.get(), m_comics.get(), m_folders.get(), m_proxy.get(), nullptr, nullptr,
+        [this] { return m_selection; }, [this] { return m_listIndex; }, [this] { return m_folderIndex; },
+        [this] { return m_viewIndex; }, [this] { return m_writable; }, [this] { return m_libraryId; },
+        [this] { return m_root; });
+    coordinator->setApiKeyStore(&store);
+    bool enterKey = false;
+    coordinator->askApiKey = [&](QWidget *, ApiKeyStore &asked) {
+        QString error;
+        if (enterKey)
+            QVERIFY(asked.writeKey(CvTest::testKey, &error));
+    };
+    QPointer<ComicVineDialog> scraper;
+    int made = 0;
+    coordinator->setComicVineDialogFactory([&] {
+        ++made;
+        scraper = new ComicVineDialog(m_window.get(), &store);
+        return scraper.data();
+    });
+    QSignalSpy started(coordinator, &ComicManagementCoordinator::currentSourceRefreshStarted);
+    QSignalSpy accepted(coordinator, &ComicManagementCoordinator::currentSourceRefreshAccepted);
+    QSignalSpy cancelled(coordinator, &ComicManagementCoordinator::currentSourceRefreshCancelled);
+
+    showFolder(QStringLiteral("/B"));
+    select({ QStringLiteral("/B/b2.cbz") });
+    coordinator->showComicVineScraper();
+    QCOMPARE(made, 0);
+    QCOMPARE(started.count(), 0);
+
+    enterKey = true;
+    coordinator->showComicVineScraper();
+    QCOMPARE(made, 1);
+    QVERIFY(scraper && scraper->isVisible());
+    QCOMPARE(started.count(), 1);
+    scraper->reject();
+    QCOMPARE(cancelled.count(), 1);
+
+    coordinator->showComicVineScraper();
+    QCOMPARE(made, 1);
+    QVERIFY(scraper->isVisible());
+    QCOMPARE(started.count(), 2);
+    scraper->accept();
+    QVERIFY(accepted.wait(30000));
+    QCOMPARE(accepted.count(), 1);
+    QCOMPARE(cancelled.count(), 1);
     QCOMPARE(m_askers.boxes, QStringList());
 }
 

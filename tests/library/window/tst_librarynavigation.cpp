@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QQuickWidget>
+#include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -163,6 +164,28 @@ private slots:
         for (const auto &[label, count] : rows)
             QTRY_COMPARE(ViewsTest::infoTableValue(info, label), count);
         QVERIFY(ViewsTest::textItem(info, m_library->root()));
+        VERIFY_NO_QML_WARNINGS();
+    }
+
+    // After the views let go of the library (maintenance, a library opened for management only),
+    // its data coming back shows the root once: attaching the tree does not load it as well.
+    void reattachedLibraryLoadsItsRootOnce()
+    {
+        LibraryWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.foldersView->setModel(nullptr);
+        window.listsView->setModel(nullptr);
+        QVERIFY(!window.libraryModelsAttached());
+
+        QSignalSpy resets(window.comicsModel, &QAbstractItemModel::modelReset);
+        window.libraryReady(m_library->dataPath(), false);
+        QCOMPARE(resets.size(), 1);
+        QVERIFY(window.libraryModelsAttached());
+        QCOMPARE(shownFileNames(window.comicsModel), QStringList { QStringLiteral("loose.cbz") });
+        QVERIFY(window.contentViewsManager->grid()->rootFolder());
+        QVERIFY(!window.getCurrentFolderIndex().isValid());
+        QVERIFY(!window.actions.backAction->isEnabled());
         VERIFY_NO_QML_WARNINGS();
     }
 

@@ -625,6 +625,8 @@ private slots:
     {
         registered(QStringLiteral("Editing"));
         LibraryWindow window(m_askers.askers());
+        // The scraper's dialog is made when the scraper first opens; until then nothing waits on it.
+        QVERIFY(!window.comicVineDialog);
         QVERIFY(window.libraryUpdatesAllowed());
         window.propertiesDialog->show();
         QVERIFY(!window.libraryUpdatesAllowed());
