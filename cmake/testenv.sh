@@ -15,7 +15,8 @@ if [ -d /dev/shm ] && [ -w /dev/shm ] \
     && [ "$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')" -ge 2097152 ] 2>/dev/null; then
     base=/dev/shm
 fi
-root="$(mktemp -d "$base/zimbrel-test.XXXXXX")"
+# Short: local socket paths below it must stay within the 107 bytes a socket address holds.
+root="$(mktemp -d "$base/zimbrel.XXXXXX")"
 # A folder on the disk too, for tests that need a second file system beside their own.
 disk=""
 if [ "$base" = /dev/shm ]; then
