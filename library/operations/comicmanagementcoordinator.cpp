@@ -102,7 +102,15 @@ ComicManagementCoordinator::ComicManagementCoordinator(QWidget *window, QSetting
     }
 }
 
-ComicManagementCoordinator::~ComicManagementCoordinator() = default;
+ComicManagementCoordinator::~ComicManagementCoordinator()
+{
+    // A deletion under way ends before its thread goes with the coordinator; destroying a running
+    // thread would end the program in the middle of the files.
+    for (QThread *thread : findChildren<QThread *>(Qt::FindDirectChildrenOnly)) {
+        thread->quit();
+        thread->wait();
+    }
+}
 
 // ---- Selection snapshots -------------------------------------------------------------------
 
