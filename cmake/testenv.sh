@@ -8,7 +8,21 @@ if [ "${1:-}" = "--xvfb" ]; then
     xvfb=1
     shift
 fi
-root="$(mktemp -d "${TMPDIR:-/tmp}/zimbrel-test.XXXXXX")"
+# The folders live in memory where there is room for them: what a test waits for must not
+# depend on how fast a busy disk syncs the libraries and settings it writes.
+base="${TMPDIR:-/tmp}"
+if [ -d /dev/shm ] && [ -w /dev/shm ] \
+    && [ "$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')" -ge 2097152 ] 2>/dev/null; then
+    base=/dev/shm
+fi
+# Short: local socket paths below it must stay within the 107 bytes a socket address holds.
+root="$(mktemp -d "$base/zimbrel.XXXXXX")"
+# A folder on the disk too, for tests that need a second file system beside their own.
+disk=""
+if [ "$base" = /dev/shm ]; then
+    disk="$(mktemp -d "${TMPDIR:-/tmp}/zimbrel-disk.XXXXXX")"
+    export ZIMBREL_TEST_DISK_DIR="$disk"
+fi
 mkdir -p "$root/home" "$root/config" "$root/data" "$root/cache" "$root/tmp" "$root/runtime"
 chmod 700 "$root/runtime"
 export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
@@ -17,6 +31,7 @@ xpid=""
 cleanup() {
     [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
     rm -rf "$root"
+    [ -n "$disk" ] && rm -rf "$disk"
 }
 trap cleanup EXIT
 if [ "$xvfb" = 1 ]; then

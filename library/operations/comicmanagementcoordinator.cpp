@@ -105,7 +105,15 @@ void ComicManagementCoordinator::connectComicVineDialog()
     connect(comicVineDialog, &QDialog::rejected, this, &ComicManagementCoordinator::currentSourceRefreshCancelled);
 }
 
-ComicManagementCoordinator::~ComicManagementCoordinator() = default;
+ComicManagementCoordinator::~ComicManagementCoordinator()
+{
+    // A deletion under way ends before its thread goes with the coordinator; destroying a running
+    // thread would end the program in the middle of the files.
+    for (QThread *thread : findChildren<QThread *>(Qt::FindDirectChildrenOnly)) {
+        thread->quit();
+        thread->wait();
+    }
+}
 
 // ---- Selection snapshots -------------------------------------------------------------------
 

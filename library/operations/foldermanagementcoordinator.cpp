@@ -264,6 +264,16 @@ void FolderManagementCoordinator::deleteCurrentFolder()
     thread->start();
 }
 
+FolderManagementCoordinator::~FolderManagementCoordinator()
+{
+    // A deletion under way ends before its thread goes with the coordinator; destroying a running
+    // thread would end the program in the middle of the files.
+    for (QThread *thread : findChildren<QThread *>(Qt::FindDirectChildrenOnly)) {
+        thread->quit();
+        thread->wait();
+    }
+}
+
 // ---- Marks ---------------------------------------------------------------------------------
 
 void FolderManagementCoordinator::setCurrentFolderCompleted(bool completed)

@@ -46,6 +46,7 @@ public:
     FolderManagementCoordinator(FolderModel *foldersModel, QWidget *window,
         std::function<QModelIndex()> currentFolderViewIndex,
         std::function<QModelIndex()> getCurrentFolderIndex, std::function<QString()> currentLibraryPath);
+    ~FolderManagementCoordinator() override;
 
     void setAskers(const OperationAskers &askers) { m_askers = askers.completed(); }
     // Opens a folder in the file manager; the default asks the desktop services.

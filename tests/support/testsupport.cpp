@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 int TestSupport::run(const QString &program, const QStringList &arguments, const QString &workingDir,
                      QByteArray *out, int timeoutMs)
@@ -44,6 +45,19 @@ QString TestSupport::memoryFolderTemplate()
     const QFileInfo shm(QStringLiteral("/dev/shm"));
     const QString folder = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
     return folder + QStringLiteral("/zimbrel-test-XXXXXX");
+}
+
+QString TestSupport::otherFileSystemFolderTemplate(const QString &path)
+{
+    const QByteArray device = QStorageInfo(path).device();
+    const QStringList candidates { QStringLiteral("/dev/shm"), QString::fromLocal8Bit(qgetenv("ZIMBREL_TEST_DISK_DIR")),
+                                   QDir::tempPath(), QStringLiteral("/var/tmp") };
+    for (const QString &candidate : candidates) {
+        const QFileInfo folder(candidate);
+        if (!candidate.isEmpty() && folder.isDir() && folder.isWritable() && QStorageInfo(candidate).device() != device)
+            return candidate + QStringLiteral("/zimbrel-test-XXXXXX");
+    }
+    return {};
 }
 
 QString TestSupport::sqlite(const QString &database, const QString &sql)

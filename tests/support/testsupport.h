@@ -25,6 +25,10 @@ QString binDir();
 // disk syncs.
 QString memoryFolderTemplate();
 
+// A QTemporaryDir template on another file system than `path` (memory for a folder on disk,
+// the disk for a folder in memory); empty when this machine has no second one.
+QString otherFileSystemFolderTemplate(const QString &path);
+
 // Runs `sql` through the sqlite3 program on `database`; its standard output, trimmed, or
 // "<sqlite3 failed>".
 QString sqlite(const QString &database, const QString &sql);

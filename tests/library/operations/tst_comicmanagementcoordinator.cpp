@@ -20,7 +20,6 @@
 #include <QProgressDialog>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -291,13 +290,14 @@ void TestComicManagementCoordinator::cancelFileJob()
 
     // The first file is a pipe, so the worker is held inside it until the test has cancelled. It
     // lies on another file system than the library, so that a move has to copy it too.
-    QTemporaryDir memory(TestSupport::memoryFolderTemplate());
-    QVERIFY(memory.isValid());
-    if (QStorageInfo(memory.path()).device() == QStorageInfo(m_root).device())
+    const QString farTemplate = TestSupport::otherFileSystemFolderTemplate(m_root);
+    if (farTemplate.isEmpty())
         QSKIP("no second file system for the dropped files");
-    const QString pipe = memory.filePath(QStringLiteral("first.cbz"));
+    QTemporaryDir far(farTemplate);
+    QVERIFY(far.isValid());
+    const QString pipe = far.filePath(QStringLiteral("first.cbz"));
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QStringList rest { memory.filePath(QStringLiteral("second.cbz")), memory.filePath(QStringLiteral("third.cbz")) };
+    const QStringList rest { far.filePath(QStringLiteral("second.cbz")), far.filePath(QStringLiteral("third.cbz")) };
     for (const QString &file : rest)
         QVERIFY(ScannedLibrary::makeComic(file, 2, ScannedLibrary::nextSeed()));
     const QString made = m_dir.filePath(QStringLiteral("first%1.cbz").arg(m_round));

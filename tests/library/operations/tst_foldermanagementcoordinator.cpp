@@ -38,6 +38,7 @@ private slots:
     void deleteFolder_data();
     void deleteFolder();
     void deleteUndeletableFolder();
+    void windowClosedDuringDeletion();
     void marks_data();
     void marks();
     void marksOfAnotherLibrary();
@@ -413,6 +414,19 @@ void TestFolderManagementCoordinator::deleteUndeletableFolder()
     QVERIFY(QFileInfo(path + QStringLiteral("/two.cbz")).isFile());
     QCOMPARE(sql(QStringLiteral("SELECT count(*) FROM folder WHERE id = %1").arg(id)), QStringLiteral("1"));
     QVERIFY(m_folders->indexForFolderId(id).isValid());
+}
+
+// The window (and the coordinator with it) going while a deletion runs waits for the deletion,
+// which ends on disk, instead of taking a running thread down with it.
+void TestFolderManagementCoordinator::windowClosedDuringDeletion()
+{
+    const QString path = m_root + QStringLiteral("/B");
+    m_selectedIndex = folderIndex(QStringLiteral("/B"));
+    m_askers.answers << QMessageBox::Yes;
+    m_coordinator->deleteCurrentFolder();
+    QCOMPARE(m_askers.boxes.size(), 1);
+    m_window.reset();
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 // ---- Marks ---------------------------------------------------------------------------------

@@ -116,8 +116,13 @@ private:
     // A folder on another file system than the test's own, removed after the test.
     bool makeFolderOnShm()
     {
-        m_shm = "/dev/shm/zimbrel-organize-" + QString::number(QCoreApplication::applicationPid()) + "-" + QFileInfo(m_dir->path()).fileName();
-        return QDir().mkpath(m_shm);
+        const QString folderTemplate = TestSupport::otherFileSystemFolderTemplate(m_dir->path());
+        if (folderTemplate.isEmpty())
+            return false;
+        QTemporaryDir far(folderTemplate);
+        far.setAutoRemove(false);
+        m_shm = far.path();
+        return far.isValid();
     }
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_mount;
