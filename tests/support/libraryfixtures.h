@@ -173,9 +173,10 @@ private:
     }
 };
 
-// Points HOME and the XDG folders at a private temporary folder before the application object
-// exists, so registry and settings never touch the user's files or another test's. The folder is
-// in memory: every settings save is synced, and a busy disk must not decide how long it takes.
+// Points HOME, the XDG folders and TMPDIR at a private temporary folder before the application
+// object exists, so registry and settings never touch the user's files or another test's. The
+// folder is in memory: every settings save and library write is synced, and a busy disk must not
+// decide how long it takes.
 class IsolatedEnvironment
 {
 public:
@@ -183,7 +184,7 @@ public:
         : m_dir(std::make_unique<QTemporaryDir>(TestSupport::memoryFolderTemplate()))
     {
         const QString root = m_dir->path();
-        for (const char *name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" }) {
+        for (const char *name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR" }) {
             const QString folder = root + QLatin1Char('/') + QString::fromLatin1(name).toLower();
             QDir().mkpath(folder);
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
