@@ -892,6 +892,8 @@ void ZimbrelFlow3D::releaseGLResources(bool deleteObjects)
     m_readingRibbon = 0;
     m_captionTexture = 0;
     m_program.reset();
+    m_grabTarget.reset();
+    m_grabResolved.reset();
     m_vao = m_quadBuffer = m_instanceBuffer = m_uniformBuffer = m_sampler = 0;
     m_instanceBytes = 0;
     m_uniformCapacity = 0;
@@ -911,20 +913,20 @@ QImage ZimbrelFlow3D::grabFramebuffer()
     QSurface *previousSurface = previous != nullptr ? previous->surface() : nullptr;
     makeCurrent();
     const QSize pixels = framePixelSize();
-    QImage image;
-    {
+    if (!m_grabTarget || m_grabTarget->size() != pixels) {
         QOpenGLFramebufferObjectFormat format;
         format.setAttachment(QOpenGLFramebufferObject::Depth);
         format.setSamples(std::max(0, m_window->format().samples()));
-        QOpenGLFramebufferObject target(pixels, format);
-        QOpenGLFramebufferObject resolved(pixels);
-        if (target.isValid() && resolved.isValid() && target.bind()) {
-            drawFrame(pixels);
-            QOpenGLFramebufferObject::blitFramebuffer(&resolved, &target);
-            image = resolved.toImage();
-            image.setDevicePixelRatio(devicePixelRatioF());
-            target.release();
-        }
+        m_grabTarget = std::make_unique<QOpenGLFramebufferObject>(pixels, format);
+        m_grabResolved = std::make_unique<QOpenGLFramebufferObject>(pixels);
+    }
+    QImage image;
+    if (m_grabTarget->isValid() && m_grabResolved->isValid() && m_grabTarget->bind()) {
+        drawFrame(pixels);
+        QOpenGLFramebufferObject::blitFramebuffer(m_grabResolved.get(), m_grabTarget.get());
+        image = m_grabResolved->toImage();
+        image.setDevicePixelRatio(devicePixelRatioF());
+        m_grabTarget->release();
     }
     if (previous != nullptr && previous != context())
         previous->makeCurrent(previousSurface);

@@ -17,6 +17,7 @@
 
 class FlowGLWindow;
 class QOpenGLContext;
+class QOpenGLFramebufferObject;
 class QOpenGLShaderProgram;
 class QWindow;
 
@@ -213,6 +214,9 @@ private:
     quint32 m_readingRibbon = 0;
     int m_maxTextureSize = 0;
     QSet<quint32> m_liveTextures;
+    // Kept between grabs of one size: tests and pictures of the window grab often.
+    std::unique_ptr<QOpenGLFramebufferObject> m_grabTarget;
+    std::unique_ptr<QOpenGLFramebufferObject> m_grabResolved;
 };
 
 #endif
