@@ -2,7 +2,7 @@
 
 #include "zimbrelflow3d.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 
@@ -54,11 +54,13 @@ bool FlowGLWindow::event(QEvent *event)
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
             // Qt hands plain windows no context menu events yet; the widgets expect one
             // with a right press, as a window of widgets makes it.
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (m_flow && event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton) {
-                QContextMenuEvent menu(QContextMenuEvent::Mouse, mouse->position().toPoint(), mouse->globalPosition().toPoint(),
-                                       mouse->modifiers());
-                QCoreApplication::sendEvent(m_flow, &menu);
+            if (event->type() == QEvent::MouseButtonPress && m_flow) {
+                auto *mouse = static_cast<QMouseEvent *>(event);
+                if (mouse->button() == Qt::RightButton) {
+                    QContextMenuEvent menu(QContextMenuEvent::Mouse, mouse->position().toPoint(), mouse->globalPosition().toPoint(),
+                                           mouse->modifiers());
+                    QCoreApplication::sendEvent(m_flow, &menu);
+                }
             }
 #endif
             return true;
