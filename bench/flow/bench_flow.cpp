@@ -71,10 +71,10 @@ void benchFps(int count, bool capped)
     flow.setCenterIndexWithoutAnimation(count / 2);
 
     int frames = 0;
-    QObject::connect(&flow, &QOpenGLWidget::frameSwapped, &flow, [&] {
+    QObject::connect(&flow, &ZimbrelFlow3D::frameSwapped, &flow, [&] {
         ++frames;
         if (!capped)
-            flow.update();
+            flow.render();
     });
     // A user holding an arrow key: a move every 100 ms keeps the whole row in motion.
     bool forward = true;
@@ -85,7 +85,7 @@ void benchFps(int count, bool capped)
         if (flow.centerIndex() <= 0)
             forward = true;
         forward ? flow.showNext() : flow.showPrevious();
-        flow.update();
+        flow.render();
     });
     mover.start(100);
     QElapsedTimer timer;

@@ -4,13 +4,15 @@
 // (with a paint after each request, and with the requests queued at once),
 // the pages painted per second while next-page repeats every 40 ms (and any "Loading" message
 // painted meanwhile), the memory after 100 turns beside the archive's size, and the quick
-// requests again once the go-to flow has been shown (its GL widget then composes the window).
+// requests again once the go-to flow has been shown (a GL widget there would have the window
+// composed through GL from then on; the flow's own GL window leaves it alone).
 #include "comicfixtures.h"
 #include "configuration.h"
 #include "gotoflowwidget.h"
 #include "pagerender.h"
 #include "render.h"
 #include "viewer.h"
+#include "zimbrelpageflow3d.h"
 
 #include <QApplication>
 #include <QDir>
@@ -238,9 +240,10 @@ int main(int argc, char **argv)
                     rssKb / 1024.0 - archiveMb);
     }
 
-    // 4. Once the go-to flow has been shown, its GL widget is part of the window.
+    // 4. Once the go-to flow has been shown and has drawn, its GL is part of the window.
     viewer->showGoToFlow();
     waitUpTo(10000, [&] { return viewer->goToFlowIsVisible(); }, "the go-to flow");
+    waitUpTo(10000, [&] { return viewer->goToFlowWidget()->flow()->isInitialized(); }, "the go-to flow's first frame");
     runUntil(300, [] { return false; }); // let it draw
     viewer->goToFlowWidget()->hide();
     fortyQuickTurns(" after the go-to flow was shown");

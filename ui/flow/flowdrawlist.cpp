@@ -51,6 +51,8 @@ QMatrix4x4 FlowDrawList::modelMatrix(const Zimbrel3DImageRHI &slide, DrawItem::K
         model.translate(slide.width * 0.5f - 0.125f, slide.height - 0.588f, 0.001f);
         model.scale(0.15f, 0.2f, 1);
         break;
+    case DrawItem::Overlay:
+        break;
     }
     return model;
 }
@@ -129,6 +131,8 @@ DrawItem FlowDrawList::prepareDraw(const Zimbrel3DImageRHI &slide, DrawItem::Kin
         shading[0] = shading[1] = shading[2] = shading[3] = top(b) * fade;
         item.instance.opacity = 1;
         break;
+    case DrawItem::Overlay:
+        break;
     }
     item.instance.flip = kind == DrawItem::Reflection ? 1 : 0;
 
@@ -146,6 +150,7 @@ DrawItem FlowDrawList::prepareDraw(const Zimbrel3DImageRHI &slide, DrawItem::Kin
 void FlowDrawList::build(const FlowScene &scene, const FlowFrameParams &params)
 {
     m_items.clear();
+    m_pixelSize = params.pixelSize;
     m_viewProjection = viewProjection(scene.preset, scene.viewRotate, params.pixelSize);
     m_background[0] = float(params.backgroundColor.redF());
     m_background[1] = float(params.backgroundColor.greenF());
@@ -191,6 +196,34 @@ void FlowDrawList::build(const FlowScene &scene, const FlowFrameParams &params)
         if (ribbon != 0 && isOnScreen(m_viewProjection, slide, DrawItem::Ribbon))
             m_items.push_back(prepareDraw(slide, DrawItem::Ribbon, ribbon, scene.viewRotate, scene.preset));
     });
+}
+
+void FlowDrawList::addOverlay(const QRect &rect, quint32 texture)
+{
+    const float w = float(std::max(1, m_pixelSize.width()));
+    const float h = float(std::max(1, m_pixelSize.height()));
+    DrawItem item;
+    item.kind = DrawItem::Overlay;
+    item.texture = texture;
+    // The unit card straight onto the rectangle in clip space, the camera left out.
+    QMatrix4x4 model;
+    model.translate((rect.x() + rect.width() * 0.5f) * 2 / w - 1, 1 - (rect.y() + rect.height() * 0.5f) * 2 / h, 0);
+    model.scale(rect.width() * 2 / w, rect.height() * 2 / h, 1);
+    std::memcpy(item.instance.model, model.constData(), sizeof(item.instance.model));
+    std::fill(std::begin(item.instance.shading), std::end(item.instance.shading), 1.0f);
+    item.instance.opacity = 1;
+    item.instance.flip = 0;
+
+    FlowUniformBlock &u = item.uniforms;
+    const QMatrix4x4 identity;
+    std::memcpy(u.viewProjection, identity.constData(), sizeof(u.viewProjection));
+    std::memcpy(u.backgroundColor, m_background, sizeof(u.backgroundColor));
+    u.pad0 = 0;
+    u.reflectionUp = reflectionUp;
+    u.reflectionDown = reflectionDown;
+    u.isReflection = 0;
+    u.pad1 = 0;
+    m_items.push_back(item);
 }
 
 QByteArray FlowDrawList::packInstances() const

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QMatrix4x4>
+#include <QRect>
 
 #include <vector>
 
@@ -31,7 +32,7 @@ struct FlowUniformBlock {
 static_assert(sizeof(FlowUniformBlock) == 96);
 
 struct DrawItem {
-    enum Kind { Reflection, Card, Ribbon };
+    enum Kind { Reflection, Card, Ribbon, Overlay };
     int slideIndex = -1;
     Kind kind = Card;
     quint32 texture = 0;
@@ -69,6 +70,10 @@ public:
 
     // Rebuilds `items` for the scene as it is now (run the animation step first).
     void build(const FlowScene &scene, const FlowFrameParams &params);
+    // Appends a flat picture over the frame (the caption) covering `rect`, in pixels of the
+    // frame built last from its top left corner, with the texture upright and unshaded.
+    // Overlays come after every slide and are drawn without the depth test.
+    void addOverlay(const QRect &rect, quint32 texture);
 
     const std::vector<DrawItem> &items() const { return m_items; }
     const QMatrix4x4 &viewProjectionMatrix() const { return m_viewProjection; }
@@ -88,6 +93,7 @@ private:
 
     std::vector<DrawItem> m_items;
     QMatrix4x4 m_viewProjection;
+    QSize m_pixelSize;
     float m_background[3] = {0, 0, 0};
 };
 

@@ -1,12 +1,17 @@
 #include "zimbrelflow3d.h"
 
+#include "flowglwindow.h"
+
+#include <QBackingStore>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTimerEvent>
 #include <QWheelEvent>
@@ -65,7 +70,7 @@ QByteArray ZimbrelFlow3D::shaderSource(const QString &path, bool gles)
 }
 
 ZimbrelFlow3D::ZimbrelFlow3D(QWidget *parent, Preset preset)
-    : QOpenGLWidget(parent)
+    : QWidget(parent)
     , m_scene(preset)
 {
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
@@ -77,12 +82,20 @@ ZimbrelFlow3D::ZimbrelFlow3D(QWidget *parent, Preset preset)
     }
     format.setDepthBufferSize(24);
     format.setSamples(4);
-    setFormat(format);
-    update();
-
-    m_caption = new QLabel(this);
-    m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_caption->setAutoFillBackground(false);
+    // Only the window and its container come now; the context, shaders and textures with
+    // the first frame the window shows.
+    m_window = new FlowGLWindow(this);
+    m_window->setFormat(format);
+    connect(m_window, &QOpenGLWindow::frameSwapped, this, &ZimbrelFlow3D::frameSwapped);
+    m_container = QWidget::createWindowContainer(m_window, this);
+    // Native ancestors would turn a scroll area around the flow (the reader's page view)
+    // into native windows too; the GL window needs no clipping by them.
+    m_container->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    m_container->setFocusPolicy(Qt::NoFocus);
+    // Drops go on past the GL window to whichever parent takes them.
+    m_container->setAcceptDrops(false);
+    m_container->setGeometry(rect());
+    setAttribute(Qt::WA_OpaquePaintEvent);
     styleCaption();
 }
 
@@ -94,9 +107,14 @@ ZimbrelFlow3D::~ZimbrelFlow3D()
         if (m_glReady) {
             makeCurrent();
             releaseTextures(m_scene.clear());
-            releaseGLResources();
+            releaseGLResources(true);
             doneCurrent();
         }
+    }
+    // The container goes with the window after this body: nothing may reach the flow then.
+    if (m_window) {
+        m_window->detach();
+        disconnect(m_window, nullptr, this, nullptr);
     }
 }
 
@@ -216,13 +234,16 @@ void ZimbrelFlow3D::setBackgroundColor(const QColor &color)
 {
     m_backgroundColor = color;
     update();
+    render();
 }
 
 void ZimbrelFlow3D::setTextColor(const QColor &color)
 {
-    m_textColor = color;
-    m_caption->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(m_textColor.name()));
-    update();
+    if (m_textColor != color) {
+        m_textColor = color;
+        m_captionRebuild = true;
+    }
+    render();
 }
 
 void ZimbrelFlow3D::setRibbonImages(const QImage &readImage, const QImage &readingImage)
@@ -230,7 +251,7 @@ void ZimbrelFlow3D::setRibbonImages(const QImage &readImage, const QImage &readi
     m_readImage = readImage.convertToFormat(QImage::Format_RGBA8888);
     m_readingImage = readingImage.convertToFormat(QImage::Format_RGBA8888);
     m_ribbonRebuild = true;
-    update();
+    render();
 }
 
 // ---- slide list
@@ -369,6 +390,12 @@ void ZimbrelFlow3D::setCenterIndex(unsigned int index)
 
 void ZimbrelFlow3D::showSlide(int index)
 {
+    // The slides are built with the first frame, which comes a moment after the first show:
+    // a move asked for before lands on its slide then, without the animation.
+    if (!m_initialized && m_scene.slides.isEmpty()) {
+        setCenterIndexWithoutAnimation(index);
+        return;
+    }
     if (!m_scene.isSlide(index))
         return;
     startAnimationTimer();
@@ -394,11 +421,13 @@ void ZimbrelFlow3D::updateMarks()
 
 void ZimbrelFlow3D::render()
 {
-    update();
+    if (m_window)
+        m_window->update();
 }
 
-void ZimbrelFlow3D::resizeGL(int, int)
+QWindow *ZimbrelFlow3D::renderWindow() const
 {
+    return m_window;
 }
 
 QSize ZimbrelFlow3D::minimumSizeHint() const
@@ -406,16 +435,15 @@ QSize ZimbrelFlow3D::minimumSizeHint() const
     return {320, 200};
 }
 
-QString ZimbrelFlow3D::captionText() const
-{
-    return m_caption->text();
-}
-
 QVector3D ZimbrelFlow3D::getPlaneIntersection(int x, int y, const Zimbrel3DImageRHI &plane) const
 {
+    return m_scene.planeIntersection(x, y, plane, framePixelSize(), devicePixelRatioF());
+}
+
+QSize ZimbrelFlow3D::framePixelSize() const
+{
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
-    return m_scene.planeIntersection(x, y, plane, pixels, ratio);
+    return {qRound(width() * ratio), qRound(height() * ratio)};
 }
 
 // ---- input
@@ -423,7 +451,7 @@ QVector3D ZimbrelFlow3D::getPlaneIntersection(int x, int y, const Zimbrel3DImage
 void ZimbrelFlow3D::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !m_scene.isSlide(m_scene.centerIndex)) {
-        QOpenGLWidget::mousePressEvent(event);
+        QWidget::mousePressEvent(event);
         return;
     }
     const QPointF pos = event->position();
@@ -438,7 +466,7 @@ void ZimbrelFlow3D::mousePressEvent(QMouseEvent *event)
 void ZimbrelFlow3D::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (!m_scene.isSlide(m_scene.centerIndex)) {
-        QOpenGLWidget::mouseDoubleClickEvent(event);
+        QWidget::mouseDoubleClickEvent(event);
         return;
     }
     const QPointF pos = event->position();
@@ -508,30 +536,48 @@ void ZimbrelFlow3D::stopAnimationTimer()
 void ZimbrelFlow3D::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_timerId)
-        update();
+        render();
     else
-        QOpenGLWidget::timerEvent(event);
+        QWidget::timerEvent(event);
 }
 
 void ZimbrelFlow3D::showEvent(QShowEvent *event)
 {
-    QOpenGLWidget::showEvent(event);
+    QWidget::showEvent(event);
     startAnimationTimer();
 }
 
 void ZimbrelFlow3D::resizeEvent(QResizeEvent *event)
 {
-    QOpenGLWidget::resizeEvent(event);
+    QWidget::resizeEvent(event);
+    m_container->setGeometry(rect());
     styleCaption();
+}
+
+void ZimbrelFlow3D::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    // On screen the GL window covers this widget. Painted anywhere else (a grab of the
+    // window around, a picture of it), the widget shows the frame the GL window would.
+    QBackingStore *store = backingStore();
+    const bool onScreen = store != nullptr && painter.paintEngine() != nullptr && painter.paintEngine()->paintDevice() == store->paintDevice();
+    if (!onScreen) {
+        const QImage frame = grabFramebuffer();
+        if (!frame.isNull()) {
+            painter.drawImage(rect(), frame);
+            return;
+        }
+    }
+    painter.fillRect(rect(), m_backgroundColor);
 }
 
 void ZimbrelFlow3D::styleCaption()
 {
     const int points = std::max(10, int((width() + height()) * 0.01));
-    m_caption->setFont(QFont(QStringLiteral("Arial"), points));
-    m_caption->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(m_textColor.name()));
-    m_caption->move(10, 10);
-    m_caption->adjustSize();
+    if (points != m_captionPoints) {
+        m_captionPoints = points;
+        m_captionRebuild = true;
+    }
 }
 
 void ZimbrelFlow3D::updateCaption()
@@ -542,8 +588,43 @@ void ZimbrelFlow3D::updateCaption()
         return;
     m_captionCenter = centre;
     m_captionCount = count;
-    m_caption->setText(QStringLiteral("%1/%2").arg(centre).arg(count));
-    m_caption->adjustSize();
+    m_captionText = QStringLiteral("%1/%2").arg(centre).arg(count);
+    m_captionRebuild = true;
+}
+
+// The caption ("5/12" at the top left) is a picture drawn by the painter and laid over
+// the frame; a widget above the GL window would never be seen.
+void ZimbrelFlow3D::ensureCaptionTexture()
+{
+    if (!m_captionRebuild || !m_glReady)
+        return;
+    if (m_captionTexture != 0) {
+        releaseTextures({m_captionTexture});
+        m_captionTexture = 0;
+    }
+    m_captionSize = QSize();
+    m_captionRebuild = false;
+    if (m_captionText.isEmpty())
+        return;
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(std::max(1, qRound(m_captionPoints * logicalDpiY() / 72.0)));
+    const QFontMetrics metrics(font);
+    const QSize size = metrics.size(Qt::TextSingleLine, m_captionText);
+    if (size.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    QImage image(size * ratio, QImage::Format_RGBA8888);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(m_textColor);
+        painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignVCenter, m_captionText);
+    }
+    m_captionTexture = textureFromImage(image);
+    if (m_captionTexture != 0)
+        m_captionSize = size;
 }
 
 // ---- GL resources
@@ -586,6 +667,23 @@ ZimbrelFlow3D::Attach ZimbrelFlow3D::attachImage(int index, const QImage &image)
 void ZimbrelFlow3D::releaseTexture(quint32 texture)
 {
     releaseTextures({texture});
+}
+
+QOpenGLContext *ZimbrelFlow3D::context() const
+{
+    return m_window ? m_window->context() : nullptr;
+}
+
+void ZimbrelFlow3D::makeCurrent()
+{
+    if (m_window)
+        m_window->makeCurrent();
+}
+
+void ZimbrelFlow3D::doneCurrent()
+{
+    if (m_window)
+        m_window->doneCurrent();
 }
 
 void ZimbrelFlow3D::releaseTextures(const QList<quint32> &textures)
@@ -652,6 +750,7 @@ void ZimbrelFlow3D::initializeGL()
     }
     m_ribbonRebuild = true;
     ensureRibbonTextures();
+    m_captionRebuild = true;
 
     glGenVertexArrays(1, &m_vao);
     glGenBuffers(1, &m_quadBuffer);
@@ -742,39 +841,59 @@ void ZimbrelFlow3D::ensureRibbonTextures()
 void ZimbrelFlow3D::contextAboutToBeDestroyed()
 {
     // The context goes with every texture in it: fall back to placeholders and let the
-    // subclass load its images again into the next context.
-    if (m_glReady) {
-        makeCurrent();
-        releaseGLResources();
-        doneCurrent();
-    }
+    // subclass load its images again into the next context. The window may already have
+    // let go of the context, so it is made current here directly.
+    const bool current = m_glReady && m_context && m_window && m_context->makeCurrent(m_window);
+    releaseGLResources(current);
+    if (current)
+        m_context->doneCurrent();
     if (m_context)
         disconnect(m_context, nullptr, this, nullptr);
     m_context = nullptr;
     m_scene.dropTextures();
     pendingUploads.clear();
     m_ribbonRebuild = true;
+    m_captionRebuild = true;
     renderingLost();
     startAnimationTimer();
 }
 
-void ZimbrelFlow3D::releaseGLResources()
+// The window around was torn down before the flow (at exit): the GL window, its context and
+// every object in it go now, without a context to delete them in.
+void ZimbrelFlow3D::renderWindowGone()
 {
-    for (quint32 texture : std::as_const(m_liveTextures)) {
-        GLuint name = texture;
-        glDeleteTextures(1, &name);
+    stopAnimationTimer();
+    if (m_context)
+        disconnect(m_context, nullptr, this, nullptr);
+    m_context = nullptr;
+    releaseGLResources(false);
+    m_scene.dropTextures();
+    pendingUploads.clear();
+    m_window = nullptr;
+}
+
+void ZimbrelFlow3D::releaseGLResources(bool deleteObjects)
+{
+    if (deleteObjects) {
+        for (quint32 texture : std::as_const(m_liveTextures)) {
+            GLuint name = texture;
+            glDeleteTextures(1, &name);
+        }
+        if (m_vao)
+            glDeleteVertexArrays(1, &m_vao);
+        GLuint buffers[] = {m_quadBuffer, m_instanceBuffer, m_uniformBuffer};
+        glDeleteBuffers(3, buffers);
+        if (m_sampler)
+            glDeleteSamplers(1, &m_sampler);
     }
     m_liveTextures.clear();
     m_scene.placeholderTexture = 0;
     m_readRibbon = 0;
     m_readingRibbon = 0;
+    m_captionTexture = 0;
     m_program.reset();
-    if (m_vao)
-        glDeleteVertexArrays(1, &m_vao);
-    GLuint buffers[] = {m_quadBuffer, m_instanceBuffer, m_uniformBuffer};
-    glDeleteBuffers(3, buffers);
-    if (m_sampler)
-        glDeleteSamplers(1, &m_sampler);
+    m_grabTarget.reset();
+    m_grabResolved.reset();
     m_vao = m_quadBuffer = m_instanceBuffer = m_uniformBuffer = m_sampler = 0;
     m_instanceBytes = 0;
     m_uniformCapacity = 0;
@@ -783,9 +902,42 @@ void ZimbrelFlow3D::releaseGLResources()
 
 void ZimbrelFlow3D::paintGL()
 {
+    drawFrame(framePixelSize());
+}
+
+QImage ZimbrelFlow3D::grabFramebuffer()
+{
+    if (!m_glReady || !m_window || !m_window->isValid())
+        return {};
+    QOpenGLContext *previous = QOpenGLContext::currentContext();
+    QSurface *previousSurface = previous != nullptr ? previous->surface() : nullptr;
+    makeCurrent();
+    const QSize pixels = framePixelSize();
+    if (!m_grabTarget || m_grabTarget->size() != pixels) {
+        QOpenGLFramebufferObjectFormat format;
+        format.setAttachment(QOpenGLFramebufferObject::Depth);
+        format.setSamples(std::max(0, m_window->format().samples()));
+        m_grabTarget = std::make_unique<QOpenGLFramebufferObject>(pixels, format);
+        m_grabResolved = std::make_unique<QOpenGLFramebufferObject>(pixels);
+    }
+    QImage image;
+    if (m_grabTarget->isValid() && m_grabResolved->isValid() && m_grabTarget->bind()) {
+        drawFrame(pixels);
+        QOpenGLFramebufferObject::blitFramebuffer(m_grabResolved.get(), m_grabTarget.get());
+        image = m_grabResolved->toImage();
+        image.setDevicePixelRatio(devicePixelRatioF());
+        m_grabTarget->release();
+    }
+    if (previous != nullptr && previous != context())
+        previous->makeCurrent(previousSurface);
+    else if (previous == nullptr)
+        doneCurrent();
+    return image;
+}
+
+void ZimbrelFlow3D::drawFrame(QSize pixels)
+{
     ensureRibbonTextures();
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
     glClearColor(float(m_backgroundColor.redF()), float(m_backgroundColor.greenF()), float(m_backgroundColor.blueF()), 1.0f);
     glClearDepthf(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -800,6 +952,7 @@ void ZimbrelFlow3D::paintGL()
     if (!step.moved)
         stopAnimationTimer();
     updateCaption();
+    ensureCaptionTexture();
 
     FlowFrameParams params;
     params.pixelSize = pixels;
@@ -808,6 +961,11 @@ void ZimbrelFlow3D::paintGL()
     params.readRibbon = m_readRibbon;
     params.readingRibbon = m_readingRibbon;
     m_drawList.build(m_scene, params);
+    if (m_captionTexture != 0) {
+        const qreal ratio = devicePixelRatioF();
+        const QRect caption(QPoint(qRound(10 * ratio), qRound(10 * ratio)), m_captionSize * ratio);
+        m_drawList.addOverlay(caption, m_captionTexture);
+    }
     const std::vector<DrawItem> &items = m_drawList.items();
 
     for (const PendingUpload &upload : std::as_const(pendingUploads)) {
@@ -887,6 +1045,8 @@ void ZimbrelFlow3D::paintGL()
         int run = 1;
         while (j + run < draws && items[j + run].texture == items[j].texture)
             ++run;
+        if (items[j].kind == DrawItem::Overlay)
+            glDisable(GL_DEPTH_TEST);
         const quintptr base = quintptr(j) * instanceStride;
         for (int row = 0; row < 4; ++row)
             glVertexAttribPointer(2 + row, 4, GL_FLOAT, GL_FALSE, instanceStride, reinterpret_cast<const void *>(base + row * 16));

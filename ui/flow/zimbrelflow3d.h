@@ -9,14 +9,17 @@
 
 #include <QImage>
 #include <QOpenGLExtraFunctions>
-#include <QOpenGLWidget>
 #include <QPointer>
 #include <QSet>
+#include <QWidget>
 
 #include <memory>
 
-class QLabel;
+class FlowGLWindow;
+class QOpenGLContext;
+class QOpenGLFramebufferObject;
 class QOpenGLShaderProgram;
+class QWindow;
 
 enum Performance {
     low = 0,
@@ -29,8 +32,9 @@ enum Performance {
 // centre slide, with reflections, read ribbons and a caption, moved by keys, mouse and
 // wheel. Subclasses fill the slides with images through updateImageData. Geometry and the
 // draw list are plain classes (FlowScene, FlowDrawList); this widget owns every GL object
-// and draws with OpenGL 3.3 core or ES 3.0. GUI thread only.
-class ZimbrelFlow3D : public QOpenGLWidget, protected QOpenGLExtraFunctions, public ScrollManagement
+// and draws with OpenGL 3.3 core or ES 3.0 into its own native window (FlowGLWindow), so
+// the window around it keeps painting without GL. GUI thread only.
+class ZimbrelFlow3D : public QWidget, protected QOpenGLExtraFunctions, public ScrollManagement
 {
     Q_OBJECT
 public:
@@ -54,7 +58,11 @@ public:
     int performanceLevel() const { return m_performance; }
     bool isInitialized() const { return m_initialized; }
     bool isAnimating() const { return m_timerId != -1; }
-    QString captionText() const;
+    QString captionText() const { return m_captionText; }
+    // The native window the flow draws in; it forwards its input to this widget.
+    QWindow *renderWindow() const;
+    // Draws a frame now, off screen, and returns it; null before the flow was first shown.
+    QImage grabFramebuffer();
     // Whether the platform draws GL widgets at all. Where it does not (an offscreen or remote
     // display), a flow placed in a window brings the window down at its first paint.
     static bool canDraw();
@@ -66,6 +74,8 @@ public:
 signals:
     void centerIndexChanged(int index);
     void selected(unsigned int index);
+    // A frame reached the screen.
+    void frameSwapped();
 
 public slots:
     void setCF_RX(int value);
@@ -103,8 +113,8 @@ public slots:
     void showSlide(int index);
     int centerIndex() const;
     void updateMarks();
+    // Asks for a frame (a widget update would only repaint the cover under the GL window).
     void render();
-    void resizeGL(int width, int height) override;
     QVector3D getPlaneIntersection(int x, int y, const Zimbrel3DImageRHI &plane) const;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -120,8 +130,9 @@ protected:
     void timerEvent(QTimerEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void initializeGL() override;
-    void paintGL() override;
+    void paintEvent(QPaintEvent *event) override;
+    void initializeGL();
+    void paintGL();
 
     // Called after the GL context went away and every slide fell back to the placeholder,
     // so subclasses can load their images again.
@@ -142,9 +153,20 @@ protected:
     void setPendingCount(int count) { m_scene.pendingCount = count; }
 
 private:
+    friend class FlowGLWindow;
+
     void populateSlides(int count, bool clearFirst);
+    QOpenGLContext *context() const;
+    void makeCurrent();
+    void doneCurrent();
+    QSize framePixelSize() const;
+    // Draws one frame into the bound framebuffer of `pixels`.
+    void drawFrame(QSize pixels);
+    void ensureCaptionTexture();
     void contextAboutToBeDestroyed();
-    void releaseGLResources();
+    void renderWindowGone();
+    // Forgets every GL object; deletes them too where the context is current.
+    void releaseGLResources(bool deleteObjects);
     void releaseTextures(const QList<quint32> &textures);
     void ensureRibbonTextures();
     bool ensureProgram();
@@ -167,9 +189,15 @@ private:
     bool m_initialized = false;
     bool m_glReady = false;
     int m_timerId = -1;
-    QLabel *m_caption = nullptr;
+    FlowGLWindow *m_window = nullptr; // null once the window went before the flow
+    QWidget *m_container = nullptr;
+    QString m_captionText;
+    int m_captionPoints = 10;
     int m_captionCenter = -1;
     int m_captionCount = -1;
+    bool m_captionRebuild = true;
+    quint32 m_captionTexture = 0;
+    QSize m_captionSize; // logical pixels
 
     QPointer<QOpenGLContext> m_context;
     std::unique_ptr<QOpenGLShaderProgram> m_program;
@@ -186,6 +214,9 @@ private:
     quint32 m_readingRibbon = 0;
     int m_maxTextureSize = 0;
     QSet<quint32> m_liveTextures;
+    // Kept between grabs of one size: tests and pictures of the window grab often.
+    std::unique_ptr<QOpenGLFramebufferObject> m_grabTarget;
+    std::unique_ptr<QOpenGLFramebufferObject> m_grabResolved;
 };
 
 #endif

@@ -55,7 +55,6 @@ QSize ComicFlowWidget::sizeHint() const
 void ComicFlowWidget::setBackgroundColor(const QColor &color)
 {
     m_flow->setBackgroundColor(color);
-    m_flow->update();
 }
 
 void ComicFlowWidget::setTextColor(const QColor &color)
@@ -141,7 +140,7 @@ void ComicFlowWidget::setFlowType(Zimbrel::FlowType type)
 
 void ComicFlowWidget::render()
 {
-    m_flow->update();
+    m_flow->render();
 }
 
 void ComicFlowWidget::updateConfig(QSettings *settings)
@@ -231,7 +230,6 @@ void ComicFlowWidget::dropEvent(QDropEvent *event)
 void ComicFlowWidget::restyle(const Theme &theme)
 {
     m_flow->setBackgroundColor(theme.comicFlow.backgroundColor);
-    m_flow->update();
     m_flow->setTextColor(theme.comicFlow.textColor);
     m_flow->setRibbonImages(theme.comicFlow.readRibbon.toImage(), theme.comicFlow.readingRibbon.toImage());
 }

@@ -91,6 +91,8 @@ private slots:
     void uniformBytes();
     void shadingOfFragments();
     void centreCardProjectsToTheMiddle();
+    void overlayCoversItsPixels_data();
+    void overlayCoversItsPixels();
 };
 
 void TestFlowDrawList::drawOrder_data()
@@ -388,6 +390,55 @@ void TestFlowDrawList::centreCardProjectsToTheMiddle()
         QVERIFY(top.y() / top.w() > bottom.y() / bottom.w());
         QVERIFY(top.y() / top.w() < 1 && bottom.y() / bottom.w() > -1); // the whole card is in view
     }
+}
+
+void TestFlowDrawList::overlayCoversItsPixels_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("rect");
+    QTest::addRow("caption at the top left") << QSize(1280, 400) << QRect(10, 10, 52, 19);
+    QTest::addRow("the whole frame") << QSize(640, 480) << QRect(0, 0, 640, 480);
+    QTest::addRow("twice the pixels") << QSize(2560, 800) << QRect(20, 20, 104, 38);
+}
+
+void TestFlowDrawList::overlayCoversItsPixels()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QRect, rect);
+    const FlowScene scene = restingScene(5, 2);
+    FlowFrameParams p = params(frame);
+    p.backgroundColor = QColor(10, 20, 30);
+    FlowDrawList list;
+    list.build(scene, p);
+    const size_t slides = list.items().size();
+    list.addOverlay(rect, 42);
+    QCOMPARE(list.items().size(), slides + 1);
+    const DrawItem &item = list.items().back();
+    QCOMPARE(item.kind, DrawItem::Overlay);
+    QCOMPARE(item.texture, 42u);
+
+    // The card's corners, through the block's matrix, land on the rectangle's pixel corners;
+    // the top edge (y = 0.5) is the top of the picture (texture row 0).
+    const QMatrix4x4 model = QMatrix4x4(item.instance.model).transposed();
+    const QMatrix4x4 viewProjection = QMatrix4x4(item.uniforms.viewProjection).transposed();
+    const auto toPixel = [&](float x, float y) {
+        const QVector4D clip = viewProjection * model * QVector4D(x, y, 0, 1);
+        return QPointF((clip.x() / clip.w() + 1) * 0.5 * frame.width(), (1 - clip.y() / clip.w()) * 0.5 * frame.height());
+    };
+    const QPointF topLeft = toPixel(-0.5f, 0.5f);
+    const QPointF bottomRight = toPixel(0.5f, -0.5f);
+    QVERIFY2(qAbs(topLeft.x() - rect.left()) < 1e-3 && qAbs(topLeft.y() - rect.top()) < 1e-3,
+             qPrintable(QStringLiteral("%1, %2").arg(topLeft.x()).arg(topLeft.y())));
+    QVERIFY2(qAbs(bottomRight.x() - (rect.left() + rect.width())) < 1e-3 && qAbs(bottomRight.y() - (rect.top() + rect.height())) < 1e-3,
+             qPrintable(QStringLiteral("%1, %2").arg(bottomRight.x()).arg(bottomRight.y())));
+    // In front of every card, upright, unshaded and not faded.
+    QCOMPARE(item.instance.flip, 0.f);
+    QCOMPARE(item.uniforms.isReflection, 0);
+    QCOMPARE(FlowDrawList::shadeAmount(item.instance, -0.5f, 0.5f, 0), 1.f);
+    QCOMPARE(FlowDrawList::shadeAmount(item.instance, 0.5f, -0.5f, 1), 1.f);
+    // Packed after the slides like any draw.
+    QCOMPARE(list.packInstances().size(), qsizetype((slides + 1) * sizeof(FlowInstanceData)));
+    QCOMPARE(floatAt(list.packUniforms(256), int(slides) * 256 + 64), 10 / 255.f);
 }
 
 QTEST_GUILESS_MAIN(TestFlowDrawList)

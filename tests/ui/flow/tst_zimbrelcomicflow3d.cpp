@@ -5,12 +5,15 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QPalette>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -58,7 +61,8 @@ private slots:
     void initTestCase();
     void presetScreenshots_data();
     void presetScreenshots();
-    void contextLossReloadsTheCovers();
+    void coversSurviveWindowChanges();
+    void windowPicturesHoldTheFrame();
     void loadOrderAroundTheCentre();
     void failingCoverIsNotRetriedWhileTheCentreStays();
     void resultForAChangedSlideIsDropped();
@@ -151,29 +155,80 @@ void TestZimbrelComicFlow3D::presetScreenshots()
     QCOMPARE(frame.pixel(2, 2) & 0xffffff, 0u);
 }
 
-void TestZimbrelComicFlow3D::contextLossReloadsTheCovers()
+void TestZimbrelComicFlow3D::coversSurviveWindowChanges()
 {
     const QStringList paths = makeRow(QStringLiteral("context"), 5, 2);
     auto flow = shownFlow(paths, 2);
     QVERIFY(flow);
     QTRY_VERIFY_WITH_TIMEOUT(allLoaded(*flow, {0, 1, 2, 3, 4}) && idle(*flow), 20000);
 
-    // Moving the widget into another window replaces its GL context and every texture in it.
+    // Moved into another window, the flow keeps its own GL window, context and covers.
     auto other = std::make_unique<QWidget>();
     other->resize(frameSize);
     const auto unparent = qScopeGuard([&] { flow->setParent(nullptr); });
     flow->setParent(other.get());
-    // The old textures are gone with the old context: every slide is a placeholder again.
-    QCOMPARE(flow->scene().loaded, (QList<bool>{false, false, false, false, false}));
+    flow->show();
+    QCOMPARE(flow->scene().loaded, (QList<bool>{true, true, true, true, true}));
     other->show();
     QVERIFY(QTest::qWaitForWindowExposed(other.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(allLoaded(*flow, {0, 1, 2, 3, 4}) && idle(*flow), 20000);
+    QWindow *gl = flow->renderWindow();
+    QTRY_VERIFY(gl->isExposed());
+    // So does it when the window around is made again.
+    other->setWindowFlags(other->windowFlags() | Qt::WindowStaysOnTopHint);
+    other->show();
+    QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+    QCOMPARE(flow->scene().loaded, (QList<bool>{true, true, true, true, true}));
+
+    // Even its own native window made again keeps the context, which lives as long as the flow.
+    gl->destroy();
+    flow->hide();
+    flow->show();
+    QTRY_VERIFY(gl->isExposed());
+    QCOMPARE(flow->scene().loaded, (QList<bool>{true, true, true, true, true}));
+    QTRY_VERIFY_WITH_TIMEOUT(idle(*flow), 20000);
 
     const QImage frame = flow->grabFramebuffer();
-    QVERIFY(frame.save(QDir(m_shots).filePath(QStringLiteral("after-context-change.png"))));
+    QVERIFY(frame.save(QDir(m_shots).filePath(QStringLiteral("after-window-changes.png"))));
     const FlowScene &scene = flow->scene();
     const QRgb centre = frame.pixel(project(scene, frame.size(), {0, scene.slides[2].height * 0.5f - 0.5f, 1}));
     QVERIFY2(isReddish(centre, 180), qPrintable(describe(centre)));
+}
+
+void TestZimbrelComicFlow3D::windowPicturesHoldTheFrame()
+{
+    const QStringList paths = makeRow(QStringLiteral("picture"), 5, 2);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(20, 20, 200));
+    window.setPalette(palette);
+    window.resize(frameSize + QSize(100, 60));
+    auto *flow = new ZimbrelComicFlow3D(&window, presetClassic);
+    flow->setGeometry(QRect(QPoint(50, 30), frameSize));
+    flow->setBackgroundColor(Qt::black);
+    flow->setImagePaths(paths);
+    flow->setCenterIndexWithoutAnimation(2);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(allLoaded(*flow, {0, 1, 2, 3, 4}) && idle(*flow), 20000);
+    const FlowScene &scene = flow->scene();
+    const QPoint centre = flow->pos() + project(scene, frameSize, {0, scene.slides[2].height * 0.5f - 0.5f, 1});
+
+    // A grab of the window around draws the flow's frame where the flow is.
+    const QImage picture = window.grab().toImage();
+    picture.save(QDir(m_shots).filePath(QStringLiteral("window-grab.png")));
+    const qreal ratio = picture.devicePixelRatio();
+    QVERIFY2(isReddish(picture.pixel(centre * ratio), 180), qPrintable(describe(picture.pixel(centre * ratio))));
+    QCOMPARE(picture.pixel(QPoint(20, 10) * ratio) & 0xffffff, 0x1414c8u);
+    QCOMPARE(picture.pixel((flow->pos() + QPoint(3, 3)) * ratio) & 0xffffff, 0u);
+
+    // On screen the GL window shows the same frame over the window's own raster paint.
+    QImage screen;
+    QTRY_VERIFY_WITH_TIMEOUT(!(screen = window.screen()->grabWindow(window.winId()).toImage()).isNull()
+                                 && isReddish(screen.pixel(centre * ratio), 180),
+                             10000);
+    screen.save(QDir(m_shots).filePath(QStringLiteral("window-screen.png")));
+    QCOMPARE(screen.pixel(QPoint(20, 10) * ratio) & 0xffffff, 0x1414c8u);
 }
 
 void TestZimbrelComicFlow3D::loadOrderAroundTheCentre()
@@ -187,7 +242,7 @@ void TestZimbrelComicFlow3D::loadOrderAroundTheCentre()
 
     QList<int> order;
     QList<bool> seen(100, false);
-    connect(flow.get(), &QOpenGLWidget::frameSwapped, this, [&] {
+    connect(flow.get(), &ZimbrelFlow3D::frameSwapped, this, [&] {
         const QList<bool> &loaded = flow->scene().loaded;
         for (int i = 0; i < loaded.size(); ++i) {
             if (loaded[i] && !seen[i]) {
@@ -230,7 +285,7 @@ void TestZimbrelComicFlow3D::failingCoverIsNotRetriedWhileTheCentreStays()
 
     // Repaired on disk: still left alone while the centre stays...
     makeCover(m_dir.path(), QStringLiteral("failing-4.png"), otherColour, {100, 150});
-    flow->update();
+    flow->render();
     QTest::qWait(300);
     QVERIFY(!flow->scene().loaded[4]);
     // ...and asked for once more after a move.

@@ -7,10 +7,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <QLabel>
+#include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <memory>
 
@@ -41,11 +44,38 @@ std::unique_ptr<PlainFlow> shownFlow(int count, int centre)
     return flow;
 }
 
-void sendWheel(QWidget *widget, QPoint angle)
+void sendWheel(QObject *target, QPoint angle)
 {
-    QWheelEvent event(QPointF(10, 10), widget->mapToGlobal(QPointF(10, 10)), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(widget, &event);
+    QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &event);
 }
+
+// Pixels of the frame's top left corner (where the caption sits) within 40 of `colour`.
+int captionPixels(const QImage &frame, const QColor &colour)
+{
+    const qreal ratio = frame.devicePixelRatio();
+    const QRect corner = QRect(0, 0, 220, 80).intersected(QRect(QPoint(0, 0), frame.deviceIndependentSize().toSize()));
+    int count = 0;
+    for (int y = int(corner.top() * ratio); y < int(corner.bottom() * ratio); ++y) {
+        for (int x = int(corner.left() * ratio); x < int(corner.right() * ratio); ++x) {
+            const QColor pixel = frame.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) + std::abs(pixel.blue() - colour.blue()) < 40)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// A parent that takes focus from clicks and keeps the keys and menus the flow leaves.
+struct FocusParent : QWidget {
+    FocusParent()
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setContextMenuPolicy(Qt::CustomContextMenu);
+    }
+    void keyPressEvent(QKeyEvent *event) override { keys << event->key(); }
+    QList<int> keys;
+};
 } // namespace
 
 class TestZimbrelFlow3D : public QObject
@@ -62,6 +92,8 @@ private slots:
     void setterConversions();
     void performanceRebuildsTheSlides();
     void captionFollowsTheCentre();
+    void moveBeforeTheFirstFrameIsKept();
+    void inputThroughTheNativeWindow();
     void timerStopsWhenNothingMoves();
     void shadersBuildForBothGLKinds_data();
     void shadersBuildForBothGLKinds();
@@ -223,8 +255,95 @@ void TestZimbrelFlow3D::captionFollowsTheCentre()
     QTRY_COMPARE(flow->captionText(), QStringLiteral("5/12"));
     flow->showNext();
     QTRY_COMPARE(flow->captionText(), QStringLiteral("6/12"));
-    flow->setTextColor(QColor(0x12, 0x34, 0x56));
-    QCOMPARE(flow->findChild<QLabel *>()->styleSheet(), QStringLiteral("QLabel { color: #123456; }"));
+    // Drawn in the text colour over the frame, and drawn again when the colour changes.
+    const QColor first(20, 235, 40);
+    const QColor second(235, 30, 220);
+    flow->setBackgroundColor(Qt::black);
+    flow->setTextColor(first);
+    QTRY_VERIFY(captionPixels(flow->grabFramebuffer(), first) > 10);
+    QCOMPARE(captionPixels(flow->grabFramebuffer(), second), 0);
+    flow->setTextColor(second);
+    const QImage frame = flow->grabFramebuffer();
+    QVERIFY(captionPixels(frame, second) > 10);
+    QCOMPARE(captionPixels(frame, first), 0);
+}
+
+void TestZimbrelFlow3D::moveBeforeTheFirstFrameIsKept()
+{
+    // As the reader's page view does: the flow shown, then sent to the open page at once,
+    // before its first frame has built the slides.
+    PlainFlow flow;
+    flow.resize(800, 400);
+    flow.populate(10);
+    flow.show();
+    flow.showSlide(6);
+    QCOMPARE(flow.slideCount(), 0);
+    QVERIFY(QTest::qWaitForWindowExposed(&flow));
+    QTRY_COMPARE(flow.slideCount(), 10);
+    QCOMPARE(flow.centerIndex(), 6);
+    QTRY_COMPARE(flow.captionText(), QStringLiteral("7/10"));
+}
+
+void TestZimbrelFlow3D::inputThroughTheNativeWindow()
+{
+    // As in the library's classic view: the flow inside a parent that takes the focus.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new QLineEdit;
+    auto *parent = new FocusParent;
+    auto *flow = new PlainFlow;
+    auto *inner = new QVBoxLayout(parent);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(flow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(edit);
+    layout->addWidget(parent);
+    flow->populate(5);
+    flow->setCenterIndexWithoutAnimation(2);
+    window.resize(800, 400 + edit->sizeHint().height());
+    edit->setFocus();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(flow->slideCount(), 5);
+    QWindow *gl = flow->renderWindow();
+    QVERIFY(gl != nullptr);
+    QTRY_VERIFY(gl->isExposed());
+    QCOMPARE(flow->size(), QSize(800, 400));
+    QCOMPARE(gl->size(), flow->size());
+    QCOMPARE(window.focusWidget(), edit);
+
+    // A click beside the centre card turns the flow and gives the focus to the parent, as a
+    // click on a widget does; the GL window never takes the focus itself.
+    QSignalSpy centres(flow, &ZimbrelFlow3D::centerIndexChanged);
+    QTest::mouseClick(gl, Qt::LeftButton, Qt::NoModifier, QPoint(560, 200));
+    QCOMPARE(flow->centerIndex(), 3);
+    QCOMPARE(window.focusWidget(), parent);
+    QVERIFY(QGuiApplication::focusWindow() != gl);
+    QVERIFY(gl->flags() & Qt::WindowDoesNotAcceptFocus);
+
+    // Keys the flow takes turn it; the others go on to the parent.
+    QTest::keyClick(gl, Qt::Key_Left);
+    QCOMPARE(flow->centerIndex(), 2);
+    QTest::keyClick(gl, Qt::Key_A);
+    QCOMPARE(parent->keys, QList<int>{Qt::Key_A});
+
+    // The wheel turns it; a double click on the centre card selects it.
+    sendWheel(gl, {0, -120});
+    QCOMPARE(flow->centerIndex(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!flow->isAnimating(), 10000);
+    QSignalSpy selected(flow, &ZimbrelFlow3D::selected);
+    QTest::mouseDClick(gl, Qt::LeftButton, Qt::NoModifier, QPoint(400, 200));
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().at(0).toUInt(), 3u);
+
+    // A right press asks the parent for its menu, where the press was.
+    QSignalSpy menus(parent, &QWidget::customContextMenuRequested);
+    QTest::mouseClick(gl, Qt::RightButton, Qt::NoModifier, QPoint(120, 150));
+    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus.first().at(0).toPoint(), flow->mapTo(parent, QPoint(120, 150)));
+    QCOMPARE(flow->centerIndex(), 3);
+    QCOMPARE(centres.size(), 3);
 }
 
 void TestZimbrelFlow3D::timerStopsWhenNothingMoves()

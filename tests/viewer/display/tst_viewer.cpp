@@ -14,6 +14,7 @@
 #include "../app/panels/panelfixtures.h"
 #include "render.h"
 #include "viewer.h"
+#include "zimbrelpageflow3d.h"
 
 #include <QDir>
 #include <QGraphicsOpacityEffect>
@@ -103,6 +104,7 @@ private slots:
     void pageLabelText();
     void goToFlowSlidesFromTheBottomEdge();
     void goToFlowFollowsTheRealPointer();
+    void goToFlowLeavesTheWindowOnRaster();
     void translatorSlidesToTheNearerSide();
     void rotationFollowsRenderAndProvider();
     void updateComicWritesTheReadingState();
@@ -693,6 +695,41 @@ void TestViewer::goToFlowSlidesFromTheBottomEdge()
     // Its page requests reach the pipeline.
     emit flow->goToPage(11);
     QVERIFY(waitForPage(11));
+}
+
+void TestViewer::goToFlowLeavesTheWindowOnRaster()
+{
+    QVERIFY(openAt(m_twenty, 6));
+    m_viewer->resize(900, 700);
+    QCOMPARE(m_viewer->windowHandle()->surfaceType(), QSurface::RasterSurface);
+    GoToFlowWidget *goTo = m_viewer->goToFlowWidget();
+    m_viewer->goToFlowSwitch();
+    QTRY_COMPARE(goTo->pos(), QPoint((m_viewer->width() - goTo->width()) / 2, m_viewer->height() - goTo->height()));
+    ZimbrelPageFlow3D *flow = goTo->flow();
+    QTRY_VERIFY_WITH_TIMEOUT(flow->isInitialized() && flow->scene().loaded.value(6) && !flow->isAnimating(), 30000);
+
+    // A picture of the window holds the flow's frame, where the centre card shows page 7.
+    const QImage shot = m_viewer->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect area(flow->mapTo(m_viewer, QPoint(0, 0)) * ratio, flow->size() * ratio);
+    const QRgb expected = colourOf(6);
+    int near = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = shot.pixel(x, y);
+            if (std::abs(qRed(pixel) - qRed(expected)) + std::abs(qGreen(pixel) - qGreen(expected)) + std::abs(qBlue(pixel) - qBlue(expected)) < 24)
+                ++near;
+        }
+    }
+    QVERIFY2(near > 2000 * ratio * ratio, qPrintable(QString::number(near)));
+
+    // Once the flow has drawn, the window still paints without GL, shown or hidden.
+    QCOMPARE(m_viewer->windowHandle()->surfaceType(), QSurface::RasterSurface);
+    m_viewer->goToFlowSwitch();
+    QTRY_VERIFY(!m_viewer->goToFlowIsVisible());
+    m_viewer->next();
+    QVERIFY(waitForPage(7));
+    QCOMPARE(m_viewer->windowHandle()->surfaceType(), QSurface::RasterSurface);
 }
 
 void TestViewer::goToFlowFollowsTheRealPointer()

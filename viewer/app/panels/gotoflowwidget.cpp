@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -22,9 +23,8 @@ GoToFlowWidget::GoToFlowWidget(QWidget *parent)
     m_toolBar = new GoToFlowToolBar(this);
     setLayout(m_layout);
 
-    // The flow joins the window when it is first shown: a GL widget anywhere in a window,
-    // even hidden, has every paint of the window composed through OpenGL, which makes each
-    // page turn of the reader copy and upload the whole window.
+    // The flow joins the window when it is first shown, so a reader who never asks for it
+    // never has its GL window made.
     m_flow = new ZimbrelPageFlow3D(nullptr, presetModern);
     m_flow->setShowMarks(false);
 
@@ -180,7 +180,9 @@ void GoToFlowWidget::showEvent(QShowEvent *event)
     if (m_flow->parentWidget() != this && ZimbrelFlow3D::canDraw()) {
         m_layout->addWidget(m_flow);
         m_flow->show();
-        // The bar floats over the flow's bottom edge; resizeEvent keeps it there.
+        // The bar sits under the flow, whose GL window would cover anything over it;
+        // resizeEvent keeps both in place.
+        m_layout->setContentsMargins(0, 0, 0, m_toolBar->height());
         m_toolBar->raise();
     }
     QWidget::showEvent(event);
@@ -191,12 +193,24 @@ void GoToFlowWidget::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_toolBar->move(0, height() - m_toolBar->height());
     m_toolBar->setFixedWidth(width());
+    if (m_flow->parentWidget() == this)
+        m_layout->setContentsMargins(0, 0, 0, m_toolBar->height());
+}
+
+void GoToFlowWidget::paintEvent(QPaintEvent *)
+{
+    // The bar's colour is see-through: under it lies the flow's background, as if the flow
+    // went on beneath it.
+    if (m_flow->parentWidget() != this)
+        return;
+    QPainter painter(this);
+    painter.fillRect(m_toolBar->geometry(), theme.goToFlowWidget.flowBackgroundColor);
 }
 
 void GoToFlowWidget::restyle(const Theme &theme)
 {
+    update();
     m_flow->setBackgroundColor(theme.goToFlowWidget.flowBackgroundColor);
-    m_flow->update();
     m_flow->setTextColor(theme.goToFlowWidget.flowTextColor);
 }
 

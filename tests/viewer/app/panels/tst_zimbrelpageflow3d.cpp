@@ -60,7 +60,7 @@ bool idle(const ZimbrelPageFlow3D &flow)
 struct LoadRecorder {
     explicit LoadRecorder(ZimbrelPageFlow3D *flow)
     {
-        QObject::connect(flow, &QOpenGLWidget::frameSwapped, flow, [this, flow] {
+        QObject::connect(flow, &ZimbrelFlow3D::frameSwapped, flow, [this, flow] {
             const QList<bool> &loaded = flow->scene().loaded;
             for (int i = 0; i < loaded.size(); ++i) {
                 if (loaded[i] && !order.contains(i))
