@@ -88,8 +88,10 @@ HttpConnectionHandler::~HttpConnectionHandler()
 
 void HttpConnectionHandler::requestEnd()
 {
-    if (!m_endRequested.exchange(true))
+    if (!m_endRequested.exchange(true)) {
+        QMutexLocker locker(&m_endQueueing);
         QMetaObject::invokeMethod(this, &HttpConnectionHandler::endOnThread, Qt::QueuedConnection);
+    }
 }
 
 bool HttpConnectionHandler::shutdown(int timeoutMs)
@@ -132,6 +134,9 @@ void HttpConnectionHandler::endOnThread()
     m_currentRequest.reset();
     m_pending.clear();
     m_busy.store(false);
+    {
+        QMutexLocker locker(&m_endQueueing); // the caller's wake-up is done
+    }
     QThread::currentThread()->quit();
 }
 

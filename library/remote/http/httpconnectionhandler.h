@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QMutex>
 #include <QObject>
 #include <QSslConfiguration>
 
@@ -79,6 +80,9 @@ private:
     // have handed it the next connection since, so becoming idle must not say so again.
     bool m_releasedEarly = false;
     std::atomic_bool m_endRequested{false};
+    // Held while the end is queued: Qt wakes the thread only after queuing, so the thread must
+    // not end (and free its event dispatcher) before that wake-up is done.
+    QMutex m_endQueueing;
 
     ListenerSettings m_settings;
     HttpRequestHandler *m_requestHandler;
