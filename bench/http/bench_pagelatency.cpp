@@ -54,6 +54,9 @@ struct WrkResult {
     double requestsPerSecond = 0;
     long long bad = 0; // non-2xx replies and socket errors
     double cpuPerRequestUs = 0; // the server's, not wrk's
+    // wrk's: both servers share the processors with it, so a server that leaves it less makes
+    // the rate fall without serving any slower.
+    double clientCpuPerRequestUs = 0;
     QString output;
 };
 
@@ -108,8 +111,8 @@ void printRow(int connections, const char *server, const WrkResult &r)
         std::printf("%5d  %-6s  wrk failed:\n%s\n", connections, server, qPrintable(r.output));
         return;
     }
-    std::printf("%5d  %-6s  %9.0f  %8.3f  %8.3f  %8.1f  %8lld\n", connections, server, r.requestsPerSecond, r.p50Ms,
-                r.p99Ms, r.cpuPerRequestUs, r.bad);
+    std::printf("%5d  %-6s  %9.0f  %8.3f  %8.3f  %8.1f  %8.1f  %8lld\n", connections, server, r.requestsPerSecond,
+                r.p50Ms, r.p99Ms, r.cpuPerRequestUs, r.clientCpuPerRequestUs, r.bad);
     std::fflush(stdout);
 }
 
@@ -172,7 +175,7 @@ int main(int argc, char *argv[])
 
     std::printf("warm page of %lld bytes, wrk %d s per run, %d rounds, keep-alive connections on loopback\n",
                 static_cast<long long>(page.size()), seconds, rounds);
-    std::printf("round  conns  server      req/s    p50 ms    p99 ms  cpu us/r  bad\n");
+    std::printf("round  conns  server      req/s    p50 ms    p99 ms  cpu us/r  wrk us/r  bad\n");
     const QString ours = QStringLiteral("http://127.0.0.1:%1%2").arg(library.port()).arg(QString::fromLatin1(pagePath));
     const QString theirs = QStringLiteral("http://127.0.0.1:%1/page.jpg").arg(nginx.port());
     const QList<int> connectionCounts { 1, 32, 256 };
@@ -182,10 +185,14 @@ int main(int argc, char *argv[])
     const auto measured = [&](const std::function<qint64()> &cpuNow, const QString &url, int connections,
                               const QByteArray &header) {
         const qint64 before = cpuNow();
+        const qint64 clientBefore = reapedChildrenCpuMicroseconds();
         WrkResult r = runWrk(wrk, url, connections, seconds, header);
         const qint64 used = cpuNow() - before;
-        if (r.ok)
+        const qint64 clientUsed = reapedChildrenCpuMicroseconds() - clientBefore;
+        if (r.ok) {
             r.cpuPerRequestUs = double(used) / (r.requestsPerSecond * seconds);
+            r.clientCpuPerRequestUs = double(clientUsed) / (r.requestsPerSecond * seconds);
+        }
         return r;
     };
     for (int round = 1; round <= rounds; ++round) {

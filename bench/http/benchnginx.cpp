@@ -10,6 +10,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -51,15 +52,41 @@ bool processTicks(const QString &statPath, qint64 *ticks, qint64 *parent)
     return true;
 }
 
+// One worker per processor the bench may run on, as "auto" gives on a machine of that many.
+// "auto" itself counts every online processor, also those the bench was kept off, and nginx then
+// runs more workers than it has processors.
+int workerCount()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return int(qMax(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    return qMax(1, CPU_COUNT(&allowed));
+}
+
+} // namespace
+
+namespace {
+
+qint64 rusageMicroseconds(int who)
+{
+    rusage usage {};
+    if (::getrusage(who, &usage) != 0)
+        return -1;
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec
+            + usage.ru_stime.tv_usec;
+}
+
 } // namespace
 
 qint64 ownCpuMicroseconds()
 {
-    rusage usage {};
-    if (::getrusage(RUSAGE_SELF, &usage) != 0)
-        return -1;
-    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec
-            + usage.ru_stime.tv_usec;
+    return rusageMicroseconds(RUSAGE_SELF);
+}
+
+qint64 reapedChildrenCpuMicroseconds()
+{
+    return rusageMicroseconds(RUSAGE_CHILDREN);
 }
 
 qint64 BenchNginx::cpuMicroseconds() const
@@ -100,7 +127,7 @@ bool BenchNginx::start(const QString &docroot, const QString &workFolder, const 
         return false;
     }
     // The settings a packaged nginx ships with for static files.
-    conf.write(QStringLiteral("%1daemon off; worker_processes auto; pid %2/nginx.pid; error_log %2/logs/error.log;\n"
+    conf.write(QStringLiteral("%1daemon off; worker_processes %5; pid %2/nginx.pid; error_log %2/logs/error.log;\n"
                               "events { worker_connections 4096; }\n"
                               "http { access_log off; sendfile on; tcp_nopush on; keepalive_requests 1000000;\n"
                               "  client_body_temp_path %2/temp; proxy_temp_path %2/temp; fastcgi_temp_path %2/temp;\n"
@@ -109,6 +136,7 @@ bool BenchNginx::start(const QString &docroot, const QString &workFolder, const 
                        .arg(userDirective(), workFolder)
                        .arg(m_port)
                        .arg(docroot)
+                       .arg(workerCount())
                        .toUtf8());
     conf.close();
     m_process.setProcessChannelMode(QProcess::MergedChannels);

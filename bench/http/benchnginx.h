@@ -26,11 +26,13 @@ private:
     quint16 m_port = 0;
 };
 
-// The status code of one GET over a fresh loopback connection, 0 on failure;
-// the body goes to body when given.
 // Processor time of this process so far (every thread, children not), in microseconds.
 qint64 ownCpuMicroseconds();
+// Processor time of the child processes that have ended and been waited for, in microseconds.
+qint64 reapedChildrenCpuMicroseconds();
 
+// The status code of one GET over a fresh loopback connection, 0 on failure;
+// the body goes to body when given.
 int benchGet(quint16 port, const QByteArray &target, const QByteArray &extraHeaders = QByteArray(),
              QByteArray *body = nullptr);
 
