@@ -1,6 +1,7 @@
 #include "preparedparts.h"
 
 #include "appendonlymemoryfile.h"
+#include "pipedrange.h"
 
 namespace quentra {
 
@@ -32,6 +33,7 @@ PreparedParts PreparedParts::prepare(const std::shared_ptr<AppendOnlyMemoryFile>
     parts.m_partSize = partSize;
     parts.m_offset = offset;
     parts.m_size = partsSize;
+    parts.m_piped = PipedRange::hold(*file, offset, chunked.size());
     return parts;
 }
 
