@@ -11,6 +11,8 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -140,6 +142,8 @@ bool BenchNginx::start(const QString &docroot, const QString &workFolder, const 
                        .toUtf8());
     conf.close();
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // A bench that is killed or crashes takes its nginx with it.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(nginx, { "-p", workFolder, "-c", conf.fileName() });
     if (!m_process.waitForStarted()) {
         *error = QStringLiteral("nginx did not start: %1").arg(m_process.errorString());
