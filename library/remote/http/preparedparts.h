@@ -11,9 +11,10 @@ class AppendOnlyMemoryFile;
 class PipedRange;
 
 // A body that goes out as parts of a fixed size (HttpResponse::writeInParts), kept with the
-// chunked form of those parts already written into a memory file: a chunked reply then sends it
-// with one call that hands the file's memory to the kernel, no copy and no fresh socket memory.
-// Any other reply sends the bytes themselves. Immutable; shared between connection threads.
+// chunked form of those parts already written into a memory file: a chunked reply then hands the
+// file's memory to the kernel (from pipes that hold it, see PipedRange, or with one sendfile()),
+// no copy and no fresh socket memory. Any other reply sends the bytes themselves. Immutable;
+// shared between connection threads.
 class PreparedParts
 {
 public:
