@@ -2,7 +2,6 @@
 
 #include "appendonlymemoryfile.h"
 #include "httplog.h"
-#include "pipedrange.h"
 #include "preparedparts.h"
 
 #include <QElapsedTimer>
@@ -296,17 +295,6 @@ bool HttpResponse::Private::sendPreparedDirect(const PreparedParts &parts, bool 
     qint64 left = parts.size() + (lastPart ? PreparedParts::lastChunkSize : 0);
     QElapsedTimer stalled;
     stalled.start();
-    if (const PipedRange *piped = parts.piped()) {
-        // What the pipes do not send, sendfile() does.
-        bool failed = false;
-        const qint64 sent = piped->send(out, left, &failed, stalled, [&](int fd) { return waitWritable(fd, stalled); });
-        if (failed) {
-            broken = true;
-            return false;
-        }
-        position += off_t(sent);
-        left -= sent;
-    }
     while (left > 0) {
         const ssize_t sent = ::sendfile(out, in, &position, size_t(left));
         if (sent > 0) {

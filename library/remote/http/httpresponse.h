@@ -51,8 +51,8 @@ public:
     // data; the last part then follows them at once. data need only live for the call.
     void writeInParts(const QByteArray &data, qsizetype partSize);
     // The same for a body whose chunked form was prepared beforehand: a chunked reply on plain TCP
-    // with nothing held back hands its memory to the kernel, from the pipes that hold it or with
-    // one call. lastPart ends the response with those same calls.
+    // with nothing held back sends it with one call that hands its memory to the kernel. lastPart
+    // ends the response, in that same call.
     void writeInParts(const PreparedParts &parts, bool lastPart = false);
     bool hasSentLastPart() const;
 

@@ -1,7 +1,6 @@
 #include "preparedparts.h"
 
 #include "appendonlymemoryfile.h"
-#include "pipedrange.h"
 
 namespace quentra {
 
@@ -33,7 +32,6 @@ PreparedParts PreparedParts::prepare(const std::shared_ptr<AppendOnlyMemoryFile>
     parts.m_partSize = partSize;
     parts.m_offset = offset;
     parts.m_size = partsSize;
-    parts.m_piped = PipedRange::hold(*file, offset, chunked.size());
     return parts;
 }
 

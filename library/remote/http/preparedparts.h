@@ -8,13 +8,11 @@
 namespace quentra {
 
 class AppendOnlyMemoryFile;
-class PipedRange;
 
 // A body that goes out as parts of a fixed size (HttpResponse::writeInParts), kept with the
-// chunked form of those parts already written into a memory file: a chunked reply then hands the
-// file's memory to the kernel (from pipes that hold it, see PipedRange, or with one sendfile()),
-// no copy and no fresh socket memory. Any other reply sends the bytes themselves. Immutable;
-// shared between connection threads.
+// chunked form of those parts already written into a memory file: a chunked reply then sends it
+// with one call that hands the file's memory to the kernel, no copy and no fresh socket memory.
+// Any other reply sends the bytes themselves. Immutable; shared between connection threads.
 class PreparedParts
 {
 public:
@@ -34,12 +32,9 @@ public:
     static constexpr qint64 lastChunkSize = 5;
     // What the parts take in the file, their closing chunk included.
     qint64 fileBytes() const { return isNull() ? 0 : m_size + lastChunkSize; }
-    // The same range, closing chunk included, held in pipes to be sent from; null when it is not.
-    const PipedRange *piped() const { return m_piped.get(); }
 
 private:
     std::shared_ptr<const AppendOnlyMemoryFile> m_file;
-    std::shared_ptr<const PipedRange> m_piped;
     QByteArray m_data;
     qsizetype m_partSize = 0;
     qint64 m_offset = 0;

@@ -77,12 +77,6 @@ void TestHandler::service(quentra::HttpRequest &request, quentra::HttpResponse &
                 response.write("not prepared", true);
                 return;
             }
-            // "held=1": the reply must go out from pipes.
-            if (request.getParameter("held") == "1" && !parts.piped()) {
-                response.setStatus(500, "not held");
-                response.write("not held", true);
-                return;
-            }
             // "last=with" ends the reply in the same call as the parts.
             response.writeInParts(parts, request.getParameter("last") == "with");
             if (last)

@@ -142,16 +142,6 @@ void tst_HttpConnectionHandler::replyBytesOnKeptAliveConnection_data()
     QTest::addRow("prepared: length set by the handler")
             << QByteArray("/bulk?size=200001&piece=65536&length=1&prepared=1") << QByteArray("GET")
             << "HTTP/1.1 200 OK\r\nContent-Length: 200001\r\n\r\n" + bulkBytes(200001);
-    // Held in several pipes: the closing chunk follows the parts there, and goes with them only
-    // when the parts end the reply.
-    QTest::addRow("prepared: held in pipes")
-            << QByteArray("/bulk?size=700000&piece=100000&prepared=1&held=1") << QByteArray("GET")
-            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                    + chunked(bulkBytes(700000), QList<qsizetype>(7, 100000));
-    QTest::addRow("prepared: held in pipes, ended with the parts")
-            << QByteArray("/bulk?size=700001&piece=100000&prepared=1&held=1&last=with") << QByteArray("GET")
-            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                    + chunked(bulkBytes(700001), QList<qsizetype>(7, 100000) << 1);
     QTest::addRow("prepared: HEAD")
             << QByteArray("/bulk?size=250000&piece=100000&prepared=1") << QByteArray("HEAD")
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
@@ -193,17 +183,13 @@ void tst_HttpConnectionHandler::replyBytesOnKeptAliveConnection()
 void tst_HttpConnectionHandler::partsAtOnceReachASlowReader_data()
 {
     QTest::addColumn<QByteArray>("how");
-    QTest::addColumn<qsizetype>("size");
-    const qsizetype large = 24 * 1000 * 1000 + 17;
-    QTest::addRow("from the bytes") << QByteArray("inparts=1") << large;
-    QTest::addRow("prepared in a memory file") << QByteArray("prepared=1") << large;
-    QTest::addRow("prepared, held in pipes") << QByteArray("prepared=1&held=1") << qsizetype(1900017);
+    QTest::addRow("from the bytes") << QByteArray("inparts=1");
+    QTest::addRow("prepared in a memory file") << QByteArray("prepared=1");
 }
 
 void tst_HttpConnectionHandler::partsAtOnceReachASlowReader()
 {
     QFETCH(QByteArray, how);
-    QFETCH(qsizetype, size);
     TestHandler handler;
     ServerThread server(testSettings(), &handler);
     QVERIFY(server.listening());
@@ -211,6 +197,7 @@ void tst_HttpConnectionHandler::partsAtOnceReachASlowReader()
     socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16384);
     socket.connectToHost(QHostAddress::LocalHost, server.port());
     QVERIFY(socket.waitForConnected(5000));
+    const qsizetype size = 24 * 1000 * 1000 + 17;
     QList<qsizetype> chunks(size / 100000, 100000);
     chunks << size % 100000;
     const QByteArray expected = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(bulkBytes(size), chunks);
