@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build pkg-config g++ python3 curl
-  qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-declarative-dev
+  qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-declarative-dev qt6-declarative-private-dev
   qt6-5compat-dev qt6-speech-dev qt6-l10n-tools qt6-pdf-dev
   libqt6sql6-sqlite qt6-qpa-plugins qt6-image-formats-plugins
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript

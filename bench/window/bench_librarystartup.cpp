@@ -4,6 +4,9 @@
 // is shown. The what's-new dialog of a first start is taken as seen and the HTTP server listens
 // on a free loopback port, so nothing outside this machine is reached and no first-start dialog
 // is timed. The program draws on a private Xvfb started here, or on $DISPLAY when that is set.
+//   bench_librarystartup [runs] [--library folder] [--program path]...
+// --library keeps the library in `folder` and reuses it on the next run; each --program adds a
+// build to compare, and the runs alternate between them so a changing load hits all alike.
 #include "libraryfixtures.h"
 #include "libraryprogram.h"
 #include "testsupport.h"
@@ -13,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -116,29 +120,54 @@ int main(int argc, char **argv)
         std::printf("could not start Xvfb\n");
         return 1;
     }
-    QTemporaryDir dir;
-    const QString libraryPath = dir.filePath(QStringLiteral("big"));
-    QElapsedTimer making;
-    making.start();
-    if (!makeLibrary(libraryPath, 500, 100)) {
-        std::printf("could not make the library\n");
-        return 1;
+    int runs = 5;
+    QString libraryPath;
+    QStringList programs;
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--library") && i + 1 < arguments.size())
+            libraryPath = QDir(arguments[++i]).absolutePath();
+        else if (arguments[i] == QLatin1String("--program") && i + 1 < arguments.size())
+            programs << QFileInfo(arguments[++i]).absoluteFilePath();
+        else
+            runs = std::max(1, arguments[i].toInt());
     }
-    std::printf("library of 50,000 comics in 500 folders made in %.1f s\n", making.elapsed() / 1000.0);
+    if (programs.isEmpty())
+        programs << QCoreApplication::applicationDirPath() + QStringLiteral("/ZimbrelLibrary");
 
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/ZimbrelLibrary");
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    std::vector<double> shown;
-    for (int i = 0; i < runs; ++i) {
-        const QProcessEnvironment env = sandbox(dir.filePath(QStringLiteral("run%1").arg(i)), libraryPath);
-        const double t = runOnce(program, env);
-        if (t >= 0)
-            shown.push_back(t);
+    QTemporaryDir dir;
+    if (libraryPath.isEmpty())
+        libraryPath = dir.filePath(QStringLiteral("big"));
+    if (QFileInfo::exists(libraryPath + QStringLiteral("/.zimbrellibrary/library.zdb"))) {
+        std::printf("library of 50,000 comics in 500 folders reused from %s\n", qPrintable(libraryPath));
+    } else {
+        QElapsedTimer making;
+        making.start();
+        if (!makeLibrary(libraryPath, 500, 100)) {
+            std::printf("could not make the library\n");
+            return 1;
+        }
+        std::printf("library of 50,000 comics in 500 folders made in %.1f s\n", making.elapsed() / 1000.0);
     }
-    std::printf("library manager start-up, one library of 50,000 comics, %zu of %d runs, X display %s\n", shown.size(), runs,
-                qgetenv("DISPLAY").constData());
-    std::printf("  process start to window shown: %7.1f ms (median; min %.1f, max %.1f; aim 1000 ms)\n", median(shown),
-                shown.empty() ? -1 : *std::min_element(shown.begin(), shown.end()),
-                shown.empty() ? -1 : *std::max_element(shown.begin(), shown.end()));
-    return shown.empty() ? 1 : 0;
+
+    std::vector<std::vector<double>> shown(programs.size());
+    for (int i = 0; i < runs; ++i) {
+        for (int p = 0; p < programs.size(); ++p) {
+            const QProcessEnvironment env = sandbox(dir.filePath(QStringLiteral("run%1-%2").arg(i).arg(p)), libraryPath);
+            const double t = runOnce(programs[p], env);
+            if (t >= 0)
+                shown[p].push_back(t);
+        }
+    }
+    bool allShown = true;
+    for (int p = 0; p < programs.size(); ++p) {
+        const std::vector<double> &times = shown[p];
+        allShown = allShown && !times.empty();
+        std::printf("library manager start-up, one library of 50,000 comics, %zu of %d runs, X display %s\n  %s\n",
+                    times.size(), runs, qgetenv("DISPLAY").constData(), qPrintable(programs[p]));
+        std::printf("  process start to window shown: %7.1f ms (median; min %.1f, max %.1f; aim 1000 ms)\n", median(times),
+                    times.empty() ? -1 : *std::min_element(times.begin(), times.end()),
+                    times.empty() ? -1 : *std::max_element(times.begin(), times.end()));
+    }
+    return allShown ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QtConcurrent>
 
 ZimbrelHttpServer *httpServer = nullptr;
 ZimbrelHttpSessionStore *sessionStore = nullptr;
@@ -24,6 +25,8 @@ ZimbrelHttpServer::ZimbrelHttpServer(QObject *parent)
 ZimbrelHttpServer::~ZimbrelHttpServer()
 {
     stop();
+    // Nothing of the server outlives it, the settings write included.
+    m_settingsWrite.waitForFinished();
 }
 
 QString ZimbrelHttpServer::settingsFilePath()
@@ -42,7 +45,6 @@ void ZimbrelHttpServer::start(quint16 temporaryPort)
     auto *docrootSettings = new QSettings(settingsPath, QSettings::IniFormat, owner);
     docrootSettings->beginGroup("docroot");
     docrootSettings->setValue("path", QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("server/docroot"));
-    docrootSettings->sync();
     staticFileController = new quentra::StaticFileController(docrootSettings, owner);
 
     QLOG_DEBUG() << "ServiceHelper: Starting service";
@@ -82,7 +84,7 @@ void ZimbrelHttpServer::start(quint16 temporaryPort)
         }
         probe.close();
     }
-    listenerSettings->sync();
+    writeSettingsFile(settingsPath);
     bool validBytes = false;
     const qint64 documentBytes = listenerSettings->value("maxOpenDocumentBytes").toLongLong(&validBytes);
     if (validBytes && documentBytes > 0)
@@ -103,6 +105,28 @@ void ZimbrelHttpServer::start(quint16 temporaryPort)
     } else {
         QLOG_DEBUG() << "ServiceHelper: Could not launch service";
     }
+}
+
+void ZimbrelHttpServer::writeSettingsFile(const QString &settingsPath)
+{
+    // The listener and the docroot handler read the values from memory; only the file waits for
+    // the disk, on a worker, so that a start does not (the write ends with a sync to the disk).
+    // The settings objects of a process share their file, so this one writes what start set.
+    m_settingsWrite.waitForFinished();
+    m_settingsWrite = QtConcurrent::run([settingsPath] {
+        QSettings settings(settingsPath, QSettings::IniFormat);
+        settings.sync();
+        return settings.status() == QSettings::NoError;
+    });
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, settingsPath] {
+        const bool written = watcher->result();
+        watcher->deleteLater();
+        if (!written)
+            QLOG_ERROR() << "ServiceHelper: could not write the server settings to" << settingsPath;
+        emit settingsWritten(written);
+    });
+    watcher->setFuture(m_settingsWrite);
 }
 
 void ZimbrelHttpServer::stop()

@@ -1,6 +1,7 @@
 #ifndef ZIMBRELHTTPSERVER_H
 #define ZIMBRELHTTPSERVER_H
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -12,7 +13,8 @@ class ZimbrelHttpSessionStore;
 
 // Starts and stops the HTTP server of a library program: writes the server
 // settings with their defaults, probes the port, and wires the root handler.
-// Lives on the main thread; start, stop and getPort run there. The signals
+// Lives on the main thread; start, stop and getPort run there; the settings
+// file is written on a worker after each start (settingsWritten). The signals
 // re-emit those of the root handler, which fire on connection threads, so
 // they arrive here queued on the main thread.
 class ZimbrelHttpServer : public QObject
@@ -39,11 +41,16 @@ public:
     static QString settingsFilePath();
 
 signals:
+    // The settings file holds what the latest start set, or could not be written (logged).
+    void settingsWritten(bool written);
     void clientSync();
     void comicUpdated(qulonglong libraryId, qulonglong comicId);
 
 private:
+    void writeSettingsFile(const QString &settingsPath);
+
     quentra::HttpListener *m_listener = nullptr;
+    QFuture<bool> m_settingsWrite;
 };
 
 // Process-wide: the program's server, and the store and docroot handler made

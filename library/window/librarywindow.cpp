@@ -149,6 +149,10 @@ LibraryWindow::LibraryWindow(const OperationAskers &askers)
         mainWidget->setCurrentIndex(NoLibrariesPage);
     }
 
+    // Shown once its first page is chosen, so the pages it does not start on are never drawn.
+    if (m_showMaximizedWhenReady)
+        showMaximized();
+
     if (shouldStartInTray())
         showWhatsNewPending = true;
     else
@@ -232,7 +236,7 @@ void LibraryWindow::setupUI()
 
     setWindowTitle(tr("Zimbrel Library"));
     setMinimumSize(800, 480);
-    restoreGeometryOrMaximize();
+    m_showMaximizedWhenReady = restoreGeometryOrMaximize();
 
     trayIconController = std::make_unique<Zimbrel::TrayIconController>(settings, this, actions.quitAction);
     watchTheme(this);
@@ -260,7 +264,6 @@ void LibraryWindow::buildDialogs()
 
     editShortcutsDialog = new EditShortcutsDialog(this);
     actions.setUpShortcutsManagement(editShortcutsDialog);
-    serverConfigDialog = new ServerConfigDialog(this);
 
     helpAboutDialog = new HelpAboutDialog(this);
     const QString locale = QLocale::system().name();
@@ -535,7 +538,7 @@ void LibraryWindow::connectFolderManagement()
         if (parentFolder.isValid())
             foldersView->setCurrentIndex(foldersModelProxy->mapFromSource(parentFolder));
         else
-            setRootIndex();
+    setRootIndex();
     });
     connect(coordinator, &FolderManagementCoordinator::folderDeletionFinished, navigationController,
             &ZimbrelNavigationController::reselectCurrentFolder);
@@ -714,7 +717,7 @@ void LibraryWindow::connectWindowSignals()
     receivers.editShortcutsDialog = editShortcutsDialog;
     receivers.foldersView = foldersView;
     receivers.optionsDialog = libraryOptionsDialog;
-    receivers.serverConfigDialog = serverConfigDialog;
+    receivers.serverConfigDialog = [this] { return serverDialog(); };
     receivers.readingListManagementCoordinator = readingListManagementCoordinator;
     receivers.comicManagementCoordinator = comicManagementCoordinator;
     receivers.folderManagementCoordinator = folderManagementCoordinator;
@@ -751,7 +754,14 @@ void LibraryWindow::connectWindowSignals()
             &LibrarySearchCoordinator::search);
 }
 
-void LibraryWindow::restoreGeometryOrMaximize()
+ServerConfigDialog *LibraryWindow::serverDialog()
+{
+    if (!serverConfigDialog)
+        serverConfigDialog = new ServerConfigDialog(this);
+    return serverConfigDialog;
+}
+
+bool LibraryWindow::restoreGeometryOrMaximize()
 {
     if (settings->contains(QStringLiteral("MAIN_WINDOW_GEOMETRY"))) {
         restoreGeometry(settings->value(QStringLiteral("MAIN_WINDOW_GEOMETRY")).toByteArray());
@@ -764,11 +774,10 @@ void LibraryWindow::restoreGeometryOrMaximize()
             moved.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
             setGeometry(moved);
         }
-    } else if (shouldStartInTray()) {
-        setWindowState(windowState() | Qt::WindowMaximized);
-    } else {
-        showMaximized();
+        return false;
     }
+    setWindowState(windowState() | Qt::WindowMaximized);
+    return !shouldStartInTray();
 }
 
 QString LibraryWindow::currentLibraryName() const

@@ -172,7 +172,8 @@ public:
     ImportComicsInfoDialog *importComicsInfoDialog;
     AddLibraryDialog *addLibraryDialog;
     OptionsDialog *libraryOptionsDialog;
-    ServerConfigDialog *serverConfigDialog;
+    // Made when first shown: it reads the running server's state.
+    ServerConfigDialog *serverConfigDialog = nullptr;
     AddLabelDialog *addLabelDialog;
 
     LibrarySearchCoordinator *searchCoordinator;
@@ -265,8 +266,11 @@ private:
     void libraryAdded(const QString &name, const QString &path);
     void libraryRemoved(const QString &name, bool librariesEmpty);
     void libraryRenamed(const QString &oldName, const QString &newName);
-    void restoreGeometryOrMaximize();
+    // True when the window is to be shown maximised once its first page is chosen (a first start).
+    bool restoreGeometryOrMaximize();
+    ServerConfigDialog *serverDialog();
 
+    bool m_showMaximizedWhenReady = false;
     NoticeAsker m_noticeAsker;
     OperationAskers m_operationAskers;
 };

@@ -482,8 +482,8 @@ void LibraryWindowActions::connectActionsToSlots(const Receivers &receivers)
     }
     if (QWidget *options = receivers.optionsDialog)
         QObject::connect(optionsAction, &QAction::triggered, options, &QWidget::show);
-    if (QWidget *server = receivers.serverConfigDialog)
-        QObject::connect(serverConfigAction, &QAction::triggered, server, &QWidget::show);
+    if (const std::function<QWidget *()> server = receivers.serverConfigDialog)
+        QObject::connect(serverConfigAction, &QAction::triggered, serverConfigAction, [server] { server()->show(); });
 }
 
 void LibraryWindowActions::setUpShortcutsManagement(EditShortcutsDialog *dialog)

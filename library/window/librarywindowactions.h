@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class EditShortcutsDialog;
 class ComicManagementCoordinator;
 class FolderManagementCoordinator;
@@ -53,7 +55,8 @@ public:
         EditShortcutsDialog *editShortcutsDialog = nullptr;
         QTreeView *foldersView = nullptr;
         QWidget *optionsDialog = nullptr;
-        QWidget *serverConfigDialog = nullptr;
+        // Makes the server dialog when the action first asks for it.
+        std::function<QWidget *()> serverConfigDialog;
         ComicManagementCoordinator *comicManagementCoordinator = nullptr;
         ReadingListManagementCoordinator *readingListManagementCoordinator = nullptr;
         FolderManagementCoordinator *folderManagementCoordinator = nullptr;

@@ -68,9 +68,11 @@ int main(int argc, char *argv[])
 
     static QTranslator translator;
     QCoreApplication::removeTranslator(&translator);
-    const QString language = QSettings(settingsFile, QSettings::IniFormat)
-                                 .value(QStringLiteral("libraryConfig/UI_LANGUAGE"))
-                                 .toString();
+    const QSettings startSettings(settingsFile, QSettings::IniFormat);
+    const QString language = startSettings.value(QStringLiteral("libraryConfig/UI_LANGUAGE")).toString();
+    // Read before the window sets its defaults, which a settings object made later would write
+    // out on the spot.
+    const bool serverOn = startSettings.value(QStringLiteral("libraryConfig/SERVER_ON"), true).toBool();
     (void)loadTranslatorForLanguage(translator, QStringLiteral("zimbrellibrary"), language);
     QCoreApplication::installTranslator(&translator);
 
@@ -100,12 +102,7 @@ int main(int argc, char *argv[])
     }
     QLOG_INFO() << "ZimbrelLibrary starting";
 
-    QSettings settings(settingsFile, QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("libraryConfig"));
-
     httpServer = new ZimbrelHttpServer();
-    if (settings.value(QStringLiteral("SERVER_ON"), true).toBool())
-        httpServer->start(0);
 
     auto *localServer = new ZimbrelLocalServer();
     auto *window = new LibraryWindow();
@@ -122,6 +119,11 @@ int main(int argc, char *argv[])
     if (!window->shouldStartInTray())
         window->show();
     QLOG_DEBUG() << "window shown:" << window->isVisible();
+
+    // After the window: nothing in it needs the server, and readers are served from the event
+    // loop, which starts after this either way.
+    if (serverOn)
+        httpServer->start(0);
 
     app.installEventFilter(window);
 

@@ -1,6 +1,7 @@
 // Start, stop and port handling of the program's HTTP server, with its
 // settings file in an isolated folder and ports chosen by the system.
 #include "libraryfixtures.h"
+#include "logcapture.h"
 #include "zimbrelhttpserver.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,8 @@ private slots:
     void init();
     void cleanup();
     void defaultsWrittenOnce();
+    void settingsFileWrittenAfterStart_data();
+    void settingsFileWrittenAfterStart();
     void freeConfiguredPortIsUsed();
     void busyPortIsReplaced();
     void temporaryPortCycle();
@@ -104,6 +107,56 @@ void tst_ZimbrelHttpServerStart::defaultsWrittenOnce()
     QSettings settings(ZimbrelHttpServer::settingsFilePath(), QSettings::IniFormat);
     QCOMPARE(settings.value("docroot/path").toString(),
              QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("server/docroot"));
+}
+
+void tst_ZimbrelHttpServerStart::settingsFileWrittenAfterStart_data()
+{
+    QTest::addColumn<bool>("blocked");
+    QTest::addRow("writable") << false;
+    // A folder where the file goes: the server still listens, and the failed write is told.
+    QTest::addRow("blocked by a folder") << true;
+}
+
+void tst_ZimbrelHttpServerStart::settingsFileWrittenAfterStart()
+{
+    QFETCH(bool, blocked);
+    const QString path = ZimbrelHttpServer::settingsFilePath();
+    // A port for this start only, so that the blocked file needs no port of its own.
+    const quint16 port = freePort();
+    if (blocked)
+        QVERIFY(QDir().mkpath(path));
+    auto log = std::make_shared<CapturingDestination>();
+    QsLogging::Logger::instance().addDestination(log);
+
+    httpServer = new ZimbrelHttpServer;
+    QSignalSpy written(httpServer, &ZimbrelHttpServer::settingsWritten);
+    httpServer->start(port);
+    QCOMPARE(httpServer->getPort(), QString::number(port));
+    QVERIFY(written.wait(30000));
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written.first().first().toBool(), !blocked);
+
+    const bool errorLogged = log->lines().filter(path).size() == 1;
+    QsLogging::Logger::instance().removeAllDestinations();
+    QCOMPARE(errorLogged, blocked);
+    if (blocked) {
+        // What the start set is still held in memory, unwritten: the next tests start afresh.
+        httpServer->stop();
+        QVERIFY(QDir(path).removeRecursively());
+        QSettings settings(path, QSettings::IniFormat);
+        settings.clear();
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+        return;
+    }
+    // Settings objects of one process share what they hold, so the file is read as bytes.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : { QByteArray("port=") + QByteArray::number(port), QByteArray("minThreads=50"),
+                                    QByteArray("maxThreads=1000"),
+                                    "path=" + QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("server/docroot").toUtf8() })
+        QVERIFY2(lines.contains(line), line.constData());
 }
 
 void tst_ZimbrelHttpServerStart::freeConfiguredPortIsUsed()

@@ -56,6 +56,19 @@ void setWindowSetting(const QString &key, const QVariant &value)
 
 }
 
+// The comics views that get a show event, by class, in order.
+class ShownComicsViews : public QObject
+{
+public:
+    QStringList classNames;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->inherits("ComicsView"))
+            classNames << QString::fromLatin1(watched->metaObject()->className());
+        return false;
+    }
+};
+
 class TestLibraryWindow : public QObject
 {
     Q_OBJECT
@@ -212,6 +225,41 @@ private slots:
         // A saved geometry is restored, maximised state included; main shows the window.
         QVERIFY(!window.isVisible());
         QVERIFY(window.windowState() & Qt::WindowMaximized);
+    }
+
+    // A first start shows the window once the library's root is chosen as its page: a comics
+    // view the root does not show is never drawn on the way.
+    void firstStartShowsOnlyTheFirstPage_data()
+    {
+        QTest::addColumn<bool>("comicAtRoot");
+        QTest::addColumn<QStringList>("shownViews");
+        QTest::addRow("folders only at the root") << false << QStringList { QStringLiteral("GridComicsView") };
+        QTest::addRow("a comic at the root") << true << QStringList { QStringLiteral("ClassicComicsView") };
+    }
+
+    void firstStartShowsOnlyTheFirstPage()
+    {
+        QFETCH(bool, comicAtRoot);
+        QFETCH(QStringList, shownViews);
+        LibraryFixtures::Library library;
+        const QString path = m_libraries->filePath(QStringLiteral("Roots"));
+        QVERIFY(LibraryFixtures::createEmpty(path, &library));
+        {
+            QSqlDatabase db = DataBaseManagement::loadDatabase(library.dataFolder);
+            LibraryFixtures::addFolder(db, library, QStringLiteral("/"), QStringLiteral("Saga"));
+            LibraryFixtures::addComic(db, library, QStringLiteral("/Saga"), QStringLiteral("one.cbz"));
+            if (comicAtRoot)
+                LibraryFixtures::addComic(db, library, QStringLiteral("/"), QStringLiteral("loose.cbz"));
+            DataBaseManagement::removeConnection(db);
+        }
+        LibraryFixtures::registerLibrary(QStringLiteral("Roots"), path);
+
+        ShownComicsViews shown;
+        qApp->installEventFilter(&shown);
+        LibraryWindow window;
+        qApp->removeEventFilter(&shown);
+        QVERIFY(window.isVisible());
+        QCOMPARE(shown.classNames, shownViews);
     }
 
     void geometryOffEveryScreenIsMovedBack()

@@ -687,11 +687,17 @@ private slots:
             { "server", window.serverConfigDialog },           { "properties", window.propertiesDialog },
         };
         QWidget *target = dialogs.value(dialog);
-        QVERIFY(target);
-        QVERIFY(!target->isVisible());
+        // The server dialog is made when it is first asked for, and then shows the server it finds.
+        const bool madeOnDemand = dialog == QLatin1String("server");
+        QCOMPARE(!target, madeOnDemand);
+        QVERIFY(!target || !target->isVisible());
         QAction *action = window.actions.action(identifier);
         QVERIFY(action && action->isEnabled());
         action->trigger();
+        if (madeOnDemand) {
+            target = window.serverConfigDialog;
+            QVERIFY(target);
+        }
         QVERIFY(target->isVisible());
         if (dialog == QLatin1String("export info"))
             QCOMPARE(window.exportComicsInfoDialog->sourceDatabasePath, libraryDatabaseFilePath(root));

@@ -146,8 +146,14 @@ void TestZimbrelLibraryProgram::servesTheLibrariesOverHttp()
     QTRY_VERIFY_WITH_TIMEOUT(sandbox.endpointAnswers() || !run.running(), 120000);
     QVERIFY2(run.running(), qPrintable(run.output()));
 
-    int status = 0;
-    const QByteArray libraries = curl(sandbox, QStringLiteral("/v2/libraries"), QStringLiteral("reader-1"), &status);
+    // The HTTP server starts once the window is shown: until then nothing listens on its port.
+    int status = -1;
+    QByteArray libraries;
+    QTRY_VERIFY_WITH_TIMEOUT((libraries = curl(sandbox, QStringLiteral("/v2/libraries"), QStringLiteral("reader-1"), &status),
+                              status != -1)
+                                 || !run.running(),
+                             120000);
+    QVERIFY2(run.running(), qPrintable(run.output()));
     QCOMPARE(status, 200);
     const QJsonArray list = QJsonDocument::fromJson(libraries).array();
     QCOMPARE(list.size(), 1);
