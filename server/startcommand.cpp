@@ -8,6 +8,7 @@
 #include "networkaddresses.h"
 #include "qslog.h"
 #include "remoteupdatecoordinator.h"
+#include "terminationsignals.h"
 #include "httplistener.h"
 #include "zimbrelhttpserver.h"
 #include "zimbrellibraries.h"
@@ -22,51 +23,13 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTranslator>
 
-#include <csignal>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace ServerCommands;
-
-namespace {
-
-// SIGINT and SIGTERM are turned into a quit of the event loop, so that the ordered
-// shutdown runs and no lock file or half-written log is left behind.
-int signalPipe[2] = { -1, -1 };
-
-void forwardSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
-}
-
-std::unique_ptr<QSocketNotifier> installQuitOnSignals(QCoreApplication &app)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return nullptr;
-    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, &app, [&app] {
-        char byte;
-        [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
-        QLOG_INFO() << "Termination signal received, shutting down";
-        app.exit(0);
-    });
-    struct sigaction action = {};
-    action.sa_handler = forwardSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    return notifier;
-}
-
-}
 
 namespace ServerCommands {
 
@@ -161,7 +124,10 @@ int start(QCoreApplication &app, QCommandLineParser &parser, const QStringList &
     QLOG_INFO() << "ZimbrelLibrary starting";
     // Installed before the upgrades so that a signal during start-up also ends in the ordered
     // shutdown: the quit waits in the event queue until the loop runs.
-    const auto signalNotifier = installQuitOnSignals(app);
+    const auto signalNotifier = Zimbrel::onTerminationSignals([&app] {
+        QLOG_INFO() << "Termination signal received, shutting down";
+        app.exit(0);
+    });
 
     auto server = std::make_unique<ZimbrelHttpServer>();
     int port = 0;

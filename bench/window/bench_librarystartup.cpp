@@ -3,7 +3,9 @@
 // its own. Times are taken from the start request to the line the program logs once the window
 // is shown. The what's-new dialog of a first start is taken as seen and the HTTP server listens
 // on a free loopback port, so nothing outside this machine is reached and no first-start dialog
-// is timed. The program draws on a private Xvfb started here, or on $DISPLAY when that is set.
+// is timed. Each run is a first start, with empty caches, then a later start in the same folders,
+// which finds the caches, settings and window geometry the first one left; each is ended with
+// SIGTERM. The program draws on a private Xvfb started here, or on $DISPLAY when that is set.
 //   bench_librarystartup [runs] [--library folder] [--program path]...
 // --library keeps the library in `folder` and reuses it on the next run; each --program adds a
 // build to compare, and the runs alternate between them so a changing load hits all alike.
@@ -150,24 +152,29 @@ int main(int argc, char **argv)
         std::printf("library of 50,000 comics in 500 folders made in %.1f s\n", making.elapsed() / 1000.0);
     }
 
-    std::vector<std::vector<double>> shown(programs.size());
+    std::vector<std::vector<double>> first(programs.size());
+    std::vector<std::vector<double>> later(programs.size());
     for (int i = 0; i < runs; ++i) {
         for (int p = 0; p < programs.size(); ++p) {
             const QProcessEnvironment env = sandbox(dir.filePath(QStringLiteral("run%1-%2").arg(i).arg(p)), libraryPath);
-            const double t = runOnce(programs[p], env);
-            if (t >= 0)
-                shown[p].push_back(t);
+            if (const double t = runOnce(programs[p], env); t >= 0)
+                first[p].push_back(t);
+            if (const double t = runOnce(programs[p], env); t >= 0)
+                later[p].push_back(t);
         }
     }
+    const auto print = [](const char *what, const std::vector<double> &times) {
+        std::printf("  %-13s process start to window shown: %7.1f ms (median; min %.1f, max %.1f; aim 1000 ms)\n", what,
+                    median(times), times.empty() ? -1 : *std::min_element(times.begin(), times.end()),
+                    times.empty() ? -1 : *std::max_element(times.begin(), times.end()));
+    };
     bool allShown = true;
     for (int p = 0; p < programs.size(); ++p) {
-        const std::vector<double> &times = shown[p];
-        allShown = allShown && !times.empty();
-        std::printf("library manager start-up, one library of 50,000 comics, %zu of %d runs, X display %s\n  %s\n",
-                    times.size(), runs, qgetenv("DISPLAY").constData(), qPrintable(programs[p]));
-        std::printf("  process start to window shown: %7.1f ms (median; min %.1f, max %.1f; aim 1000 ms)\n", median(times),
-                    times.empty() ? -1 : *std::min_element(times.begin(), times.end()),
-                    times.empty() ? -1 : *std::max_element(times.begin(), times.end()));
+        allShown = allShown && first[p].size() == size_t(runs) && later[p].size() == size_t(runs);
+        std::printf("library manager start-up, one library of 50,000 comics, %d runs, X display %s\n  %s\n", runs,
+                    qgetenv("DISPLAY").constData(), qPrintable(programs[p]));
+        print("first start:", first[p]);
+        print("later start:", later[p]);
     }
     return allShown ? 0 : 1;
 }

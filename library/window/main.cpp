@@ -1,5 +1,6 @@
 #include "librarywindow.h"
 #include "startupreport.h"
+#include "terminationsignals.h"
 
 #include "appearanceconfiguration.h"
 #include "archive/compressedarchive.h"
@@ -113,6 +114,13 @@ int main(int argc, char *argv[])
                      Qt::QueuedConnection);
     QObject::connect(httpServer, &ZimbrelHttpServer::clientSync, window, &LibraryWindow::updateViewsOnClientSync,
                      Qt::QueuedConnection);
+
+    // Ended by a signal (the end of a desktop session, Ctrl-C) as by its Quit action: a kill in
+    // the middle of a settings write would leave its lock file for the next start to wait on.
+    const auto signalNotifier = Zimbrel::onTerminationSignals([window] {
+        QLOG_INFO() << "Termination signal received, shutting down";
+        window->closeApp();
+    });
 
     // Hidden only where a tray icon can bring it back: otherwise nothing could reach the
     // window while the process holds the single-instance endpoint.

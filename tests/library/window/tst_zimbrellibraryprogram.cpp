@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using namespace ProgramSandbox;
 
 namespace {
@@ -38,6 +40,8 @@ private slots:
     void secondStartEndsAndLeavesTheFirstRunning();
     void startupReportMarksMissingLibrary();
     void servesTheLibrariesOverHttp();
+    void terminationSignalQuitsInOrder_data();
+    void terminationSignalQuitsInOrder();
 };
 
 void TestZimbrelLibraryProgram::unknownLogLevelShowsHelpAndFails_data()
@@ -174,6 +178,34 @@ void TestZimbrelLibraryProgram::servesTheLibrariesOverHttp()
     QCOMPARE(status, 200);
     QCOMPARE(page, ComicFixtures::numberedPages(3).at(1).data);
     QVERIFY(run.running());
+}
+
+void TestZimbrelLibraryProgram::terminationSignalQuitsInOrder_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addRow("SIGTERM") << int(SIGTERM);
+    QTest::addRow("SIGINT") << int(SIGINT);
+}
+
+// A desktop session ends its programs with SIGTERM. Killed, the program would leave the lock of
+// a settings write it was in for the next start to wait on, and forget its window.
+void TestZimbrelLibraryProgram::terminationSignalQuitsInOrder()
+{
+    QFETCH(int, signal);
+    Sandbox sandbox;
+    QVERIFY(sandbox.createLibrary(QStringLiteral("Comics"), QStringLiteral("comics"), 1));
+    Run run(sandbox, { QStringLiteral("--loglevel"), QStringLiteral("debug") });
+    QVERIFY(run.started());
+    QTRY_VERIFY_WITH_TIMEOUT(run.output().contains(QLatin1String("window shown: true")) || !run.running(), 120000);
+    QVERIFY2(run.running(), qPrintable(run.output()));
+    QVERIFY(!QSettings(sandbox.settingsFile(), QSettings::IniFormat).contains(QStringLiteral("libraryConfig/MAIN_WINDOW_GEOMETRY")));
+
+    QCOMPARE(::kill(pid_t(run.processId()), signal), 0);
+    QCOMPARE(run.finish(), 0);
+    QVERIFY(run.output().contains(QLatin1String("Termination signal received, shutting down")));
+    QVERIFY(QSettings(sandbox.settingsFile(), QSettings::IniFormat).contains(QStringLiteral("libraryConfig/MAIN_WINDOW_GEOMETRY")));
+    QCOMPARE(QDir(sandbox.appLocalData()).entryList({ QStringLiteral("*.lock") }, QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(!sandbox.endpointAnswers());
 }
 
 QTEST_GUILESS_MAIN(TestZimbrelLibraryProgram)
