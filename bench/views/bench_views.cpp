@@ -162,30 +162,49 @@ bool waitForFrame(QQuickWidget *widget)
     return true;
 }
 
-// Counts the paint events a widget gets from the window's repaint; the repaint that delivers
-// one has drawn it into the backing store and flushes it to the screen before it returns.
+// Notes when a widget has been painted by the window's repaint: a paint event marks it, and
+// an event posted ahead of all others from there comes once the repaint (painting into the
+// backing store and flushing it to the screen) has returned, before anything else queued
+// (the flow's frames, say) runs.
 class PaintWatch : public QObject
 {
 public:
     explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
+    QElapsedTimer *clock = nullptr;
+    qint64 paintedAt = -1; // on `clock`, after the first paint since it was started
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
-            ++paints;
+        if (event->type() == QEvent::Paint) {
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
+        }
         return false;
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        if (clock && clock->isValid() && paintedAt < 0)
+            paintedAt = clock->nsecsElapsed();
+        return true;
     }
 };
 
-// Until the flow stopped moving and its loader has decoded every cover it wanted.
+// Until the flow stopped moving and holds every cover it loads around its centre. Both wake
+// the loop meanwhile: the animation timer, and the loader when it has decoded.
 void waitForFlowIdle(ZimbrelComicFlow3D *flow)
 {
-    QElapsedTimer guard;
-    guard.start();
-    while ((flow->isAnimating() || flow->imageLoader()->isBusy()) && guard.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const auto idle = [flow] {
+        if (flow->isAnimating() || flow->imageLoader()->isBusy())
+            return false;
+        const FlowScene &scene = flow->scene();
+        const QList<int> around = FlowScene::nearestFirst(
+            scene.centerIndex, ZimbrelComicFlow3D::windowForPerformance(flow->performanceLevel()), scene.count());
+        return std::all_of(around.begin(), around.end(), [&scene](int slide) { return scene.loaded.value(slide); });
+    };
+    while (!idle())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 class Host : public ContentViewsHost
@@ -258,6 +277,7 @@ int main(int argc, char *argv[])
         ZimbrelComicFlow3D *flow = view.comicFlowWidget()->flow();
         PaintWatch tablePaints(view.table()->viewport());
         QElapsedTimer clock;
+        tablePaints.clock = &clock;
         qint64 firstSwap = -1, coverSwap = -1;
         QObject::connect(flow, &ZimbrelFlow3D::frameSwapped, flow, [&] {
             if (!clock.isValid())
@@ -287,15 +307,12 @@ int main(int argc, char *argv[])
             loadTimer.start();
             fresh.loadFolder(folderId, dataPath);
             load.add(loadTimer.nsecsElapsed() / 1e6);
-            const int paintsBefore = tablePaints.paints;
-            firstSwap = coverSwap = -1;
+            firstSwap = coverSwap = tablePaints.paintedAt = -1;
             clock.start();
             view.setModel(&fresh);
-            while (tablePaints.paints == paintsBefore)
+            while (tablePaints.paintedAt < 0 || coverSwap < 0)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            table.add(clock.nsecsElapsed() / 1e6);
-            while (coverSwap < 0)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            table.add(tablePaints.paintedAt / 1e6);
             flowFirst.add(firstSwap / 1e6);
             flowCover.add(coverSwap / 1e6);
             clock.invalidate();
@@ -436,8 +453,10 @@ int main(int argc, char *argv[])
             });
             const int before = manager.comicsViewKind();
             std::unique_ptr<PaintWatch> tablePaints;
-            if (before == 2 && manager.classic())
+            if (before == 2 && manager.classic()) {
                 tablePaints = std::make_unique<PaintWatch>(manager.classic()->table()->viewport());
+                tablePaints->clock = &timer;
+            }
             timer.start();
             manager.toggleComicsView();
             while (manager.comicsViewKind() == before || manager.stack()->currentWidget() != manager.currentComicsView())
@@ -445,14 +464,15 @@ int main(int argc, char *argv[])
             if (auto *quick = manager.currentComicsView()->quickWidget(); manager.comicsViewKind() != 0) {
                 waitForFrame(quick);
             } else if (tablePaints) {
-                while (tablePaints->paints == 0)
+                while (tablePaints->paintedAt < 0)
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             } else {
                 (void)manager.currentComicsView()->grab();
             }
             QObject::disconnect(watch);
             // The manager waits 100 ms on its blank page before it switches.
-            switches[manager.comicsViewKind()].add((timer.nsecsElapsed() - transitionShown) / 1e6 - 100.0);
+            const qint64 shown = tablePaints ? tablePaints->paintedAt : timer.nsecsElapsed();
+            switches[manager.comicsViewKind()].add((shown - transitionShown) / 1e6 - 100.0);
             settle();
             if (manager.comicsViewKind() == 0)
                 waitForFlowIdle(manager.classic()->comicFlowWidget()->flow());
