@@ -1,14 +1,18 @@
 // The comics views over a 10,000-comic folder: bench_views [runs] [--unprepared]
-// (needs a display: xvfb-run -a)
+// [--only=classic,grid,info,switch] (needs a display: xvfb-run -a)
 // Builds a library database with one folder of 10,000 comics, each with its own cover file, in a
 // temporary folder, and prints as median (p50) and 95th percentile (p95):
-//  - showing the folder in the classic view, the grid and the information view (from setModel to
-//    the first frame drawn with the content); the grid is a hidden page until its first show, as
-//    the views manager keeps it, and is drawn once while hidden first, as the manager does in a
-//    quiet moment (--unprepared leaves that out; software GL makes the first show of a scene
-//    slow, so compare the first show of both runs),
-//  - switching views with the views manager (the work of the switch and its first frame, apart
-//    from the manager's 100 ms transition page, which is a fixed pause by design),
+//  - showing the folder in the classic view in the phases a user sees, each timed from setModel:
+//    the table painted by the window's own repaint, the flow's first frame swapped to the screen
+//    and its first frame swapped with the centre cover drawn (no grab: a grab would render and
+//    read back the flow's GL frame on top); the model's load is timed apart,
+//  - showing it in the grid and the information view (from setModel to the first frame drawn
+//    with the content); the grid is a hidden page until its first show, as the views manager
+//    keeps it, and is drawn once while hidden first, as the manager does in a quiet moment
+//    (--unprepared leaves that out; software GL makes the first show of a scene slow, so
+//    compare the first show of both runs),
+//  - switching to each view with the views manager (the work of the switch and its first
+//    frame, apart from the manager's 100 ms transition page, which is a fixed pause by design),
 //  - the memory held while scrolling the grid from top to bottom (resident size before, its peak
 //    during and after the scroll), which covers on screen and the image cache should bound.
 #include "views/contentviewshost.h"
@@ -19,6 +23,10 @@
 #include "views/gridcomicsview.h"
 #include "views/infocomicsview.h"
 #include "views/zimbrelcontentviewsmanager.h"
+#include "views/comicflowwidget.h"
+#include "imageloader3d.h"
+#include "zimbrelcomicflow3d.h"
+#include "zimbreltableview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,6 +50,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -61,7 +70,7 @@ struct Figures {
     void print(const QString &name) const
     {
         out << QStringLiteral("%1: p50 %2 ms, p95 %3 ms (%4 runs)\n")
-                   .arg(name, -44)
+                   .arg(name, -52)
                    .arg(percentile(0.5), 0, 'f', 1)
                    .arg(percentile(0.95), 0, 'f', 1)
                    .arg(samples.size());
@@ -153,6 +162,51 @@ bool waitForFrame(QQuickWidget *widget)
     return true;
 }
 
+// Notes when a widget has been painted by the window's repaint: a paint event marks it, and
+// an event posted ahead of all others from there comes once the repaint (painting into the
+// backing store and flushing it to the screen) has returned, before anything else queued
+// (the flow's frames, say) runs.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
+    QElapsedTimer *clock = nullptr;
+    qint64 paintedAt = -1; // on `clock`, after the first paint since it was started
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
+        }
+        return false;
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        if (clock && clock->isValid() && paintedAt < 0)
+            paintedAt = clock->nsecsElapsed();
+        return true;
+    }
+};
+
+// Until the flow stopped moving and holds every cover it loads around its centre. Both wake
+// the loop meanwhile: the animation timer, and the loader when it has decoded.
+void waitForFlowIdle(ZimbrelComicFlow3D *flow)
+{
+    const auto idle = [flow] {
+        if (flow->isAnimating() || flow->imageLoader()->isBusy())
+            return false;
+        const FlowScene &scene = flow->scene();
+        const QList<int> around = FlowScene::nearestFirst(
+            scene.centerIndex, ZimbrelComicFlow3D::windowForPerformance(flow->performanceLevel()), scene.count());
+        return std::all_of(around.begin(), around.end(), [&scene](int slide) { return scene.loaded.value(slide); });
+    };
+    while (!idle())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 class Host : public ContentViewsHost
 {
 public:
@@ -184,6 +238,13 @@ int main(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments();
     const bool prepare = !arguments.contains(QStringLiteral("--unprepared"));
     const int runs = arguments.size() > 1 && arguments.at(1).toInt() > 0 ? arguments.at(1).toInt() : 10;
+    // --only=classic,grid,info,switch runs those parts alone.
+    QStringList only;
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(QLatin1String("--only=")))
+            only = argument.mid(7).split(QLatin1Char(','));
+    }
+    const auto wanted = [&only](const QString &part) { return only.isEmpty() || only.contains(part); };
 
     QTemporaryDir dir;
     const QString root = dir.path() + QStringLiteral("/Comics");
@@ -206,40 +267,72 @@ int main(int argc, char *argv[])
     out << "folder rows: " << model.rowCount() << "; load average " << loadAverage() << "\n";
 
     // Showing the folder in each view.
-    {
-        Figures classic;
+    if (wanted(QStringLiteral("classic"))) {
+        // What a user sees, phase by phase, each from setModel on: the table painted by the
+        // window's own repaint (its raster backing store), the flow's first GL frame swapped,
+        // and the first frame swapped with the centre cover decoded and drawn.
+        Figures load, table, flowFirst, flowCover;
         ClassicComicsView view;
         view.resize(1400, 900);
+        ZimbrelComicFlow3D *flow = view.comicFlowWidget()->flow();
+        PaintWatch tablePaints(view.table()->viewport());
+        QElapsedTimer clock;
+        tablePaints.clock = &clock;
+        qint64 firstSwap = -1, coverSwap = -1;
+        QObject::connect(flow, &ZimbrelFlow3D::frameSwapped, flow, [&] {
+            if (!clock.isValid())
+                return;
+            if (firstSwap < 0)
+                firstSwap = clock.nsecsElapsed();
+            const int centre = flow->centerIndex();
+            if (coverSwap < 0 && flow->scene().isSlide(centre) && flow->scene().loaded.value(centre))
+                coverSwap = clock.nsecsElapsed();
+        });
         // The window's first frame sets up the flow's GL (shaders compiled by software GL): part
         // of showing the window, before any folder; timed apart.
         {
-            QElapsedTimer timer;
-            timer.start();
+            clock.start();
             view.show();
-            (void)view.grab();
+            while (firstSwap < 0)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             out << QStringLiteral("%1: %2 ms\n")
-                       .arg(QStringLiteral("classic view: first frame, no comics"), -44)
-                       .arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1);
-            settle();
+                       .arg(QStringLiteral("classic view: first frame, no comics"), -52)
+                       .arg(firstSwap / 1e6, 0, 'f', 1);
+            clock.invalidate();
+            waitForFlowIdle(flow);
         }
         for (int run = 0; run < runs; ++run) {
             ComicModel fresh;
+            QElapsedTimer loadTimer;
+            loadTimer.start();
             fresh.loadFolder(folderId, dataPath);
-            QElapsedTimer timer;
-            timer.start();
+            load.add(loadTimer.nsecsElapsed() / 1e6);
+            firstSwap = coverSwap = tablePaints.paintedAt = -1;
+            clock.start();
             view.setModel(&fresh);
-            (void)view.grab();
-            classic.add(timer.nsecsElapsed() / 1e6);
+            while (tablePaints.paintedAt < 0 || coverSwap < 0)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            table.add(tablePaints.paintedAt / 1e6);
+            flowFirst.add(firstSwap / 1e6);
+            flowCover.add(coverSwap / 1e6);
+            clock.invalidate();
             if (run == 0)
-                out << QStringLiteral("%1: %2 ms\n")
-                           .arg(QStringLiteral("classic view: first show of the folder"), -44)
-                           .arg(classic.samples.first(), 0, 'f', 1);
+                out << QStringLiteral("%1: table %2 ms, flow frame %3 ms, with cover %4 ms\n")
+                           .arg(QStringLiteral("classic view: first show of the folder"), -52)
+                           .arg(table.samples.first(), 0, 'f', 1)
+                           .arg(flowFirst.samples.first(), 0, 'f', 1)
+                           .arg(flowCover.samples.first(), 0, 'f', 1);
+            waitForFlowIdle(flow);
             view.setModel(&model);
             settle();
+            waitForFlowIdle(flow);
         }
-        classic.print(QStringLiteral("classic view: show the folder"));
+        load.print(QStringLiteral("classic view: load the folder (ComicModel)"));
+        table.print(QStringLiteral("classic view: show, table painted"));
+        flowFirst.print(QStringLiteral("classic view: show, flow's first frame"));
+        flowCover.print(QStringLiteral("classic view: show, flow's frame with cover"));
     }
-    {
+    if (wanted(QStringLiteral("grid"))) {
         // As the views manager keeps it: a hidden page of a shown stack until it is switched to,
         // behind the classic view, whose flow has the window draw with GL from the start.
         Figures grid;
@@ -259,7 +352,7 @@ int main(int argc, char *argv[])
             timer.start();
             view->prepareFirstShow(&model, stack.size());
             out << QStringLiteral("%1: %2 ms\n")
-                       .arg(QStringLiteral("grid view: draw while hidden (first draw)"), -44)
+                       .arg(QStringLiteral("grid view: draw while hidden (first draw)"), -52)
                        .arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1);
             // Its second draw, with the covers, comes a moment later: still the quiet moment.
             QElapsedTimer later;
@@ -278,7 +371,7 @@ int main(int argc, char *argv[])
             grid.add(timer.nsecsElapsed() / 1e6);
             if (run == 0)
                 out << QStringLiteral("%1: %2 ms\n")
-                           .arg(prepare ? QStringLiteral("grid view: first show") : QStringLiteral("grid view: first show, not prepared"), -44)
+                           .arg(prepare ? QStringLiteral("grid view: first show") : QStringLiteral("grid view: first show, not prepared"), -52)
                            .arg(grid.samples.first(), 0, 'f', 1);
             view->setModel(&model);
             waitForFrame(view->quickWidget());
@@ -313,7 +406,7 @@ int main(int argc, char *argv[])
                    .arg(residentKiB() / 1024.0, 0, 'f', 1);
         out.flush();
     }
-    {
+    if (wanted(QStringLiteral("info"))) {
         Figures info;
         InfoComicsView view;
         view.resize(1400, 900);
@@ -333,7 +426,7 @@ int main(int argc, char *argv[])
     }
 
     // View switches through the manager.
-    {
+    if (wanted(QStringLiteral("switch"))) {
         QSettings settings(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
                 + QStringLiteral("/ZimbrelLibrary.ini"),
             QSettings::IniFormat);
@@ -345,7 +438,12 @@ int main(int argc, char *argv[])
         manager.currentComicsView()->setModel(&model);
         manager.stack()->resize(1400, 900);
         manager.stack()->show();
-        Figures switches;
+        // Per view switched to; into the classic view, until its table is painted (its flow
+        // draws on by itself after that, as on the first show).
+        Figures switches[3];
+        const QString names[3] = { QStringLiteral("views manager: switch to classic (beyond the pause)"),
+                                   QStringLiteral("views manager: switch to grid (beyond the pause)"),
+                                   QStringLiteral("views manager: switch to info (beyond the pause)") };
         for (int run = 0; run < runs * 3; ++run) {
             QElapsedTimer timer;
             qint64 transitionShown = 0;
@@ -354,21 +452,33 @@ int main(int argc, char *argv[])
                     transitionShown = timer.nsecsElapsed();
             });
             const int before = manager.comicsViewKind();
+            std::unique_ptr<PaintWatch> tablePaints;
+            if (before == 2 && manager.classic()) {
+                tablePaints = std::make_unique<PaintWatch>(manager.classic()->table()->viewport());
+                tablePaints->clock = &timer;
+            }
             timer.start();
             manager.toggleComicsView();
             while (manager.comicsViewKind() == before || manager.stack()->currentWidget() != manager.currentComicsView())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (auto *quick = manager.currentComicsView()->quickWidget(); manager.comicsViewKind() != 0) {
                 waitForFrame(quick);
+            } else if (tablePaints) {
+                while (tablePaints->paintedAt < 0)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             } else {
                 (void)manager.currentComicsView()->grab();
             }
             QObject::disconnect(watch);
             // The manager waits 100 ms on its blank page before it switches.
-            switches.add((timer.nsecsElapsed() - transitionShown) / 1e6 - 100.0);
+            const qint64 shown = tablePaints ? tablePaints->paintedAt : timer.nsecsElapsed();
+            switches[manager.comicsViewKind()].add((shown - transitionShown) / 1e6 - 100.0);
             settle();
+            if (manager.comicsViewKind() == 0)
+                waitForFlowIdle(manager.classic()->comicFlowWidget()->flow());
         }
-        switches.print(QStringLiteral("views manager: switch view (beyond the pause)"));
+        for (int kind : { 1, 2, 0 })
+            switches[kind].print(names[kind]);
     }
     out << "load average " << loadAverage() << "\n";
     return 0;

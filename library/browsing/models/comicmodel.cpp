@@ -711,9 +711,11 @@ QList<Zimbrel::ZimbrelComicReadStatus> ComicModel::readMarks() const
 QStringList ComicModel::coverPaths(const QString &libraryPath) const
 {
     QStringList paths;
-    const QString covers = libraryCoversFolderPath(libraryPath);
+    paths.reserve(m_items.size());
+    // One folder for every row: a big folder asks for thousands of paths at each show.
+    const QDir covers(libraryCoversFolderPath(libraryPath));
     for (const ComicItem *item : std::as_const(m_items))
-        paths.append(QDir(covers).filePath(item->data(Hash).toString() + QStringLiteral(".jpg")));
+        paths.append(covers.filePath(item->data(Hash).toString() + QStringLiteral(".jpg")));
     return paths;
 }
 

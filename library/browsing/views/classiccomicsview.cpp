@@ -345,17 +345,26 @@ void ClassicComicsView::updateTableView(int row)
     tableView->scrollTo(index, QAbstractItemView::EnsureVisible);
 }
 
+// Showing a folder lays the table out again, which resizes its sections to the sizes they
+// had: storing the same state again would have the settings file locked, rewritten and
+// synced to disk on this thread at every show, holding up the flow's frames behind it.
+void ClassicComicsView::storeIfChanged(const QString &key, const QByteArray &state)
+{
+    if (settings->value(key).toByteArray() != state)
+        settings->setValue(key, state);
+}
+
 void ClassicComicsView::saveTableHeadersStatus()
 {
     if (model && model->rowCount() > 0)
-        settings->setValue(kHeadersKey, tableView->horizontalHeader()->saveState());
+        storeIfChanged(kHeadersKey, tableView->horizontalHeader()->saveState());
 }
 
 void ClassicComicsView::saveSplitterStatus()
 {
     QMutexLocker locker(&settingsMutex);
     if (!searching)
-        settings->setValue(kSplitterKey, sVertical->saveState());
+        storeIfChanged(kSplitterKey, sVertical->saveState());
 }
 
 void ClassicComicsView::applyModelChanges(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)

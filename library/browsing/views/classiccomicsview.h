@@ -75,6 +75,7 @@ protected:
 
 private:
     QString coverFileOfRow(int row) const;
+    void storeIfChanged(const QString &key, const QByteArray &state);
 
     ZimbrelTableView *tableView;
     QPointer<QWidget> toolBar;

@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTimer>
@@ -20,6 +21,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 // The views' own settings file and group.
 std::unique_ptr<QSettings> libraryConfig()
@@ -29,6 +32,26 @@ std::unique_ptr<QSettings> libraryConfig()
         QSettings::IniFormat);
     settings->beginGroup(QStringLiteral("libraryConfig"));
     return settings;
+}
+
+// The settings file as the file system sees it: a rewrite through a new file changes the
+// inode, one in place the modification time.
+QPair<quint64, qint64> settingsFileStamp()
+{
+    struct stat info {};
+    const QByteArray path = QFile::encodeName(
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/ZimbrelLibrary.ini"));
+    if (::stat(path.constData(), &info) != 0)
+        return {};
+    return { quint64(info.st_ino), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
+}
+
+// Delivers what the settings objects queued for themselves, their writes to the file among it.
+void deliverSettingsWrites()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
 }
 
 QStringList visibleHeaders(const ClassicComicsView &view, const QAbstractItemModel &model)
@@ -62,6 +85,7 @@ private slots:
     void viewStateByComicId();
     void flowSettings();
     void headerMenuListsTheTitledColumns();
+    void showingAgainLeavesTheSettingsFileAlone();
 
 private:
     std::unique_ptr<ClassicComicsView> shownView();
@@ -339,6 +363,41 @@ void TestClassicComicsView::headerMenuListsTheTitledColumns()
     QCOMPARE(checked, (QList<bool> { true, true, true, true, true, true, true, true, false, false, false, true }));
     QVERIFY(view->table()->isColumnHidden(3));
     QVERIFY(!libraryConfig()->value(QStringLiteral("COMICS_VIEW_HEADERS_9.16.3")).toByteArray().isEmpty());
+}
+
+// Showing a folder lays the table out again with the sizes it had; writing that same state
+// again had the settings file locked, rewritten and synced to disk at every show.
+void TestClassicComicsView::showingAgainLeavesTheSettingsFileAlone()
+{
+    auto view = shownView();
+    QVERIFY(view);
+    QTRY_VERIFY(view->table()->horizontalHeader()->sectionSize(1) > 0);
+    view->saveViewSettings();
+    deliverSettingsWrites();
+    const QByteArray stored = libraryConfig()->value(QStringLiteral("COMICS_VIEW_HEADERS_9.16.3")).toByteArray();
+    QVERIFY(!stored.isEmpty());
+    const QPair<quint64, qint64> before = settingsFileStamp();
+    QVERIFY(before.first != 0);
+
+    for (int show = 0; show < 3; ++show) {
+        ComicModel again;
+        again.loadFolder(m_folder, m_library.dataPath());
+        view->setModel(&again);
+        view->table()->doItemsLayout();
+        view->table()->viewport()->repaint();
+        view->saveViewSettings();
+        deliverSettingsWrites();
+        QCOMPARE(view->table()->horizontalHeader()->saveState(), stored);
+        view->setModel(m_model.get());
+        deliverSettingsWrites();
+    }
+    QCOMPARE(settingsFileStamp(), before);
+
+    // A state the user changed is still written.
+    view->table()->horizontalHeader()->resizeSection(1, view->table()->horizontalHeader()->sectionSize(1) + 40);
+    deliverSettingsWrites();
+    QVERIFY(settingsFileStamp() != before);
+    QVERIFY(libraryConfig()->value(QStringLiteral("COMICS_VIEW_HEADERS_9.16.3")).toByteArray() != stored);
 }
 
 ZIMBREL_VIEWS_TEST_MAIN(TestClassicComicsView)
