@@ -538,7 +538,7 @@ void LibraryWindow::connectFolderManagement()
         if (parentFolder.isValid())
             foldersView->setCurrentIndex(foldersModelProxy->mapFromSource(parentFolder));
         else
-    setRootIndex();
+            setRootIndex();
     });
     connect(coordinator, &FolderManagementCoordinator::folderDeletionFinished, navigationController,
             &ZimbrelNavigationController::reselectCurrentFolder);
