@@ -226,7 +226,9 @@ void PageRender::run()
     if (!m_gate->enter(m_ticket))
         return;
     const QImage image = renderPage(m_sourceData, m_rotationDegrees, m_brightness, m_contrast, m_gamma, m_target);
-    m_gate->leave(m_page);
+    // Handed over before the place is given up: a neighbour let in by the leave could
+    // otherwise deliver before the current page, on a busy machine.
     if (!m_cancelled)
         emit pageReady(m_page, image);
+    m_gate->leave(m_page);
 }
