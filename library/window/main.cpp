@@ -117,7 +117,7 @@ int main(int argc, char *argv[])
 
     // Ended by a signal (the end of a desktop session, Ctrl-C) as by its Quit action: a kill in
     // the middle of a settings write would leave its lock file for the next start to wait on.
-    const auto signalNotifier = Zimbrel::onTerminationSignals([window] {
+    auto signalNotifier = Zimbrel::onTerminationSignals([window] {
         QLOG_INFO() << "Termination signal received, shutting down";
         window->closeApp();
     });
@@ -136,6 +136,8 @@ int main(int argc, char *argv[])
     app.installEventFilter(window);
 
     const int code = QApplication::exec();
+    // The window goes below: a signal during the shutdown must not reach it.
+    signalNotifier.reset();
     QLOG_INFO() << "ZimbrelLibrary closed with exit code :" << code;
 
     if (code == archiveLibraryMissingExitCode)
