@@ -119,7 +119,9 @@ void TestZimbrelLibraryProgram::startupReportMarksMissingLibrary()
 
     Run first(sandbox, { QStringLiteral("--loglevel"), QStringLiteral("info") });
     QVERIFY(first.started());
-    QTRY_VERIFY_WITH_TIMEOUT(sandbox.endpointAnswers() || !first.running(), 120000);
+    // The log is written by a thread of its own: the report is complete once the line after
+    // it has come, whatever the endpoint says.
+    QTRY_VERIFY_WITH_TIMEOUT(first.output().contains(QLatin1String("ZimbrelLibrary starting")) || !first.running(), 120000);
     QVERIFY2(first.running(), qPrintable(first.output()));
 
     const QString output = first.output();
