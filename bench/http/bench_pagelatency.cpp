@@ -5,7 +5,10 @@
 // per request (steadier than the rates on a shared machine), then ours as
 // ratios to nginx (min, median and max over the rounds).
 //
-//   bench_pagelatency [seconds per run=5] [rounds=3]
+//   bench_pagelatency [seconds per run=5] [rounds=3] [connection counts=1,32,256] [--shared-processors]
+//
+// wrk gets processors of its own (see splitProcessorsForClient); --shared-processors lets it
+// and the servers share them all.
 #include "apitestclient.h"
 #include "apitestlibrary.h"
 #include "benchnginx.h"
@@ -26,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <sched.h>
 #include <cstdio>
 #include <functional>
 
@@ -45,6 +49,32 @@ QByteArray noiseJpeg(qsizetype atLeast)
         if (bytes.size() >= atLeast)
             return bytes;
     }
+}
+
+constexpr int clientThreads = 4;
+
+// Gives wrk the first clientThreads of the processors this process may use and keeps the
+// servers (this process's threads and nginx, which inherits the mask) on the rest, so the rates
+// compare the servers rather than how the scheduler interleaves them with the client. Called
+// before any thread starts; returns the client's processors for taskset, or nothing (shared
+// processors) when there are too few to split.
+QString splitProcessorsForClient()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2 * clientThreads)
+        return QString();
+    cpu_set_t servers = allowed;
+    QStringList client;
+    for (int cpu = 0; cpu < CPU_SETSIZE && client.size() < clientThreads; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_CLR(cpu, &servers);
+            client.append(QString::number(cpu));
+        }
+    }
+    if (::sched_setaffinity(0, sizeof servers, &servers) != 0)
+        return QString();
+    return client.join(u',');
 }
 
 struct WrkResult {
@@ -72,9 +102,10 @@ double milliseconds(const QString &value)
 
 // Runs wrk while this thread's event loop goes on: the server under test
 // accepts its connections on this thread.
-WrkResult runWrk(const QString &wrk, const QString &url, int connections, int seconds, const QByteArray &header)
+WrkResult runWrk(const QString &wrk, const QString &clientProcessors, const QString &url, int connections, int seconds,
+                 const QByteArray &header)
 {
-    QStringList args { "-t", QString::number(qMin(connections, 4)), "-c", QString::number(connections), "-d",
+    QStringList args { "-t", QString::number(qMin(connections, clientThreads)), "-c", QString::number(connections), "-d",
                        QStringLiteral("%1s").arg(seconds), "--latency", "--timeout", "10s" };
     if (!header.isEmpty())
         args << "-H" << QString::fromLatin1(header);
@@ -84,7 +115,14 @@ WrkResult runWrk(const QString &wrk, const QString &url, int connections, int se
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    process.start(wrk, args);
+    if (clientProcessors.isEmpty()) {
+        process.start(wrk, args);
+    } else {
+        args.prepend(wrk);
+        args.prepend(clientProcessors);
+        args.prepend(QStringLiteral("-c"));
+        process.start(QStringLiteral("taskset"), args);
+    }
     loop.exec();
     WrkResult result;
     result.output = QString::fromLocal8Bit(process.readAll());
@@ -120,12 +158,21 @@ void printRow(int connections, const char *server, const WrkResult &r)
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    bool sharedProcessors = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--shared-processors") == 0)
+            sharedProcessors = true;
+        else
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    const QString clientProcessors = sharedProcessors ? QString() : splitProcessorsForClient();
     LibraryFixtures::IsolatedEnvironment environment;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
     QsLogging::Logger::instance().setLoggingLevel(QsLogging::OffLevel);
-    const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
-    const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : 3;
+    const int seconds = arguments.size() > 0 ? qMax(1, arguments.at(0).toInt()) : 5;
+    const int rounds = arguments.size() > 1 ? qMax(1, arguments.at(1).toInt()) : 3;
 
     const QString wrk = QStandardPaths::findExecutable("wrk");
     if (wrk.isEmpty()) {
@@ -175,10 +222,19 @@ int main(int argc, char *argv[])
 
     std::printf("warm page of %lld bytes, wrk %d s per run, %d rounds, keep-alive connections on loopback\n",
                 static_cast<long long>(page.size()), seconds, rounds);
+    if (clientProcessors.isEmpty())
+        std::printf("wrk and the servers share the processors\n");
+    else
+        std::printf("wrk on processors %s, the servers on the others\n", qPrintable(clientProcessors));
     std::printf("round  conns  server      req/s    p50 ms    p99 ms  cpu us/r  wrk us/r  bad\n");
     const QString ours = QStringLiteral("http://127.0.0.1:%1%2").arg(library.port()).arg(QString::fromLatin1(pagePath));
     const QString theirs = QStringLiteral("http://127.0.0.1:%1/page.jpg").arg(nginx.port());
-    const QList<int> connectionCounts { 1, 32, 256 };
+    QList<int> connectionCounts { 1, 32, 256 };
+    if (arguments.size() > 2) {
+        connectionCounts.clear();
+        for (const QString &count : arguments.at(2).split(u','))
+            connectionCounts.append(qMax(1, count.toInt()));
+    }
     // Per connection count: ratios of ours to nginx, one per round.
     QHash<int, QList<double>> rate, p50, p99, cpu;
     // Processor time of a server over one wrk run, per request served.
@@ -186,7 +242,7 @@ int main(int argc, char *argv[])
                               const QByteArray &header) {
         const qint64 before = cpuNow();
         const qint64 clientBefore = reapedChildrenCpuMicroseconds();
-        WrkResult r = runWrk(wrk, url, connections, seconds, header);
+        WrkResult r = runWrk(wrk, clientProcessors, url, connections, seconds, header);
         const qint64 used = cpuNow() - before;
         const qint64 clientUsed = reapedChildrenCpuMicroseconds() - clientBefore;
         if (r.ok) {

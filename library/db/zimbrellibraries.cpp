@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -71,8 +72,35 @@ ZimbrelLibraries::~ZimbrelLibraries() = default;
 
 QString ZimbrelLibraries::settingsFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/")
-        + QCoreApplication::applicationName() + QStringLiteral(".ini");
+    // The HTTP server asks on every request. The path is worked out again only when something it
+    // is made of has changed: the data and home folders, the program's names, the test mode.
+    struct Cache {
+        bool valid = false;
+        QByteArray dataHome;
+        QByteArray home;
+        QString organization;
+        QString application;
+        bool testMode = false;
+        QString path;
+    };
+    thread_local Cache cache;
+    const char *dataHome = std::getenv("XDG_DATA_HOME");
+    const char *home = std::getenv("HOME");
+    const QString organization = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    const bool testMode = QStandardPaths::isTestModeEnabled();
+    if (!cache.valid || cache.dataHome != dataHome || cache.home != home || cache.organization != organization
+        || cache.application != application || cache.testMode != testMode) {
+        cache.path = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/")
+            + application + QStringLiteral(".ini");
+        cache.dataHome = dataHome;
+        cache.home = home;
+        cache.organization = organization;
+        cache.application = application;
+        cache.testMode = testMode;
+        cache.valid = true;
+    }
+    return cache.path;
 }
 
 QString ZimbrelLibraries::idFilePath(const QString &libraryPath)

@@ -190,7 +190,15 @@ void HttpConnectionHandler::read()
     // in the socket's bounded buffer until the request being served is done.
     if (!m_socket || m_inService || m_closing)
         return;
-    m_pending += m_socket->readAll();
+    // Read into the pending bytes' own room, which a connection keeps from request to request,
+    // rather than a fresh buffer of readAll()'s size each time.
+    const qint64 available = m_socket->bytesAvailable();
+    if (available > 0) {
+        const qsizetype before = m_pending.size();
+        m_pending.resize(before + qsizetype(available));
+        const qint64 got = m_socket->read(m_pending.data() + before, available);
+        m_pending.resize(before + qsizetype(qMax<qint64>(0, got)));
+    }
     processBuffer();
 }
 

@@ -39,8 +39,8 @@ struct HttpRequest::Private {
 
     qsizetype readLines(QByteArrayView data, bool requestLine);
     qsizetype readBody(QByteArrayView data);
-    bool parseRequestLine(const QByteArray &line);
-    void parseHeaderLine(const QByteArray &line);
+    bool parseRequestLine(QByteArrayView line);
+    void parseHeaderLine(QByteArrayView line);
     void headersDone();
     void finish();
     void decodeParameters(const QByteArray &source);
@@ -115,11 +115,20 @@ qsizetype HttpRequest::Private::readLines(QByteArrayView data, bool requestLine)
             return used + taken;
         }
         received += n;
-        lineBuffer.append(data.sliced(used, n));
+        const QByteArrayView piece = data.sliced(used, n);
         used = end;
-        if (newline < 0)
+        if (newline < 0) {
+            lineBuffer.append(piece);
             break;
-        QByteArray line = std::exchange(lineBuffer, QByteArray());
+        }
+        // A line that came whole is parsed where it lies; only one split across reads is joined.
+        QByteArray joined;
+        QByteArrayView line = piece;
+        if (!lineBuffer.isEmpty()) {
+            lineBuffer.append(piece);
+            joined = std::exchange(lineBuffer, QByteArray());
+            line = joined;
+        }
         line.chop(1);
         if (line.endsWith('\r'))
             line.chop(1);
@@ -142,24 +151,30 @@ qsizetype HttpRequest::Private::readLines(QByteArrayView data, bool requestLine)
     return used;
 }
 
-bool HttpRequest::Private::parseRequestLine(const QByteArray &line)
+// Three words parted by single blanks.
+bool HttpRequest::Private::parseRequestLine(QByteArrayView line)
 {
-    const QList<QByteArray> words = line.trimmed().split(' ');
-    if (words.size() != 3 || !words.at(2).contains("HTTP"))
+    line = line.trimmed();
+    const qsizetype first = line.indexOf(' ');
+    const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
+    if (second < 0 || line.indexOf(' ', second + 1) >= 0)
         return false;
-    method = words.at(0).trimmed();
-    rawPath = words.at(1);
+    const QByteArrayView versionWord = line.sliced(second + 1);
+    if (!versionWord.contains("HTTP"))
+        return false;
+    method = line.first(first).trimmed().toByteArray();
+    rawPath = line.sliced(first + 1, second - first - 1).toByteArray();
     path = rawPath;
-    version = words.at(2);
+    version = versionWord.toByteArray();
     return true;
 }
 
-void HttpRequest::Private::parseHeaderLine(const QByteArray &line)
+void HttpRequest::Private::parseHeaderLine(QByteArrayView line)
 {
     const qsizetype colon = line.indexOf(':');
     if (colon > 0) {
-        currentHeader = line.left(colon).trimmed().toLower();
-        headers.insert(currentHeader, line.mid(colon + 1).trimmed());
+        currentHeader = line.first(colon).trimmed().toByteArray().toLower();
+        headers.insert(currentHeader, line.sliced(colon + 1).trimmed().toByteArray());
     } else if (!currentHeader.isEmpty()) {
         // The continuation joins the value it continues, in place: one value per header,
         // holding about the bytes received, however many lines it was folded into.

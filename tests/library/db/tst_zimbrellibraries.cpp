@@ -8,7 +8,9 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -106,6 +108,54 @@ private slots:
     {
         QVERIFY(ZimbrelLibraries::settingsFilePath().endsWith(QStringLiteral("/ZimbrelLibrary.ini")));
         QVERIFY(ZimbrelLibraries::settingsFilePath().startsWith(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"))));
+    }
+
+    // The path is kept between calls: it must still follow every change to what it is made of.
+    void settingsFileFollowsTheFoldersAndNames()
+    {
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const QByteArray home = qgetenv("HOME");
+        const QString application = QCoreApplication::applicationName();
+        const QString organization = QCoreApplication::organizationName();
+        const auto restore = [&] {
+            qputenv("XDG_DATA_HOME", dataHome);
+            qputenv("HOME", home);
+            QCoreApplication::setApplicationName(application);
+            QCoreApplication::setOrganizationName(organization);
+            QStandardPaths::setTestModeEnabled(false);
+        };
+        auto restoreOnFailure = qScopeGuard(restore);
+        const QString before = ZimbrelLibraries::settingsFilePath();
+        // What QStandardPaths says, worked out afresh, is the truth the kept path must match.
+        const auto expected = [] {
+            return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/")
+                + QCoreApplication::applicationName() + QStringLiteral(".ini");
+        };
+        QCOMPARE(before, expected());
+
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
+        QCOMPARE(ZimbrelLibraries::settingsFilePath(), expected());
+        QVERIFY(ZimbrelLibraries::settingsFilePath().startsWith(m_dir.filePath(QStringLiteral("data/"))));
+
+        qunsetenv("XDG_DATA_HOME");
+        qputenv("HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("home"))));
+        QCOMPARE(ZimbrelLibraries::settingsFilePath(), expected());
+        QVERIFY(ZimbrelLibraries::settingsFilePath().startsWith(m_dir.filePath(QStringLiteral("home/.local/share/"))));
+
+        QCoreApplication::setApplicationName(QStringLiteral("OtherProgram"));
+        QCOMPARE(ZimbrelLibraries::settingsFilePath(), expected());
+        QVERIFY(ZimbrelLibraries::settingsFilePath().endsWith(QStringLiteral("/OtherProgram.ini")));
+
+        QCoreApplication::setOrganizationName(QStringLiteral("Someone"));
+        QCOMPARE(ZimbrelLibraries::settingsFilePath(), expected());
+
+        QStandardPaths::setTestModeEnabled(true);
+        QCOMPARE(ZimbrelLibraries::settingsFilePath(), expected());
+        QVERIFY(ZimbrelLibraries::settingsFilePath().contains(QStringLiteral("/.qttest/")));
+
+        restoreOnFailure.dismiss();
+        restore();
+        QCOMPARE(ZimbrelLibraries::settingsFilePath(), before);
     }
 
     void saveAndLoadRoundTrip()
