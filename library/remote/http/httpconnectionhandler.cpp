@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <private/qeventdispatcher_unix_p.h>
 
 #include <climits>
 #include <exception>
@@ -32,7 +33,7 @@ QString pointerText(const void *p)
     return QStringLiteral("0x%1").arg(quintptr(p), 0, 16);
 }
 
-QByteArray headerIgnoringCase(const QMap<QByteArray, QByteArray> &headers, const QByteArray &name)
+QByteArray headerIgnoringCase(const QMap<QByteArray, QByteArray> &headers, QByteArrayView name)
 {
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         if (it.key().compare(name, Qt::CaseInsensitive) == 0)
@@ -41,7 +42,7 @@ QByteArray headerIgnoringCase(const QMap<QByteArray, QByteArray> &headers, const
     return QByteArray();
 }
 
-bool headerPresent(const QMap<QByteArray, QByteArray> &headers, const QByteArray &name)
+bool headerPresent(const QMap<QByteArray, QByteArray> &headers, QByteArrayView name)
 {
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         if (it.key().compare(name, Qt::CaseInsensitive) == 0)
@@ -68,6 +69,9 @@ HttpConnectionHandler::HttpConnectionHandler(const ListenerSettings &settings, H
     m_deadlineTimer->setTimerType(Qt::PreciseTimer);
     connect(m_deadlineTimer, &QTimer::timeout, this, &HttpConnectionHandler::deadlineReached);
     m_thread->setObjectName(QStringLiteral("HttpConnection"));
+    // Nothing on a handler's thread needs GLib's main loop, and Qt's own dispatcher does less per
+    // wake-up, which a handler has once a request.
+    m_thread->setEventDispatcher(new QEventDispatcherUNIX);
     moveToThread(m_thread);
     m_thread->start();
 }

@@ -186,7 +186,7 @@ void HttpRequest::Private::parseHeaderLine(QByteArrayView line)
 
 void HttpRequest::Private::headersDone()
 {
-    const QByteArray contentType = headers.value("content-type");
+    const QByteArray contentType = headers.value(QByteArrayLiteral("content-type"));
     if (contentType.startsWith("multipart/form-data")) {
         const qsizetype at = contentType.indexOf("boundary=");
         if (at >= 0) {
@@ -203,13 +203,13 @@ void HttpRequest::Private::headersDone()
     // Request bodies are framed by Content-Length only. A chunked body would
     // be read as the next request, and with a proxy in front that reads it
     // otherwise, requests could be smuggled past it.
-    if (headers.contains("transfer-encoding")) {
+    if (headers.contains(QByteArrayLiteral("transfer-encoding"))) {
         QLOG_WARN() << "HttpRequest: received broken HTTP request, unsupported Transfer-Encoding";
         status = AbortBroken;
         return;
     }
 
-    const QList<QByteArray> lengths = headers.values("content-length");
+    const QList<QByteArray> lengths = headers.values(QByteArrayLiteral("content-length"));
     expectedBodySize = 0;
     if (!lengths.isEmpty()) {
         bool ok = false;
@@ -297,7 +297,7 @@ void HttpRequest::Private::finish()
         decodeParameters(path.mid(question + 1));
         path.truncate(question);
     }
-    const QByteArray contentType = headers.value("content-type");
+    const QByteArray contentType = headers.value(QByteArrayLiteral("content-type"));
     if (boundary.isEmpty() && !body.isEmpty()
         && (contentType.isEmpty() || contentType.startsWith("application/x-www-form-urlencoded")))
         decodeParameters(body);
@@ -321,7 +321,7 @@ void HttpRequest::Private::decodeParameters(const QByteArray &source)
 
 void HttpRequest::Private::extractCookies()
 {
-    const QList<QByteArray> lines = headers.values("cookie");
+    const QList<QByteArray> lines = headers.values(QByteArrayLiteral("cookie"));
     for (const QByteArray &line : lines) {
         for (const QByteArray &part : line.split(';')) {
             const qsizetype equals = part.indexOf('=');
@@ -334,7 +334,7 @@ void HttpRequest::Private::extractCookies()
             cookies.insert(name, value);
         }
     }
-    headers.remove("cookie");
+    headers.remove(QByteArrayLiteral("cookie"));
 }
 
 // Splits the stored multipart body into form fields and uploaded files.
