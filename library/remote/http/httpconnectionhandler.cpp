@@ -10,7 +10,6 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
-#include <private/qeventdispatcher_unix_p.h>
 
 #include <climits>
 #include <exception>
@@ -69,9 +68,6 @@ HttpConnectionHandler::HttpConnectionHandler(const ListenerSettings &settings, H
     m_deadlineTimer->setTimerType(Qt::PreciseTimer);
     connect(m_deadlineTimer, &QTimer::timeout, this, &HttpConnectionHandler::deadlineReached);
     m_thread->setObjectName(QStringLiteral("HttpConnection"));
-    // Nothing on a handler's thread needs GLib's main loop, and Qt's own dispatcher does less per
-    // wake-up, which a handler has once a request.
-    m_thread->setEventDispatcher(new QEventDispatcherUNIX);
     moveToThread(m_thread);
     m_thread->start();
 }
