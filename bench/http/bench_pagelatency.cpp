@@ -29,9 +29,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <sched.h>
 #include <cstdio>
 #include <functional>
+
+#include <sched.h>
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -84,8 +83,10 @@ QString ZimbrelLibraries::settingsFilePath()
         QString path;
     };
     thread_local Cache cache;
-    const char *dataHome = std::getenv("XDG_DATA_HOME");
-    const char *home = std::getenv("HOME");
+    // Read under Qt's environment lock, as QStandardPaths reads them: a bare getenv() could meet
+    // a qputenv() of another thread half done.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QByteArray home = qgetenv("HOME");
     const QString organization = QCoreApplication::organizationName();
     const QString application = QCoreApplication::applicationName();
     const bool testMode = QStandardPaths::isTestModeEnabled();
