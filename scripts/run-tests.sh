@@ -64,7 +64,10 @@ sanitized="${ZIMBREL_SANITIZER_BUILD_DIR:-$here/build-asan}"
 flags="-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer"
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$here" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$flags" "${launcher[@]}"
+# Line tables only, kept in the programs: the sanitizers' reports name files and lines from
+# them (they cannot read split debug information), at a fraction of the disk of full -g.
+cmake -S "$here" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$flags" \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DZIMBREL_SPLIT_DWARF=OFF "${launcher[@]}"
 cmake --build "$sanitized" --parallel "${ZIMBREL_JOBS:-$(nproc)}" \
     --target "${sanitized_folders[@]/%//all}"
 # Leaks are not checked: documents and threads still alive when a test process ends are expected.
