@@ -6,6 +6,7 @@
 #include "httprequesthandler.h"
 #include "httpresponse.h"
 
+#include <QCoreApplication>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
@@ -14,6 +15,8 @@
 #include <climits>
 #include <exception>
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,6 +29,10 @@ namespace {
 // the bound of a request's head: a connection holds at most twice that of a
 // request still arriving, its body aside.
 constexpr qint64 socketReadBufferSize = HttpRequest::maxHeaderBytes;
+
+// Longest wait in place without a look at the events posted to the thread: nothing it serves
+// needs them sooner, but a deferred delete must not wait for the connection's end.
+constexpr int inPlaceSliceMs = 1000;
 
 QString pointerText(const void *p)
 {
@@ -67,6 +74,8 @@ HttpConnectionHandler::HttpConnectionHandler(const ListenerSettings &settings, H
     m_deadlineTimer->setSingleShot(true);
     m_deadlineTimer->setTimerType(Qt::PreciseTimer);
     connect(m_deadlineTimer, &QTimer::timeout, this, &HttpConnectionHandler::deadlineReached);
+    if (!m_useTls)
+        m_wakeDescriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_thread->setObjectName(QStringLiteral("HttpConnection"));
     moveToThread(m_thread);
     m_thread->start();
@@ -77,6 +86,8 @@ HttpConnectionHandler::~HttpConnectionHandler()
     if (m_orphaned) {
         // Deleted on its own thread as that thread ends.
         m_thread->deleteLater();
+        if (m_wakeDescriptor >= 0)
+            ::close(m_wakeDescriptor);
         return;
     }
     if (m_thread->isRunning()) {
@@ -84,6 +95,8 @@ HttpConnectionHandler::~HttpConnectionHandler()
         m_thread->wait();
     }
     delete m_thread;
+    if (m_wakeDescriptor >= 0)
+        ::close(m_wakeDescriptor);
 }
 
 void HttpConnectionHandler::requestEnd()
@@ -91,6 +104,10 @@ void HttpConnectionHandler::requestEnd()
     if (!m_endRequested.exchange(true)) {
         QMutexLocker locker(&m_endQueueing);
         QMetaObject::invokeMethod(this, &HttpConnectionHandler::endOnThread, Qt::QueuedConnection);
+        if (m_wakeDescriptor >= 0) {
+            const quint64 one = 1;
+            (void)!::write(m_wakeDescriptor, &one, sizeof one);
+        }
     }
 }
 
@@ -182,6 +199,7 @@ void HttpConnectionHandler::handleConnection(quentra::tSocketDescriptor socketDe
         ssl->startServerEncryption();
     }
     startReadDeadline();
+    serveInPlace();
 }
 
 void HttpConnectionHandler::read()
@@ -200,6 +218,78 @@ void HttpConnectionHandler::read()
         m_pending.resize(before + qsizetype(qMax<qint64>(0, got)));
     }
     processBuffer();
+    serveInPlace();
+}
+
+// A plain connection waits for its next request here, on its own descriptor, rather than in the
+// event loop: the loop's sources, timers and socket notifier cost more than the rest of a small
+// request. Events posted to the thread are delivered between waits; an end asked for from
+// another thread wakes the wait and leaves the rest to the event loop.
+void HttpConnectionHandler::serveInPlace()
+{
+    if (m_useTls || m_inPlace || m_wakeDescriptor < 0 || !m_socket)
+        return;
+    m_inPlace = true;
+    const QTcpSocket *const socket = m_socket;
+    const int descriptor = int(m_socket->socketDescriptor());
+    while (m_socket == socket && !m_closing && !m_inService && !m_endRequested.load()
+           && !(m_stopping && m_stopping->load())) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (m_socket != socket || m_closing || m_endRequested.load())
+            break;
+        // Bytes the socket took in before the wait began.
+        if (m_socket->bytesAvailable() > 0) {
+            read();
+            continue;
+        }
+        const QDeadlineTimer next = qMin(m_readDeadline, m_requestDeadline);
+        int timeout = inPlaceSliceMs;
+        if (!next.isForever()) {
+            // Rounded up: a wait that ended before the deadline would only wait again.
+            const qint64 ms = (qMax<qint64>(0, next.remainingTimeNSecs()) + 999999) / 1000000;
+            timeout = int(qMin<qint64>(ms, timeout));
+        }
+        pollfd entries[2] { { descriptor, POLLIN, 0 }, { m_wakeDescriptor, POLLIN, 0 } };
+        const int ready = ::poll(entries, 2, timeout);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (entries[1].revents)
+            break;
+        if (ready == 0) {
+            if (!next.isForever() && next.hasExpired())
+                deadlineReached();
+            continue;
+        }
+        if (!receiveInPlace(descriptor)) {
+            // The client closed its side or the connection failed: as the socket's
+            // disconnected signal would say.
+            becomeIdle();
+            break;
+        }
+        processBuffer();
+    }
+    m_inPlace = false;
+    if (m_socket)
+        armDeadlineTimer();
+}
+
+// False when the connection has ended. Reads what one pass of the socket would take.
+bool HttpConnectionHandler::receiveInPlace(int descriptor)
+{
+    const qsizetype before = m_pending.size();
+    m_pending.resize(before + qsizetype(socketReadBufferSize));
+    ssize_t got;
+    do {
+        got = ::recv(descriptor, m_pending.data() + before, size_t(socketReadBufferSize), MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    m_pending.resize(before + qsizetype(qMax<ssize_t>(0, got)));
+    if (got > 0)
+        return true;
+    return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
 void HttpConnectionHandler::processBuffer()
@@ -234,8 +324,9 @@ void HttpConnectionHandler::processBuffer()
         if (used == 0 && m_currentRequest)
             break;
     }
-    // Bytes read while the connection was being served are parsed now.
-    if (m_socket && m_socket->bytesAvailable() > 0 && !m_inService)
+    // Bytes read while the connection was being served are parsed now (a wait in place reads
+    // them itself).
+    if (m_socket && !m_inPlace && m_socket->bytesAvailable() > 0 && !m_inService)
         QMetaObject::invokeMethod(this, &HttpConnectionHandler::read, Qt::QueuedConnection);
 }
 
@@ -341,6 +432,8 @@ void HttpConnectionHandler::stopDeadlines()
 // request after request does not set a timer anew for each of them.
 void HttpConnectionHandler::armDeadlineTimer()
 {
+    if (m_inPlace)
+        return; // the wait in place keeps the deadlines itself
     const QDeadlineTimer next = qMin(m_readDeadline, m_requestDeadline);
     if (next.isForever() || (m_deadlineTimer->isActive() && m_timerDue <= next))
         return;

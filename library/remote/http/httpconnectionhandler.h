@@ -71,6 +71,8 @@ private:
     void answerFixed(const QByteArray &statusLine, const QByteArray &body);
     void closeConnection();
     void becomeIdle();
+    void serveInPlace();
+    bool receiveInPlace(int descriptor);
 
     bool m_inService = false;
     bool m_closing = false;
@@ -79,6 +81,10 @@ private:
     // Set when closeConnection() has already told the pool the handler is free: the pool may
     // have handed it the next connection since, so becoming idle must not say so again.
     bool m_releasedEarly = false;
+    // Plain TCP: the thread waits on the connection itself between requests (serveInPlace).
+    bool m_inPlace = false;
+    // Wakes a wait in place, so an end asked for from another thread is seen at once.
+    int m_wakeDescriptor = -1;
     std::atomic_bool m_endRequested{false};
     // Held while the end is queued: Qt wakes the thread only after queuing, so the thread must
     // not end (and free its event dispatcher) before that wake-up is done.

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTest>
@@ -69,6 +70,7 @@ private slots:
     void crowdsFindSpareHandlers_data();
     void crowdsFindSpareHandlers();
     void busyConnectionOutlivesTheReadTimeout();
+    void idleConnectionThreadStillRunsItsEvents();
     void silentClientIsDropped_data();
     void silentClientIsDropped();
 };
@@ -703,6 +705,61 @@ void tst_HttpServer::silentClientIsDropped()
 
 // The read timeout counts silence, not the connection's age: requests one after the other for
 // three times its length keep the connection, and the silence after them ends it.
+// A kept-alive connection waits for its next request without its thread's event loop: what a
+// request left for that loop (a deferred delete) and calls queued to the thread from elsewhere
+// while the connection is idle must still run, not wait for the connection to end.
+void tst_HttpServer::idleConnectionThreadStillRunsItsEvents()
+{
+    TestHandler handler;
+    std::atomic_bool leftoverDeleted { false };
+    std::atomic_bool queuedCallRan { false };
+    std::atomic_bool receiverDeleted { false };
+    QPointer<QObject> receiver;
+    handler.onGate = [&](quentra::HttpResponse &response) {
+        auto *leftover = new QObject;
+        connect(leftover, &QObject::destroyed, [&] { leftoverDeleted = true; });
+        leftover->deleteLater();
+        receiver = new QObject;
+        connect(receiver.data(), &QObject::destroyed, [&] { receiverDeleted = true; });
+        response.write("gate passed", true);
+    };
+    ServerThread server(testSettings(), &handler);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("GET /gate HTTP/1.1\r\nHost: x\r\n\r\n");
+    QVERIFY(socket.waitForBytesWritten(5000));
+    QVERIFY(handler.entered.tryAcquire(1, 10000));
+    handler.go.release();
+    QByteArray reply;
+    while (!reply.endsWith("gate passed") && socket.waitForReadyRead(5000))
+        reply += socket.readAll();
+    QVERIFY2(reply.startsWith("HTTP/1.1 200"), reply.constData());
+
+    // The connection stays open and idle from here on.
+    QTRY_VERIFY(leftoverDeleted.load());
+    QVERIFY(receiver);
+    QObject *target = receiver.data();
+    QVERIFY(QMetaObject::invokeMethod(
+            target,
+            [&, target] {
+                queuedCallRan = true;
+                target->deleteLater();
+            },
+            Qt::QueuedConnection));
+    QTRY_VERIFY(queuedCallRan.load());
+    QTRY_VERIFY(receiverDeleted.load());
+    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+
+    // And the connection still serves.
+    socket.write("GET /parts?n=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+    QVERIFY(socket.waitForBytesWritten(5000));
+    reply.clear();
+    while (!reply.endsWith("0\r\n\r\n") && socket.waitForReadyRead(5000))
+        reply += socket.readAll();
+    QVERIFY2(reply.startsWith("HTTP/1.1 200"), reply.constData());
+}
+
 void tst_HttpServer::busyConnectionOutlivesTheReadTimeout()
 {
     quentra::ListenerSettings settings = testSettings();
