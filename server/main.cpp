@@ -2,6 +2,7 @@
 #include "servercommands.h"
 
 #include "qslog.h"
+#include "terminationsignals.h"
 #include "zimbrellibraries.h"
 #include "zimbrelutils.h"
 
@@ -45,6 +46,8 @@ QString applicationDescription()
 
 int main(int argc, char **argv)
 {
+    // Before any thread starts: a reader that leaves in the middle of a reply must not end the server.
+    Zimbrel::ignoreBrokenPipes();
     qInstallMessageHandler(QsLogging::qtMessageToLog);
 
     QCoreApplication app(argc, argv);

@@ -33,6 +33,9 @@ constexpr int unknownLogLevelExitCode = 1;
 
 int main(int argc, char *argv[])
 {
+    // Before any thread starts: a reader or a viewer that leaves in the middle of a reply must not
+    // end the library.
+    Zimbrel::ignoreBrokenPipes();
     qInstallMessageHandler(QsLogging::qtMessageToLog);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QImageReader::setAllocationLimit(0);
