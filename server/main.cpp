@@ -2,6 +2,7 @@
 #include "servercommands.h"
 
 #include "qslog.h"
+#include "largeblocks.h"
 #include "terminationsignals.h"
 #include "zimbrellibraries.h"
 #include "zimbrelutils.h"
@@ -48,6 +49,7 @@ int main(int argc, char **argv)
 {
     // Before any thread starts: a reader that leaves in the middle of a reply must not end the server.
     Zimbrel::ignoreBrokenPipes();
+    Zimbrel::returnLargeBlocksWhenFreed(4 * 1024 * 1024);
     qInstallMessageHandler(QsLogging::qtMessageToLog);
 
     QCoreApplication app(argc, argv);

@@ -5,6 +5,7 @@
 #include "appearanceconfiguration.h"
 #include "archive/compressedarchive.h"
 #include "comicdb.h"
+#include "largeblocks.h"
 #include "qslog.h"
 #include "thememanager.h"
 #include "themestore.h"
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
     // Before any thread starts: a reader or a viewer that leaves in the middle of a reply must not
     // end the library.
     Zimbrel::ignoreBrokenPipes();
+    Zimbrel::returnLargeBlocksWhenFreed(4 * 1024 * 1024);
     qInstallMessageHandler(QsLogging::qtMessageToLog);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QImageReader::setAllocationLimit(0);
