@@ -93,7 +93,8 @@ QList<PlannedMove> Planner::plan(const QString &pattern, const Overrides &overri
         row.source = entry.path;
 
         QString relFolder = base.relativeFilePath(folderOf(entry.path));
-        if (relFolder == QLatin1String(".") || relFolder.startsWith(QLatin1String("..")))
+        // Outside the base only through a ".." component: "..Old" is a folder like any other.
+        if (relFolder == QLatin1String(".") || relFolder == QLatin1String("..") || relFolder.startsWith(QLatin1String("../")))
             relFolder.clear();
         const Override override = overrides.value(entry.path);
         row.edited = !override.target.isEmpty();
@@ -167,6 +168,37 @@ QList<PlannedMove> Planner::plan(const QString &pattern, const Overrides &overri
         }
     }
     return rows;
+}
+
+QString editedRowTarget(const QStringList &folders, const QString &name)
+{
+    const QString own = sanitizeSegment(name);
+    if (own.isEmpty())
+        return {};
+    QStringList parts;
+    for (const QString &folder : folders)
+        if (!folder.isEmpty())
+            parts.append(folder);
+    parts.append(own);
+    return parts.join(QLatin1Char('/'));
+}
+
+void applyComicRowEdit(Overrides *overrides, const QString &source, const QString &target, const QString &plannedTarget)
+{
+    if (!target.isEmpty() && target != plannedTarget)
+        (*overrides)[source].target = target;
+}
+
+void applyFolderRowEdit(Overrides *overrides, const QList<PlannedMove> &plan, const QString &oldPath, const QString &newPath)
+{
+    if (oldPath.isEmpty() || newPath.isEmpty() || oldPath == newPath)
+        return;
+    const QString prefix = oldPath + QLatin1Char('/');
+    for (const PlannedMove &move : plan) {
+        if (move.status == PlannedMove::FileNotFound || !move.target.startsWith(prefix))
+            continue;
+        (*overrides)[move.source].target = newPath + QLatin1Char('/') + move.target.mid(prefix.size());
+    }
 }
 
 QList<FileMove> fileMovesFor(const QList<PlannedMove> &plan, const QString &base)

@@ -64,6 +64,16 @@ private:
     QHash<QString, QString> m_caseCache;
 };
 
+// The target of a preview row whose own name was edited: the names of the folders above it as
+// the preview shows them (on disk or as planned, so never cleaned again), then its own name
+// cleaned; "/"-joined. Empty when its own name cleans to nothing.
+QString editedRowTarget(const QStringList &folders, const QString &name);
+// The override an edited comic row makes: none when the edit gives no target or the planned one.
+void applyComicRowEdit(Overrides *overrides, const QString &source, const QString &target, const QString &plannedTarget);
+// A folder renamed from `oldPath` to `newPath` (both relative to the base): every comic planned
+// below it, except those whose files are missing, is given the new folder.
+void applyFolderRowEdit(Overrides *overrides, const QList<PlannedMove> &plan, const QString &oldPath, const QString &newPath);
+
 // The file moves of a plan: rows that move (statuses 0, 2 and 3), targets made absolute.
 struct FileMove;
 QList<FileMove> fileMovesFor(const QList<PlannedMove> &plan, const QString &base);

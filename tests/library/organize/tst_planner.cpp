@@ -35,7 +35,12 @@ private slots:
     void messages();
     void existingFolderSpelling();
     void renameModeKeepsFolders();
+    void renameModeKeepsFolderNames_data();
+    void renameModeKeepsFolderNames();
     void overrides();
+    void editedRowTargets_data();
+    void editedRowTargets();
+    void rowEditsMakeOverrides();
     void listingsAreReadOnce();
     void workerPassesGeneration();
 
@@ -172,6 +177,32 @@ void tst_Planner::renameModeKeepsFolders()
     QVERIFY(!rows.last().edited);
 }
 
+void tst_Planner::renameModeKeepsFolderNames_data()
+{
+    // Folders of the base as they are on disk: none may be cleaned, moved or taken for the base.
+    QTest::addColumn<QString>("folder");
+    QTest::addRow("two leading dots") << "..Old";
+    QTest::addRow("two dots inside") << "a..b";
+    QTest::addRow("three dots") << "...";
+    QTest::addRow("colon") << "Night Owl: Year One";
+    QTest::addRow("leading dot and dash") << ".-x";
+    QTest::addRow("trailing dot") << "Vol.";
+    QTest::addRow("double blank") << "A  B";
+    QTest::addRow("reserved name") << "CON";
+    QTest::addRow("nested") << "..Old/Night Owl: Year One";
+}
+
+void tst_Planner::renameModeKeepsFolderNames()
+{
+    QFETCH(QString, folder);
+    const QString path = base() + "/" + folder + "/old.cbz";
+    QVERIFY(touch(path));
+    Planner planner({ entry(1, path, { "New", "1" }) }, base(), RenameInPlace);
+    const QList<PlannedMove> rows = planner.plan("{series}", {});
+    QCOMPARE(rows.first().target, folder + "/New.cbz");
+    QCOMPARE(rows.first().status, int(PlannedMove::Move));
+}
+
 void tst_Planner::overrides()
 {
     QVERIFY(touch(base() + "/a.cbz"));
@@ -192,6 +223,63 @@ void tst_Planner::overrides()
     QVERIFY(touch(base() + "/.x.cbz"));
     Planner hidden(entries, base(), OrganizeIntoFolders);
     QCOMPARE(hidden.plan("{series}", { { base() + "/a.cbz", { false, ".x.cbz" } } }).first().target, QString(".x.cbz"));
+}
+
+void tst_Planner::editedRowTargets_data()
+{
+    // The folders above an edited preview row as shown, the text the row was given, the target.
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("target");
+    QTest::addRow("top-level file") << QStringList() << "New.cbz" << "New.cbz";
+    QTest::addRow("own name cleaned") << QStringList { "A" } << "New: Name?.cbz" << "A/New_ Name_.cbz";
+    QTest::addRow("folder on disk with a colon kept") << QStringList { "Night Owl: Year One" } << "x.cbz"
+                                                      << "Night Owl: Year One/x.cbz";
+    QTest::addRow("folders with dots, blanks and reserved names kept")
+        << QStringList { "..Old", "Vol.", "A  B", "CON", " -lead" } << "x.cbz" << "..Old/Vol./A  B/CON/ -lead/x.cbz";
+    QTest::addRow("planned folder that cleaning would change again") << QStringList { "Vol." } << "y.cbz" << "Vol./y.cbz";
+    QTest::addRow("folder row renamed") << QStringList { "Marvel" } << "X-Men: Red" << "Marvel/X-Men_ Red";
+    QTest::addRow("name that cleans to nothing") << QStringList { "A" } << " ... " << "";
+    QTest::addRow("empty folder texts dropped") << QStringList { "", "A" } << "b.cbz" << "A/b.cbz";
+}
+
+void tst_Planner::editedRowTargets()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, name);
+    QFETCH(QString, target);
+    QCOMPARE(editedRowTarget(folders, name), target);
+}
+
+void tst_Planner::rowEditsMakeOverrides()
+{
+    const QList<PlannedMove> plan { { 1, "/l/a.cbz", "Old/a.cbz", PlannedMove::Move, false, {} },
+        { 2, "/l/b.cbz", "Old/Sub/b.cbz", PlannedMove::Unchanged, false, {} },
+        { 3, "/l/c.cbz", "Old/c.cbz", PlannedMove::FileNotFound, false, {} },
+        { 4, "/l/d.cbz", "Older/d.cbz", PlannedMove::Move, false, {} },
+        { 5, "/l/e.cbz", "Old/e.cbz", PlannedMove::Removed, false, {} } };
+    Overrides overrides;
+    overrides.insert("/l/e.cbz", { true, QString() });
+    applyFolderRowEdit(&overrides, plan, "Old", "New");
+    QCOMPARE(overrides.value("/l/a.cbz").target, QString("New/a.cbz"));
+    QCOMPARE(overrides.value("/l/b.cbz").target, QString("New/Sub/b.cbz"));
+    QVERIFY(!overrides.contains("/l/c.cbz")); // a missing file is never re-targeted
+    QVERIFY(!overrides.contains("/l/d.cbz")); // "Older" is not below "Old"
+    QCOMPARE(overrides.value("/l/e.cbz").target, QString("New/e.cbz"));
+    QVERIFY(overrides.value("/l/e.cbz").removed);
+    const Overrides before = overrides;
+    applyFolderRowEdit(&overrides, plan, "Old", "Old");
+    applyFolderRowEdit(&overrides, plan, "Old", "");
+    QCOMPARE(overrides.size(), before.size());
+
+    Overrides comics;
+    applyComicRowEdit(&comics, "/l/a.cbz", "Old/a.cbz", "Old/a.cbz");
+    applyComicRowEdit(&comics, "/l/a.cbz", "", "Old/a.cbz");
+    QVERIFY(comics.isEmpty());
+    comics.insert("/l/a.cbz", { true, QString() });
+    applyComicRowEdit(&comics, "/l/a.cbz", "Old/z.cbz", "Old/a.cbz");
+    QCOMPARE(comics.value("/l/a.cbz").target, QString("Old/z.cbz"));
+    QVERIFY(comics.value("/l/a.cbz").removed);
 }
 
 void tst_Planner::listingsAreReadOnce()
