@@ -24,6 +24,8 @@ QString tr(const char *text)
     return QCoreApplication::translate("OrganizeFiles", text);
 }
 
+} // namespace
+
 bool sameContents(const QString &a, const QString &b)
 {
     QFile first(a);
@@ -41,6 +43,8 @@ bool sameContents(const QString &a, const QString &b)
     }
     return second.atEnd();
 }
+
+namespace {
 
 // A rename that never replaces an existing target (QFile::rename would copy across file systems
 // by itself, without the checks below). 0 on success, else the errno value.
@@ -66,9 +70,13 @@ std::function<void(const QString &)> &copyVerificationHook()
 
 // The copy goes to a temporary name beside the target first, so a target that exists is always
 // whole. `mismatch` tells a copy that was made but differs from the original.
-bool copyInto(const QString &from, const QString &to, QString *copyError, bool *mismatch)
+bool copyInto(const QString &from, const QString &to, QString *copyError, bool *mismatch, const CopyRecorder &beforeCopy)
 {
     const QString partial = temporaryPathFor(to);
+    if (beforeCopy && !beforeCopy(partial)) {
+        *copyError = tr("the copy could not be recorded");
+        return false;
+    }
     QFile source(from);
     if (!source.copy(partial)) {
         *copyError = source.errorString();
@@ -137,7 +145,13 @@ QString temporaryPathFor(const QString &path)
     return candidate;
 }
 
-bool moveFile(const QString &from, const QString &to, QString *error)
+bool sameFileByName(const QString &a, const QString &b)
+{
+    const quint64 identity = fileIdentity(a);
+    return a != b && a.compare(b, Qt::CaseInsensitive) == 0 && identity != 0 && identity == fileIdentity(b);
+}
+
+bool moveFile(const QString &from, const QString &to, QString *error, const CopyRecorder &beforeCopy)
 {
     if (from == to)
         return true;
@@ -152,7 +166,7 @@ bool moveFile(const QString &from, const QString &to, QString *error)
         }
         QString copyError;
         bool mismatch = false;
-        if (!copyInto(from, to, &copyError, &mismatch)) {
+        if (!copyInto(from, to, &copyError, &mismatch, beforeCopy)) {
             *error = mismatch ? copyError : tr("%1 (copy also failed: %2)").arg(renameError, copyError);
             return false;
         }

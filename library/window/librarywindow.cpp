@@ -478,6 +478,8 @@ void LibraryWindow::setupCoordinators()
         foldersModel, [this] { return currentLibraryName(); }, [this] { return getCurrentFolderIndex(); },
         tr("Library info"));
     libraryManagementCoordinator->setParent(this);
+    libraryManagementCoordinator->setBeforeLibraryUse(
+        [this](const QString &path) { return organizeFilesCoordinator->recoverInterruptedRun(path); });
     connectLibraryManagement();
 
     // The scheduled updates read their keys with the group in the name, so they get a settings

@@ -2,6 +2,7 @@
 #include "moveworker.h"
 #include "organizefixtures.h"
 #include "organizelibraryupdate.h"
+#include "organizerecovery.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -13,8 +14,9 @@
 using namespace OrganizeFiles;
 using namespace OrganizeFixtures;
 
-// A run killed with SIGKILL at random points: every file is at its old or its new place, and
-// the undo from the journal puts back the rest, with the database matching the files.
+// A run killed with SIGKILL at random points: every file is at its old or its new place, and the
+// next opening of the library finds the run and either finishes it (the database follows the
+// files) or undoes it from the journal, with the database matching the files either way.
 // The child is this program started with "--child <library> <moves file> <base> <prune>": it
 // runs the move worker with the database update and prints a line per progress signal.
 
@@ -70,8 +72,8 @@ class tst_OrganizeCrash : public QObject
 
 private slots:
     void initTestCase();
-    void killedRunIsUndone_data();
-    void killedRunIsUndone();
+    void killedRunIsRecovered_data();
+    void killedRunIsRecovered();
 
 private:
     QTemporaryDir m_template;
@@ -110,22 +112,26 @@ void tst_OrganizeCrash::initTestCase()
     QVERIFY(makeLibrary(templateRoot("rename"), rename));
 }
 
-void tst_OrganizeCrash::killedRunIsUndone_data()
+void tst_OrganizeCrash::killedRunIsRecovered_data()
 {
     QTest::addColumn<QString>("plan");
     QTest::addColumn<int>("killAfter"); // progress lines read before the kill; -1 a random count
-    for (const char *plan : { "organize", "rename" }) {
-        QTest::addRow("%s: before the first move", plan) << plan << 0;
-        for (int i = 1; i <= 4; ++i)
-            QTest::addRow("%s: random point %d", plan, i) << plan << -1;
-        QTest::addRow("%s: while the library is updated", plan) << plan << 1000;
-    }
+    QTest::addColumn<bool>("finish"); // the choice at the next opening: finish, else undo
+    for (const char *plan : { "organize", "rename" })
+        for (const bool finish : { true, false }) {
+            const char *choice = finish ? "finish" : "undo";
+            QTest::addRow("%s, %s: before the first move", plan, choice) << plan << 0 << finish;
+            for (int i = 1; i <= 4; ++i)
+                QTest::addRow("%s, %s: random point %d", plan, choice, i) << plan << -1 << finish;
+            QTest::addRow("%s, %s: while the library is updated", plan, choice) << plan << 1000 << finish;
+        }
 }
 
-void tst_OrganizeCrash::killedRunIsUndone()
+void tst_OrganizeCrash::killedRunIsRecovered()
 {
     QFETCH(QString, plan);
     QFETCH(int, killAfter);
+    QFETCH(bool, finish);
     QTemporaryDir dir;
     const QString root = dir.path() + "/lib";
     QVERIFY(copyLibrary(templateRoot(plan), root));
@@ -135,7 +141,9 @@ void tst_OrganizeCrash::killedRunIsUndone()
                                            : planMoves(root, base, RenameInPlace, "{series}");
     const int count = int(moves.size());
     QCOMPARE(count, int(sql(root, "SELECT count(*) FROM comic").toInt()));
-    const quint32 seed = QRandomGenerator::global()->generate();
+    // ORGANIZE_CRASH_SEED replays a seed printed by an earlier run.
+    const quint32 seed = qEnvironmentVariableIsSet("ORGANIZE_CRASH_SEED") ? quint32(qEnvironmentVariableIntValue("ORGANIZE_CRASH_SEED"))
+                                                                          : QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     if (killAfter < 0)
         killAfter = 1 + int(random.bounded(count - 1));
@@ -205,17 +213,53 @@ void tst_OrganizeCrash::killedRunIsUndone()
         return;
     }
     QCOMPARE(journals.size(), 1);
+    const QString journal = journalFolderPath(root) + "/" + journals.first();
+
+    // Every comic row names a file that holds that comic.
+    auto rowsHoldTheirComics = [&]() {
+        const QStringList rows = sql(root, "SELECT id || '|' || path FROM comic").split('\n', Qt::SkipEmptyParts);
+        if (rows.size() != count)
+            return false;
+        for (const QString &row : rows)
+            if (readAll(root + row.section('|', 1)) != contents.value(row.section('|', 0, 0).toULongLong()))
+                return false;
+        return true;
+    };
+    // The restart: the library is opened again.
+    const InterruptedRun run = findInterruptedRun(root);
     QList<FileFailure> failures;
     QString error;
-    QVERIFY2(undoLastRun(root, journalFolderPath(root) + "/" + journals.first(), &failures, &error, {}, {}), qPrintable(error));
+    QString why;
+    if (!run.isValid()) {
+        // Nothing to settle: nothing moved yet, or the database followed before the kill.
+        QVERIFY2(filesMatchDatabase(root, &why), qPrintable(why));
+        QVERIFY(rowsHoldTheirComics());
+        return;
+    }
+    qInfo() << "the restart found the run with" << run.comicCount << "comics";
+    QCOMPARE(run.journalPath, journal);
+    QVERIFY(run.comicCount >= 1 && run.comicCount <= count);
+    if (finish) {
+        QVERIFY2(finishInterruptedRun(root, journal, &failures, &error), qPrintable(error));
+        QVERIFY(failures.isEmpty());
+        QVERIFY2(filesMatchDatabase(root, &why), qPrintable(why));
+        QVERIFY(rowsHoldTheirComics());
+        for (const QString &file : filesOnDisk(root))
+            QVERIFY2(places.contains(file), qPrintable(file));
+        QCOMPARE(filesOnDisk(root).size(), filesBefore.size());
+        QCOMPARE(sql(root, "PRAGMA quick_check"), QString("ok"));
+        QVERIFY(!findInterruptedRun(root).isValid());
+        // A finished run can still be undone afterwards.
+    }
+    QVERIFY2(undoLastRun(root, journal, &failures, &error, {}, {}), qPrintable(error));
     QVERIFY(failures.isEmpty());
     QCOMPARE(filesOnDisk(root), filesBefore);
     for (const FileMove &m : moves)
         QVERIFY2(readAll(m.from) == contents.value(m.comicId), qPrintable(m.from));
     QCOMPARE(sql(root, "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
-    QString why;
     QVERIFY2(filesMatchDatabase(root, &why), qPrintable(why));
     QVERIFY(!QFileInfo::exists(root + "/in/P"));
+    QVERIFY(!findInterruptedRun(root).isValid());
 }
 
 int main(int argc, char *argv[])
