@@ -141,8 +141,12 @@ InterruptedRun findInterruptedRun(const QString &libraryPath)
     const QList<Location> located = locate(root, journal);
     if (located.isEmpty())
         return {};
+    // A partial copy left by a run cut off while copying is garbage to be cleared as well.
     bool behind = false;
-    {
+    for (const QString &partial : std::as_const(journal.copyPartials))
+        if (const QString path = insideLibrary(root, partial); !path.isEmpty() && QFileInfo(path).isFile())
+            behind = true;
+    if (!behind) {
         QSqlDatabase db = DataBaseManagement::loadDatabase(libraryDataFolderPath(root));
         if (db.isOpen()) {
             QSqlQuery query(db);

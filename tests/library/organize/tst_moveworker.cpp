@@ -2,6 +2,7 @@
 #include "journalwriter.h"
 #include "moveworker.h"
 #include "organizefixtures.h"
+#include "organizerecovery.h"
 #include "organizelibraryupdate.h"
 
 #include <QScopeGuard>
@@ -110,6 +111,9 @@ private slots:
     void undoLeavesSwappedFilesThatChanged();
     void copyThatDiffersKeepsTheOriginal_data();
     void copyThatDiffersKeepsTheOriginal();
+    void copyCutOffBeforeTheOriginalWasDeleted_data();
+    void copyCutOffBeforeTheOriginalWasDeleted();
+    void cycleThroughATemporaryNameFailingMidway();
 
 private:
     QString root() const { return m_dir->path() + "/lib"; }
@@ -745,5 +749,101 @@ void tst_MoveWorker::copyThatDiffersKeepsTheOriginal()
     QVERIFY(journal.moves.isEmpty());
 }
 
+void tst_MoveWorker::copyCutOffBeforeTheOriginalWasDeleted_data()
+{
+    QTest::addColumn<bool>("finish"); // the choice at the next opening: finish, else undo
+    QTest::addRow("finish") << true;
+    QTest::addRow("undo") << false;
+}
+
+void tst_MoveWorker::copyCutOffBeforeTheOriginalWasDeleted()
+{
+    // A move to another file system cut off after its copy took the target's name and before the
+    // original was deleted: two good copies. Finishing keeps the copy; undoing keeps the original,
+    // where it fails today on the other file system ("Invalid cross-device link").
+    QFETCH(bool, finish);
+    QVERIFY(makeFolderOnShm());
+    QVERIFY(makeLibrary(root(), { { "/in/a.cbz", { "Far", "1", "", "" } } }));
+    QVERIFY(QFile::link(m_shm, root() + "/Far"));
+    const QByteArray a = readAll(root() + "/in/a.cbz");
+    const QString rowsBefore = sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id");
+    const QList<FileMove> moves = planMoves(root(), root(), OrganizeIntoFolders, "{series}/{number:00}");
+    const RunResult result = run(root(), root(), moves, false, false);
+    QVERIFY(result.failures.isEmpty());
+    QCOMPARE(readAll(m_shm + "/01.cbz"), a);
+    // The state of the kill: the original is back beside its copy.
+    QVERIFY(touch(root() + "/in/a.cbz", a));
+
+    const InterruptedRun interrupted = findInterruptedRun(root());
+    QCOMPARE(interrupted.journalPath, result.journal);
+    QCOMPARE(interrupted.comicCount, 1);
+    QList<FileFailure> failures;
+    QString error;
+    if (finish) {
+        QVERIFY2(finishInterruptedRun(root(), result.journal, &failures, &error), qPrintable(error));
+        QVERIFY(!QFile::exists(root() + "/in/a.cbz"));
+        QCOMPARE(readAll(m_shm + "/01.cbz"), a);
+        QCOMPARE(sql(root(), "SELECT path FROM comic"), QString("/Far/01.cbz"));
+    } else {
+        QVERIFY2(undo(root(), result.journal, &failures, &error), qPrintable(error));
+        QCOMPARE(readAll(root() + "/in/a.cbz"), a);
+        QVERIFY(QDir(m_shm).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QCOMPARE(sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+    }
+    QVERIFY(failures.isEmpty());
+    QString why;
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+    QVERIFY(!findInterruptedRun(root()).isValid());
+}
+
+void tst_MoveWorker::cycleThroughATemporaryNameFailingMidway()
+{
+    // A cycle of three across two file systems cannot be swapped, so its first file parks under a
+    // temporary name. The copy of the second move fails: the move already made is taken back and
+    // the parked file returns, so no two comic rows end up with one path.
+    QVERIFY(makeFolderOnShm());
+    QVERIFY(makeLibrary(root(), { { "/Near/A.cbz", {} }, { "/Near/C.cbz", {} }, { "/Far/B.cbz", {} } }));
+    QVERIFY(QFile::rename(root() + "/Far/B.cbz", m_shm + "/B.cbz"));
+    QVERIFY(QDir().rmdir(root() + "/Far"));
+    QVERIFY(QFile::link(m_shm, root() + "/Far"));
+    const auto ids = TestSupport::comicIds(libraryDatabaseFilePath(root()));
+    QHash<QString, QByteArray> before;
+    for (const QString &path : { "/Near/A.cbz", "/Near/C.cbz", "/Far/B.cbz" })
+        before.insert(path, readAll(root() + path));
+    const QString rowsBefore = sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id");
+    setCopyVerificationHook([](const QString &copy) {
+        if (copy.contains("/Near/C.cbz"))
+            QFile(copy).resize(1);
+    });
+    auto unhook = qScopeGuard([] { setCopyVerificationHook({}); });
+    const RunResult result = run(root(), root(),
+        { { ids.value("/Near/A.cbz"), root() + "/Near/A.cbz", root() + "/Far/B.cbz" },
+            { ids.value("/Far/B.cbz"), root() + "/Far/B.cbz", root() + "/Near/C.cbz" },
+            { ids.value("/Near/C.cbz"), root() + "/Near/C.cbz", root() + "/Near/A.cbz" } },
+        false);
+    QCOMPARE(result.failures.size(), 3);
+    QVERIFY(result.done.isEmpty());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(readAll(root() + it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(sql(root(), "SELECT path FROM comic GROUP BY path HAVING count(*) > 1"), QString());
+    QCOMPARE(sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+    QString why;
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+    QCOMPARE(QDir(root() + "/Near").entryList(QDir::Files | QDir::Hidden), QStringList({ "A.cbz", "C.cbz" }));
+    QCOMPARE(QDir(m_shm).entryList(QDir::Files | QDir::Hidden), QStringList({ "B.cbz" }));
+
+    // The journal still undoes to the same state.
+    unhook.dismiss();
+    setCopyVerificationHook({});
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY2(undo(root(), result.journal, &failures, &error), qPrintable(error));
+    QVERIFY(failures.isEmpty());
+    QCOMPARE(sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(readAll(root() + it.key()) == it.value(), qPrintable(it.key()));
+}
+
 ZIMBREL_LIBRARY_TEST_MAIN(tst_MoveWorker)
 #include "tst_moveworker.moc"
+

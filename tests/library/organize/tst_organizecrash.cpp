@@ -1,3 +1,4 @@
+#include "fileoperations.h"
 #include "journalwriter.h"
 #include "moveworker.h"
 #include "organizefixtures.h"
@@ -9,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace OrganizeFiles;
@@ -22,8 +24,11 @@ using namespace OrganizeFixtures;
 
 namespace {
 
-int runChild(const QString &root, const QString &movesFile, const QString &base, bool prune)
+int runChild(const QString &root, const QString &movesFile, const QString &base, bool prune, bool killInCopy)
 {
+    // Killed while a copy to another file system is whole but not yet compared or renamed.
+    if (killInCopy)
+        setCopyVerificationHook([](const QString &) { ::raise(SIGKILL); });
     QList<FileMove> moves;
     QFile file(movesFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -74,6 +79,8 @@ private slots:
     void initTestCase();
     void killedRunIsRecovered_data();
     void killedRunIsRecovered();
+    void killedDuringACopy_data();
+    void killedDuringACopy();
 
 private:
     QTemporaryDir m_template;
@@ -262,14 +269,67 @@ void tst_OrganizeCrash::killedRunIsRecovered()
     QVERIFY(!findInterruptedRun(root).isValid());
 }
 
+void tst_OrganizeCrash::killedDuringACopy_data()
+{
+    QTest::addColumn<bool>("finish");
+    QTest::addRow("finish") << true;
+    QTest::addRow("undo") << false;
+}
+
+void tst_OrganizeCrash::killedDuringACopy()
+{
+    // A move to another file system killed while its copy stands under a temporary name beside
+    // the target: the partial copy is known to the journal, and both choices remove it.
+    QFETCH(bool, finish);
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/lib";
+    QVERIFY(copyLibrary(templateRoot("organize"), root));
+    const QString farTemplate = TestSupport::otherFileSystemFolderTemplate(dir.path());
+    if (farTemplate.isEmpty())
+        QSKIP("no second file system to copy to");
+    QTemporaryDir far(farTemplate);
+    QVERIFY(far.isValid());
+    QVERIFY(QFile::link(far.path(), root + "/Far"));
+    const auto ids = TestSupport::comicIds(libraryDatabaseFilePath(root));
+    const QString from = root + "/in/old 1/c1.cbz";
+    const QByteArray content = readAll(from);
+    QFile list(dir.path() + "/moves.txt");
+    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Text));
+    list.write(QString("%1|%2|%3\n").arg(ids.value("/in/old 1/c1.cbz")).arg(from, root + "/Far/c1.cbz").toUtf8());
+    list.close();
+    const QString rowsBefore = sql(root, "SELECT id, path, parentId FROM comic ORDER BY id");
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { "--child-copy-kill", root, list.fileName(), root, "0" });
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(QDir(far.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "c1.cbz.zimbrel-organize" }));
+
+    const InterruptedRun run = findInterruptedRun(root);
+    QVERIFY(run.isValid());
+    QList<FileFailure> failures;
+    QString error;
+    const bool done = finish ? finishInterruptedRun(root, run.journalPath, &failures, &error)
+                             : undoLastRun(root, run.journalPath, &failures, &error, {}, {});
+    QVERIFY2(done, qPrintable(error));
+    QVERIFY(failures.isEmpty());
+    QVERIFY(QDir(far.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QCOMPARE(readAll(from), content);
+    QCOMPARE(sql(root, "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+    QString why;
+    QVERIFY2(filesMatchDatabase(root, &why), qPrintable(why));
+    QVERIFY(!findInterruptedRun(root).isValid());
+}
+
 int main(int argc, char *argv[])
 {
     LibraryFixtures::IsolatedEnvironment environment;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
-    if (argc == 6 && qstrcmp(argv[1], "--child") == 0)
+    if (argc == 6 && (qstrcmp(argv[1], "--child") == 0 || qstrcmp(argv[1], "--child-copy-kill") == 0))
         return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
-            qstrcmp(argv[5], "1") == 0);
+            qstrcmp(argv[5], "1") == 0, qstrcmp(argv[1], "--child-copy-kill") == 0);
     tst_OrganizeCrash test;
     return QTest::qExec(&test, argc, argv);
 }
