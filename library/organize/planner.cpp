@@ -1,5 +1,6 @@
 #include "planner.h"
 
+#include "fileoperations.h"
 #include "organizetypes.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ Planner::Planner(const QList<ComicEntry> &entries, const QString &base, Mode mod
 {
     m_sourcePaths.reserve(entries.size());
     for (const ComicEntry &entry : entries)
-        m_sourcePaths.insert(entry.path.toLower());
+        m_sourcePaths.insert(entry.path);
 }
 
 void Planner::setBase(const QString &base)
@@ -44,13 +45,28 @@ void Planner::setBase(const QString &base)
     m_base = QDir::cleanPath(base);
 }
 
-const QHash<QString, QString> &Planner::directoryListing(const QString &folder)
+bool Planner::holdsAnotherFile(const QString &onDisk)
+{
+    if (m_sourcePaths.contains(onDisk))
+        return false;
+    if (!m_sourceFilesRead) {
+        m_sourceFilesRead = true;
+        for (const ComicEntry &entry : std::as_const(m_entries))
+            if (!entry.missing)
+                if (const quint64 identity = fileIdentity(entry.path))
+                    m_sourceFiles.insert(identity);
+    }
+    const quint64 identity = fileIdentity(onDisk);
+    return identity == 0 || !m_sourceFiles.contains(identity);
+}
+
+const QMultiHash<QString, QString> &Planner::directoryListing(const QString &folder)
 {
     const QString key = QDir::cleanPath(folder).toLower();
     auto it = m_listings.find(key);
     if (it != m_listings.end())
         return it.value();
-    QHash<QString, QString> names;
+    QMultiHash<QString, QString> names;
     const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
     names.reserve(entries.size());
     for (const QString &name : entries)
@@ -143,13 +159,16 @@ QList<PlannedMove> Planner::plan(const QString &pattern, const Overrides &overri
         const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
         const QString stem = dot < 0 ? fileName : fileName.left(dot);
         const QString ext = dot < 0 ? QString() : fileName.mid(dot);
-        const QHash<QString, QString> &listing = directoryListing(folder);
+        const QMultiHash<QString, QString> &listing = directoryListing(folder);
 
         QString candidate = item.wanted;
         for (int n = 1;; ++n) {
             const QString lower = candidate.toLower();
-            const bool occupied = taken.contains(lower)
-                || (listing.contains(fileNameOf(lower)) && !m_sourcePaths.contains(lower));
+            bool occupied = taken.contains(lower);
+            // Every file of that name in any letter case; only the planned comics' own files, which
+            // move away or are this comic's, leave it free.
+            for (auto it = listing.constFind(fileNameOf(lower)); !occupied && it != listing.cend() && it.key() == fileNameOf(lower); ++it)
+                occupied = holdsAnotherFile(folder + QLatin1Char('/') + it.value());
             if (!occupied)
                 break;
             candidate = QDir::cleanPath(folder + QLatin1Char('/') + stem + QStringLiteral(" (%1)").arg(n) + ext);

@@ -50,8 +50,8 @@ public:
     void setBase(const QString &base);
     QString base() const { return m_base; }
 
-    // Lower-case entry name -> name as spelled on disk; hidden entries left out.
-    const QHash<QString, QString> &directoryListing(const QString &folder);
+    // Lower-case entry name -> every name spelled so on disk; hidden entries left out.
+    const QMultiHash<QString, QString> &directoryListing(const QString &folder);
     // The path with the on-disk spelling of its existing folders below the base.
     QString resolveCase(const QString &path);
 
@@ -59,8 +59,14 @@ private:
     QList<ComicEntry> m_entries;
     QString m_base;
     Mode m_mode;
-    QSet<QString> m_sourcePaths;
-    QHash<QString, QHash<QString, QString>> m_listings;
+    // Whether a file on disk stands in the way: not when it is one of the planned comics' own
+    // files, by its exact spelling or by its identity (where letter case is ignored).
+    bool holdsAnotherFile(const QString &onDisk);
+
+    QSet<QString> m_sourcePaths; // exact
+    QSet<quint64> m_sourceFiles;
+    bool m_sourceFilesRead = false;
+    QHash<QString, QMultiHash<QString, QString>> m_listings;
     QHash<QString, QString> m_caseCache;
 };
 

@@ -99,6 +99,12 @@ void tst_Planner::clashes_data()
     // A new folder is spelled as the first row of the plan spelled it.
     QTest::addRow("new folders differing in case") << QStringList() << QStringList { "a.cbz|X|", "b.cbz|x|" } << "{series}/{number}"
                                                    << QStringList { "X/a.cbz 0", "X/b.cbz 0" };
+    // Only the comic's own file, by its exact spelling, leaves its name free: another spelling on
+    // disk is another file.
+    QTest::addRow("other file with the wanted name in another case") << QStringList { "trap.cbz" } << QStringList { "Trap.cbz|trap|" }
+                                                                     << "{series}" << QStringList { "trap (1).cbz 2" };
+    QTest::addRow("planned comic in another case moving away") << QStringList() << QStringList { "A.cbz|b|", "B.cbz|z|" }
+                                                               << "{series}" << QStringList { "b.cbz 0", "z.cbz 0" };
     QTest::addRow("clash inside a new folder") << QStringList() << QStringList { "a.cbz|S|1", "b.cbz|s|1" } << "{series}/{number}"
                                                << QStringList { "S/1.cbz 0", "S/1 (1).cbz 2" };
 }
