@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace OrganizeFiles {
 
@@ -137,11 +138,46 @@ int exchangeFiles(const QString &first, const QString &second)
     return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0 ? 0 : errno;
 }
 
+int fileNameLimit(const QString &folder)
+{
+    QString existing = QDir::cleanPath(folder);
+    while (!QFileInfo(existing).isDir() && QFileInfo(existing).path() != existing)
+        existing = QFileInfo(existing).path();
+    const long limit = ::pathconf(QFile::encodeName(existing).constData(), _PC_NAME_MAX);
+    return limit > 0 ? int(qMin(limit, 4096L)) : 255;
+}
+
+QString cutToBytes(const QString &text, int bytes)
+{
+    if (QFile::encodeName(text).size() <= bytes)
+        return text;
+    QString cut;
+    int used = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A surrogate pair is one character.
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        const int size = int(QFile::encodeName(character).size());
+        if (used + size > bytes)
+            break;
+        cut += character;
+        used += size;
+        i += length - 1;
+    }
+    return cut;
+}
+
 QString temporaryPathFor(const QString &path)
 {
-    QString candidate = path + QStringLiteral(".zimbrel-organize");
+    const QString folder = QFileInfo(path).path();
+    const QString name = QFileInfo(path).fileName();
+    const int limit = fileNameLimit(folder);
+    auto make = [&](const QString &suffix) {
+        return folder + QLatin1Char('/') + cutToBytes(name, limit - int(suffix.size())) + suffix;
+    };
+    QString candidate = make(QStringLiteral(".zimbrel-organize"));
     for (int n = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
-        candidate = path + QStringLiteral(".zimbrel-organize-") + QString::number(n);
+        candidate = make(QStringLiteral(".zimbrel-organize-") + QString::number(n));
     return candidate;
 }
 

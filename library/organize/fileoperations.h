@@ -34,7 +34,13 @@ bool sameContents(const QString &a, const QString &b);
 // temporary path: lets a test spoil a copy. Set it only while no move runs.
 void setCopyVerificationHook(std::function<void(const QString &copy)> hook);
 
-// path + ".zimbrel-organize", or + "-1", "-2", ... when that name is taken.
+// The longest file name, in bytes, that the file system of `folder` (or of its nearest existing
+// parent) takes.
+int fileNameLimit(const QString &folder);
+// `text` cut at a character boundary to at most `bytes` bytes in the file system's encoding.
+QString cutToBytes(const QString &text, int bytes);
+// path + ".zimbrel-organize", or + "-1", "-2", ... when that name is taken; the name is cut
+// first when the result would be longer than the file system allows.
 QString temporaryPathFor(const QString &path);
 // Called with the partial file before a copy across file systems starts; false stops the move.
 using CopyRecorder = std::function<bool(const QString &partial)>;

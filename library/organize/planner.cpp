@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace OrganizeFiles {
@@ -20,6 +21,18 @@ QString folderOf(const QString &path)
 QString fileNameOf(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString chopEnd(QString text)
+{
+    while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+qsizetype bytesOf(const QString &text)
+{
+    return QFile::encodeName(text).size();
 }
 
 struct PendingRow {
@@ -43,6 +56,27 @@ Planner::Planner(const QList<ComicEntry> &entries, const QString &base, Mode mod
 void Planner::setBase(const QString &base)
 {
     m_base = QDir::cleanPath(base);
+}
+
+int Planner::nameLimit(const QString &folder)
+{
+    auto it = m_nameLimits.constFind(folder);
+    if (it != m_nameLimits.constEnd())
+        return it.value();
+    return m_nameLimits.insert(folder, fileNameLimit(folder)).value();
+}
+
+QString Planner::fitToFileSystem(const QString &relative)
+{
+    QStringList parts = relative.split(QLatin1Char('/'));
+    QString folder = m_base;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        if (!parts.at(i).isEmpty() && parts.at(i) != QLatin1String("..") && parts.at(i) != QLatin1String("."))
+            parts[i] = fitName(parts.at(i), nameLimit(folder), last);
+        folder += QLatin1Char('/') + parts.at(i);
+    }
+    return parts.join(QLatin1Char('/'));
 }
 
 bool Planner::holdsAnotherFile(const QString &onDisk)
@@ -131,6 +165,8 @@ QList<PlannedMove> Planner::plan(const QString &pattern, const Overrides &overri
                 wanted = relFolder.isEmpty() ? name : relFolder + QLatin1Char('/') + name;
             }
         }
+        // Names longer than the file system takes are cut now, not refused by the run.
+        wanted = fitToFileSystem(wanted);
         if (override.removed) {
             row.status = PlannedMove::Removed;
             row.target = wanted;
@@ -171,7 +207,9 @@ QList<PlannedMove> Planner::plan(const QString &pattern, const Overrides &overri
                 occupied = holdsAnotherFile(folder + QLatin1Char('/') + it.value());
             if (!occupied)
                 break;
-            candidate = QDir::cleanPath(folder + QLatin1Char('/') + stem + QStringLiteral(" (%1)").arg(n) + ext);
+            const QString number = QStringLiteral(" (%1)").arg(n);
+            const int room = int(nameLimit(folder) - bytesOf(number + ext));
+            candidate = QDir::cleanPath(folder + QLatin1Char('/') + chopEnd(cutToBytes(stem, room)) + number + ext);
         }
         taken.insert(candidate.toLower());
         row.target = base.relativeFilePath(candidate);
@@ -187,6 +225,19 @@ QList<PlannedMove> Planner::plan(const QString &pattern, const Overrides &overri
         }
     }
     return rows;
+}
+
+QString fitName(const QString &name, int limit, bool keepSuffix)
+{
+    if (bytesOf(name) <= limit)
+        return name;
+    const qsizetype dot = keepSuffix ? name.lastIndexOf(QLatin1Char('.')) : -1;
+    if (dot > 0 && bytesOf(name.mid(dot)) < limit) {
+        const QString stem = chopEnd(cutToBytes(name.left(dot), int(limit - bytesOf(name.mid(dot)))));
+        if (!stem.isEmpty())
+            return stem + name.mid(dot);
+    }
+    return chopEnd(cutToBytes(name, limit));
 }
 
 QString editedRowTarget(const QStringList &folders, const QString &name)

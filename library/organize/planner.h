@@ -62,13 +62,21 @@ private:
     // Whether a file on disk stands in the way: not when it is one of the planned comics' own
     // files, by its exact spelling or by its identity (where letter case is ignored).
     bool holdsAnotherFile(const QString &onDisk);
+    // Each segment of a path relative to the base cut to what its file system takes.
+    QString fitToFileSystem(const QString &relative);
+    int nameLimit(const QString &folder);
 
     QSet<QString> m_sourcePaths; // exact
     QSet<quint64> m_sourceFiles;
     bool m_sourceFilesRead = false;
     QHash<QString, QMultiHash<QString, QString>> m_listings;
+    QHash<QString, int> m_nameLimits;
     QHash<QString, QString> m_caseCache;
 };
+
+// A file or folder name cut to `limit` bytes: a file keeps its suffix, with its stem cut; what the
+// cut leaves at the end as blanks or dots goes too.
+QString fitName(const QString &name, int limit, bool keepSuffix);
 
 // The target of a preview row whose own name was edited: the names of the folders above it as
 // the preview shows them (on disk or as planned, so never cleaned again), then its own name

@@ -1,3 +1,5 @@
+#include "fileoperations.h"
+#include "moveworker.h"
 #include "organizefixtures.h"
 #include "planner.h"
 #include "planworker.h"
@@ -9,6 +11,7 @@
 using namespace OrganizeFiles;
 using OrganizeFixtures::entry;
 using OrganizeFixtures::Metadata;
+using OrganizeFixtures::readAll;
 using OrganizeFixtures::touch;
 
 namespace {
@@ -41,6 +44,9 @@ private slots:
     void editedRowTargets_data();
     void editedRowTargets();
     void rowEditsMakeOverrides();
+    void fitNames_data();
+    void fitNames();
+    void namesLongerThanTheFileSystemTakes();
     void listingsAreReadOnce();
     void workerPassesGeneration();
 
@@ -286,6 +292,73 @@ void tst_Planner::rowEditsMakeOverrides()
     applyComicRowEdit(&comics, "/l/a.cbz", "Old/z.cbz", "Old/a.cbz");
     QCOMPARE(comics.value("/l/a.cbz").target, QString("Old/z.cbz"));
     QVERIFY(comics.value("/l/a.cbz").removed);
+}
+
+void tst_Planner::fitNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<QString>("fitted");
+    QTest::addRow("fits") << "Batman.cbz" << 10 << true << "Batman.cbz";
+    QTest::addRow("stem cut, suffix kept") << "Batman Returns.cbz" << 10 << true << "Batman.cbz";
+    QTest::addRow("blank left by the cut goes") << "Bat man.cbz" << 8 << true << "Bat.cbz";
+    QTest::addRow("dot left by the cut goes") << "Vol.2 x.cbz" << 8 << true << "Vol.cbz";
+    QTest::addRow("folder has no suffix") << "Marvel.Comics" << 8 << false << "Marvel.C";
+    QTest::addRow("two-byte characters not split") << QString("ééééé.cbz") << 8 << true << QString("éé.cbz");
+    QTest::addRow("four-byte characters not split") << QString("\U0001F600\U0001F600.cbz") << 9 << true << QString("\U0001F600.cbz");
+    QTest::addRow("suffix longer than the limit") << "a.verylongsuffix" << 6 << true << "a.very";
+}
+
+void tst_Planner::fitNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, limit);
+    QFETCH(bool, file);
+    QFETCH(QString, fitted);
+    QCOMPARE(fitName(name, limit, file), fitted);
+    QVERIFY(QFile::encodeName(fitted).size() <= limit);
+}
+
+void tst_Planner::namesLongerThanTheFileSystemTakes()
+{
+    // A series of 300 characters makes a folder and a file name longer than the file system's
+    // limit: both are cut to it, the file keeps its suffix, a clash is numbered within it, and
+    // the run carries the moves out.
+    const int limit = fileNameLimit(base());
+    const QString series = QString(300, QChar(u'é'));
+    QVERIFY(touch(base() + "/a.cbz", "a"));
+    QVERIFY(touch(base() + "/b.cbz", "b"));
+    const QList<ComicEntry> entries { entry(1, base() + "/a.cbz", { series, "1" }), entry(2, base() + "/b.cbz", { series, "1" }) };
+    Planner planner(entries, base(), OrganizeIntoFolders);
+    const QList<PlannedMove> rows = planner.plan("{series}/{series}", {});
+    QCOMPARE(rows.at(0).status, int(PlannedMove::Move));
+    QCOMPARE(rows.at(1).status, int(PlannedMove::Renamed));
+    for (const PlannedMove &row : rows) {
+        const QStringList parts = row.target.split('/');
+        QCOMPARE(parts.size(), 2);
+        for (const QString &part : parts)
+            QVERIFY2(QFile::encodeName(part).size() <= limit, qPrintable(part));
+        QVERIFY(parts.last().endsWith(".cbz"));
+    }
+    QVERIFY(rows.at(1).target.endsWith(" (1).cbz"));
+    QCOMPARE(rows.at(0).target.section('/', 0, 0), rows.at(1).target.section('/', 0, 0));
+
+    MoveWorker worker;
+    worker.libraryPath = base();
+    worker.basePath = base();
+    worker.moves = fileMovesFor(rows, base());
+    worker.process();
+    QVERIFY(worker.failures.isEmpty());
+    QCOMPARE(readAll(base() + "/" + rows.at(0).target), QByteArray("a"));
+    QCOMPARE(readAll(base() + "/" + rows.at(1).target), QByteArray("b"));
+    // A temporary name beside a file of the longest name still fits.
+    const QString longest = base() + "/" + QString(limit - 4, 'x') + ".cbz";
+    QVERIFY(touch(longest));
+    const QString temporary = temporaryPathFor(longest);
+    QVERIFY(QFile::encodeName(QFileInfo(temporary).fileName()).size() <= limit);
+    QVERIFY(touch(temporary));
+    QVERIFY(temporaryPathFor(longest) != temporary);
 }
 
 void tst_Planner::listingsAreReadOnce()
