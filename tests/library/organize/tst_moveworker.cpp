@@ -5,6 +5,7 @@
 #include "organizerecovery.h"
 #include "organizelibraryupdate.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -114,6 +115,8 @@ private slots:
     void copyCutOffBeforeTheOriginalWasDeleted_data();
     void copyCutOffBeforeTheOriginalWasDeleted();
     void cycleThroughATemporaryNameFailingMidway();
+    void caseOnlyRenameWhereCaseIsIgnored_data();
+    void caseOnlyRenameWhereCaseIsIgnored();
 
 private:
     QString root() const { return m_dir->path() + "/lib"; }
@@ -127,6 +130,31 @@ private:
         far.setAutoRemove(false);
         m_shm = far.path();
         return far.isValid();
+    }
+    // A folder on a file system that ignores letter case, mounted from an image; empty when none
+    // can be mounted here.
+    QString mountCaseInsensitiveFolder()
+    {
+        const QString image = m_dir->path() + "/case.img";
+        const QString mount = m_dir->path() + "/case";
+        if (!QDir().mkpath(mount))
+            return {};
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(32 << 20))
+            return {};
+        file.close();
+        if (TestSupport::haveProgram("mkfs.vfat") && TestSupport::run("mkfs.vfat", { image }) == 0
+            && TestSupport::run("mount", { "-t", "vfat", "-o", "loop", image, mount }) == 0) {
+            m_mount = mount;
+            return mount;
+        }
+        if (TestSupport::run("mkfs.ext4", { "-q", "-F", "-O", "casefold", image }) == 0
+            && TestSupport::run("mount", { "-o", "loop", image, mount }) == 0) {
+            m_mount = mount;
+            if (QDir().mkpath(mount + "/lib") && TestSupport::run("chattr", { "+F", mount + "/lib" }) == 0)
+                return mount;
+        }
+        return {};
     }
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_mount;
@@ -842,6 +870,60 @@ void tst_MoveWorker::cycleThroughATemporaryNameFailingMidway()
     QCOMPARE(sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QVERIFY2(readAll(root() + it.key()) == it.value(), qPrintable(it.key()));
+}
+
+void tst_MoveWorker::caseOnlyRenameWhereCaseIsIgnored_data()
+{
+    QTest::addColumn<bool>("finish"); // the choice after the cut: finish, else undo
+    QTest::addRow("finish") << true;
+    QTest::addRow("undo") << false;
+}
+
+void tst_MoveWorker::caseOnlyRenameWhereCaseIsIgnored()
+{
+    // Where letter case is ignored, batman.cbz becomes Batman.cbz through a temporary name. Both
+    // steps are recorded, so a run cut off between them is finished or undone from the journal.
+    QFETCH(bool, finish);
+    const QString mount = mountCaseInsensitiveFolder();
+    if (mount.isEmpty())
+        QSKIP("no file system that ignores letter case (vfat, or ext4 with casefold) can be mounted here");
+    const QString lib = mount + "/lib";
+    QVERIFY(makeLibrary(lib, { { "/batman.cbz", { "Batman", "", "", "" } } }));
+    const QByteArray content = readAll(lib + "/batman.cbz");
+    const QList<FileMove> moves = planMoves(lib, lib, RenameInPlace, "{series}");
+    QCOMPARE(moves.size(), 1);
+    const RunResult result = run(lib, lib, moves, false, false);
+    QVERIFY(result.failures.isEmpty());
+    QCOMPARE(QDir(lib).entryList({ "*.cbz" }, QDir::Files), QStringList({ "Batman.cbz" }));
+    Journal journal;
+    QVERIFY(readJournal(lib, result.journal, &journal));
+    QCOMPARE(journal.moves.size(), 2);
+    QCOMPARE(journal.moves.at(0).from, QString("/batman.cbz"));
+    QCOMPARE(journal.moves.at(0).to, QString("/batman.cbz.zimbrel-organize"));
+    QCOMPARE(journal.moves.at(1).to, QString("/Batman.cbz"));
+
+    // The cut: the file under its temporary name, the second step not yet recorded.
+    QVERIFY(QFile::rename(lib + "/Batman.cbz", lib + "/batman.cbz.zimbrel-organize"));
+    QStringList lines = QString::fromUtf8(readAll(result.journal)).split('\n', Qt::SkipEmptyParts);
+    const qsizetype second = lines.indexOf(QRegularExpression(".*\"to\":\"/Batman.cbz\".*"));
+    QVERIFY(second > 0);
+    QFile rewritten(result.journal);
+    QVERIFY(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    rewritten.write((lines.mid(0, second).join('\n') + '\n').toUtf8());
+    rewritten.close();
+
+    const InterruptedRun interrupted = findInterruptedRun(lib);
+    QCOMPARE(interrupted.journalPath, result.journal);
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY2(finish ? finishInterruptedRun(lib, result.journal, &failures, &error)
+                    : undo(lib, result.journal, &failures, &error),
+        qPrintable(error));
+    QVERIFY(failures.isEmpty());
+    const QString name = finish ? "Batman.cbz" : "batman.cbz";
+    QCOMPARE(QDir(lib).entryList(QDir::Files | QDir::Hidden), QStringList({ name }));
+    QCOMPARE(readAll(lib + "/" + name), content);
+    QCOMPARE(sql(lib, "SELECT path || '|' || fileName FROM comic"), "/" + name + "|" + name);
 }
 
 ZIMBREL_LIBRARY_TEST_MAIN(tst_MoveWorker)
