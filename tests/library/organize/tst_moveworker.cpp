@@ -1,4 +1,5 @@
 #include "fileoperations.h"
+#include "foldermodel.h"
 #include "journalwriter.h"
 #include "moveworker.h"
 #include "organizefixtures.h"
@@ -93,6 +94,7 @@ private slots:
     void init();
     void cleanup();
     void organizeRunAndUndo();
+    void folderTreeFollowsARunAndItsUndo();
     void renameCycleAndUndo();
     void moveAcrossFileSystems();
     void moveFileCases();
@@ -244,6 +246,60 @@ void tst_MoveWorker::organizeRunAndUndo()
     QCOMPARE(sql(root(), "SELECT id, path, parentId, fileName, comicInfoId FROM comic ORDER BY id"), comicsBefore);
     QVERIFY(!QFile::exists(result.journal));
     QCOMPARE(quickCheck(root()), QString("ok"));
+}
+
+void tst_MoveWorker::folderTreeFollowsARunAndItsUndo()
+{
+    // The folder tree as the window reloads it after a run and after its undo: every folder's
+    // count of children and first cover are the database's, which match the folders' contents.
+    QVERIFY(makeLibrary(root(), { { "/in/a.cbz", { "Batman", "1", "", "DC" } }, { "/in/b.cbz", { "Batman", "2", "", "DC" } },
+                                    { "/in/Old/c.cbz", { "Robin", "1", "", "DC" } }, { "/in/keep/d.cbz", { "Hellboy", "", "", "" } } }));
+    FolderModel model;
+    model.loadLibrary(libraryDataFolderPath(root()));
+    auto treeMatchesDatabase = [&](QString *why) {
+        QStringList seen;
+        std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+            for (int row = 0; row < model.rowCount(parent); ++row) {
+                const QModelIndex index = model.index(row, 0, parent);
+                const QString path = FolderModel::folderPathForIndex(index);
+                const QString stored = sql(root(), QString("SELECT numChildren || '|' || ifnull(firstChildHash, '') FROM folder "
+                                                           "WHERE path = %1").arg(quoted(path)));
+                const QString hash = stored.section('|', 1);
+                const QString cover = index.data(FolderModel::CoverPathRole).toString();
+                const QString shown = index.data(FolderModel::NumChildrenRole).toString() + '|'
+                    + (!hash.isEmpty() && cover.contains(hash) ? hash : cover);
+                if (stored != shown)
+                    *why += path + ": tree " + shown + ", database " + stored + "; ";
+                seen << path;
+                walk(index);
+            }
+        };
+        walk({});
+        // The database's counts are the folders' contents.
+        *why += sql(root(), "SELECT group_concat(path, ', ') FROM folder f WHERE id <> 1 AND numChildren <> "
+                            "(SELECT count(*) FROM comic WHERE parentId = f.id) + (SELECT count(*) FROM folder c WHERE c.parentId = f.id AND c.id <> 1)");
+        *why += sql(root(), "SELECT group_concat(path, ', ') FROM folder f WHERE id <> 1 AND ifnull(firstChildHash, '') = '' "
+                            "AND numChildren > 0");
+        seen.sort();
+        QStringList rows = sql(root(), "SELECT path FROM folder WHERE id <> 1 ORDER BY path").split('\n', Qt::SkipEmptyParts);
+        rows.sort();
+        if (seen != rows)
+            *why += "tree " + seen.join(',') + " rows " + rows.join(',');
+        return why->isEmpty();
+    };
+    QString why;
+    QVERIFY2(treeMatchesDatabase(&why), qPrintable(why));
+    const QString base = root() + "/in";
+    const RunResult result = run(root(), base, planMoves(root(), base, OrganizeIntoFolders, kOrganize), true);
+    QVERIFY(result.failures.isEmpty());
+    QVERIFY(result.databaseUpdated);
+    model.reloadFromDatabase();
+    QVERIFY2(treeMatchesDatabase(&why), qPrintable(why));
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY2(undo(root(), result.journal, &failures, &error), qPrintable(error));
+    model.reloadFromDatabase();
+    QVERIFY2(treeMatchesDatabase(&why), qPrintable(why));
 }
 
 void tst_MoveWorker::renameCycleAndUndo()
