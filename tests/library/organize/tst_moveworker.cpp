@@ -6,6 +6,7 @@
 #include "organizerecovery.h"
 #include "organizelibraryupdate.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -95,6 +96,7 @@ private slots:
     void cleanup();
     void organizeRunAndUndo();
     void folderTreeFollowsARunAndItsUndo();
+    void databaseHeldByAnotherProgram();
     void renameCycleAndUndo();
     void moveAcrossFileSystems();
     void moveFileCases();
@@ -300,6 +302,52 @@ void tst_MoveWorker::folderTreeFollowsARunAndItsUndo()
     QVERIFY2(undo(root(), result.journal, &failures, &error), qPrintable(error));
     model.reloadFromDatabase();
     QVERIFY2(treeMatchesDatabase(&why), qPrintable(why));
+}
+
+void tst_MoveWorker::databaseHeldByAnotherProgram()
+{
+    // A real sqlite3 holds a write transaction on the library database for the whole run: the
+    // files move, the database cannot follow, and the run is offered to be finished at the next
+    // opening, which settles it once the other program let go.
+    QVERIFY(makeLibrary(root(), { { "/in/a.cbz", { "Batman", "1", "", "DC" } }, { "/in/b.cbz", { "Robin", "1", "", "DC" } } }));
+    const QString rowsBefore = sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id");
+    QProcess holder;
+    holder.start("sqlite3", { libraryDatabaseFilePath(root()) });
+    QVERIFY(holder.waitForStarted());
+    holder.write("BEGIN IMMEDIATE;\nUPDATE comic SET path = path;\nSELECT 'held';\n");
+    while (!holder.canReadLine())
+        QVERIFY(holder.waitForReadyRead(30000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+    const QString base = root() + "/in";
+    const RunResult result = run(root(), base, planMoves(root(), base, OrganizeIntoFolders, kOrganize), true);
+    QVERIFY(result.failures.isEmpty());
+    QCOMPARE(result.done.size(), 2);
+    QVERIFY(!result.databaseUpdated);
+    QVERIFY(!result.databaseError.isEmpty());
+    QVERIFY(QFile::exists(base + "/DC/Batman/Batman #001.cbz"));
+    // While it is held, the database is unchanged and the run cannot be settled yet.
+    const InterruptedRun interrupted = findInterruptedRun(root());
+    QCOMPARE(interrupted.journalPath, result.journal);
+    QCOMPARE(interrupted.comicCount, 2);
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY(!finishInterruptedRun(root(), result.journal, &failures, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(findInterruptedRun(root()).isValid());
+
+    holder.write("ROLLBACK;\n.quit\n");
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(30000));
+    QCOMPARE(sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+    failures.clear();
+    QVERIFY2(finishInterruptedRun(root(), result.journal, &failures, &error), qPrintable(error));
+    QVERIFY(failures.isEmpty());
+    QString why;
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+    QCOMPARE(sql(root(), "SELECT path FROM comic ORDER BY path"), QString("/in/DC/Batman/Batman #001.cbz\n/in/DC/Robin/Robin #001.cbz"));
+    QVERIFY(!findInterruptedRun(root()).isValid());
+    QCOMPARE(quickCheck(root()), QString("ok"));
 }
 
 void tst_MoveWorker::renameCycleAndUndo()
