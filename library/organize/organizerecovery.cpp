@@ -88,28 +88,35 @@ QList<Location> locate(const QString &root, const Journal &journal)
     for (const quint64 id : std::as_const(order)) {
         const QList<Hop> &list = hops.value(id);
         Location location { id, list.first().from, {}, {}, {} };
-        // The newest step that the disk confirms, or that it shows was not taken.
-        for (qsizetype k = list.size() - 1; k >= 0 && location.at.isEmpty(); --k) {
-            const Hop &hop = list.at(k);
-            const bool atTo = exists(hop.to);
-            const bool atFrom = exists(hop.from);
-            if (hop.file != 0 && fileIdentity(hop.to) == hop.file) {
-                location.at = hop.to;
-            } else if (hop.file != 0 && fileIdentity(hop.from) == hop.file) {
-                location.at = hop.from;
-            } else if (atTo && !atFrom) {
-                location.at = hop.to; // a copy, with an identity of its own
-            } else if (atTo && hop.copy) {
-                // The copy has its name; its original was not deleted yet.
-                location.at = hop.to;
-                location.duplicate = hop.from;
-            } else if (hop.file == 0 && atFrom && !atTo) {
-                location.at = hop.from;
-            } else {
-                continue;
+        // The newest step that the disk confirms, or that it shows was not taken: by the file's
+        // identity first; by what exists where, when no identity matches (none recorded, or the
+        // file system was mounted again under another device number).
+        for (const bool byIdentity : { true, false }) {
+            for (qsizetype k = list.size() - 1; k >= 0 && location.at.isEmpty(); --k) {
+                const Hop &hop = list.at(k);
+                const bool atTo = exists(hop.to);
+                const bool atFrom = exists(hop.from);
+                if (byIdentity) {
+                    if (hop.file != 0 && fileIdentity(hop.to) == hop.file)
+                        location.at = hop.to;
+                    else if (hop.file != 0 && fileIdentity(hop.from) == hop.file)
+                        location.at = hop.from;
+                    else
+                        continue;
+                } else if (atTo && !atFrom) {
+                    location.at = hop.to; // also a copy, which has an identity of its own
+                } else if (atTo && hop.copy) {
+                    // The copy has its name; its original was not deleted yet.
+                    location.at = hop.to;
+                    location.duplicate = hop.from;
+                } else if (atFrom && !atTo) {
+                    location.at = hop.from;
+                } else {
+                    continue;
+                }
+                if (location.at == hop.to && !hop.then.isEmpty())
+                    location.then = hop.then;
             }
-            if (location.at == hop.to && !hop.then.isEmpty())
-                location.then = hop.then;
         }
         located.append(location);
     }

@@ -97,6 +97,7 @@ private slots:
     void organizeRunAndUndo();
     void folderTreeFollowsARunAndItsUndo();
     void databaseHeldByAnotherProgram();
+    void finishWhenIdentitiesNoLongerMatch();
     void renameCycleAndUndo();
     void moveAcrossFileSystems();
     void moveFileCases();
@@ -348,6 +349,27 @@ void tst_MoveWorker::databaseHeldByAnotherProgram()
     QCOMPARE(sql(root(), "SELECT path FROM comic ORDER BY path"), QString("/in/DC/Batman/Batman #001.cbz\n/in/DC/Robin/Robin #001.cbz"));
     QVERIFY(!findInterruptedRun(root()).isValid());
     QCOMPARE(quickCheck(root()), QString("ok"));
+}
+
+void tst_MoveWorker::finishWhenIdentitiesNoLongerMatch()
+{
+    // The file system was mounted again under another device number: the recorded identities
+    // match no file, and the run is finished from what exists where.
+    QVERIFY(makeLibrary(root(), { { "/in/a.cbz", { "Batman", "1", "", "DC" } }, { "/in/b.cbz", { "Robin", "1", "", "DC" } } }));
+    const QString base = root() + "/in";
+    const RunResult result = run(root(), base, planMoves(root(), base, OrganizeIntoFolders, kOrganize), true, false);
+    QCOMPARE(result.done.size(), 2);
+    QString journalText = QString::fromUtf8(readAll(result.journal));
+    journalText.replace(QRegularExpression("\"file\":\"[0-9]+\""), "\"file\":\"7\"");
+    QVERIFY(touch(result.journal, journalText.toUtf8()));
+    QVERIFY(findInterruptedRun(root()).isValid());
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY2(finishInterruptedRun(root(), result.journal, &failures, &error), qPrintable(error));
+    QVERIFY(failures.isEmpty());
+    QString why;
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+    QCOMPARE(sql(root(), "SELECT path FROM comic ORDER BY path"), QString("/in/DC/Batman/Batman #001.cbz\n/in/DC/Robin/Robin #001.cbz"));
 }
 
 void tst_MoveWorker::renameCycleAndUndo()
