@@ -98,6 +98,7 @@ private slots:
     void folderTreeFollowsARunAndItsUndo();
     void databaseHeldByAnotherProgram();
     void finishWhenIdentitiesNoLongerMatch();
+    void copyOntoAFullFileSystem();
     void renameCycleAndUndo();
     void moveAcrossFileSystems();
     void moveFileCases();
@@ -370,6 +371,28 @@ void tst_MoveWorker::finishWhenIdentitiesNoLongerMatch()
     QString why;
     QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
     QCOMPARE(sql(root(), "SELECT path FROM comic ORDER BY path"), QString("/in/DC/Batman/Batman #001.cbz\n/in/DC/Robin/Robin #001.cbz"));
+}
+
+void tst_MoveWorker::copyOntoAFullFileSystem()
+{
+    // A folder of the library is a tiny file system with no room for the comic: the copy fails,
+    // its partial file goes, the original stays with its row, and nothing is left to settle.
+    QVERIFY(makeLibrary(root(), { { "/in/a.cbz", { "Far", "1", "", "" } } }));
+    QVERIFY(touch(root() + "/in/a.cbz", QByteArray(256 << 10, 'x')));
+    m_mount = root() + "/Far";
+    QVERIFY(QDir().mkpath(m_mount));
+    if (TestSupport::run("mount", { "-t", "tmpfs", "-o", "size=64k", "tmpfs", m_mount }) != 0) {
+        m_mount.clear();
+        QSKIP("cannot mount a small file system here");
+    }
+    const QString rowsBefore = sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id");
+    const RunResult result = run(root(), root(), planMoves(root(), root(), OrganizeIntoFolders, "{series}/{number:00}"), true);
+    QCOMPARE(result.failures.size(), 1);
+    QVERIFY(result.done.isEmpty());
+    QCOMPARE(readAll(root() + "/in/a.cbz"), QByteArray(256 << 10, 'x'));
+    QVERIFY(QDir(m_mount).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QCOMPARE(sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+    QVERIFY(!findInterruptedRun(root()).isValid());
 }
 
 void tst_MoveWorker::renameCycleAndUndo()
