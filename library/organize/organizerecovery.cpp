@@ -37,6 +37,7 @@ struct Location {
     QString at; // empty when it was not found
     QString then; // set when it stands under a temporary name
     QString duplicate; // the original of a finished copy that was not deleted yet
+    QString back; // where it stood before its last step, when it is not at its first place
 };
 
 QString insideLibrary(const QString &root, const QString &recorded)
@@ -87,7 +88,7 @@ QList<Location> locate(const QString &root, const Journal &journal)
     QList<Location> located;
     for (const quint64 id : std::as_const(order)) {
         const QList<Hop> &list = hops.value(id);
-        Location location { id, list.first().from, {}, {}, {} };
+        Location location { id, list.first().from, {}, {}, {}, {} };
         // The newest step that the disk confirms, or that it shows was not taken: by the file's
         // identity first; by what exists where, when no identity matches (none recorded, or the
         // file system was mounted again under another device number).
@@ -114,8 +115,10 @@ QList<Location> locate(const QString &root, const Journal &journal)
                 } else {
                     continue;
                 }
-                if (location.at == hop.to && !hop.then.isEmpty())
+                if (location.at == hop.to) {
+                    location.back = hop.from;
                     location.then = hop.then;
+                }
             }
         }
         located.append(location);
@@ -214,37 +217,65 @@ bool finishInterruptedRun(const QString &libraryPath, const QString &journalPath
         return writerOpen && writer.writeMove(id, from, to);
     };
 
-    QList<FileMove> moves;
+    QList<Location> located = locate(root, journal);
     const qsizetype failuresBefore = failures->size();
-    for (Location &location : locate(root, journal)) {
-        if (location.at.isEmpty()) {
-            failures->append({ location.origin, tr("the file was not found where the organize run left it") });
+    auto step = [&](Location &location, const QString next) { // a copy: `next` may be one of its fields
+        if (exists(next) || !record(location.comicId, location.at, next))
+            return false;
+        QString moveError;
+        if (moveFile(location.at, next, &moveError)) {
+            location.back = location.at;
+            location.at = next;
+            return true;
+        }
+        writer.writeMoveFailed(location.comicId, location.at, next);
+        return false;
+    };
+    for (Location &location : located) {
+        if (location.at.isEmpty() || location.duplicate.isEmpty())
             continue;
+        if (sameContents(location.at, location.duplicate)) {
+            QFile::remove(location.duplicate);
+        } else {
+            failures->append({ location.duplicate, tr("the copy differs from the original; both were kept") });
+            location.at = location.duplicate;
         }
-        if (!location.duplicate.isEmpty()) {
-            if (sameContents(location.at, location.duplicate)) {
-                QFile::remove(location.duplicate);
-            } else {
-                failures->append({ location.duplicate, tr("the copy differs from the original; both were kept") });
-                location.at = location.duplicate;
-            }
-        }
-        if (!location.then.isEmpty()) {
-            // Parked under a temporary name: on to its target, else back, else it stays.
-            for (const QString &next : { location.then, location.origin }) {
-                if (exists(next) || !record(location.comicId, location.at, next))
-                    continue;
-                QString moveError;
-                if (moveFile(location.at, next, &moveError)) {
-                    location.at = next;
+    }
+    for (Location &location : located) {
+        if (location.at.isEmpty() || location.then.isEmpty())
+            continue;
+        // Parked under a temporary name: on to its target, else back to where it was. When the
+        // cycle it belongs to was cut off half-way, the files that took places in it step back,
+        // the last first, so that it can return.
+        if (!step(location, location.then) && !step(location, location.origin)) {
+            QList<Location *> chain;
+            QString place = location.origin;
+            while (exists(place) && chain.size() < located.size()) {
+                const auto occupant = std::find_if(located.begin(), located.end(), [&place](const Location &other) {
+                    return other.at == place && !other.back.isEmpty() && other.then.isEmpty();
+                });
+                if (occupant == located.end())
                     break;
-                }
-                writer.writeMoveFailed(location.comicId, location.at, next);
+                chain.append(&*occupant);
+                place = occupant->back;
             }
-            if (location.at != location.then && location.at != location.origin)
-                failures->append({ location.origin, tr("the file was left at %1").arg(QDir::toNativeSeparators(location.at)) });
+            if (!exists(place)) {
+                bool back = true;
+                for (qsizetype k = chain.size() - 1; k >= 0 && back; --k)
+                    back = step(*chain.at(k), chain.at(k)->back);
+                if (back)
+                    step(location, location.origin);
+            }
         }
-        moves.append({ location.comicId, location.origin, location.at });
+        if (location.at != location.then && location.at != location.origin)
+            failures->append({ location.origin, tr("the file was left at %1").arg(QDir::toNativeSeparators(location.at)) });
+    }
+    QList<FileMove> moves;
+    for (const Location &location : std::as_const(located)) {
+        if (location.at.isEmpty())
+            failures->append({ location.origin, tr("the file was not found where the organize run left it") });
+        else
+            moves.append({ location.comicId, location.origin, location.at });
     }
     if (writerOpen)
         writer.file.close();

@@ -81,6 +81,8 @@ private slots:
     void killedRunIsRecovered();
     void killedDuringACopy_data();
     void killedDuringACopy();
+    void killedInACycleThroughATemporaryName_data();
+    void killedInACycleThroughATemporaryName();
 
 private:
     QTemporaryDir m_template;
@@ -316,6 +318,70 @@ void tst_OrganizeCrash::killedDuringACopy()
     QVERIFY(failures.isEmpty());
     QVERIFY(QDir(far.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QCOMPARE(readAll(from), content);
+    QCOMPARE(sql(root, "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+    QString why;
+    QVERIFY2(filesMatchDatabase(root, &why), qPrintable(why));
+    QVERIFY(!findInterruptedRun(root).isValid());
+}
+
+void tst_OrganizeCrash::killedInACycleThroughATemporaryName_data()
+{
+    QTest::addColumn<bool>("finish");
+    QTest::addRow("finish") << true;
+    QTest::addRow("undo") << false;
+}
+
+void tst_OrganizeCrash::killedInACycleThroughATemporaryName()
+{
+    // A cycle of three across two file systems goes through a temporary name; the run is killed
+    // in the copy of its second move, with the first file parked and the third in the first's
+    // place. Finishing steps the third file back so the parked one can return; undoing puts
+    // everything back as well.
+    QFETCH(bool, finish);
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/lib";
+    const QString farTemplate = TestSupport::otherFileSystemFolderTemplate(dir.path());
+    if (farTemplate.isEmpty())
+        QSKIP("no second file system to copy to");
+    QTemporaryDir far(farTemplate);
+    QVERIFY(far.isValid());
+    QVERIFY(makeLibrary(root, { { "/Near/A.cbz", {} }, { "/Near/C.cbz", {} }, { "/Far/B.cbz", {} } }));
+    QVERIFY(QFile::rename(root + "/Far/B.cbz", far.path() + "/B.cbz"));
+    QVERIFY(QDir().rmdir(root + "/Far"));
+    QVERIFY(QFile::link(far.path(), root + "/Far"));
+    const auto ids = TestSupport::comicIds(libraryDatabaseFilePath(root));
+    QHash<QString, QByteArray> before;
+    for (const QString &path : { "/Near/A.cbz", "/Near/C.cbz", "/Far/B.cbz" })
+        before.insert(path, readAll(root + path));
+    const QString rowsBefore = sql(root, "SELECT id, path, parentId FROM comic ORDER BY id");
+    QFile list(dir.path() + "/moves.txt");
+    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Text));
+    for (const auto &[from, to] : { std::pair { "/Near/A.cbz", "/Far/B.cbz" }, std::pair { "/Far/B.cbz", "/Near/C.cbz" },
+             std::pair { "/Near/C.cbz", "/Near/A.cbz" } })
+        list.write(QString("%1|%2|%3\n").arg(ids.value(from)).arg(root + from, root + to).toUtf8());
+    list.close();
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { "--child-copy-kill", root, list.fileName(), root, "0" });
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(QFile::exists(root + "/Near/A.cbz.zimbrel-organize"));
+    QCOMPARE(readAll(root + "/Near/A.cbz"), before.value("/Near/C.cbz"));
+
+    const InterruptedRun run = findInterruptedRun(root);
+    QVERIFY(run.isValid());
+    QCOMPARE(run.comicCount, 3);
+    QList<FileFailure> failures;
+    QString error;
+    const bool done = finish ? finishInterruptedRun(root, run.journalPath, &failures, &error)
+                             : undoLastRun(root, run.journalPath, &failures, &error, {}, {});
+    QVERIFY2(done, qPrintable(error));
+    QVERIFY(failures.isEmpty());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(readAll(root + it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(QDir(root + "/Near").entryList(QDir::Files | QDir::Hidden), QStringList({ "A.cbz", "C.cbz" }));
+    QCOMPARE(QDir(far.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "B.cbz" }));
     QCOMPARE(sql(root, "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
     QString why;
     QVERIFY2(filesMatchDatabase(root, &why), qPrintable(why));
