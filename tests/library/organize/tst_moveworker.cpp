@@ -985,7 +985,7 @@ void tst_MoveWorker::cycleThroughATemporaryNameFailingMidway()
     QVERIFY(QFile::link(m_shm, root() + "/Far"));
     const auto ids = TestSupport::comicIds(libraryDatabaseFilePath(root()));
     QHash<QString, QByteArray> before;
-    for (const QString &path : { "/Near/A.cbz", "/Near/C.cbz", "/Far/B.cbz" })
+    for (const QString &path : QStringList { "/Near/A.cbz", "/Near/C.cbz", "/Far/B.cbz" })
         before.insert(path, readAll(root() + path));
     const QString rowsBefore = sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id");
     setCopyVerificationHook([](const QString &copy) {

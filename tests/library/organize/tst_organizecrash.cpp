@@ -351,7 +351,7 @@ void tst_OrganizeCrash::killedInACycleThroughATemporaryName()
     QVERIFY(QFile::link(far.path(), root + "/Far"));
     const auto ids = TestSupport::comicIds(libraryDatabaseFilePath(root));
     QHash<QString, QByteArray> before;
-    for (const QString &path : { "/Near/A.cbz", "/Near/C.cbz", "/Far/B.cbz" })
+    for (const QString &path : QStringList { "/Near/A.cbz", "/Near/C.cbz", "/Far/B.cbz" })
         before.insert(path, readAll(root + path));
     const QString rowsBefore = sql(root, "SELECT id, path, parentId FROM comic ORDER BY id");
     QFile list(dir.path() + "/moves.txt");
