@@ -156,6 +156,7 @@ InterruptedRun findInterruptedRun(const QString &libraryPath)
     for (const QString &partial : std::as_const(journal.copyPartials))
         if (const QString path = insideLibrary(root, partial); !path.isEmpty() && QFileInfo(path).isFile())
             behind = true;
+    // A database that cannot be read is left to the opening of the library to report.
     if (!behind) {
         QSqlDatabase db = DataBaseManagement::loadDatabase(libraryDataFolderPath(root));
         if (db.isOpen()) {
@@ -165,10 +166,8 @@ InterruptedRun findInterruptedRun(const QString &libraryPath)
                 if (location.at.isEmpty())
                     continue;
                 query.bindValue(QStringLiteral(":id"), location.comicId);
-                if (!query.exec()) {
-                    behind = true; // unreadable: let the user decide
+                if (!query.exec())
                     break;
-                }
                 if (!query.next())
                     continue; // removed from the library since
                 if (!location.then.isEmpty() || !location.duplicate.isEmpty()
@@ -177,8 +176,6 @@ InterruptedRun findInterruptedRun(const QString &libraryPath)
                     break;
                 }
             }
-        } else {
-            behind = true;
         }
         DataBaseManagement::removeConnection(db);
     }
