@@ -163,6 +163,10 @@ void LibraryManagementCoordinator::loadLibraryAtPath(const QString &name, const 
         m_askers.fail(window, windowText("Restore recovery failed"), error);
         return;
     }
+    if (beforeLibraryUse && !beforeLibraryUse(path)) {
+        emit libraryManagementOnlyRequested();
+        return;
+    }
     const QString dataPath = dataPathOf(path);
     const QString foldersCovers = dataPath + QStringLiteral("/covers/folders");
     const QString database = dataPath + QStringLiteral("/library.zdb");
@@ -260,6 +264,8 @@ void LibraryManagementCoordinator::updateCurrentLibrary()
 {
     const QString name = currentLibraryName();
     const QString path = libraries->getPath(name);
+    if (beforeLibraryUse && !beforeLibraryUse(path))
+        return;
     currentOperationLibraryName = name;
     currentOperationLibraryPath = path;
     emit updateStarted();
@@ -276,6 +282,8 @@ void LibraryManagementCoordinator::updateFolder(const QModelIndex &folderIndex)
 {
     const QString name = currentLibraryName();
     const QString path = QDir::cleanPath(libraries->getPath(name));
+    if (beforeLibraryUse && !beforeLibraryUse(path))
+        return;
     emit updateStarted();
     const qulonglong folderId = folderIndex.model() ? folderIndex.data(FolderModel::IdRole).toULongLong() : 0;
     const QString folderPath = path + FolderModel::folderPathForIndex(folderIndex);

@@ -27,6 +27,7 @@
 #include "nolibrarieswidget.h"
 #include "optionsdialog.h"
 #include "organizefilescoordinator.h"
+#include "organizerecovery.h"
 #include "packagedialogs.h"
 #include "propertiesdialog.h"
 #include "qslog.h"
@@ -478,6 +479,8 @@ void LibraryWindow::setupCoordinators()
         foldersModel, [this] { return currentLibraryName(); }, [this] { return getCurrentFolderIndex(); },
         tr("Library info"));
     libraryManagementCoordinator->setParent(this);
+    libraryManagementCoordinator->setBeforeLibraryUse(
+        [this](const QString &path) { return organizeFilesCoordinator->recoverInterruptedRun(path); });
     connectLibraryManagement();
 
     // The scheduled updates read their keys with the group in the name, so they get a settings
@@ -485,6 +488,10 @@ void LibraryWindow::setupCoordinators()
     auto *updateSettings = new QSettings(settingsFile(), QSettings::IniFormat, this);
     updateCoordinator = new LibrariesUpdateCoordinator(updateSettings, &libraries, [this] { return libraryUpdatesAllowed(); }, this);
     librariesUpdateCoordinator = updateCoordinator;
+    // An organize run cut off before the database followed is settled at the next opening; an
+    // update meanwhile would drop its comics and add them again with new ids.
+    updateCoordinator->setLibraryCheck(
+        [](const QString &path) { return !OrganizeFiles::findInterruptedRun(path).isValid(); });
     connect(updateCoordinator, &LibrariesUpdateCoordinator::updateStarted, sideBarWidget->librariesTitle,
             &ZimbrelTitledToolBar::showBusyIndicator);
     connect(updateCoordinator, &LibrariesUpdateCoordinator::updateEnded, sideBarWidget->librariesTitle,

@@ -46,6 +46,7 @@ private slots:
     void remove();
     void countWarning();
     void updateFindsNewComics();
+    void refusedLibraryIsNeitherOpenedNorUpdated();
 
 private:
     QString scannedLibrary(const QString &name, int comics = 2);
@@ -372,6 +373,41 @@ void TestLibraryManagementCoordinator::updateFindsNewComics()
     QSignalSpy finished(libraries, &LibraryManagementCoordinator::operationFinished);
     libraries->updateCurrentLibrary();
     QVERIFY(reload.wait(120000));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
+}
+
+void TestLibraryManagementCoordinator::refusedLibraryIsNeitherOpenedNorUpdated()
+{
+    // The check before a library is used (a cut-off run waiting to be settled) keeps it closed:
+    // no ready library, no update; once it agrees, both go ahead.
+    const QString root = scannedLibrary(QStringLiteral("refused"));
+    QVERIFY(!root.isEmpty());
+    m_libraries->addLibrary(QStringLiteral("Comics"), root);
+    QVERIFY(makeCbz(root + QStringLiteral("/Series/issue 9.cbz"), 2, m_round * 10 + 9));
+    LibraryManagementCoordinator *libraries = coordinator();
+    QStringList asked;
+    bool agree = false;
+    libraries->setBeforeLibraryUse([&](const QString &path) {
+        asked << path;
+        return agree;
+    });
+    QSignalSpy ready(libraries, &LibraryManagementCoordinator::libraryReady);
+    QSignalSpy managementOnly(libraries, &LibraryManagementCoordinator::libraryManagementOnlyRequested);
+    QSignalSpy started(libraries, &LibraryManagementCoordinator::updateStarted);
+    libraries->loadLibrary(QStringLiteral("Comics"));
+    libraries->updateCurrentLibrary();
+    QCOMPARE(asked, QStringList({ root, root }));
+    QVERIFY(ready.isEmpty());
+    QCOMPARE(managementOnly.size(), 1);
+    QVERIFY(started.isEmpty());
+    QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("2"));
+
+    agree = true;
+    libraries->loadLibrary(QStringLiteral("Comics"));
+    QCOMPARE(ready.size(), 1);
+    QSignalSpy finished(libraries, &LibraryManagementCoordinator::operationFinished);
+    libraries->updateCurrentLibrary();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
     QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
 }
