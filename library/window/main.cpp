@@ -39,6 +39,7 @@ int main(int argc, char *argv[])
     Zimbrel::ignoreBrokenPipes();
     Zimbrel::returnLargeBlocksWhenFreed(4 * 1024 * 1024);
     qInstallMessageHandler(QsLogging::qtMessageToLog);
+    returnPictureBuffersWhenFreed();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QImageReader::setAllocationLimit(0);
     QApplication app(argc, argv);
