@@ -4,6 +4,8 @@
 // at the start, every few actions and at the end. In this process, with a home of its own, on a
 // private Xvfb started here (or on $DISPLAY when set); the HTTP server is not started.
 //   bench_librarymemory [actions (default 239)] [milliseconds per action (default 400)]
+// With ZIMBREL_BENCH_EXIT_AT_END set it ends without tearing the window down, so that a heap
+// profiler (heaptrack) reports what the window still held after the walk.
 #include "librarywindow.h"
 
 #include "libraryfixtures.h"
@@ -35,22 +37,37 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 constexpr int kFolders = 25;
 constexpr int kPerFolder = 20;
 
-long residentKiB()
+long statusKiB(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+long residentKiB()
+{
+    return statusKiB("VmRSS:");
+}
+
+// Resident memory of the process's own (anonymous) pages, and of mapped files such as libraries.
+QByteArray split()
+{
+    return QStringLiteral("%1 MiB own, %2 MiB of files")
+        .arg(statusKiB("RssAnon:") / 1024)
+        .arg(statusKiB("RssFile:") / 1024)
+        .toUtf8();
 }
 
 // A cover as the scanner writes them: 480 pixels wide, a page's proportions, a picture of its own.
@@ -163,7 +180,8 @@ int main(int argc, char **argv)
     const long started = residentKiB();
     std::printf("library window memory, %d comics with covers in %d folders, %d actions, %d ms each\n",
                 kFolders * kPerFolder, kFolders, actions, pause);
-    std::printf("  before the window: %6ld MiB; window shown: %6ld MiB\n", before / 1024, started / 1024);
+    std::printf("  before the window: %6ld MiB; window shown: %6ld MiB (%s)\n", before / 1024, started / 1024,
+                split().constData());
 
     const QStringList lists { QStringLiteral("Favorites"), QStringLiteral("Best"), QStringLiteral("Summer") };
     QElapsedTimer clock;
@@ -199,11 +217,17 @@ int main(int argc, char **argv)
         const long now = residentKiB();
         peak = std::max(peak, now);
         if (i % 20 == 19)
-            std::printf("  after %3d actions, %5.1f s: %6ld MiB\n", i + 1, clock.elapsed() / 1000.0, now / 1024);
+            std::printf("  after %3d actions, %5.1f s: %6ld MiB (%s)\n", i + 1, clock.elapsed() / 1000.0, now / 1024,
+                        split().constData());
     }
     window.clearSearchField(true);
     QTest::qWait(pause);
     const long end = residentKiB();
     std::printf("  at the end: %6ld MiB (peak %ld MiB; aim at most 350 MiB)\n", end / 1024, std::max(peak, end) / 1024);
+    // What is still held at this point shows as "leaked" in a heap profiler.
+    if (qEnvironmentVariableIsSet("ZIMBREL_BENCH_EXIT_AT_END")) {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     return 0;
 }
