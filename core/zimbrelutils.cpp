@@ -10,10 +10,6 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 bool saveCover(const QString &path, const QImage &image)
 {
     if (image.isNull() || image.height() <= 0)
@@ -121,15 +117,4 @@ QString systemInformation()
     line(QStringLiteral("Compression backend: 7zip"));
     line(QStringLiteral("PDF support: PDFium"));
     return text;
-}
-
-void returnPictureBuffersWhenFreed()
-{
-#ifdef __GLIBC__
-    // glibc raises its mapping threshold each time a mapped buffer is freed, so after a few
-    // covers every decoded picture comes from the heap, whose freed room the process keeps while
-    // browsing churns through hundreds of them. A fixed threshold gives each picture a mapping
-    // of its own, returned when it is freed.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
 }

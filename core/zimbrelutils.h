@@ -41,8 +41,4 @@ QString userImagePluginFolderPath();
 // The help dialog's system-information text.
 QString systemInformation();
 
-// Lets buffers of decoded pictures go back to the system when freed. Call once, before the
-// first pictures are made, in programs that show many covers.
-void returnPictureBuffersWhenFreed();
-
 #endif

@@ -19,7 +19,7 @@
 #include "zimbrelfoldersview.h"
 #include "zimbrelreadinglistsview.h"
 #include "zimbrelsearchlineedit.h"
-#include "zimbrelutils.h"
+#include "largeblocks.h"
 #include "zimbrelversion.h"
 #include "librarywindowactions.h"
 
@@ -151,7 +151,7 @@ int main(int argc, char **argv)
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     // As the program's start does.
-    returnPictureBuffersWhenFreed();
+    Zimbrel::returnLargeBlocksWhenFreed(128 * 1024);
     LibraryFixtures::IsolatedEnvironment environment;
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
