@@ -37,7 +37,9 @@ int main(int argc, char *argv[])
     // Before any thread starts: a reader or a viewer that leaves in the middle of a reply must not
     // end the library.
     Zimbrel::ignoreBrokenPipes();
-    Zimbrel::returnLargeBlocksWhenFreed(4 * 1024 * 1024);
+    // From the size of a cover as the views draw it: browsing decodes hundreds of covers, and
+    // remote readers fetch pages of megabytes.
+    Zimbrel::returnLargeBlocksWhenFreed(128 * 1024);
     qInstallMessageHandler(QsLogging::qtMessageToLog);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QImageReader::setAllocationLimit(0);

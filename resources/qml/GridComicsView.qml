@@ -334,6 +334,8 @@ SplitView {
                             anchors.margins: 15
                             horizontalAlignment: Image.AlignLeft
                             fillMode: Image.PreserveAspectFit
+                            // Decoded at the height drawn, not the cover file's.
+                            sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
                             smooth: true
                             mipmap: true
                             asynchronous: true

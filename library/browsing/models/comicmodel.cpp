@@ -1214,17 +1214,6 @@ bool ComicModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int 
     if (sortedCollected.contains(destination))
         return false;
 
-    QList<int> resorted;
-    for (int r = 0; r < count; ++r) {
-        if (r == destination)
-            resorted.append(sortedCollected);
-        if (!sortedCollected.contains(r))
-            resorted.append(r);
-    }
-    if (destination == count)
-        resorted.append(sortedCollected);
-    QLOG_TRACE() << "resorted" << resorted;
-
     // Plan the moves on a copy: the dragged rows end up together at the drop position in the
     // order of the data. Each planned move is one that beginMoveRows accepts.
     struct Move {
@@ -1247,6 +1236,9 @@ bool ComicModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int 
                 ++target;
         }
     }
+    // The old rows in their new order, as the rows will stand: the dragged ones in the order
+    // of the data, which is not always ascending.
+    QLOG_TRACE() << "resorted" << plan;
     QList<qulonglong> orderedIds;
     for (int oldRow : std::as_const(plan))
         orderedIds.append(m_items.at(oldRow)->comicId());
@@ -1264,7 +1256,7 @@ bool ComicModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int 
         endMoveRows();
     }
 
-    emit resortedIndexes(resorted);
+    emit resortedIndexes(plan);
     const int lowest = sortedCollected.first();
     const int selected = lowest < destination ? std::max(destination - 1, 0) : std::max(destination, 0);
     emit newSelectedIndex(index(selected, 0));

@@ -495,9 +495,17 @@ void TestComicModel::labelDropReorders()
     QVERIFY(!t.model.dropMimeData(again.get(), Qt::MoveAction, 4, 0, {}));
     // Upwards, in the data's order: rows 7 and 6 onto row 0, each id once per dragged column.
     std::unique_ptr<QMimeData> up(dragOf({ ids.at(7), ids.at(7), ids.at(6), ids.at(6) }));
+    const QStringList beforeUp = fileNames(t.model);
     QVERIFY(t.model.dropMimeData(up.get(), Qt::MoveAction, 0, 0, {}));
     QCOMPARE(fileNames(t.model).mid(0, 3), (QStringList { "c7.cbz", "c6.cbz", "c0.cbz" }));
     QCOMPARE(selected.last().first().value<QModelIndex>().row(), 0);
+    // The flow reorders its covers by this list: it must give the rows as they now stand, the
+    // dragged ones in the order of the drag, not sorted.
+    QCOMPARE(resorted.size(), 2);
+    QStringList reordered;
+    for (int old : resorted.last().first().value<QList<int>>())
+        reordered << beforeUp.at(old);
+    QCOMPARE(reordered, fileNames(t.model));
 }
 
 void TestComicModel::dropsRefused_data()
