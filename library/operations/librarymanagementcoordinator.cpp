@@ -83,7 +83,11 @@ LibraryManagementCoordinator::LibraryManagementCoordinator(
     connect(m_creator, &LibraryCreator::created, this, &LibraryManagementCoordinator::registerCreatedLibrary);
     connect(m_creator, &LibraryCreator::updatedCurrentFolder, this, &LibraryManagementCoordinator::folderUpdateFinished);
     connect(m_creator, &LibraryCreator::comicAdded, this, &LibraryManagementCoordinator::comicAdded);
-    connect(m_creator, &LibraryCreator::failedCreatingDB, this, &LibraryManagementCoordinator::creationFailed);
+    // The window comes back before the box that says why, as after a failed update.
+    connect(m_creator, &LibraryCreator::failedCreatingDB, this, [this](const QString &error) {
+        emit operationUiResetRequested();
+        emit creationFailed(error);
+    });
     connect(m_creator, &LibraryCreator::failedOpeningDB, this, &LibraryManagementCoordinator::handleOpeningDatabaseFailure);
 
     connect(this, &LibraryManagementCoordinator::libraryReloadRequested, this, &LibraryManagementCoordinator::loadLibrary);

@@ -4,6 +4,7 @@
 // choosers are answered by the test; databases are checked with sqlite3.
 #include "librarywindow.h"
 
+#include "fulldisk.h"
 #include "importwidget.h"
 #include "librarydialogs.h"
 #include "librarymanagementcoordinator.h"
@@ -924,6 +925,88 @@ private slots:
                  qPrintable(QStringLiteral("off but expected on: %1; on but expected off: %2")
                                 .arg(missing.join(QLatin1Char(' ')), extra.join(QLatin1Char(' ')))));
     }
+    // The enabled state of every action, by key.
+    static QStringList enabledActions(LibraryWindow &window)
+    {
+        QStringList on;
+        for (QAction *action : window.actions.allActions()) {
+            if (action->isEnabled())
+                on << (action->data().isValid() ? action->data().toString() : action->text());
+        }
+        on.sort();
+        return on;
+    }
+
+    // An update or a creation that fails on a full disk gives the window back as it was before
+    // it started, and the commands work again once there is space.
+    void failedOperationGivesTheWindowBack_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addRow("update") << "update";
+        QTest::addRow("creation of the first library") << "creation";
+    }
+
+    void failedOperationGivesTheWindowBack()
+    {
+        QFETCH(QString, operation);
+        FullDisk disk(m_dir->filePath(QStringLiteral("small")));
+        // Under the size limit a new database is made without its tables and reported as made.
+        if (operation == QLatin1String("creation") && !disk.mounted())
+            QSKIP("a creation needs a real full file system");
+        const QString root = disk.folder() + QStringLiteral("/Shelf");
+        if (operation == QLatin1String("update")) {
+            QString error;
+            QVERIFY2(ScannedLibrary::build(root, { QStringLiteral("/Saga/a.cbz"), QStringLiteral("/Saga/b.cbz") }, &error),
+                     qPrintable(error));
+            LibraryFixtures::registerLibrary(QStringLiteral("Shelf"), root);
+        } else {
+            QVERIFY(ScannedLibrary::makeComic(root + QStringLiteral("/Saga/a.cbz"), 2, ScannedLibrary::nextSeed()));
+        }
+        LibraryWindow window(m_askers.askers());
+        if (operation == QLatin1String("update"))
+            showSaga(window, root);
+        const int page = window.mainWidget->currentIndex();
+        const QStringList before = enabledActions(window);
+        const bool searchBefore = window.searchEdit->isEnabled();
+        const QString dump = operation == QLatin1String("update") ? sqlite(root, QStringLiteral(".dump")) : QString();
+
+        QVERIFY(disk.fill());
+        if (operation == QLatin1String("update")) {
+            QVERIFY(window.actions.updateLibraryAction->isEnabled());
+            window.actions.updateLibraryAction->trigger();
+        } else {
+            window.noLibrariesWidget->createButton->click();
+            fillNameAndFolder(window.createLibraryDialog, QStringLiteral("Shelf"), root);
+            window.createLibraryDialog->create();
+        }
+        const QString title = operation == QLatin1String("update") ? QStringLiteral("Error updating the library|")
+                                                                   : QStringLiteral("Error creating the library|");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_askers.boxes.isEmpty(), 120000);
+        disk.free();
+        QVERIFY2(m_askers.boxes.constLast().startsWith(title), qPrintable(m_askers.boxes.constLast()));
+        // The worker's own end comes after its failure, and changes nothing more.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.libraryManagementCoordinator->libraryCreator()->isRunning(), 60000);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.mainWidget->currentIndex(), page);
+        QCOMPARE(enabledActions(window), before);
+        QCOMPARE(window.searchEdit->isEnabled(), searchBefore);
+        QCOMPARE(m_askers.boxes.size(), 1);
+        if (operation == QLatin1String("creation")) {
+            QVERIFY(registeredNames().isEmpty());
+            return;
+        }
+        QCOMPARE(sqlite(root, QStringLiteral(".dump")), dump);
+
+        // With the space back, the same command works.
+        QVERIFY(ScannedLibrary::makeComic(root + QStringLiteral("/Saga/c.cbz"), 2, ScannedLibrary::nextSeed()));
+        QSignalSpy reloaded(window.libraryManagementCoordinator, &LibraryManagementCoordinator::currentLibraryReloadRequested);
+        window.actions.updateLibraryAction->trigger();
+        QVERIFY(reloaded.wait(120000));
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT group_concat(fileName) FROM (SELECT fileName FROM comic ORDER BY fileName)")),
+                 QStringLiteral("a.cbz,b.cbz,c.cbz"));
+        QCOMPARE(m_askers.boxes.size(), 1);
+    }
+
     // Deleting the last comic of the folder shown leaves the folder's empty page with the comic
     // commands off; the file leaves the disk and its row the database.
     void deletingTheLastComicOfAFolder()
