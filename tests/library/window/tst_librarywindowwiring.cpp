@@ -4,6 +4,8 @@
 // choosers are answered by the test; databases are checked with sqlite3.
 #include "librarywindow.h"
 
+#include "comicmanagementcoordinator.h"
+#include "foldermanagementcoordinator.h"
 #include "fulldisk.h"
 #include "importwidget.h"
 #include "librarydialogs.h"
@@ -1004,6 +1006,78 @@ private slots:
         QVERIFY(reloaded.wait(120000));
         QCOMPARE(sqlite(root, QStringLiteral("SELECT group_concat(fileName) FROM (SELECT fileName FROM comic ORDER BY fileName)")),
                  QStringLiteral("a.cbz,b.cbz,c.cbz"));
+        QCOMPARE(m_askers.boxes.size(), 1);
+    }
+
+    // The user deletes and goes on clicking: another folder, or another library, is shown before
+    // the deletion's worker is done. What goes is what the user asked for, from its own library.
+    void deletionsWhileTheWindowChanges_data()
+    {
+        QTest::addColumn<QString>("deleted"); // "comics" (both of Saga) or "folder" (Saga)
+        QTest::addColumn<QString>("then");    // "another folder" or "another library"
+        QTest::addRow("comics, then another folder") << "comics" << "another folder";
+        QTest::addRow("comics, then another library") << "comics" << "another library";
+        QTest::addRow("folder, then another library") << "folder" << "another library";
+    }
+
+    void deletionsWhileTheWindowChanges()
+    {
+        QFETCH(QString, deleted);
+        QFETCH(QString, then);
+        const QStringList layout { QStringLiteral("/Other/c.cbz"), QStringLiteral("/Other/d.cbz"), QStringLiteral("/Saga/a.cbz"),
+                                   QStringLiteral("/Saga/b.cbz") };
+        // "Another" comes after "Deletes" in the selector; both are scans of the same layout, so
+        // the same ids name the same comics and folders in both.
+        const QString root = registered(QStringLiteral("Deletes"), layout);
+        const QString other = registered(QStringLiteral("Deletes too"), layout);
+        const QString otherBefore = sqlite(other, QStringLiteral(".dump"));
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT group_concat(id) FROM comic")),
+                 sqlite(other, QStringLiteral("SELECT group_concat(id) FROM comic")));
+        LibraryWindow window(m_askers.askers());
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Deletes"));
+        showSaga(window, root);
+        QSignalSpy comicsDone(window.comicManagementCoordinator, &ComicManagementCoordinator::comicDeletionFinished);
+        QSignalSpy folderDone(window.folderManagementCoordinator, &FolderManagementCoordinator::folderDeletionFinished);
+        m_askers.answers << QMessageBox::Yes;
+        if (deleted == QLatin1String("comics")) {
+            ComicsView *view = window.contentViewsManager->currentComicsView();
+            view->selectionModel()->select(window.comicsModel->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            QCOMPARE(window.getSelectedComics().size(), 2);
+            window.actions.deleteComicsAction->trigger();
+        } else {
+            window.actions.deleteFolderAction->trigger();
+        }
+        QCOMPARE(m_askers.boxes.size(), 1);
+        // Before the worker's first result is delivered.
+        if (then == QLatin1String("another folder")) {
+            const QModelIndex folder = window.foldersModelProxy->mapFromSource(window.foldersModel->indexForFolderId(
+                sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Other'")).toULongLong()));
+            window.foldersView->setCurrentIndex(folder);
+            window.navigationController->selectedFolder(folder);
+        } else {
+            window.librarySelector->setCurrentIndex(window.librarySelector->findText(QStringLiteral("Deletes too")));
+            QCOMPARE(window.currentLibraryName(), QStringLiteral("Deletes too"));
+        }
+        QSignalSpy &done = deleted == QLatin1String("comics") ? comicsDone : folderDone;
+        QVERIFY(done.count() > 0 || done.wait(60000));
+
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/Saga/a.cbz")));
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/Saga/b.cbz")));
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT group_concat(path) FROM (SELECT path FROM comic ORDER BY path)")),
+                 QStringLiteral("/Other/c.cbz,/Other/d.cbz"));
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT count(*) FROM folder WHERE name = 'Saga'")),
+                 deleted == QLatin1String("folder") ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(sqlite(other, QStringLiteral(".dump")), otherBefore);
+        for (const QString &comic : layout)
+            QVERIFY2(QFileInfo::exists(other + comic), qPrintable(comic));
+        // The window shows what the library shown holds.
+        const QString shownRoot = then == QLatin1String("another library") ? other : root;
+        QCOMPARE(topFolders(window), databaseTopFolders(shownRoot));
+        QStringList shown;
+        for (int row = 0; row < window.comicsModel->rowCount(); ++row)
+            shown << window.comicsModel->index(row, ComicModel::Path).data().toString();
+        if (then == QLatin1String("another folder"))
+            QCOMPARE(shown, (QStringList { QStringLiteral("/Other/c.cbz"), QStringLiteral("/Other/d.cbz") }));
         QCOMPARE(m_askers.boxes.size(), 1);
     }
 
