@@ -54,6 +54,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -1079,6 +1081,56 @@ private slots:
         if (then == QLatin1String("another folder"))
             QCOMPARE(shown, (QStringList { QStringLiteral("/Other/c.cbz"), QStringLiteral("/Other/d.cbz") }));
         QCOMPARE(m_askers.boxes.size(), 1);
+    }
+
+    // A background update of one library runs while the user goes to another library and one of
+    // its folders. The update writes its own library; at its end the window shows the library
+    // the user chose, as its database has it, with its commands on again.
+    void backgroundUpdateWhileAnotherLibraryIsShown()
+    {
+        const QStringList layout { QStringLiteral("/Other/c.cbz"), QStringLiteral("/Saga/a.cbz") };
+        const QString root = registered(QStringLiteral("Updates"), layout);
+        const QString other = registered(QStringLiteral("Updates too"), layout);
+        QVERIFY(ScannedLibrary::makeComic(root + QStringLiteral("/Saga/new.cbz"), 2, ScannedLibrary::nextSeed()));
+        const QString otherBefore = sqlite(other, QStringLiteral(".dump"));
+        // The library job waits at its start until the user has moved on. The semaphores outlive
+        // the window, whose end waits for the job; a failed check lets the job go first.
+        QSemaphore started;
+        QSemaphore go;
+        LibraryWindow window(m_askers.askers());
+        const auto unblock = qScopeGuard([&go] { go.release(); });
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Updates"));
+        showSaga(window, root);
+        window.updateCoordinator->setJobHook([&](QThread *) {
+            started.release();
+            go.acquire();
+        });
+        QSignalSpy ended(window.updateCoordinator, &LibrariesUpdateCoordinator::updateEnded);
+        QCOMPARE(window.updateCoordinator->updateSingleLibrary(window.libraries.getId(QStringLiteral("Updates"))),
+                 LibrariesUpdateCoordinator::Started);
+        QTRY_VERIFY_WITH_TIMEOUT(started.available() == 1, 60000);
+        QTRY_VERIFY(!window.actions.updateLibraryAction->isEnabled());
+
+        window.librarySelector->setCurrentIndex(window.librarySelector->findText(QStringLiteral("Updates too")));
+        const QModelIndex folder = window.foldersModelProxy->mapFromSource(window.foldersModel->indexForFolderId(
+            sqlite(other, QStringLiteral("SELECT id FROM folder WHERE name = 'Other'")).toULongLong()));
+        QVERIFY(folder.isValid());
+        window.foldersView->setCurrentIndex(folder);
+        window.navigationController->selectedFolder(folder);
+        go.release();
+        QVERIFY(ended.wait(120000));
+
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT group_concat(path) FROM (SELECT path FROM comic ORDER BY path)")),
+                 QStringLiteral("/Other/c.cbz,/Saga/a.cbz,/Saga/new.cbz"));
+        QCOMPARE(sqlite(other, QStringLiteral(".dump")), otherBefore);
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Updates too"));
+        QCOMPARE(topFolders(window), databaseTopFolders(other));
+        QTRY_COMPARE(window.comicsModel->rowCount(), 1);
+        QCOMPARE(window.comicsModel->index(0, ComicModel::Path).data().toString(), QStringLiteral("/Other/c.cbz"));
+        QTRY_VERIFY(window.actions.updateLibraryAction->isEnabled());
+        QVERIFY(window.actions.removeLibraryAction->isEnabled());
+        QVERIFY(window.actions.deleteComicsAction->isEnabled());
+        QCOMPARE(m_askers.boxes, QStringList());
     }
 
     // Deleting the last comic of the folder shown leaves the folder's empty page with the comic
