@@ -297,7 +297,7 @@ void LibraryManagementCoordinator::rescanCurrentLibraryForXMLInfo()
     m_scanner->metadataPath = dataPathOf(path);
     m_scanner->stopRequested = false;
     m_scanner->folderMode = false;
-    m_scanner->folderIndex = QPersistentModelIndex();
+    m_scanner->folderIds.clear();
     m_scanner->start();
 }
 
@@ -316,7 +316,8 @@ void LibraryManagementCoordinator::rescanFolderForXMLInfo(const QModelIndex &fol
     m_scanner->metadataPath = dataPathOf(path);
     m_scanner->stopRequested = false;
     m_scanner->folderMode = true;
-    m_scanner->folderIndex = QPersistentModelIndex(folderIndex);
+    // Read here, on the tree's own thread, by the tree's own id role.
+    m_scanner->folderIds = Zimbrel::XMLInfoLibraryScanner::subtreeFolderIds(folderIndex, FolderModel::IdRole);
     m_scanner->start();
 }
 
