@@ -43,6 +43,8 @@ private slots:
     void treeChangesDuringDeletion();
     void treeChangesDuringRename_data();
     void treeChangesDuringRename();
+    void treeChangesWhileANewFolderIsNamed_data();
+    void treeChangesWhileANewFolderIsNamed();
     void marks_data();
     void marks();
     void marksOfAnotherLibrary();
@@ -550,6 +552,47 @@ void TestFolderManagementCoordinator::treeChangesDuringRename()
     QCOMPARE(otherRows.sql(QStringLiteral(".dump")), otherBefore);
     QVERIFY(QFileInfo(other + QStringLiteral("/B/Sub/three.cbz")).isFile());
     QCOMPARE(m_askers.boxes, QStringList());
+}
+
+void TestFolderManagementCoordinator::treeChangesWhileANewFolderIsNamed_data()
+{
+    treeChangesDuringRename_data();
+}
+
+// A new folder goes below the folder that was shown when it was asked for, in that library.
+void TestFolderManagementCoordinator::treeChangesWhileANewFolderIsNamed()
+{
+    QFETCH(QString, change);
+    const QString other = anotherLibrary();
+    QVERIFY(!other.isEmpty());
+    const LibraryRows otherRows { other };
+    const QString otherBefore = otherRows.sql(QStringLiteral(".dump"));
+    const QString firstRoot = m_root;
+    const qulonglong b = folderId(QStringLiteral("/B"));
+    OperationAskers askers = m_askers.askers();
+    askers.textQuestion = [&](QWidget *, const QString &, const QString &, const QString &) {
+        if (change == QLatin1String("another library")) {
+            m_root = other;
+            m_folders->loadLibrary(libraryDataFolderPath(other));
+        } else {
+            m_folders->loadLibrary(libraryDataFolderPath(m_root));
+        }
+        m_selectedIndex = QModelIndex();
+        return std::optional<QString>(QStringLiteral("New"));
+    };
+    m_coordinator->setAskers(askers);
+    QSignalSpy navigation(m_coordinator, &FolderManagementCoordinator::folderNavigationRequested);
+    m_selectedIndex = folderIndex(QStringLiteral("/B"));
+    m_coordinator->addFolderToCurrentFolder();
+
+    const bool done = change == QLatin1String("tree read again");
+    QCOMPARE(navigation.count(), done ? 1 : 0);
+    QCOMPARE(QFileInfo(firstRoot + QStringLiteral("/B/New")).isDir(), done);
+    QCOMPARE(sql(QStringLiteral("SELECT group_concat(parentId) FROM folder WHERE name = 'New'")),
+             done ? QString::number(b) : QString());
+    QVERIFY(!QFileInfo::exists(other + QStringLiteral("/B/New")));
+    QVERIFY(!QFileInfo::exists(other + QStringLiteral("/New")));
+    QCOMPARE(otherRows.sql(QStringLiteral(".dump")), otherBefore);
 }
 
 // ---- Marks ---------------------------------------------------------------------------------
