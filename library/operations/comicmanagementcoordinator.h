@@ -114,7 +114,7 @@ private:
     void startComicFilesJob(const QList<QPair<QString, QString>> &comics, const QModelIndex &folder,
         const QString &libraryPath, bool move);
     QProgressDialog *createProgressDialog(const QString &label, int maximum);
-    void runComicFilesJob(ComicFilesManager *manager, QProgressDialog *dialog);
+    void runComicFilesJob(ComicFilesManager *manager, QProgressDialog *dialog, const QString &libraryPath);
     void deleteComicsFromDisk(const QList<qulonglong> &ids, const ComicSourceContext &context);
     void removeComicsFromList(const QList<qulonglong> &ids, const ComicSourceContext &context,
         int listItemType, qulonglong listItemId);
@@ -133,7 +133,6 @@ private:
     std::function<bool()> libraryIsWritable;
     std::function<qulonglong()> currentLibraryId;
     std::function<QString()> currentLibraryPath;
-    bool comicDeletionFailed = false;
 
     OperationAskers m_askers;
     QString m_viewerProgram;

@@ -3,6 +3,7 @@
 #include "models/comicmodel.h"
 #include "models/foldermodel.h"
 #include "views/gridcomicsview.h"
+#include "views/zimbrelcomicinfohelper.h"
 #include "views/gridcontentmodel.h"
 #include "views/zimbrelcomicsselectionhelper.h"
 
@@ -65,6 +66,7 @@ private slots:
     void locationDescriptions();
     void droppedImagesAndFiles();
     void settingsAndToolBar();
+    void infoPanelLetsGoOfAComicThatLeft();
 
 private:
     std::unique_ptr<GridComicsView> shownView(bool root = true);
@@ -472,6 +474,39 @@ void TestGridComicsView::settingsAndToolBar()
     settings->setValue(QStringLiteral("USE_BACKGROUND_IMAGE_IN_GRID_VIEW"), false);
     view->updateSettings();
     QCOMPARE(view->quickWidget()->rootContext()->contextProperty(QStringLiteral("backgroundBlurVisible")).toBool(), false);
+}
+
+// The information panel shows the current comic; when that comic leaves the rows (deleted, taken
+// off the list shown), the panel lets go of it, and its stars never rate the comic that took
+// its row.
+void TestGridComicsView::infoPanelLetsGoOfAComicThatLeft()
+{
+    auto view = shownView();
+    QVERIFY(view);
+    view->showInfoAction()->setChecked(true);
+    const QModelIndex second = m_model->index(1, 0);
+    const qulonglong left = second.data(ComicModel::IdRole).toULongLong();
+    const QString next = m_model->index(2, ComicModel::FileName).data().toString();
+    const qulonglong nextId = m_model->index(2, 0).data(ComicModel::IdRole).toULongLong();
+    view->setCurrentIndex(second);
+    QCOMPARE(view->publishedComic()->id, left);
+    QQmlContext *context = view->quickWidget()->rootContext();
+    auto helper = qobject_cast<ZimbrelComicInfoHelper *>(context->contextProperty(QStringLiteral("comicInfoHelper")).value<QObject *>());
+    QVERIFY(helper);
+
+    m_model->removeComicRows({ second });
+    QTRY_VERIFY(!view->publishedComic() || view->publishedComic()->id != left);
+    const int shownRow = context->contextProperty(QStringLiteral("comic_info_index")).toInt();
+    if (view->publishedComic())
+        QCOMPARE(m_model->index(shownRow, 0).data(ComicModel::IdRole).toULongLong(), view->publishedComic()->id);
+    else
+        QCOMPARE(shownRow, -1);
+    helper->rate(shownRow, 4);
+    const bool nextShown = view->publishedComic() && view->publishedComic()->id == nextId;
+    QCOMPARE(m_library.sql(QStringLiteral("SELECT CAST(ifnull(ci.rating, 0) AS INTEGER) FROM comic c JOIN comic_info ci ON "
+                                          "ci.id = c.comicInfoId WHERE c.fileName = '%1'").arg(next)),
+             nextShown ? QStringLiteral("4") : QStringLiteral("0"));
+    m_library.sql(QStringLiteral("UPDATE comic_info SET rating = 0"));
 }
 
 ZIMBREL_VIEWS_TEST_MAIN(TestGridComicsView)
