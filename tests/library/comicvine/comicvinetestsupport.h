@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QString>
 
+#include <limits>
 #include <memory>
 
 namespace CvTest {
@@ -114,6 +115,45 @@ inline QByteArray picture(int width, int height, const char *format = "PNG")
     image.save(&buffer, format);
     return bytes;
 }
+
+// What an unfriendly service sends, for the hostile tests (with the fake's reply kinds:
+// Held is the slow answer, NeverEnds the one that never completes).
+namespace Hostile {
+
+// An answer of `size` bytes that is valid JSON: one result whose name is a run of "x".
+inline QByteArray hugeAnswer(qsizetype size)
+{
+    QByteArray answer = R"({"error":"OK","status_code":1,"limit":100,"offset":0,"number_of_total_results":1,)"
+                        R"("results":[{"id":1,"start_year":"1991","count_of_issues":1,"name":")";
+    const QByteArray end = R"("}]})";
+    answer += QByteArray(qMax<qsizetype>(0, size - answer.size() - end.size()), 'x');
+    return answer + end;
+}
+
+// Page 2147483648 of a search: offset at the integer limit with a limit of 1.
+inline QByteArray offsetAtIntegerLimit()
+{
+    return listAnswer({}, 5, std::numeric_limits<int>::max(), 1);
+}
+
+// Markup that would fetch `imageUrl`, show a picture, a link and big text if it were drawn.
+inline QString markup(const QString &imageUrl)
+{
+    return QStringLiteral("<img src=\"%1\" width=\"200\" height=\"200\"><a href=\"%1\">link</a><font size=7>BIG</font>")
+        .arg(imageUrl);
+}
+
+// A series whose id is missing and one whose id is empty.
+inline QJsonArray volumesWithoutIds(const QString &coverUrl)
+{
+    QJsonObject missing = volume(0, QStringLiteral("No Id"), QStringLiteral("1991"), 1, QStringLiteral("P"), coverUrl);
+    missing.remove(QStringLiteral("id"));
+    QJsonObject empty = volume(0, QStringLiteral("Empty Id"), QStringLiteral("1992"), 1, QStringLiteral("P"), coverUrl);
+    empty.insert(QStringLiteral("id"), QString());
+    return { missing, empty };
+}
+
+} // namespace Hostile
 
 // The scraper's settings in the (isolated) settings file: the fake service's address.
 inline void pointSettingsAt(const QString &baseUrl)
