@@ -541,11 +541,14 @@ ComicVineDialog::ImportOutcome ComicVineDialog::lookUpAndWrite(const QList<std::
                                                               const SelectedVolumeInfo &volume,
                                                               const QString &libraryDataPath,
                                                               const ComicVineConnection &connection,
-                                                              const std::function<void(const QString &)> &progress)
+                                                              const std::function<void(const QString &)> &progress,
+                                                              const std::function<bool()> &cancelled)
 {
     ImportOutcome outcome;
-    QList<ComicDB> updated;
+    QList<MetadataWriter::ScrapedComic> updated;
     for (const auto &[comic, issueId] : pairs) {
+        if (cancelled())
+            return outcome;
         ++outcome.looked;
         ComicVineClient client(connection);
         bool error = false;
@@ -557,10 +560,10 @@ ComicVineDialog::ImportOutcome ComicVineDialog::lookUpAndWrite(const QList<std::
         } else {
             problem = issueDetailProblem(body);
             // An HTTP error page says little; the service's own error text says more.
-            if (error && (problem.isEmpty() || problem == QLatin1String("Json syntax error")))
-                problem = connection.problem().isEmpty()
-                    ? QCoreApplication::translate("ComicVineDialog", "Comic Vine could not be reached.")
-                    : connection.problem();
+            if (!client.lastProblem().isEmpty())
+                problem = client.lastProblem();
+            else if (error && (problem.isEmpty() || problem == QLatin1String("Json syntax error")))
+                problem = QCoreApplication::translate("ComicVineDialog", "Comic Vine could not be reached.");
         }
         if (!problem.isEmpty()) {
             if (outcome.lookupError.isEmpty())
@@ -569,12 +572,12 @@ ComicVineDialog::ImportOutcome ComicVineDialog::lookUpAndWrite(const QList<std::
         }
         ComicDB result = parseComicInfo(comic, QString::fromUtf8(body), volume, connection);
         result.info.comicVineID = issueId;
-        updated.append(result);
+        updated.append({ comic, result });
         progress(QCoreApplication::translate("ComicVineDialog", "Retrieving tags for : %1").arg(fileNameOf(comic)));
     }
     if (!updated.isEmpty()) {
         QString writeError;
-        if (MetadataWriter::writeComicsInfo(updated, libraryDataPath, &writeError))
+        if (MetadataWriter::writeComicsInfo(updated, libraryDataPath, &writeError, cancelled))
             outcome.written = int(updated.size());
         else
             outcome.writeError = writeError;
@@ -590,7 +593,8 @@ void ComicVineDialog::importSeriesMetadata(const QList<std::pair<ComicDB, QStrin
     const ComicVineConnection connection = m_connection;
     m_tasks.append(QtConcurrent::run([this, run, pairs, volume, dataPath, connection] {
         const ImportOutcome outcome = lookUpAndWrite(pairs, volume, dataPath, connection,
-                                                     [this, run](const QString &text) { postLoadingMessage(run, text); });
+                                                     [this, run](const QString &text) { postLoadingMessage(run, text); },
+                                                     [this, run] { return m_run != run; });
         QMetaObject::invokeMethod(
             this, [this, run, outcome] { seriesImported(run, outcome); }, Qt::QueuedConnection);
     }));
@@ -604,7 +608,8 @@ void ComicVineDialog::importComicMetadata(const QString &issueId, const Selected
     const QList<std::pair<ComicDB, QString>> pairs { { m_comics.at(m_currentIndex), issueId } };
     m_tasks.append(QtConcurrent::run([this, run, pairs, volume, dataPath, connection] {
         const ImportOutcome outcome = lookUpAndWrite(pairs, volume, dataPath, connection,
-                                                     [this, run](const QString &text) { postLoadingMessage(run, text); });
+                                                     [this, run](const QString &text) { postLoadingMessage(run, text); },
+                                                     [this, run] { return m_run != run; });
         QMetaObject::invokeMethod(
             this, [this, run, outcome] { comicImported(run, outcome); }, Qt::QueuedConnection);
     }));
