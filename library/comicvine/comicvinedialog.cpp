@@ -79,6 +79,8 @@ ComicVineDialog::ComicVineDialog(QWidget *parent, ApiKeyStore *store)
     , m_sortVolumeComicsWidget(new SortVolumeComics)
 {
     setModal(true);
+    // It shows file names.
+    m_loadingLabel->setTextFormat(Qt::PlainText);
     setWindowFlags(windowFlags() | Qt::Window);
     setWindowTitle(tr("Comic Vine Scraper"));
 

@@ -358,6 +358,7 @@ SplitView {
                             spacing: 9
 
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width - 20
                                 topPadding: 7
                                 text: currentComic ? currentComic.getTitleIncludingNumber() : ""
@@ -399,6 +400,7 @@ SplitView {
                                         return entries;
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         required property string modelData
                                         rightPadding: 20
                                         text: modelData
@@ -409,6 +411,7 @@ SplitView {
                                 }
 
                                 Text {
+                                    textFormat: Text.PlainText
                                     property string issueUrl: currentComicInfo ? richTextHelper.comicVineIssueUrl(currentComicInfo.comicVineID) : ""
                                     visible: issueUrl !== ""
                                     rightPadding: 20
@@ -483,6 +486,7 @@ SplitView {
                                 border.width: readButton.activeFocus ? 2 : 1
                             }
                             contentItem: Text {
+                                textFormat: Text.PlainText
                                 text: readButton.text
                                 renderType: Text.NativeRendering
                                 horizontalAlignment: Text.AlignHCenter

@@ -9,6 +9,7 @@
 #include "scraperresultspaginator.h"
 #include "scraperscrolllabel.h"
 #include "searchsinglecomic.h"
+#include "titleheader.h"
 #include "selectvolume.h"
 #include "volumecomicsmodel.h"
 #include "volumesmodel.h"
@@ -17,11 +18,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QtConcurrent>
 
@@ -94,6 +99,7 @@ private slots:
     void idsThatAreNoNumbers();
     void seriesWithoutIdAsksNothing();
     void pageAtTheIntegerLimit();
+    void serviceTextIsShownAsText();
 
 private:
     FakeComicVine m_server;
@@ -483,6 +489,55 @@ void tst_HostileReplies::pageAtTheIntegerLimit()
         QCOMPARE(loads.size(), 0);
         QVERIFY(paginator->previousPage() >= 0);
     }
+}
+
+// The service's error text and a comic's title full of markup, in the real message box and the
+// wizard's header: shown as text, nothing fetched.
+void tst_HostileReplies::serviceTextIsShownAsText()
+{
+    const QString markup = CvTest::Hostile::markup(m_server.url(QStringLiteral("/beacon.png")));
+    m_server.route(QStringLiteral("/api/volumes/"), [markup](const FakeComicVine::Request &) {
+        return reply(CvTest::errorAnswer(100, markup));
+    });
+    CvTest::pointSettingsAt(m_server.baseUrl());
+    CvTest::MemoryKeyStore store;
+    store.hasKey = true;
+    store.key = CvTest::testKey;
+    ComicVineDialog dialog(nullptr, &store);
+    ComicDB comic;
+    comic.path = QStringLiteral("/Star Knights/1.cbz");
+    comic.info.title = markup;
+    dialog.setComics({ comic });
+    dialog.show();
+    QCOMPARE(dialog.titleHeader()->subTitle(), markup);
+    const QList<QLabel *> headerLabels = dialog.titleHeader()->findChildren<QLabel *>();
+    QVERIFY(!headerLabels.isEmpty());
+    for (QLabel *label : headerLabels)
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+
+    // The box is modal: it is read and answered from a timer while it runs.
+    struct Seen {
+        QString title;
+        QString text;
+        Qt::TextFormat format = Qt::AutoText;
+    } seen;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = { box->windowTitle(), box->text(), box->textFormat() };
+        box->button(QMessageBox::Ok)->click();
+    });
+    watch.start(20);
+    QTest::mouseClick(dialog.searchButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.title.isEmpty(), 60000);
+    watch.stop();
+    QCOMPARE(seen.title, QStringLiteral("Error connecting to ComicVine"));
+    QCOMPARE(seen.text, markup);
+    QCOMPARE(seen.format, Qt::PlainText);
+    QCoreApplication::processEvents();
+    QVERIFY(m_server.requestsTo(QStringLiteral("/beacon.png")).isEmpty());
 }
 
 ZIMBREL_COMICVINE_WIDGET_TEST_MAIN(tst_HostileReplies)

@@ -65,6 +65,7 @@ private slots:
     void locationDescriptions();
     void droppedImagesAndFiles();
     void settingsAndToolBar();
+    void metadataIsText();
 
 private:
     std::unique_ptr<GridComicsView> shownView(bool root = true);
@@ -472,6 +473,33 @@ void TestGridComicsView::settingsAndToolBar()
     settings->setValue(QStringLiteral("USE_BACKGROUND_IMAGE_IN_GRID_VIEW"), false);
     view->updateSettings();
     QCOMPARE(view->quickWidget()->rootContext()->contextProperty(QStringLiteral("backgroundBlurVisible")).toBool(), false);
+}
+
+// Markup in a tile's title and number, a folder's name and the banner's metadata is drawn as
+// text: nothing is fetched, no picture drawn.
+void TestGridComicsView::metadataIsText()
+{
+    ViewsTest::HostileMarkup markup;
+    QVERIFY(markup.prepare());
+    const QStringList columns { QStringLiteral("title"), QStringLiteral("number"), QStringLiteral("volume"),
+                                QStringLiteral("genere"), QStringLiteral("date") };
+    QVERIFY(m_library.setInfo(QStringLiteral("b 1.cbz"), markup.assignments(columns)));
+    m_model->loadFolder(m_library.folderId(QStringLiteral("/Beta")), m_library.dataPath());
+    auto view = shownView(false);
+    QVERIFY(view);
+    QVERIFY(view->currentComicBannerVisible());
+    QQuickItem *root = view->quickWidget()->rootObject();
+    QTRY_VERIFY(ViewsTest::textItem(root, QStringLiteral("#")));
+    const auto numberShown = [&] {
+        for (QQuickItem *item : ViewsTest::allItems(root)) {
+            if (item->objectName() == QLatin1String("comicTileNumberText") && item->property("text") == markup.text())
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(numberShown());
+    markup.verifyShownAsText(root, view->quickWidget()->grabFramebuffer(), 4);
+    QVERIFY(m_library.setInfo(QStringLiteral("b 1.cbz"), columns.join(QStringLiteral(" = NULL, ")) + QStringLiteral(" = NULL")));
 }
 
 ZIMBREL_VIEWS_TEST_MAIN(TestGridComicsView)
