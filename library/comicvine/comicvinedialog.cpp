@@ -179,9 +179,21 @@ void ComicVineDialog::show()
     ++m_requestToken;
     m_tasks.erase(std::remove_if(m_tasks.begin(), m_tasks.end(), [](const QFuture<void> &task) { return task.isFinished(); }),
                   m_tasks.end());
-    m_connection = ComicVineApiKey::currentConnection(*m_store);
-    m_selectVolumeWidget->setConnection(m_connection);
-    m_selectComicWidget->setConnection(m_connection);
+    // The key comes from the store later; a search asked for before that waits for it.
+    m_connection = ComicVineConnection();
+    m_connectionPending = true;
+    m_pendingSearch.reset();
+    const quint64 run = m_run;
+    ComicVineApiKey::currentConnection(*m_store, this, [this, run](const ComicVineConnection &connection) {
+        if (run != m_run)
+            return;
+        m_connection = connection;
+        m_connectionPending = false;
+        m_selectVolumeWidget->setConnection(m_connection);
+        m_selectComicWidget->setConnection(m_connection);
+        if (const std::optional<VolumeSearchQuery> query = std::exchange(m_pendingSearch, std::nullopt))
+            searchVolume(*query);
+    });
 
     m_currentIndex = 0;
     m_seriesQuestionWidget->setYes(true);
@@ -414,6 +426,11 @@ void ComicVineDialog::searchVolume(const VolumeSearchQuery &query)
 {
     showLoading(tr("Looking for volume..."));
     m_currentVolumeSearchQuery = query;
+    if (m_connectionPending) {
+        m_currentStep = query.exactMatch ? SearchingExactSeries : SearchingSeries;
+        m_pendingSearch = query;
+        return;
+    }
 
     quint64 token = 0;
     ComicVineClient *client = newClient(&token);

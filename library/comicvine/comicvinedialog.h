@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class ApiKeyStore;
@@ -157,6 +158,8 @@ private:
     QString m_libraryRootPath;
     ApiKeyStore *m_store;
     ComicVineConnection m_connection;
+    bool m_connectionPending = false;
+    std::optional<VolumeSearchQuery> m_pendingSearch;
     LookupMode m_mode = OneComic;
     LookupStep m_currentStep = StepNone;
     int m_currentIndex = 0;
