@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
 {
     qInstallMessageHandler(QsLogging::qtMessageToLog);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    QImageReader::setAllocationLimit(0);
+    applyImageAllocationLimit();
     QApplication app(argc, argv);
 
     QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));

@@ -1,3 +1,4 @@
+#include "comicfixtures.h"
 #include "comicvineallvolumecomicsretriever.h"
 #include "comicvineclient.h"
 #include "comicvinedialog.h"
@@ -15,6 +16,8 @@
 #include "volumesmodel.h"
 
 #include <QFuture>
+#include <QImageReader>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -100,6 +103,7 @@ private slots:
     void seriesWithoutIdAsksNothing();
     void pageAtTheIntegerLimit();
     void serviceTextIsShownAsText();
+    void coverBombIsRefused();
 
 private:
     FakeComicVine m_server;
@@ -538,6 +542,31 @@ void tst_HostileReplies::serviceTextIsShownAsText()
     QCOMPARE(seen.format, Qt::PlainText);
     QCoreApplication::processEvents();
     QVERIFY(m_server.requestsTo(QStringLiteral("/beacon.png")).isEmpty());
+}
+
+// A 3 MB cover that declares 12000 x 12000 pixels (576 MB decoded) is refused from its header,
+// whatever the process's image limit (the programs used to remove it).
+void tst_HostileReplies::coverBombIsRefused()
+{
+    const QByteArray bomb = ComicFixtures::imageBomb(QSize(12000, 12000));
+    QVERIFY(bomb.size() < ComicVineClient::maximumAnswerSize);
+    m_server.route(QStringLiteral("/covers/bomb.png"), [&bomb](const FakeComicVine::Request &) { return reply(bomb); });
+    m_server.setFallback([](const FakeComicVine::Request &) { return reply(CvTest::detailAnswer({})); });
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(0);
+    const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+    const QString answer = QString::fromUtf8(CvTest::listAnswer(
+        { CvTest::volume(1, QStringLiteral("A"), QStringLiteral("1991"), 1, QStringLiteral("P"),
+                         m_server.url(QStringLiteral("/covers/bomb.png"))) },
+        1));
+    SelectVolume page;
+    page.setConnection(CvTest::connectionTo(m_server.baseUrl()));
+    auto *model = new VolumesModel;
+    model->load(answer);
+    page.load(model, {}, answer);
+    QTRY_VERIFY_WITH_TIMEOUT(page.coverLabel()->text().contains(QStringLiteral("cover unavailable")), 60000);
+    QVERIFY(page.coverLabel()->pixmap().isNull());
+    QCOMPARE(page.coverLabel()->size(), QSize(180, 280));
 }
 
 ZIMBREL_COMICVINE_WIDGET_TEST_MAIN(tst_HostileReplies)
