@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QSet>
 #include <QSettings>
@@ -78,9 +79,13 @@ ComicManagementCoordinator::ComicManagementCoordinator(QWidget *window, QSetting
     , currentLibraryPath(std::move(currentLibraryPath))
     , m_askers(OperationAskers().completed())
 {
-    askApiKey = [](QWidget *parent, ApiKeyStore &store) {
-        ApiKeyDialog dialog(store, parent);
-        dialog.exec();
+    askApiKey = [](QWidget *parent, ApiKeyStore &store, std::function<void()> closed) {
+        // Not exec(): a loop of its own would run under the menu that asked, and the menu's
+        // deferred deletion with it.
+        auto *dialog = new ApiKeyDialog(store, parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QDialog::finished, dialog, [closed = std::move(closed)] { closed(); });
+        dialog->open();
     };
     showFileInFileManager = [](const QString &filePath) {
         // Without a shell call that selects the file, its folder is opened.
@@ -360,11 +365,30 @@ void ComicManagementCoordinator::showComicVineScraper()
 {
     if (!comicVineDialog && !m_comicVineDialogFactory)
         return;
+    // Called from a menu: the store answers after the menu has returned and gone, and the
+    // scraper opens from that answer.
     ApiKeyStore &store = m_apiKeyStore ? *m_apiKeyStore : ApiKeyStore::system();
-    if (!ComicVineApiKey::hasKey(store) && askApiKey)
-        askApiKey(window, store);
-    if (!ComicVineApiKey::hasKey(store))
-        return;
+    ComicVineApiKey::findKey(store, this, [this, &store](bool found) {
+        if (found) {
+            openComicVineScraper();
+            return;
+        }
+        if (!askApiKey)
+            return;
+        const QPointer<ComicManagementCoordinator> self(this);
+        askApiKey(window, store, [self, &store] {
+            if (!self)
+                return;
+            ComicVineApiKey::findKey(store, self, [self](bool stored) {
+                if (stored)
+                    self->openComicVineScraper();
+            });
+        });
+    });
+}
+
+void ComicManagementCoordinator::openComicVineScraper()
+{
     if (!comicVineDialog) {
         comicVineDialog = m_comicVineDialogFactory();
         if (!comicVineDialog)

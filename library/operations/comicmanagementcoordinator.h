@@ -60,8 +60,9 @@ public:
     // the dialog is large, and most sessions never open it.
     void setComicVineDialogFactory(std::function<ComicVineDialog *()> factory) { m_comicVineDialogFactory = std::move(factory); }
 
-    // Runs the key dialog when no Comic Vine key is stored; the window's default is the real one.
-    std::function<void(QWidget *parent, ApiKeyStore &store)> askApiKey;
+    // Opens the key dialog when no Comic Vine key is stored and returns at once; `closed` runs
+    // when the user is done with it. The window's default is the real dialog, window-modal.
+    std::function<void(QWidget *parent, ApiKeyStore &store, std::function<void()> closed)> askApiKey;
     // Shows a file in the file manager; the default opens its folder.
     std::function<void(const QString &filePath)> showFileInFileManager;
 
@@ -140,6 +141,7 @@ private:
     std::function<ComicVineDialog *()> m_comicVineDialogFactory;
 
     void connectComicVineDialog();
+    void openComicVineScraper();
 };
 
 #endif

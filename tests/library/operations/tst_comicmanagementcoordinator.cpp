@@ -1,5 +1,6 @@
 #include "comicmanagementcoordinator.h"
 #include "comicvinedialog.h"
+#include "titleheader.h"
 #include "comicvinetestsupport.h"
 #include "databasemanagement.h"
 #include "models/comicmodel.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSettings>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +68,7 @@ private slots:
     void containingFolder();
     void editorAndScraper();
     void scraperDialogMadeWhenFirstOpened();
+    void scraperFromAMenuWhileTheStoreAsks();
 
 private:
     QString sql(const QString &query) const { return m_rows.sql(query); }
@@ -981,12 +984,17 @@ void TestComicManagementCoordinator::editorAndScraper()
     coordinator->setApiKeyStore(&store);
     int keyQuestions = 0;
     bool enterKey = false;
-    coordinator->askApiKey = [&](QWidget *, ApiKeyStore &asked) {
+    coordinator->askApiKey = [&](QWidget *, ApiKeyStore &asked, std::function<void()> closed) {
         ++keyQuestions;
         QCOMPARE(&asked, static_cast<ApiKeyStore *>(&store));
-        QString error;
-        if (enterKey)
-            QVERIFY(asked.writeKey(CvTest::testKey, &error));
+        if (!enterKey) {
+            closed();
+            return;
+        }
+        asked.writeKey(CvTest::testKey, coordinator, [closed](bool written, const QString &) {
+            QVERIFY(written);
+            closed();
+        });
     };
     QSignalSpy started(coordinator, &ComicManagementCoordinator::currentSourceRefreshStarted);
     QSignalSpy accepted(coordinator, &ComicManagementCoordinator::currentSourceRefreshAccepted);
@@ -1010,21 +1018,24 @@ void TestComicManagementCoordinator::editorAndScraper()
     QCOMPARE(accepted.count(), 1);
 
     // The scraper without a key: the key is asked first; without one, nothing more happens.
+    // The store answers later, so every step is waited for.
     coordinator->showComicVineScraper();
-    QCOMPARE(keyQuestions, 1);
+    QTRY_COMPARE(keyQuestions, 1);
+    QTRY_COMPARE(store.reads, 2);
+    QCoreApplication::processEvents();
     QVERIFY(!scraper->isVisible());
     QCOMPARE(started.count(), 2);
     enterKey = true;
     coordinator->showComicVineScraper();
+    QTRY_VERIFY(scraper->isVisible());
     QCOMPARE(keyQuestions, 2);
-    QVERIFY(scraper->isVisible());
     QCOMPARE(started.count(), 3);
     // With a key stored it is not asked again; the scraper's end reaches the window afterwards.
     scraper->reject();
     QCOMPARE(cancelled.count(), 2);
     coordinator->showComicVineScraper();
+    QTRY_COMPARE(started.count(), 4);
     QCOMPARE(keyQuestions, 2);
-    QCOMPARE(started.count(), 4);
     scraper->accept();
     QCOMPARE(accepted.count(), 1);
     QVERIFY(accepted.wait(30000));
@@ -1034,6 +1045,48 @@ void TestComicManagementCoordinator::editorAndScraper()
 
 // Given a factory instead of a dialog, the scraper's dialog is made once, only when the scraper
 // really opens (not while the key is missing), and then reused with the same wiring.
+// "Download tags" from a context menu that deletes itself when it hides, while the keyring asks
+// for its password: the choice returns without waiting, the menu goes, and the scraper opens
+// from the store's answer.
+void TestComicManagementCoordinator::scraperFromAMenuWhileTheStoreAsks()
+{
+    CvTest::MemoryKeyStore store;
+    store.hasKey = true;
+    store.key = CvTest::testKey;
+    store.hold = true;
+    auto *scraper = new ComicVineDialog(m_window.get(), &store);
+    auto *coordinator = new ComicManagementCoordinator(
+        m_window.get(), m_settings.get(), m_comics.get(), m_folders.get(), m_proxy.get(), nullptr, scraper,
+        [this] { return m_selection; }, [this] { return m_listIndex; }, [this] { return m_folderIndex; },
+        [this] { return m_viewIndex; }, [this] { return m_writable; }, [this] { return m_libraryId; },
+        [this] { return m_root; });
+    coordinator->setApiKeyStore(&store);
+    showFolder(QStringLiteral("/B"));
+    select({ QStringLiteral("/B/b2.cbz") });
+
+    QPointer<QMenu> menu = new QMenu(m_window.get());
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    QAction *download = menu->addAction(QStringLiteral("Download tags from Comic Vine"));
+    connect(download, &QAction::triggered, coordinator, &ComicManagementCoordinator::showComicVineScraper);
+    menu->popup(m_window->mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(menu->isVisible());
+    menu->setActiveAction(download);
+    QTest::keyClick(menu, Qt::Key_Return);
+    // Back from the menu: the store was asked and has not answered yet.
+    QCOMPARE(store.held.size(), 1);
+    QVERIFY(!scraper->isVisible());
+    QTRY_VERIFY(menu.isNull());
+
+    store.answerHeld();
+    QTRY_VERIFY(scraper->isVisible());
+    QCOMPARE(scraper->titleHeader()->subTitle(), QStringLiteral("b2.cbz"));
+    // The scraper takes its connection from the store in the same way.
+    QTRY_COMPARE(store.held.size(), 1);
+    store.answerHeld();
+    QTRY_COMPARE(store.held.size(), 0);
+    scraper->reject();
+}
+
 void TestComicManagementCoordinator::scraperDialogMadeWhenFirstOpened()
 {
     CvTest::MemoryKeyStore store;
@@ -1044,10 +1097,17 @@ void TestComicManagementCoordinator::scraperDialogMadeWhenFirstOpened()
         [this] { return m_root; });
     coordinator->setApiKeyStore(&store);
     bool enterKey = false;
-    coordinator->askApiKey = [&](QWidget *, ApiKeyStore &asked) {
-        QString error;
-        if (enterKey)
-            QVERIFY(asked.writeKey(CvTest::testKey, &error));
+    int keyQuestions = 0;
+    coordinator->askApiKey = [&](QWidget *, ApiKeyStore &asked, std::function<void()> closed) {
+        ++keyQuestions;
+        if (!enterKey) {
+            closed();
+            return;
+        }
+        asked.writeKey(CvTest::testKey, coordinator, [closed](bool written, const QString &) {
+            QVERIFY(written);
+            closed();
+        });
     };
     QPointer<ComicVineDialog> scraper;
     int made = 0;
@@ -1063,21 +1123,24 @@ void TestComicManagementCoordinator::scraperDialogMadeWhenFirstOpened()
     showFolder(QStringLiteral("/B"));
     select({ QStringLiteral("/B/b2.cbz") });
     coordinator->showComicVineScraper();
+    QTRY_COMPARE(keyQuestions, 1);
+    QTRY_COMPARE(store.reads, 2);
+    QCoreApplication::processEvents();
     QCOMPARE(made, 0);
     QCOMPARE(started.count(), 0);
 
     enterKey = true;
     coordinator->showComicVineScraper();
-    QCOMPARE(made, 1);
+    QTRY_COMPARE(made, 1);
     QVERIFY(scraper && scraper->isVisible());
     QCOMPARE(started.count(), 1);
     scraper->reject();
     QCOMPARE(cancelled.count(), 1);
 
     coordinator->showComicVineScraper();
+    QTRY_COMPARE(started.count(), 2);
     QCOMPARE(made, 1);
     QVERIFY(scraper->isVisible());
-    QCOMPARE(started.count(), 2);
     scraper->accept();
     QVERIFY(accepted.wait(30000));
     QCOMPARE(accepted.count(), 1);

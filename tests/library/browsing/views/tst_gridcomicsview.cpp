@@ -67,6 +67,7 @@ private slots:
     void droppedImagesAndFiles();
     void settingsAndToolBar();
     void infoPanelLetsGoOfAComicThatLeft();
+    void metadataIsText();
 
 private:
     std::unique_ptr<GridComicsView> shownView(bool root = true);
@@ -507,6 +508,33 @@ void TestGridComicsView::infoPanelLetsGoOfAComicThatLeft()
                                           "ci.id = c.comicInfoId WHERE c.fileName = '%1'").arg(next)),
              nextShown ? QStringLiteral("4") : QStringLiteral("0"));
     m_library.sql(QStringLiteral("UPDATE comic_info SET rating = 0"));
+}
+
+// Markup in a tile's title and number, a folder's name and the banner's metadata is drawn as
+// text: nothing is fetched, no picture drawn.
+void TestGridComicsView::metadataIsText()
+{
+    ViewsTest::HostileMarkup markup;
+    QVERIFY(markup.prepare());
+    const QStringList columns { QStringLiteral("title"), QStringLiteral("number"), QStringLiteral("volume"),
+                                QStringLiteral("genere"), QStringLiteral("date") };
+    QVERIFY(m_library.setInfo(QStringLiteral("b 1.cbz"), markup.assignments(columns)));
+    m_model->loadFolder(m_library.folderId(QStringLiteral("/Beta")), m_library.dataPath());
+    auto view = shownView(false);
+    QVERIFY(view);
+    QVERIFY(view->currentComicBannerVisible());
+    QQuickItem *root = view->quickWidget()->rootObject();
+    QTRY_VERIFY(ViewsTest::textItem(root, QStringLiteral("#")));
+    const auto numberShown = [&] {
+        for (QQuickItem *item : ViewsTest::allItems(root)) {
+            if (item->objectName() == QLatin1String("comicTileNumberText") && item->property("text") == markup.text())
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(numberShown());
+    markup.verifyShownAsText(root, view->quickWidget()->grabFramebuffer(), 4);
+    QVERIFY(m_library.setInfo(QStringLiteral("b 1.cbz"), columns.join(QStringLiteral(" = NULL, ")) + QStringLiteral(" = NULL")));
 }
 
 ZIMBREL_VIEWS_TEST_MAIN(TestGridComicsView)

@@ -65,6 +65,7 @@ private slots:
     void compactLayoutBelowTheWidth_data();
     void compactLayoutBelowTheWidth();
     void synopsisAndComicVineLinkAreSafe();
+    void metadataIsText();
     void viewStateFallsBackToTheRow();
     void drops();
 
@@ -400,6 +401,36 @@ void TestInfoComicsView::synopsisAndComicVineLinkAreSafe()
     QTRY_VERIFY(comicVineLinkVisible());
     QVERIFY(m_library.setInfo(file(1), QStringLiteral("synopsis = NULL, comicVineID = NULL")));
     QVERIFY(m_library.setInfo(file(3), QStringLiteral("synopsis = NULL, comicVineID = NULL")));
+}
+
+// Markup in any field but the synopsis is shown as the characters it is made of: nothing is
+// fetched from the network or the disk, and no picture, link or big text is drawn.
+void TestInfoComicsView::metadataIsText()
+{
+    ViewsTest::HostileMarkup markup;
+    QVERIFY(markup.prepare());
+    const QStringList columns { QStringLiteral("title"), QStringLiteral("number"), QStringLiteral("series"),
+                                QStringLiteral("volume"), QStringLiteral("storyArc"), QStringLiteral("genere"),
+                                QStringLiteral("writer"), QStringLiteral("penciller"), QStringLiteral("characters"),
+                                QStringLiteral("teams"), QStringLiteral("locations"), QStringLiteral("publisher"),
+                                QStringLiteral("seriesGroup"), QStringLiteral("date") };
+    QVERIFY(m_library.setInfo(file(2), markup.assignments(columns)));
+    m_model->loadFolder(m_folder, m_library.dataPath());
+    auto view = shownView();
+    QVERIFY(view);
+    // The markup sorts the comic elsewhere: find it by its id.
+    const qulonglong marked = m_library.comicId(file(2));
+    for (int row = 0; row < m_model->rowCount() && view->publishedComic()->id != marked; ++row) {
+        view->listItem()->setProperty("currentIndex", row);
+        QTRY_COMPARE(view->currentIndex().row(), row);
+    }
+    QCOMPARE(view->publishedComic()->id, marked);
+    QQuickItem *root = view->quickWidget()->rootObject();
+    QQuickItem *title = root->findChild<QQuickItem *>(QStringLiteral("comicInfoTitle"));
+    QVERIFY(title);
+    QTRY_VERIFY(title->property("text").toString().contains(QLatin1String("<img")));
+    markup.verifyShownAsText(root, view->quickWidget()->grabFramebuffer(), 8);
+    QVERIFY(m_library.setInfo(file(2), columns.join(QStringLiteral(" = NULL, ")) + QStringLiteral(" = NULL")));
 }
 
 void TestInfoComicsView::viewStateFallsBackToTheRow()
