@@ -40,6 +40,17 @@ void fillFolderFromRecord(Folder &folder, const QSqlRecord &record)
     folder.updated = record.value(QStringLiteral("updated")).toLongLong();
 }
 
+// A row of a folder listing of `parentId`.
+Folder listedFolder(const QSqlRecord &record, qulonglong parentId)
+{
+    Folder folder(record.value(QStringLiteral("id")).toULongLong(), parentId, record.value(QStringLiteral("name")).toString(),
+                  record.value(QStringLiteral("path")).toString());
+    fillFolderFromRecord(folder, record);
+    folder.parentId = parentId;
+    folder.knownParent = true;
+    return folder;
+}
+
 } // namespace
 
 // Column positions of a metadata row, looked up once per result set instead of once per value.
@@ -153,14 +164,7 @@ QList<LibraryItem *> DBHelper::getFoldersFromParent(qulonglong parentId, QSqlDat
         return list;
 
     while (query.next()) {
-        const QSqlRecord record = query.record();
-        auto *folder = new Folder(record.value(QStringLiteral("id")).toULongLong(), parentId,
-                                  record.value(QStringLiteral("name")).toString(),
-                                  record.value(QStringLiteral("path")).toString());
-        fillFolderFromRecord(*folder, record);
-        folder->parentId = parentId;
-        folder->knownParent = true;
-
+        auto *folder = new Folder(listedFolder(query.record(), parentId));
         if (!sorted) {
             list.append(folder);
             continue;
@@ -173,6 +177,26 @@ QList<LibraryItem *> DBHelper::getFoldersFromParent(qulonglong parentId, QSqlDat
         list.insert(position, folder);
     }
     return list;
+}
+
+QHash<qulonglong, QList<Folder>> DBHelper::getFoldersByParent(QSqlDatabase &db)
+{
+    QHash<qulonglong, QList<Folder>> folders;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // In id order, the order in which a listing of one parent returns its rows.
+    if (!query.exec(QStringLiteral("SELECT * FROM folder WHERE id <> 1 ORDER BY id")))
+        return folders;
+    while (query.next()) {
+        const QSqlRecord record = query.record();
+        const qulonglong parentId = record.value(QStringLiteral("parentId")).toULongLong();
+        folders[parentId].append(listedFolder(record, parentId));
+    }
+    for (QList<Folder> &list : folders) {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Folder &a, const Folder &b) { return naturalLessThan(a.name, b.name); });
+    }
+    return folders;
 }
 
 QList<LibraryItem *> DBHelper::getComicsFromParent(qulonglong parentId, QSqlDatabase &db, bool sorted)

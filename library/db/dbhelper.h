@@ -6,6 +6,7 @@
 #include "folder.h"
 #include "libraryitem.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSqlDatabase>
@@ -41,6 +42,8 @@ public:
     // Moves `query` to its next row and fills `folder` from it; without a row nothing changes.
     static void readFolderFromQuery(Folder &folder, QSqlQuery &query);
     static QList<LibraryItem *> getFoldersFromParent(qulonglong parentId, QSqlDatabase &db, bool sorted = true);
+    // Every folder but the root, by parent; each list as the sorted getFoldersFromParent gives it.
+    static QHash<qulonglong, QList<Folder>> getFoldersByParent(QSqlDatabase &db);
     static QList<LibraryItem *> getComicsFromParent(qulonglong parentId, QSqlDatabase &db, bool sorted = true);
     // Number first, then file name.
     static QList<ComicDB> getSortedComicsFromParent(qulonglong parentId, QSqlDatabase &db);

@@ -2,6 +2,7 @@
 // organiser. None of these starts a transaction: callers group them.
 #include "dbhelper.h"
 
+#include "naturalorder.h"
 #include "qslog.h"
 
 #include <QCoreApplication>
@@ -16,54 +17,161 @@
 
 namespace {
 
-void deleteItems(QList<LibraryItem *> &items)
+// The folder tree and the comics' names and hashes, read in one pass each instead of two
+// queries per folder and one per comic (the comic table has no index on its folder). Rows keep
+// the order the per-folder queries return them in (by id), so every sort below sees the same
+// sequence those queries gave and picks the same entries.
+class ChildrenInfoTree
 {
-    qDeleteAll(items);
-    items.clear();
-}
+public:
+    struct Node {
+        QString name;
+        int numChildren = -1;
+        QString firstChildHash;
+        QList<qulonglong> subfolders; // by id; sorted by name on first use
+        bool subfoldersSorted = false;
+        QList<std::pair<QString, QString>> comics; // (file name, hash), by comic id
+    };
 
-Folder recomputeChildrenInfo(qulonglong folderId, QSqlDatabase &db, QSet<qulonglong> &visiting)
-{
-    Folder folder = DBHelper::loadFolder(folderId, db);
-    // A damaged tree whose parents loop must not recurse forever.
-    if (visiting.contains(folderId))
-        return folder;
-    visiting.insert(folderId);
-
-    QList<LibraryItem *> subfolders = DBHelper::getFoldersFromParent(folderId, db, true);
-    QList<LibraryItem *> comics = DBHelper::getComicsFromParent(folderId, db, true);
-
-    QString firstChildHash;
-    bool haveHash = false;
-    if (!comics.isEmpty()) {
-        firstChildHash = static_cast<ComicDB *>(comics.first())->info.hash;
-        haveHash = true;
+    // Reads the folders below `topId` (every folder when `topId` is 0) and their comics.
+    void load(QSqlDatabase &db, qulonglong topId)
+    {
+        {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (!query.exec(QStringLiteral("SELECT id, parentId, name, numChildren, firstChildHash FROM folder "
+                                           "ORDER BY id")))
+                return;
+            while (query.next()) {
+                const qulonglong id = query.value(0).toULongLong();
+                Node &node = m_nodes[id];
+                node.name = query.value(2).toString();
+                const QVariant numChildren = query.value(3);
+                if (!numChildren.isNull())
+                    node.numChildren = numChildren.toInt();
+                node.firstChildHash = query.value(4).toString();
+                if (id != 1)
+                    m_nodes[query.value(1).toULongLong()].subfolders.append(id);
+            }
+        }
+        QString where;
+        if (topId != 0) {
+            // Folder ids from the database itself, written as numbers.
+            QStringList ids;
+            QSet<qulonglong> seen;
+            QList<qulonglong> pending { topId };
+            while (!pending.isEmpty()) {
+                const qulonglong id = pending.takeLast();
+                if (seen.contains(id))
+                    continue;
+                seen.insert(id);
+                ids << QString::number(id);
+                pending.append(m_nodes.value(id).subfolders);
+            }
+            where = QStringLiteral(" WHERE c.parentId IN (%1)").arg(ids.join(QLatin1Char(',')));
+        }
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT c.parentId, c.fileName, ci.hash FROM comic c INNER JOIN comic_info ci "
+                                       "ON (c.comicInfoId = ci.id)%1 ORDER BY c.id")
+                            .arg(where)))
+            return;
+        while (query.next())
+            m_nodes[query.value(0).toULongLong()].comics.append({ query.value(1).toString(), query.value(2).toString() });
     }
-    for (LibraryItem *item : std::as_const(subfolders)) {
-        const Folder updated = recomputeChildrenInfo(item->id, db, visiting);
-        if (!haveHash && !updated.firstChildHash.isEmpty()) {
-            firstChildHash = updated.firstChildHash;
+
+    // A folder without a row of its own reads as not counted, with what refers to it as parent.
+    Node &node(qulonglong id) { return m_nodes[id]; }
+
+    const QList<qulonglong> &sortedSubfolders(Node &node)
+    {
+        if (!node.subfoldersSorted) {
+            // As the sorted folder listing: by name, equal names in database order.
+            std::stable_sort(node.subfolders.begin(), node.subfolders.end(), [this](qulonglong a, qulonglong b) {
+                return naturalLessThan(m_nodes.constFind(a)->name, m_nodes.constFind(b)->name);
+            });
+            node.subfoldersSorted = true;
+        }
+        return node.subfolders;
+    }
+
+    // The hash of the comic the sorted comic listing puts first.
+    static QString firstComicHash(const QList<std::pair<QString, QString>> &comics)
+    {
+        const auto less = [](const std::pair<QString, QString> &a, const std::pair<QString, QString> &b) {
+            return QString::localeAwareCompare(a.first, b.first) < 0;
+        };
+        const auto first = std::min_element(comics.begin(), comics.end(), less);
+        const bool tied = std::any_of(comics.begin(), comics.end(), [&](const std::pair<QString, QString> &comic) {
+            return &comic != &*first && !less(*first, comic);
+        });
+        if (!tied)
+            return first->second;
+        // Names the comparison ranks equal: which one the listing's unstable sort puts first
+        // depends on the whole sequence, so sort it as the listing does.
+        QList<std::pair<QString, QString>> sorted = comics;
+        std::sort(sorted.begin(), sorted.end(), less);
+        return sorted.first().second;
+    }
+
+private:
+    QHash<qulonglong, Node> m_nodes;
+};
+
+class ChildrenInfoUpdater
+{
+public:
+    explicit ChildrenInfoUpdater(QSqlDatabase &db)
+        : m_update(db)
+    {
+        m_update.prepare(QStringLiteral("UPDATE folder SET numChildren = :numChildren, firstChildHash = :firstChildHash WHERE id = :id "));
+    }
+
+    ChildrenInfoTree tree;
+
+    // Counts the folder's entries and finds its first comic's hash (or, without comics, its first
+    // subfolder's), writing them where they changed; subfolders first. Returns the folder's values.
+    std::pair<int, QString> recompute(qulonglong folderId)
+    {
+        ChildrenInfoTree::Node *node = &tree.node(folderId);
+        // A damaged tree whose parents loop must not recurse forever.
+        if (m_visiting.contains(folderId))
+            return { node->numChildren, node->firstChildHash };
+        m_visiting.insert(folderId);
+
+        QString firstChildHash;
+        bool haveHash = false;
+        if (!node->comics.isEmpty()) {
+            firstChildHash = ChildrenInfoTree::firstComicHash(node->comics);
             haveHash = true;
         }
+        const QList<qulonglong> subfolders = tree.sortedSubfolders(*node);
+        for (const qulonglong id : subfolders) {
+            const QString hash = recompute(id).second;
+            if (!haveHash && !hash.isEmpty()) {
+                firstChildHash = hash;
+                haveHash = true;
+            }
+        }
+        // The recursion may have grown the table: look the node up again.
+        node = &tree.node(folderId);
+        const int numChildren = int(subfolders.size() + node->comics.size());
+        if (numChildren != node->numChildren || firstChildHash != node->firstChildHash) {
+            node->numChildren = numChildren;
+            node->firstChildHash = firstChildHash;
+            m_update.bindValue(QStringLiteral(":numChildren"), numChildren);
+            m_update.bindValue(QStringLiteral(":firstChildHash"), firstChildHash);
+            m_update.bindValue(QStringLiteral(":id"), folderId);
+            m_update.exec();
+        }
+        m_visiting.remove(folderId);
+        return { node->numChildren, node->firstChildHash };
     }
-    const int numChildren = int(subfolders.size() + comics.size());
 
-    if (numChildren != folder.numChildren || firstChildHash != folder.firstChildHash) {
-        folder.numChildren = numChildren;
-        folder.firstChildHash = firstChildHash;
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral("UPDATE folder SET numChildren = :numChildren, firstChildHash = :firstChildHash WHERE id = :id "));
-        query.bindValue(QStringLiteral(":numChildren"), numChildren);
-        query.bindValue(QStringLiteral(":firstChildHash"), firstChildHash);
-        query.bindValue(QStringLiteral(":id"), folderId);
-        query.exec();
-    }
-
-    deleteItems(subfolders);
-    deleteItems(comics);
-    visiting.remove(folderId);
-    return folder;
-}
+private:
+    QSqlQuery m_update;
+    QSet<qulonglong> m_visiting;
+};
 
 bool setFolderTypeRecursive(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type, QSet<qulonglong> &visited)
 {
@@ -108,8 +216,13 @@ bool setFolderTypeRecursive(qulonglong folderId, QSqlDatabase &db, Zimbrel::File
 
 Folder DBHelper::updateFolderChildrenInfo(qulonglong folderId, QSqlDatabase &db)
 {
-    QSet<qulonglong> visiting;
-    return recomputeChildrenInfo(folderId, db, visiting);
+    Folder folder = loadFolder(folderId, db);
+    ChildrenInfoUpdater updater(db);
+    updater.tree.load(db, folderId);
+    const std::pair<int, QString> info = updater.recompute(folderId);
+    folder.numChildren = info.first;
+    folder.firstChildHash = info.second;
+    return folder;
 }
 
 void DBHelper::updateParentsChildrenInfo(const Folder &folder, QSqlDatabase &db)
@@ -139,8 +252,10 @@ void DBHelper::updateChildrenInfo(QSqlDatabase &db)
                 topLevel.append(query.value(0).toULongLong());
         }
     }
+    ChildrenInfoUpdater updater(db);
+    updater.tree.load(db, 0);
     for (qulonglong id : std::as_const(topLevel))
-        updateFolderChildrenInfo(id, db);
+        updater.recompute(id);
 
     // One item, so the stream adds no blanks inside the text.
     QLOG_INFO() << qPrintable(QStringLiteral("updateChildrenInfo took %1ms").arg(timer.elapsed()));

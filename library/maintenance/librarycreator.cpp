@@ -19,6 +19,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace {
@@ -303,6 +307,8 @@ void LibraryCreator::runUpdate()
     }
     begin = QSqlQuery();
     m_purgedCovers.clear();
+    tuneUpdateConnection();
+    loadListing();
 
     const QString start = m_singleFolder ? m_folderPath : m_sourcePath;
     markVisited(QFileInfo(m_sourcePath));
@@ -346,6 +352,9 @@ void LibraryCreator::runUpdate()
     }
     m_purgedCovers.clear();
     m_newCovers.clear();
+    m_listedFolders.clear();
+    m_listedComics.clear();
+    m_writtenAdded.clear();
     m_db.close();
     m_folderStack.clear();
     DataBaseManagement::removeConnection(m_db);
@@ -499,40 +508,142 @@ void LibraryCreator::updatePass(const QString &dirPath)
     disk.append(files);
 
     const qulonglong parentId = m_folderStack.last()->id;
-    QList<LibraryItem *> db = DBHelper::getFoldersFromParent(parentId, m_db, true);
-    std::sort(db.begin(), db.end(), itemOrder);
-    // One joined pass per folder instead of a metadata query per comic: an unchanged library is
-    // mostly this read.
-    QList<LibraryItem *> comics;
-    for (const ComicDB &comic : DBHelper::getSortedComicsFromParent(parentId, m_db))
-        comics.append(new ComicDB(comic));
-    std::sort(comics.begin(), comics.end(), itemOrder);
-    db.append(comics);
+    // Folders, then comics, each in merge order.
+    QList<const Folder *> folders;
+    if (const auto listed = m_listedFolders.constFind(parentId); listed != m_listedFolders.cend()) {
+        for (const Folder &folder : *listed)
+            folders.append(&folder);
+    }
+    std::sort(folders.begin(), folders.end(), itemOrder);
 
-    // Entries handed to queued removals leave this list (null); the rest are freed at the end.
-    auto take = [&db](qsizetype j) {
-        LibraryItem *item = db[j];
-        db[j] = nullptr;
-        return item;
+    QList<const ListedComic *> comics;
+    if (const auto listed = m_listedComics.constFind(parentId); listed != m_listedComics.cend()) {
+        for (const ListedComic &comic : *listed)
+            comics.append(&comic);
+    }
+    const auto comicOrder = [](const ListedComic *a, const ListedComic *b) { return compareKeys(a->name, b->name) < 0; };
+    std::sort(comics.begin(), comics.end(), comicOrder);
+    // The full metadata of the comics that may be replaced, as it stands when the pass begins.
+    QHash<qulonglong, ComicInfo> fullInfo;
+    std::vector<ListedComic> fallback;
+    const bool sameNames = std::adjacent_find(comics.cbegin(), comics.cend(), [](const ListedComic *a, const ListedComic *b) {
+                               return a->name == b->name;
+                           }) != comics.cend();
+    if (sameNames) {
+        // Rows sharing a name (a damaged database): which one the merge pairs with the file
+        // depends on the order the folder's own listing gives them in, so take that listing.
+        comics.clear();
+        const QList<ComicDB> listing = DBHelper::getSortedComicsFromParent(parentId, m_db);
+        fallback.reserve(listing.size());
+        for (const ComicDB &comic : listing) {
+            fallback.push_back({ comic.id, comic.name, comic.path, comic.info.id, comic.info.hash, comic.info.added });
+            fullInfo.insert(comic.id, comic.info);
+        }
+        for (const ListedComic &comic : fallback)
+            comics.append(&comic);
+        std::sort(comics.begin(), comics.end(), comicOrder);
+    }
+    // Added times as they stand now: this job may have written some on rows shared by content.
+    QList<QVariant> added;
+    added.reserve(comics.size());
+    for (const ListedComic *comic : std::as_const(comics)) {
+        const auto written = m_writtenAdded.constFind(comic->infoId);
+        added.append(written != m_writtenAdded.cend() ? *written : comic->added);
+    }
+
+    const qsizetype folderCount = folders.size();
+    const qsizetype dbSize = folderCount + comics.size();
+    const auto isFolder = [folderCount](qsizetype j) { return j < folderCount; };
+    const auto nameAt = [&](qsizetype j) -> const QString & {
+        return isFolder(j) ? folders.at(j)->name : comics.at(j - folderCount)->name;
+    };
+    const auto addedAt = [&](qsizetype j) {
+        const QVariant &value = added.at(j - folderCount);
+        return value.isNull() ? qint64(0) : value.toLongLong();
+    };
+    // The size a comic had when it was added, from its hash: the 40 digest digits, then the size.
+    const auto dbSizeAt = [&](qsizetype j) { return QStringView(comics.at(j - folderCount)->hash).mid(40).toULongLong(); };
+    // One stat per file met again, by the folder's descriptor: the file information's own
+    // modification time goes through local time and back, several time zone checks a file.
+    struct FileStat {
+        bool done = false;
+        qint64 size = 0;
+        qint64 mtime = 0;
+    };
+    std::vector<FileStat> stats(disk.size());
+    const int dirFd = ::open(QFile::encodeName(dirPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto statAt = [&](qsizetype i) -> const FileStat & {
+        FileStat &stat = stats[size_t(i)];
+        if (!stat.done) {
+            stat.done = true;
+            struct stat buffer {};
+            const QByteArray name = QFile::encodeName(disk.at(i).fileName());
+            const int result = dirFd >= 0 ? ::fstatat(dirFd, name.constData(), &buffer, 0)
+                                          : ::stat(QFile::encodeName(disk.at(i).absoluteFilePath()).constData(), &buffer);
+            if (result == 0) {
+                stat.size = buffer.st_size;
+                // As the file information gives it: milliseconds, then whole seconds toward zero.
+                const qint64 msecs = qint64(buffer.st_mtim.tv_sec) * 1000 + buffer.st_mtim.tv_nsec / 1000000;
+                stat.mtime = msecs / 1000;
+            }
+        }
+        return stat;
+    };
+    const auto replaces = [&](qsizetype j, qsizetype i) {
+        const FileStat &stat = statAt(i);
+        const qint64 addedTime = addedAt(j);
+        const bool modifiedAfterAdded = m_compareModifiedDate && addedTime != 0 && stat.mtime > addedTime;
+        return qulonglong(stat.size) != dbSizeAt(j) || modifiedAfterAdded;
+    };
+    if (!sameNames) {
+        QHash<QString, qsizetype> diskFiles;
+        diskFiles.reserve(disk.size() - diskFolders);
+        for (qsizetype i = diskFolders; i < disk.size(); ++i)
+            diskFiles.insert(disk.at(i).fileName(), i);
+        for (qsizetype j = folderCount; j < dbSize; ++j) {
+            const auto file = diskFiles.constFind(nameAt(j));
+            if (file != diskFiles.cend() && replaces(j, *file))
+                fullInfo.insert(comics.at(j - folderCount)->id, DBHelper::loadComicInfo(comics.at(j - folderCount)->hash, m_db));
+        }
+    }
+    // The record a queued change carries.
+    const auto item = [&](qsizetype j) -> LibraryItem * {
+        if (isFolder(j))
+            return new Folder(*folders.at(j));
+        const ListedComic &listed = *comics.at(j - folderCount);
+        auto *comic = new ComicDB;
+        comic->id = listed.id;
+        comic->parentId = parentId;
+        comic->name = listed.name;
+        comic->path = listed.path;
+        if (const auto full = fullInfo.constFind(listed.id); full != fullInfo.cend()) {
+            comic->info = *full;
+        } else {
+            comic->info.id = listed.infoId;
+            comic->info.hash = listed.hash;
+            comic->info.added = added.at(j - folderCount);
+            comic->info.existOnDb = true;
+        }
+        return comic;
     };
     // An entry that is a symbolic link pointing nowhere is on a disk or share that is not mounted
     // right now: its rows, and the reading state in them, wait for it to come back.
-    auto remove = [this, &db, &take, &dir](qsizetype j) {
-        const QFileInfo link(dir.filePath(db.at(j)->name));
+    auto remove = [&](qsizetype j) {
+        const QFileInfo link(dir.filePath(nameAt(j)));
         if (link.isSymLink() && !link.exists()) {
             QLOG_WARN() << "Entry not available (link to a missing target), kept:" << link.filePath();
             return;
         }
-        queueRemove(take(j));
+        queueRemove(item(j));
     };
 
     qsizetype i = 0;
     qsizetype j = 0;
-    while (i < disk.size() || j < db.size()) {
+    while (i < disk.size() || j < dbSize) {
         if (stopRequested())
             break;
 
-        if (j >= db.size()) {
+        if (j >= dbSize) {
             const QFileInfo &entry = disk.at(i);
             if (i < diskFolders) {
                 if (QLatin1Char('/') + entry.fileName() != metadataKey)
@@ -553,13 +664,12 @@ void LibraryCreator::updatePass(const QString &dirPath)
         const bool diskIsFolder = i < diskFolders;
         const QString diskKey = QLatin1Char('/') + entry.fileName();
         const bool isMetadata = diskKey == metadataKey;
-        LibraryItem *item = db.at(j);
 
-        if (diskIsFolder && item->isDir()) {
-            const int order = compareKeys(diskKey, QLatin1Char('/') + item->name);
+        if (diskIsFolder && isFolder(j)) {
+            const int order = compareKeys(diskKey, QLatin1Char('/') + nameAt(j));
             if (order == 0) {
                 if (markVisited(entry)) {
-                    m_folderStack.append(std::make_shared<Folder>(*static_cast<Folder *>(item)));
+                    m_folderStack.append(std::make_shared<Folder>(*folders.at(j)));
                     updatePass(entry.absoluteFilePath());
                     m_folderStack.removeLast();
                 } else {
@@ -584,11 +694,11 @@ void LibraryCreator::updatePass(const QString &dirPath)
             if (!isMetadata)
                 enterNewFolder(entry);
             ++i;
-        } else if (item->isDir()) {
+        } else if (isFolder(j)) {
             remove(j);
             ++j;
         } else {
-            const int order = compareKeys(diskKey, QLatin1Char('/') + item->name);
+            const int order = compareKeys(diskKey, QLatin1Char('/') + nameAt(j));
             if (order < 0) {
                 queueInsert(entry, ActionKind::Insert);
                 ++i;
@@ -596,19 +706,16 @@ void LibraryCreator::updatePass(const QString &dirPath)
                 remove(j);
                 ++j;
             } else {
-                auto *comic = static_cast<ComicDB *>(item);
-                const qint64 mtime = entry.lastModified().toSecsSinceEpoch();
-                const qint64 added = comic->info.added.isNull() ? 0 : comic->info.added.toLongLong();
-                const qulonglong size = qulonglong(entry.size());
-                const bool modifiedAfterAdded = m_compareModifiedDate && added != 0 && mtime > added;
-                if (size != comic->getFileSize() || modifiedAfterAdded) {
+                const qint64 mtime = statAt(i).mtime;
+                const qint64 addedTime = addedAt(j);
+                if (replaces(j, i)) {
                     QLOG_INFO() << "Repaced" << relativePath(entry.absoluteFilePath())
-                                << " last modified:  " << mtime << " added: " << added;
-                    queueInsert(entry, ActionKind::Replace, std::unique_ptr<LibraryItem>(take(j)));
-                } else if (added == 0 && mtime > 0) {
+                                << " last modified:  " << mtime << " added: " << addedTime;
+                    queueInsert(entry, ActionKind::Replace, std::unique_ptr<LibraryItem>(item(j)), mtime);
+                } else if (addedTime == 0 && mtime > 0) {
                     auto action = std::make_unique<Action>();
                     action->kind = ActionKind::SetAdded;
-                    action->infoId = comic->info.id;
+                    action->infoId = comics.at(j - folderCount)->infoId;
                     action->added = mtime;
                     queue(std::move(action));
                 }
@@ -617,7 +724,59 @@ void LibraryCreator::updatePass(const QString &dirPath)
             }
         }
     }
-    qDeleteAll(db);
+    if (dirFd >= 0)
+        ::close(dirFd);
+}
+
+void LibraryCreator::tuneUpdateConnection()
+{
+    // Room for the whole database in this connection's page cache and its memory map: the walk
+    // reads it all, and replacements read and write all over it.
+    const qint64 fileSize = QFileInfo(m_metadataPath + QStringLiteral("/library.zdb")).size();
+    const qint64 limit = qint64(512) << 20;
+    const qint64 bytes = std::clamp(fileSize + (qint64(8) << 20), qint64(8) << 20, limit);
+    QSqlQuery pragma(m_db);
+    pragma.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(bytes / 1024));
+    pragma.exec(QStringLiteral("PRAGMA mmap_size = %1").arg(bytes));
+}
+
+void LibraryCreator::loadListing()
+{
+    m_listedFolders = DBHelper::getFoldersByParent(m_db);
+    m_listedComics.clear();
+    m_writtenAdded.clear();
+
+    QString where;
+    if (m_singleFolder) {
+        // Only the folders below the one updated. Ids from the database itself, written as numbers.
+        QStringList ids;
+        QSet<qulonglong> seen;
+        QList<qulonglong> pending { m_folderStack.last()->id };
+        while (!pending.isEmpty()) {
+            const qulonglong id = pending.takeLast();
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            ids << QString::number(id);
+            if (const auto children = m_listedFolders.constFind(id); children != m_listedFolders.cend()) {
+                for (const Folder &child : *children)
+                    pending.append(child.id);
+            }
+        }
+        where = QStringLiteral(" WHERE c.parentId IN (%1)").arg(ids.join(QLatin1Char(',')));
+    }
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    // In id order, the order in which a listing of one folder returns its rows.
+    if (!query.exec(QStringLiteral("SELECT c.id, c.parentId, c.fileName, c.path, c.comicInfoId, ci.hash, ci.added "
+                                   "FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id)%1 ORDER BY c.id")
+                        .arg(where)))
+        return;
+    while (query.next()) {
+        m_listedComics[query.value(1).toULongLong()].append({ query.value(0).toULongLong(), query.value(2).toString(),
+                                                               query.value(3).toString(), query.value(4).toULongLong(),
+                                                               query.value(5).toString(), query.value(6) });
+    }
 }
 
 void LibraryCreator::queueRemove(LibraryItem *item)
@@ -628,11 +787,13 @@ void LibraryCreator::queueRemove(LibraryItem *item)
     queue(std::move(action));
 }
 
-void LibraryCreator::queueInsert(const QFileInfo &fileInfo, ActionKind kind, std::unique_ptr<LibraryItem> old)
+void LibraryCreator::queueInsert(
+    const QFileInfo &fileInfo, ActionKind kind, std::unique_ptr<LibraryItem> old, qint64 modified)
 {
     auto action = std::make_unique<Action>();
     action->kind = kind;
     action->item = std::move(old);
+    action->added = modified;
     action->fileInfo = fileInfo;
     action->relativePath = relativePath(fileInfo.absoluteFilePath());
     action->chain = m_folderStack;
@@ -784,7 +945,8 @@ void LibraryCreator::executeFront()
         query.prepare(QStringLiteral("UPDATE comic_info SET added = :added WHERE id = :id "));
         query.bindValue(QStringLiteral(":added"), action->added);
         query.bindValue(QStringLiteral(":id"), action->infoId);
-        query.exec();
+        if (query.exec())
+            m_writtenAdded.insert(action->infoId, action->added);
         break;
     }
     }
@@ -893,8 +1055,9 @@ void LibraryCreator::replaceComic(Action &action)
     merged.originalCoverSize = fresh.info.originalCoverSize;
     merged.coverSizeRatio = fresh.info.coverSizeRatio;
     merged.coverPage = 1;
-    merged.added = action.fileInfo.lastModified().toSecsSinceEpoch();
-    DBHelper::updateComicInfo(merged, m_db);
+    merged.added = action.added;
+    if (DBHelper::updateComicInfo(merged, m_db))
+        m_writtenAdded.insert(merged.id, merged.added);
 }
 
 void LibraryCreator::insertPendingFolders(const FolderChain &chain)

@@ -103,11 +103,23 @@ private:
         std::shared_ptr<Job> job;
         std::unique_ptr<LibraryItem> item; // Remove and Replace: the database entry
         qulonglong infoId = 0; // SetAdded
-        qint64 added = 0; // SetAdded
+        qint64 added = 0; // SetAdded: the time to write; Replace: the file's modification time
+    };
+
+    // A comic row as the update's listing of its folder needs it.
+    struct ListedComic {
+        qulonglong id = 0;
+        QString name;
+        QString path;
+        qulonglong infoId = 0;
+        QString hash;
+        QVariant added;
     };
 
     void runUpdate();
     void runCreation();
+    void tuneUpdateConnection();
+    void loadListing();
 
     void createWalk(const QString &dirPath);
     void updatePass(const QString &dirPath);
@@ -115,7 +127,9 @@ private:
     bool markVisited(const QFileInfo &dirInfo);
     bool libraryRootLooksUnmounted();
 
-    void queueInsert(const QFileInfo &fileInfo, ActionKind kind, std::unique_ptr<LibraryItem> old = {});
+    // `modified`: for a replacement, the file's modification time as the walk found it.
+    void queueInsert(
+        const QFileInfo &fileInfo, ActionKind kind, std::unique_ptr<LibraryItem> old = {}, qint64 modified = 0);
     void queueRemove(LibraryItem *item);
     void queue(std::unique_ptr<Action> action);
     void classifyReady();
@@ -153,6 +167,13 @@ private:
     bool m_compareModifiedDate = false;
 
     QSqlDatabase m_db;
+    // The folder and comic rows an update meets, read once when it begins: the comic table has no
+    // index by folder, so reading it folder by folder costs a pass over the whole table each time.
+    // A folder's rows change only in its own pass, so what its pass finds is what the job began
+    // with, except for added times written on shared metadata rows, kept in m_writtenAdded.
+    QHash<qulonglong, QList<Folder>> m_listedFolders;
+    QHash<qulonglong, QList<ListedComic>> m_listedComics;
+    QHash<qulonglong, QVariant> m_writtenAdded; // by metadata row id
     QString m_cleanSourcePath;
     bool m_importXml = false;
     QSet<QString> m_visitedDirs;
