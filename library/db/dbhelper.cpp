@@ -199,6 +199,53 @@ QHash<qulonglong, QList<Folder>> DBHelper::getFoldersByParent(QSqlDatabase &db)
     return folders;
 }
 
+QList<qulonglong> DBHelper::folderSubtree(const QHash<qulonglong, QList<Folder>> &folders, qulonglong topId)
+{
+    QList<qulonglong> ids;
+    QSet<qulonglong> seen;
+    QList<qulonglong> pending { topId };
+    while (!pending.isEmpty()) {
+        const qulonglong id = pending.takeLast();
+        // A damaged tree whose parents loop must not make this endless.
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        ids.append(id);
+        if (const auto children = folders.constFind(id); children != folders.cend()) {
+            for (const Folder &child : *children)
+                pending.append(child.id);
+        }
+    }
+    return ids;
+}
+
+QHash<qulonglong, QList<ListedComic>> DBHelper::getListedComicsByParent(QSqlDatabase &db,
+                                                                        const QList<qulonglong> &folderIds)
+{
+    QHash<qulonglong, QList<ListedComic>> comics;
+    QString where;
+    if (!folderIds.isEmpty()) {
+        // Folder ids, written as numbers.
+        QStringList ids;
+        ids.reserve(folderIds.size());
+        for (const qulonglong id : folderIds)
+            ids.append(QString::number(id));
+        where = QStringLiteral(" WHERE c.parentId IN (%1)").arg(ids.join(QLatin1Char(',')));
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT c.id, c.parentId, c.fileName, c.comicInfoId, ci.hash, ci.added "
+                                   "FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id)%1 ORDER BY c.id")
+                        .arg(where)))
+        return comics;
+    while (query.next()) {
+        comics[query.value(1).toULongLong()].append({ query.value(0).toULongLong(), query.value(2).toString(),
+                                                       query.value(3).toULongLong(), query.value(4).toString(),
+                                                       query.value(5) });
+    }
+    return comics;
+}
+
 QList<LibraryItem *> DBHelper::getComicsFromParent(qulonglong parentId, QSqlDatabase &db, bool sorted)
 {
     QList<LibraryItem *> list;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <QVariant>
 #include <QVariantMap>
 
 // One label or reading list as the library lists them. For a label `ordering` is its colour number.
@@ -22,6 +23,15 @@ struct ListSummary {
     QString name;
     qint64 id = 0;
     int ordering = 0;
+};
+
+// A comic row with what walking and counting a folder read of it.
+struct ListedComic {
+    qulonglong id = 0;
+    QString fileName;
+    qulonglong infoId = 0; // comicInfoId
+    QString hash;
+    QVariant added; // of the metadata row, NULL as a null value
 };
 
 // Stateless SQL functions over one library database.
@@ -44,6 +54,12 @@ public:
     static QList<LibraryItem *> getFoldersFromParent(qulonglong parentId, QSqlDatabase &db, bool sorted = true);
     // Every folder but the root, by parent; each list as the sorted getFoldersFromParent gives it.
     static QHash<qulonglong, QList<Folder>> getFoldersByParent(QSqlDatabase &db);
+    // The comics of the given folders (of every folder when none are given), by folder, each list
+    // in the order a folder's comic listing returns its rows in (by id). One pass over the table.
+    static QHash<qulonglong, QList<ListedComic>> getListedComicsByParent(QSqlDatabase &db,
+                                                                         const QList<qulonglong> &folderIds = {});
+    // The folder `topId` and every folder below it, from a listing made by getFoldersByParent.
+    static QList<qulonglong> folderSubtree(const QHash<qulonglong, QList<Folder>> &folders, qulonglong topId);
     static QList<LibraryItem *> getComicsFromParent(qulonglong parentId, QSqlDatabase &db, bool sorted = true);
     // Number first, then file name.
     static QList<ComicDB> getSortedComicsFromParent(qulonglong parentId, QSqlDatabase &db);
@@ -113,6 +129,10 @@ public:
     static Folder updateFolderChildrenInfo(qulonglong folderId, QSqlDatabase &db);
     static void updateParentsChildrenInfo(const Folder &folder, QSqlDatabase &db);
     static void updateChildrenInfo(QSqlDatabase &db);
+    // The same from listings the caller holds (getFoldersByParent, getListedComicsByParent of every
+    // folder) that are still what the database holds.
+    static void updateChildrenInfo(QSqlDatabase &db, const QHash<qulonglong, QList<Folder>> &folders,
+                                   const QHash<qulonglong, QList<ListedComic>> &comics);
     // False when a statement failed; no transaction of its own.
     static bool setFolderType(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type);
     // Run inside a transaction of the caller; roll back on false.

@@ -18,100 +18,66 @@
 namespace {
 
 // The folder tree and the comics' names and hashes, read in one pass each instead of two
-// queries per folder and one per comic (the comic table has no index on its folder). Rows keep
-// the order the per-folder queries return them in (by id), so every sort below sees the same
-// sequence those queries gave and picks the same entries.
+// queries per folder and one per comic (the comic table has no index on its folder). The lists
+// keep the orders the per-folder listings give, so the first comic found below is the one the
+// sorted comic listing puts first, and subfolders are met in the sorted folder listing's order.
 class ChildrenInfoTree
 {
 public:
     struct Node {
-        QString name;
         int numChildren = -1;
         QString firstChildHash;
-        QList<qulonglong> subfolders; // by id; sorted by name on first use
-        bool subfoldersSorted = false;
-        QList<std::pair<QString, QString>> comics; // (file name, hash), by comic id
+        QList<qulonglong> subfolders;
+        QList<ListedComic> comics;
     };
 
-    // Reads the folders below `topId` (every folder when `topId` is 0) and their comics.
+    // The folders below `topId` (every folder when `topId` is 0) and their comics.
     void load(QSqlDatabase &db, qulonglong topId)
     {
-        {
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            if (!query.exec(QStringLiteral("SELECT id, parentId, name, numChildren, firstChildHash FROM folder "
-                                           "ORDER BY id")))
-                return;
-            while (query.next()) {
-                const qulonglong id = query.value(0).toULongLong();
-                Node &node = m_nodes[id];
-                node.name = query.value(2).toString();
-                const QVariant numChildren = query.value(3);
-                if (!numChildren.isNull())
-                    node.numChildren = numChildren.toInt();
-                node.firstChildHash = query.value(4).toString();
-                if (id != 1)
-                    m_nodes[query.value(1).toULongLong()].subfolders.append(id);
+        const QHash<qulonglong, QList<Folder>> folders = DBHelper::getFoldersByParent(db);
+        build(folders, DBHelper::getListedComicsByParent(
+                           db, topId == 0 ? QList<qulonglong>() : DBHelper::folderSubtree(folders, topId)));
+    }
+
+    void build(const QHash<qulonglong, QList<Folder>> &folders, const QHash<qulonglong, QList<ListedComic>> &comics)
+    {
+        m_nodes.reserve(folders.size() * 2 + comics.size());
+        for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+            QList<qulonglong> subfolders;
+            subfolders.reserve(it->size());
+            for (const Folder &folder : *it) {
+                subfolders.append(folder.id);
+                Node &node = m_nodes[folder.id];
+                node.numChildren = folder.numChildren;
+                node.firstChildHash = folder.firstChildHash;
             }
+            // Looked up after the children: adding them may have moved the table's entries.
+            m_nodes[it.key()].subfolders = subfolders;
         }
-        QString where;
-        if (topId != 0) {
-            // Folder ids from the database itself, written as numbers.
-            QStringList ids;
-            QSet<qulonglong> seen;
-            QList<qulonglong> pending { topId };
-            while (!pending.isEmpty()) {
-                const qulonglong id = pending.takeLast();
-                if (seen.contains(id))
-                    continue;
-                seen.insert(id);
-                ids << QString::number(id);
-                pending.append(m_nodes.value(id).subfolders);
-            }
-            where = QStringLiteral(" WHERE c.parentId IN (%1)").arg(ids.join(QLatin1Char(',')));
-        }
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT c.parentId, c.fileName, ci.hash FROM comic c INNER JOIN comic_info ci "
-                                       "ON (c.comicInfoId = ci.id)%1 ORDER BY c.id")
-                            .arg(where)))
-            return;
-        while (query.next())
-            m_nodes[query.value(0).toULongLong()].comics.append({ query.value(1).toString(), query.value(2).toString() });
+        for (auto it = comics.cbegin(); it != comics.cend(); ++it)
+            m_nodes[it.key()].comics = *it;
     }
 
     // A folder without a row of its own reads as not counted, with what refers to it as parent.
     Node &node(qulonglong id) { return m_nodes[id]; }
 
-    const QList<qulonglong> &sortedSubfolders(Node &node)
-    {
-        if (!node.subfoldersSorted) {
-            // As the sorted folder listing: by name, equal names in database order.
-            std::stable_sort(node.subfolders.begin(), node.subfolders.end(), [this](qulonglong a, qulonglong b) {
-                return naturalLessThan(m_nodes.constFind(a)->name, m_nodes.constFind(b)->name);
-            });
-            node.subfoldersSorted = true;
-        }
-        return node.subfolders;
-    }
-
     // The hash of the comic the sorted comic listing puts first.
-    static QString firstComicHash(const QList<std::pair<QString, QString>> &comics)
+    static QString firstComicHash(const QList<ListedComic> &comics)
     {
-        const auto less = [](const std::pair<QString, QString> &a, const std::pair<QString, QString> &b) {
-            return QString::localeAwareCompare(a.first, b.first) < 0;
+        const auto less = [](const ListedComic &a, const ListedComic &b) {
+            return QString::localeAwareCompare(a.fileName, b.fileName) < 0;
         };
         const auto first = std::min_element(comics.begin(), comics.end(), less);
-        const bool tied = std::any_of(comics.begin(), comics.end(), [&](const std::pair<QString, QString> &comic) {
+        const bool tied = std::any_of(comics.begin(), comics.end(), [&](const ListedComic &comic) {
             return &comic != &*first && !less(*first, comic);
         });
         if (!tied)
-            return first->second;
+            return first->hash;
         // Names the comparison ranks equal: which one the listing's unstable sort puts first
         // depends on the whole sequence, so sort it as the listing does.
-        QList<std::pair<QString, QString>> sorted = comics;
+        QList<ListedComic> sorted = comics;
         std::sort(sorted.begin(), sorted.end(), less);
-        return sorted.first().second;
+        return sorted.first().hash;
     }
 
 private:
@@ -145,7 +111,7 @@ public:
             firstChildHash = ChildrenInfoTree::firstComicHash(node->comics);
             haveHash = true;
         }
-        const QList<qulonglong> subfolders = tree.sortedSubfolders(*node);
+        const QList<qulonglong> subfolders = node->subfolders;
         for (const qulonglong id : subfolders) {
             const QString hash = recompute(id).second;
             if (!haveHash && !hash.isEmpty()) {
@@ -212,6 +178,32 @@ bool setFolderTypeRecursive(qulonglong folderId, QSqlDatabase &db, Zimbrel::File
     return true;
 }
 
+void updateChildrenInfoFrom(QSqlDatabase &db, const QHash<qulonglong, QList<Folder>> *folders,
+                                      const QHash<qulonglong, QList<ListedComic>> *comics)
+{
+    QElapsedTimer timer;
+    timer.start();
+
+    QList<qulonglong> topLevel;
+    {
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SELECT id FROM folder WHERE parentId = 1 AND id <> 1"))) {
+            while (query.next())
+                topLevel.append(query.value(0).toULongLong());
+        }
+    }
+    ChildrenInfoUpdater updater(db);
+    if (folders && comics)
+        updater.tree.build(*folders, *comics);
+    else
+        updater.tree.load(db, 0);
+    for (qulonglong id : std::as_const(topLevel))
+        updater.recompute(id);
+
+    // One item, so the stream adds no blanks inside the text.
+    QLOG_INFO() << qPrintable(QStringLiteral("updateChildrenInfo took %1ms").arg(timer.elapsed()));
+}
+
 } // namespace
 
 Folder DBHelper::updateFolderChildrenInfo(qulonglong folderId, QSqlDatabase &db)
@@ -241,24 +233,13 @@ void DBHelper::updateParentsChildrenInfo(const Folder &folder, QSqlDatabase &db)
 
 void DBHelper::updateChildrenInfo(QSqlDatabase &db)
 {
-    QElapsedTimer timer;
-    timer.start();
+    updateChildrenInfoFrom(db, nullptr, nullptr);
+}
 
-    QList<qulonglong> topLevel;
-    {
-        QSqlQuery query(db);
-        if (query.exec(QStringLiteral("SELECT id FROM folder WHERE parentId = 1 AND id <> 1"))) {
-            while (query.next())
-                topLevel.append(query.value(0).toULongLong());
-        }
-    }
-    ChildrenInfoUpdater updater(db);
-    updater.tree.load(db, 0);
-    for (qulonglong id : std::as_const(topLevel))
-        updater.recompute(id);
-
-    // One item, so the stream adds no blanks inside the text.
-    QLOG_INFO() << qPrintable(QStringLiteral("updateChildrenInfo took %1ms").arg(timer.elapsed()));
+void DBHelper::updateChildrenInfo(QSqlDatabase &db, const QHash<qulonglong, QList<Folder>> &folders,
+                                  const QHash<qulonglong, QList<ListedComic>> &comics)
+{
+    updateChildrenInfoFrom(db, &folders, &comics);
 }
 
 bool DBHelper::setFolderType(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type)

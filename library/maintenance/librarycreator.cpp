@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -42,6 +43,8 @@ bool readSetting(QSettings *settings, const char *key)
 // that the disk and the database lists share one total order and pair each file with its own row.
 int compareKeys(const QString &a, const QString &b)
 {
+    if (a == b)
+        return 0;
     if (naturalLessThan(a, b))
         return -1;
     if (naturalLessThan(b, a))
@@ -50,14 +53,47 @@ int compareKeys(const QString &a, const QString &b)
     return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
 }
 
-bool fileOrder(const QFileInfo &a, const QFileInfo &b)
+// compareKeys by collation keys computed once a name: the collator ranks two texts as their
+// keys compare, except that it puts an empty text first without looking at the other.
+struct KeyedName {
+    QString name;
+    QCollatorSortKey key;
+};
+
+int compareKeyed(const KeyedName &a, const KeyedName &b)
 {
-    return compareKeys(a.fileName(), b.fileName()) < 0;
+    int order = 0;
+    if (a.name.isEmpty() || b.name.isEmpty())
+        order = a.name.isEmpty() ? (b.name.isEmpty() ? 0 : -1) : 1;
+    else
+        order = a.key.compare(b.key);
+    if (order != 0)
+        return order < 0 ? -1 : 1;
+    const int exact = QString::compare(a.name, b.name, Qt::CaseSensitive);
+    return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
 }
 
-bool itemOrder(const LibraryItem *a, const LibraryItem *b)
+// `list` sorted by compareKeys of the names `nameOf` gives: the same sort over the same sequence,
+// so entries the order ranks equal end up where sorting the list itself would put them.
+template<typename T, typename NameOf>
+QList<T> inMergeOrder(const QList<T> &list, NameOf nameOf)
 {
-    return compareKeys(a->name, b->name) < 0;
+    std::vector<KeyedName> keys;
+    keys.reserve(size_t(list.size()));
+    for (const T &entry : list) {
+        QString name = nameOf(entry);
+        QCollatorSortKey key = naturalCollator.sortKey(name);
+        keys.push_back({ std::move(name), std::move(key) });
+    }
+    std::vector<qsizetype> order(size_t(list.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+        [&keys](qsizetype a, qsizetype b) { return compareKeyed(keys[size_t(a)], keys[size_t(b)]) < 0; });
+    QList<T> sorted;
+    sorted.reserve(list.size());
+    for (const qsizetype index : order)
+        sorted.append(list.at(index));
+    return sorted;
 }
 
 void requestArchiveLibraryExit()
@@ -74,6 +110,20 @@ LibraryCreator::LibraryCreator(QSettings *settings)
     , m_settings(settings)
 {
     setExtractionThreadCount(QThread::idealThreadCount());
+    // As a directory listing applies its name filters: wildcards, letter case ignored, and a lone
+    // "*" matching everything.
+    if (!m_nameFilters.contains(QStringLiteral("*"))) {
+        for (const QString &filter : std::as_const(m_nameFilters))
+            m_nameFilterExpressions.append(QRegularExpression::fromWildcard(filter, Qt::CaseInsensitive));
+    }
+}
+
+bool LibraryCreator::matchesNameFilters(const QString &fileName) const
+{
+    if (m_nameFilterExpressions.isEmpty())
+        return true;
+    return std::any_of(m_nameFilterExpressions.cbegin(), m_nameFilterExpressions.cend(),
+        [&fileName](const QRegularExpression &expression) { return expression.match(fileName).hasMatch(); });
 }
 
 LibraryCreator::~LibraryCreator()
@@ -328,7 +378,11 @@ void LibraryCreator::runUpdate()
             const Folder folder = DBHelper::updateFolderChildrenInfo(m_folderId, m_db);
             DBHelper::updateParentsChildrenInfo(folder, m_db);
         } else {
-            DBHelper::updateChildrenInfo(m_db);
+            // An update that wrote no folder or comic rows counts from the listing it began with.
+            if (m_treeChanged)
+                DBHelper::updateChildrenInfo(m_db);
+            else
+                DBHelper::updateChildrenInfo(m_db, m_listedFolders, m_listedComics);
             if (walkComplete)
                 purgeUnusedInfo();
             else
@@ -498,37 +552,65 @@ void LibraryCreator::updatePass(const QString &dirPath)
         return;
     }
 
+    // One listing for folders and files; the files are matched by name as a filtered listing
+    // would, with the patterns compiled once a job. The listing's own order does not matter:
+    // names in one folder are distinct, and the merge order ranks distinct names apart.
     QDir dir(dirPath);
-    QFileInfoList disk = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(disk.begin(), disk.end(), fileOrder);
+    QFileInfoList folderEntries;
+    QFileInfoList fileEntries;
+    for (const QFileInfo &entry :
+         dir.entryInfoList(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        if (entry.isDir())
+            folderEntries.append(entry);
+        else if (matchesNameFilters(entry.fileName()))
+            fileEntries.append(entry);
+    }
+    const auto fileName = [](const QFileInfo &entry) { return entry.fileName(); };
+    QFileInfoList disk = inMergeOrder(folderEntries, fileName);
     const qsizetype diskFolders = disk.size();
-    dir.setNameFilters(m_nameFilters);
-    QFileInfoList files = dir.entryInfoList(QDir::Files);
-    std::sort(files.begin(), files.end(), fileOrder);
-    disk.append(files);
 
     const qulonglong parentId = m_folderStack.last()->id;
-    // Folders, then comics, each in merge order.
     QList<const Folder *> folders;
     if (const auto listed = m_listedFolders.constFind(parentId); listed != m_listedFolders.cend()) {
         for (const Folder &folder : *listed)
             folders.append(&folder);
     }
-    std::sort(folders.begin(), folders.end(), itemOrder);
-
+    folders = inMergeOrder(folders, [](const Folder *folder) { return folder->name; });
     QList<const ListedComic *> comics;
     if (const auto listed = m_listedComics.constFind(parentId); listed != m_listedComics.cend()) {
         for (const ListedComic &comic : *listed)
             comics.append(&comic);
     }
-    const auto comicOrder = [](const ListedComic *a, const ListedComic *b) { return compareKeys(a->name, b->name) < 0; };
-    std::sort(comics.begin(), comics.end(), comicOrder);
+
+    // Every file with a comic row of its very name and the other way round (the usual case): the
+    // merge only pairs them, and only the pairs that change anything need the merge order.
+    QHash<QString, qsizetype> fileIndex;
+    fileIndex.reserve(fileEntries.size());
+    for (qsizetype f = 0; f < fileEntries.size(); ++f)
+        fileIndex.insert(fileEntries.at(f).fileName(), f);
+    std::vector<qsizetype> comicOfFile(size_t(fileEntries.size()), -1);
+    bool paired = fileEntries.size() == comics.size();
+    for (qsizetype c = 0; paired && c < comics.size(); ++c) {
+        const auto file = fileIndex.constFind(comics.at(c)->fileName);
+        paired = file != fileIndex.cend() && comicOfFile[size_t(*file)] < 0;
+        if (paired)
+            comicOfFile[size_t(*file)] = c;
+    }
+
     // The full metadata of the comics that may be replaced, as it stands when the pass begins.
     QHash<qulonglong, ComicInfo> fullInfo;
     std::vector<ListedComic> fallback;
-    const bool sameNames = std::adjacent_find(comics.cbegin(), comics.cend(), [](const ListedComic *a, const ListedComic *b) {
-                               return a->name == b->name;
-                           }) != comics.cend();
+    const auto comicName = [](const ListedComic *comic) { return comic->fileName; };
+    bool sameNames = false;
+    if (paired) {
+        disk.append(fileEntries);
+    } else {
+        disk.append(inMergeOrder(fileEntries, fileName));
+        comics = inMergeOrder(comics, comicName);
+        sameNames = std::adjacent_find(comics.cbegin(), comics.cend(), [](const ListedComic *a, const ListedComic *b) {
+                        return a->fileName == b->fileName;
+                    }) != comics.cend();
+    }
     if (sameNames) {
         // Rows sharing a name (a damaged database): which one the merge pairs with the file
         // depends on the order the folder's own listing gives them in, so take that listing.
@@ -536,12 +618,12 @@ void LibraryCreator::updatePass(const QString &dirPath)
         const QList<ComicDB> listing = DBHelper::getSortedComicsFromParent(parentId, m_db);
         fallback.reserve(listing.size());
         for (const ComicDB &comic : listing) {
-            fallback.push_back({ comic.id, comic.name, comic.path, comic.info.id, comic.info.hash, comic.info.added });
+            fallback.push_back({ comic.id, comic.name, comic.info.id, comic.info.hash, comic.info.added });
             fullInfo.insert(comic.id, comic.info);
         }
         for (const ListedComic &comic : fallback)
             comics.append(&comic);
-        std::sort(comics.begin(), comics.end(), comicOrder);
+        comics = inMergeOrder(comics, comicName);
     }
     // Added times as they stand now: this job may have written some on rows shared by content.
     QList<QVariant> added;
@@ -555,7 +637,7 @@ void LibraryCreator::updatePass(const QString &dirPath)
     const qsizetype dbSize = folderCount + comics.size();
     const auto isFolder = [folderCount](qsizetype j) { return j < folderCount; };
     const auto nameAt = [&](qsizetype j) -> const QString & {
-        return isFolder(j) ? folders.at(j)->name : comics.at(j - folderCount)->name;
+        return isFolder(j) ? folders.at(j)->name : comics.at(j - folderCount)->fileName;
     };
     const auto addedAt = [&](qsizetype j) {
         const QVariant &value = added.at(j - folderCount);
@@ -595,18 +677,33 @@ void LibraryCreator::updatePass(const QString &dirPath)
         const bool modifiedAfterAdded = m_compareModifiedDate && addedTime != 0 && stat.mtime > addedTime;
         return qulonglong(stat.size) != dbSizeAt(j) || modifiedAfterAdded;
     };
-    if (!sameNames) {
-        QHash<QString, qsizetype> diskFiles;
-        diskFiles.reserve(disk.size() - diskFolders);
+    // The file each comic would be compared with: the one of the same name.
+    const auto fileOfComic = [&](qsizetype j) -> qsizetype {
+        if (paired)
+            return -1;
+        const auto file = fileIndex.constFind(nameAt(j));
+        return file == fileIndex.cend() ? -1 : *file;
+    };
+    std::vector<std::pair<qsizetype, qsizetype>> pairs; // (disk index, database index), paired case
+    if (paired) {
+        for (qsizetype f = 0; f < fileEntries.size(); ++f)
+            pairs.emplace_back(diskFolders + f, folderCount + comicOfFile[size_t(f)]);
+    } else if (!sameNames) {
+        // In the merge order of the disk list, which the fallback does not change.
         for (qsizetype i = diskFolders; i < disk.size(); ++i)
-            diskFiles.insert(disk.at(i).fileName(), i);
+            fileIndex[disk.at(i).fileName()] = i;
         for (qsizetype j = folderCount; j < dbSize; ++j) {
-            const auto file = diskFiles.constFind(nameAt(j));
-            if (file != diskFiles.cend() && replaces(j, *file))
-                fullInfo.insert(comics.at(j - folderCount)->id, DBHelper::loadComicInfo(comics.at(j - folderCount)->hash, m_db));
+            if (const qsizetype i = fileOfComic(j); i >= 0)
+                pairs.emplace_back(i, j);
         }
     }
-    // The record a queued change carries.
+    for (const auto &[i, j] : pairs) {
+        if (replaces(j, i)) {
+            const ListedComic &comic = *comics.at(j - folderCount);
+            fullInfo.insert(comic.id, DBHelper::loadComicInfo(comic.hash, m_db));
+        }
+    }
+    // The record a queued change carries: what removing and replacing an entry read of it.
     const auto item = [&](qsizetype j) -> LibraryItem * {
         if (isFolder(j))
             return new Folder(*folders.at(j));
@@ -614,8 +711,7 @@ void LibraryCreator::updatePass(const QString &dirPath)
         auto *comic = new ComicDB;
         comic->id = listed.id;
         comic->parentId = parentId;
-        comic->name = listed.name;
-        comic->path = listed.path;
+        comic->name = listed.fileName;
         if (const auto full = fullInfo.constFind(listed.id); full != fullInfo.cend()) {
             comic->info = *full;
         } else {
@@ -636,14 +732,34 @@ void LibraryCreator::updatePass(const QString &dirPath)
         }
         queueRemove(item(j));
     };
+    // A file and the comic row of its name.
+    const auto compareFile = [&](qsizetype i, qsizetype j) {
+        const qint64 mtime = statAt(i).mtime;
+        const qint64 addedTime = addedAt(j);
+        if (replaces(j, i)) {
+            QLOG_INFO() << "Repaced" << relativePath(disk.at(i).absoluteFilePath()) << " last modified:  " << mtime
+                        << " added: " << addedTime;
+            queueInsert(disk.at(i), ActionKind::Replace, std::unique_ptr<LibraryItem>(item(j)), mtime);
+        } else if (addedTime == 0 && mtime > 0) {
+            auto action = std::make_unique<Action>();
+            action->kind = ActionKind::SetAdded;
+            action->infoId = comics.at(j - folderCount)->infoId;
+            action->added = mtime;
+            queue(std::move(action));
+        }
+    };
 
+    // Folders come first in both lists, so every step on folders comes before every step on files;
+    // paired files are merged apart, below.
+    const qsizetype diskEnd = paired ? diskFolders : disk.size();
+    const qsizetype dbEnd = paired ? folderCount : dbSize;
     qsizetype i = 0;
     qsizetype j = 0;
-    while (i < disk.size() || j < dbSize) {
+    while (i < diskEnd || j < dbEnd) {
         if (stopRequested())
             break;
 
-        if (j >= dbSize) {
+        if (j >= dbEnd) {
             const QFileInfo &entry = disk.at(i);
             if (i < diskFolders) {
                 if (QLatin1Char('/') + entry.fileName() != metadataKey)
@@ -654,7 +770,7 @@ void LibraryCreator::updatePass(const QString &dirPath)
             ++i;
             continue;
         }
-        if (i >= disk.size()) {
+        if (i >= diskEnd) {
             remove(j);
             ++j;
             continue;
@@ -706,22 +822,28 @@ void LibraryCreator::updatePass(const QString &dirPath)
                 remove(j);
                 ++j;
             } else {
-                const qint64 mtime = statAt(i).mtime;
-                const qint64 addedTime = addedAt(j);
-                if (replaces(j, i)) {
-                    QLOG_INFO() << "Repaced" << relativePath(entry.absoluteFilePath())
-                                << " last modified:  " << mtime << " added: " << addedTime;
-                    queueInsert(entry, ActionKind::Replace, std::unique_ptr<LibraryItem>(item(j)), mtime);
-                } else if (addedTime == 0 && mtime > 0) {
-                    auto action = std::make_unique<Action>();
-                    action->kind = ActionKind::SetAdded;
-                    action->infoId = comics.at(j - folderCount)->infoId;
-                    action->added = mtime;
-                    queue(std::move(action));
-                }
+                compareFile(i, j);
                 ++i;
                 ++j;
             }
+        }
+    }
+
+    if (paired) {
+        // Each pair is one step of the merge; those that change nothing leave no trace, and the
+        // others go in the order the merge would have met them.
+        std::vector<std::pair<qsizetype, qsizetype>> changing;
+        for (const auto &[i, j] : pairs) {
+            if (replaces(j, i) || (addedAt(j) == 0 && statAt(i).mtime > 0))
+                changing.emplace_back(i, j);
+        }
+        const QList<std::pair<qsizetype, qsizetype>> ordered = inMergeOrder(
+            QList<std::pair<qsizetype, qsizetype>>(changing.cbegin(), changing.cend()),
+            [&disk](const std::pair<qsizetype, qsizetype> &pair) { return disk.at(pair.first).fileName(); });
+        for (const auto &[i, j] : ordered) {
+            if (stopRequested())
+                break;
+            compareFile(i, j);
         }
     }
     if (dirFd >= 0)
@@ -743,40 +865,11 @@ void LibraryCreator::tuneUpdateConnection()
 void LibraryCreator::loadListing()
 {
     m_listedFolders = DBHelper::getFoldersByParent(m_db);
-    m_listedComics.clear();
+    // A one-folder update meets only the folders below the one it updates.
+    m_listedComics = DBHelper::getListedComicsByParent(
+        m_db, m_singleFolder ? DBHelper::folderSubtree(m_listedFolders, m_folderStack.last()->id) : QList<qulonglong>());
     m_writtenAdded.clear();
-
-    QString where;
-    if (m_singleFolder) {
-        // Only the folders below the one updated. Ids from the database itself, written as numbers.
-        QStringList ids;
-        QSet<qulonglong> seen;
-        QList<qulonglong> pending { m_folderStack.last()->id };
-        while (!pending.isEmpty()) {
-            const qulonglong id = pending.takeLast();
-            if (seen.contains(id))
-                continue;
-            seen.insert(id);
-            ids << QString::number(id);
-            if (const auto children = m_listedFolders.constFind(id); children != m_listedFolders.cend()) {
-                for (const Folder &child : *children)
-                    pending.append(child.id);
-            }
-        }
-        where = QStringLiteral(" WHERE c.parentId IN (%1)").arg(ids.join(QLatin1Char(',')));
-    }
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    // In id order, the order in which a listing of one folder returns its rows.
-    if (!query.exec(QStringLiteral("SELECT c.id, c.parentId, c.fileName, c.path, c.comicInfoId, ci.hash, ci.added "
-                                   "FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id)%1 ORDER BY c.id")
-                        .arg(where)))
-        return;
-    while (query.next()) {
-        m_listedComics[query.value(1).toULongLong()].append({ query.value(0).toULongLong(), query.value(2).toString(),
-                                                               query.value(3).toString(), query.value(4).toULongLong(),
-                                                               query.value(5).toString(), query.value(6) });
-    }
+    m_treeChanged = false;
 }
 
 void LibraryCreator::queueRemove(LibraryItem *item)
@@ -932,12 +1025,15 @@ void LibraryCreator::executeFront()
 
     switch (action->kind) {
     case ActionKind::Insert:
+        m_treeChanged = true;
         insertComic(*action);
         break;
     case ActionKind::Replace:
+        m_treeChanged = true;
         replaceComic(*action);
         break;
     case ActionKind::Remove:
+        m_treeChanged = true;
         DBHelper::removeFromDB(action->item.get(), m_db);
         break;
     case ActionKind::SetAdded: {
@@ -1090,6 +1186,9 @@ void LibraryCreator::purgeUnusedInfo()
         while (query.next())
             m_purgedCovers.append(coverPathForHash(query.value(1).toString()));
     }
+    // Nothing unused: the delete would find nothing either, after another pass over both tables.
+    if (m_purgedCovers.isEmpty())
+        return;
     QSqlQuery purge(m_db);
     if (!purge.exec(
             QStringLiteral("DELETE FROM comic_info WHERE id NOT IN (SELECT comicInfoId FROM comic)"))) {

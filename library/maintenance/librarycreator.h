@@ -2,11 +2,13 @@
 #define LIBRARYCREATOR_H
 
 #include "comicdb.h"
+#include "dbhelper.h"
 #include "folder.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
@@ -106,16 +108,6 @@ private:
         qint64 added = 0; // SetAdded: the time to write; Replace: the file's modification time
     };
 
-    // A comic row as the update's listing of its folder needs it.
-    struct ListedComic {
-        qulonglong id = 0;
-        QString name;
-        QString path;
-        qulonglong infoId = 0;
-        QString hash;
-        QVariant added;
-    };
-
     void runUpdate();
     void runCreation();
     void tuneUpdateConnection();
@@ -149,6 +141,7 @@ private:
 
     QString coverPathForHash(const QString &hash) const;
     QString relativePath(const QString &entryPath) const;
+    bool matchesNameFilters(const QString &fileName) const;
     bool stopRequested() const { return m_stopRequested.load(); }
 
     int m_mode = 0;
@@ -156,6 +149,7 @@ private:
     QString m_metadataPath;
     QString m_folderPath;
     QStringList m_nameFilters;
+    QList<QRegularExpression> m_nameFilterExpressions;
     QString m_connectionName;
     FolderChain m_folderStack;
     std::atomic_bool m_stopRequested { false };
@@ -174,6 +168,7 @@ private:
     QHash<qulonglong, QList<Folder>> m_listedFolders;
     QHash<qulonglong, QList<ListedComic>> m_listedComics;
     QHash<qulonglong, QVariant> m_writtenAdded; // by metadata row id
+    bool m_treeChanged = false; // folder or comic rows written since the listing was read
     QString m_cleanSourcePath;
     bool m_importXml = false;
     QSet<QString> m_visitedDirs;

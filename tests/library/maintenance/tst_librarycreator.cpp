@@ -631,10 +631,13 @@ void TestLibraryCreator::updateMatchesFreshCreation_data()
 {
     QTest::addColumn<bool>("oneFolder");
     QTest::addColumn<bool>("compareModified");
-    QTest::addRow("whole library") << false << false;
-    QTest::addRow("whole library, dates compared") << false << true;
-    QTest::addRow("one folder") << true << false;
-    QTest::addRow("one folder, dates compared") << true << true;
+    QTest::addColumn<bool>("changed");
+    QTest::addRow("whole library") << false << false << true;
+    QTest::addRow("whole library, dates compared") << false << true << true;
+    QTest::addRow("one folder") << true << false << true;
+    QTest::addRow("one folder, dates compared") << true << true << true;
+    QTest::addRow("whole library, files unchanged") << false << true << false;
+    QTest::addRow("one folder, files unchanged") << true << false << false;
 }
 
 // An update of a changed tree leaves the rows a creation from that tree makes, apart from ids, the
@@ -643,6 +646,7 @@ void TestLibraryCreator::updateMatchesFreshCreation()
 {
     QFETCH(bool, oneFolder);
     QFETCH(bool, compareModified);
+    QFETCH(bool, changed);
 
     QTemporaryDir dir(TestSupport::memoryFolderTemplate());
     const QString root = dir.path() + QStringLiteral("/lib");
@@ -680,7 +684,10 @@ void TestLibraryCreator::updateMatchesFreshCreation()
                        "INSERT INTO comic_default_reading_list SELECT id, 1, id FROM comic WHERE fileName IN "
                        "('01.cbz', '04.cbz', 'x1.cbz'); "
                        "UPDATE comic_info SET added = 0 WHERE id = (SELECT comicInfoId FROM comic WHERE "
-                       "fileName = '06.cbz')"));
+                       "fileName = '06.cbz'); "
+                       // Counts gone stale, which every update puts right.
+                       "UPDATE folder SET numChildren = NULL, firstChildHash = NULL WHERE path = '/shelf'; "
+                       "UPDATE folder SET numChildren = 99, firstChildHash = 'x' WHERE path = '/shelf/series/a'"));
 
     const QString comicIds = QStringLiteral("SELECT path || '=' || id || ':' || comicInfoId FROM comic");
     const QString folderIds = QStringLiteral("SELECT path || '=' || id FROM folder");
@@ -714,19 +721,23 @@ void TestLibraryCreator::updateMatchesFreshCreation()
 
     // The changes, all below "/shelf/series", the folder a one-folder update is given.
     const QString series = root + QStringLiteral("/shelf/series");
-    QVERIFY(makeCbz(series + QStringLiteral("/02.cbz"), 5, 90)); // replaced: other content and size
-    QVERIFY(setModified(series + QStringLiteral("/02.cbz"), 1600000000));
-    QVERIFY(QFile::remove(series + QStringLiteral("/03.cbz")));
-    QVERIFY(QFile::rename(series + QStringLiteral("/04.cbz"), series + QStringLiteral("/04 renamed.cbz")));
-    QVERIFY(setModified(series + QStringLiteral("/05.cbz"), 1000000000)); // back in time
     const qint64 future = QDateTime::currentSecsSinceEpoch() + 100000;
-    QVERIFY(setModified(series + QStringLiteral("/07.cbz"), future)); // same size, newer
-    QVERIFY(QFile::rename(series + QStringLiteral("/a/10.cbz"), series + QStringLiteral("/b/10.cbz")));
-    QVERIFY(QDir(series).rename(QStringLiteral("old folder"), QStringLiteral("new folder")));
-    QVERIFY(QDir(series + QStringLiteral("/gone folder")).removeRecursively());
-    QVERIFY(QDir(series).rename(QStringLiteral("c"), QStringLiteral("b/c")));
-    QVERIFY(makeCbz(series + QStringLiteral("/08.cbz"), 4, 91));
-    QVERIFY(makeCbz(series + QStringLiteral("/new sub/40.cbz"), 2, 92));
+    if (changed) {
+        QVERIFY(makeCbz(series + QStringLiteral("/02.cbz"), 5, 90)); // replaced: other content and size
+        QVERIFY(setModified(series + QStringLiteral("/02.cbz"), 1600000000));
+        QVERIFY(QFile::remove(series + QStringLiteral("/03.cbz")));
+        QVERIFY(QFile::rename(series + QStringLiteral("/04.cbz"), series + QStringLiteral("/04 renamed.cbz")));
+        QVERIFY(setModified(series + QStringLiteral("/05.cbz"), 1000000000)); // back in time
+        QVERIFY(setModified(series + QStringLiteral("/07.cbz"), future)); // same size, newer
+        QVERIFY(QFile::rename(series + QStringLiteral("/a/10.cbz"), series + QStringLiteral("/b/10.cbz")));
+        QVERIFY(QDir(series).rename(QStringLiteral("old folder"), QStringLiteral("new folder")));
+        QVERIFY(QDir(series + QStringLiteral("/gone folder")).removeRecursively());
+        QVERIFY(QDir(series).rename(QStringLiteral("c"), QStringLiteral("b/c")));
+        QVERIFY(makeCbz(series + QStringLiteral("/08.cbz"), 4, 91));
+        QVERIFY(makeCbz(series + QStringLiteral("/new sub/40.cbz"), 2, 92));
+        QVERIFY(makeCbz(series + QStringLiteral("/41 LOUD.CBZ"), 2, 93));
+        QVERIFY(writeFile(series + QStringLiteral("/notes.txt"), "not a comic"));
+    }
     QVERIFY(QDir().mkpath(series + QStringLiteral("/empty new")));
 
     const qint64 updateStart = QDateTime::currentSecsSinceEpoch();
@@ -751,7 +762,7 @@ void TestLibraryCreator::updateMatchesFreshCreation()
     QCOMPARE(createLibrary(fresh, config.get()).failures, QStringList());
 
     // Where each comic came from, and what the update may not keep as it was.
-    const QHash<QString, QString> origin = { { "/other/x1.cbz", "/other/x1.cbz" },
+    QHash<QString, QString> origin = { { "/other/x1.cbz", "/other/x1.cbz" },
         { "/other/x2.cbz", "/other/x2.cbz" }, { "/shelf/series/01.cbz", "/shelf/series/01.cbz" },
         { "/shelf/series/02.cbz", "/shelf/series/02.cbz" },
         { "/shelf/series/04 renamed.cbz", "/shelf/series/04.cbz" },
@@ -762,9 +773,16 @@ void TestLibraryCreator::updateMatchesFreshCreation()
         { "/shelf/series/b/c/12.cbz", "/shelf/series/c/12.cbz" },
         { "/shelf/series/b/c/13.cbz", "/shelf/series/c/13.cbz" },
         { "/shelf/series/new folder/20.cbz", "/shelf/series/old folder/20.cbz" } };
-    QSet<QString> replaced = { "/shelf/series/02.cbz" };
-    if (compareModified)
-        replaced.insert(QStringLiteral("/shelf/series/07.cbz"));
+    QSet<QString> replaced;
+    if (changed) {
+        replaced.insert(QStringLiteral("/shelf/series/02.cbz"));
+        if (compareModified)
+            replaced.insert(QStringLiteral("/shelf/series/07.cbz"));
+    } else {
+        origin.clear();
+        for (const QString &path : initial)
+            origin.insert(path, path);
+    }
     for (auto it = origin.cbegin(); it != origin.cend(); ++it) {
         sql(fresh,
             QStringLiteral("UPDATE comic_info SET title = 'Mine %1', rating = 4, currentPage = 2, hasBeenOpened = 1, "
@@ -809,7 +827,7 @@ void TestLibraryCreator::updateMatchesFreshCreation()
              "/shelf/series/06.cbz", "/shelf/series/a/09.cbz", "/shelf/series/b/11.cbz" })
         QCOMPARE(comicsAfter.value(path), comicsBefore.value(path));
     QCOMPARE(comicsAfter.value("/shelf/series/07.cbz") == comicsBefore.value("/shelf/series/07.cbz"),
-        !compareModified);
+        !replaced.contains("/shelf/series/07.cbz"));
     const QHash<QString, QString> foldersAfter = byPath(folderIds);
     for (const QString path : { "/", "/other", "/shelf", "/shelf/series", "/shelf/series/a", "/shelf/series/b" })
         QCOMPARE(foldersAfter.value(path), foldersBefore.value(path));
@@ -833,9 +851,9 @@ void TestLibraryCreator::updateMatchesFreshCreation()
     };
     for (auto it = addedAfter.cbegin(); it != addedAfter.cend(); ++it) {
         const QString &path = it.key();
-        if (path == QLatin1String("/shelf/series/02.cbz"))
+        if (path == QLatin1String("/shelf/series/02.cbz") && changed)
             QCOMPARE(it.value(), QStringLiteral("1600000000"));
-        else if (path == QLatin1String("/shelf/series/07.cbz") && compareModified)
+        else if (path == QLatin1String("/shelf/series/07.cbz") && replaced.contains(path))
             QCOMPARE(it.value(), QString::number(future));
         else if (path == QLatin1String("/shelf/series/06.cbz"))
             QCOMPARE(it.value(), QString::number(madeAt));
