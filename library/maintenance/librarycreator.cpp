@@ -1189,9 +1189,26 @@ void LibraryCreator::purgeUnusedInfo()
     // Nothing unused: the delete would find nothing either, after another pass over both tables.
     if (m_purgedCovers.isEmpty())
         return;
+    // Every metadata row deleted makes the comic table's foreign key look for comics that still
+    // use it, a pass over the whole table a row without an index there. For many rows an index
+    // is made for the length of the delete, in a savepoint, and dropped again before the commit.
+    const QString savepoint = QStringLiteral("purge_unused_info");
+    const QString index = QStringLiteral("purge_unused_info_comic_info_id");
+    QSqlQuery step(m_db);
+    const bool inSavepoint
+        = m_purgedCovers.size() >= 8 && step.exec(QStringLiteral("SAVEPOINT %1").arg(savepoint));
+    const bool indexed
+        = inSavepoint && step.exec(QStringLiteral("CREATE INDEX %1 ON comic (comicInfoId)").arg(index));
+    const QString statement = QStringLiteral("DELETE FROM comic_info WHERE id NOT IN (SELECT comicInfoId FROM comic)");
     QSqlQuery purge(m_db);
-    if (!purge.exec(
-            QStringLiteral("DELETE FROM comic_info WHERE id NOT IN (SELECT comicInfoId FROM comic)"))) {
-        QLOG_ERROR() << "Error purging info from comic_info";
+    bool purged = purge.exec(statement);
+    if (indexed && !step.exec(QStringLiteral("DROP INDEX %1").arg(index))) {
+        // Nothing of the index may stay: undo all of it and delete without.
+        step.exec(QStringLiteral("ROLLBACK TO %1").arg(savepoint));
+        purged = purge.exec(statement);
     }
+    if (inSavepoint)
+        step.exec(QStringLiteral("RELEASE %1").arg(savepoint));
+    if (!purged)
+        QLOG_ERROR() << "Error purging info from comic_info";
 }

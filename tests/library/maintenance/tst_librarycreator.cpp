@@ -654,12 +654,15 @@ void TestLibraryCreator::updateMatchesFreshCreation()
     auto config = settings(
         dir.path(), { { QStringLiteral("COMPARE_MODIFIED_DATE_ON_LIBRARY_UPDATES"), compareModified } });
     const qint64 madeAt = 1400000000;
-    const QStringList initial = { "/other/x1.cbz", "/other/x2.cbz", "/shelf/series/01.cbz",
+    QStringList initial = { "/other/x1.cbz", "/other/x2.cbz", "/shelf/series/01.cbz",
         "/shelf/series/02.cbz", "/shelf/series/03.cbz", "/shelf/series/04.cbz", "/shelf/series/05.cbz",
         "/shelf/series/06.cbz", "/shelf/series/07.cbz", "/shelf/series/a/09.cbz", "/shelf/series/a/10.cbz",
         "/shelf/series/b/11.cbz",
         "/shelf/series/c/12.cbz", "/shelf/series/c/13.cbz", "/shelf/series/old folder/20.cbz",
         "/shelf/series/gone folder/30.cbz" };
+    // Enough comics going at once for the purge to take its indexed way.
+    for (int n = 31; n <= 38; ++n)
+        initial << QStringLiteral("/shelf/series/gone folder/%1.cbz").arg(n);
     int seed = 0;
     for (const QString &path : initial) {
         QVERIFY(makeCbz(root + path, 3, ++seed));
@@ -820,6 +823,8 @@ void TestLibraryCreator::updateMatchesFreshCreation()
         QCOMPARE(QDir(metadata(root) + QStringLiteral("/covers")).entryList(QDir::Files),
             QDir(metadata(fresh) + QStringLiteral("/covers")).entryList(QDir::Files));
     }
+    const QString schema = QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema");
+    QCOMPARE(rowsOf(root, schema), rowsOf(fresh, schema));
 
     // Comics and folders that did not change keep their rows.
     const QHash<QString, QString> comicsAfter = byPath(comicIds);
