@@ -362,27 +362,47 @@ ComicDB DBHelper::loadComic(qulonglong comicId, QSqlDatabase &db, bool *found)
 
 ComicDB DBHelper::loadComicByHash(const QString &fileName, const QString &path, const QString &hash, QSqlDatabase &db)
 {
+    return ComicInfoReader(db).loadComicByHash(fileName, path, hash);
+}
+
+ComicInfo DBHelper::loadComicInfo(const QString &hash, QSqlDatabase &db)
+{
+    return ComicInfoReader(db).loadComicInfo(hash);
+}
+
+DBHelper::ComicInfoReader::ComicInfoReader(QSqlDatabase &db)
+    : m_query(db)
+{
+    m_query.setForwardOnly(true);
+    m_query.prepare(QStringLiteral("SELECT * FROM comic_info WHERE hash = :hash"));
+}
+
+ComicInfo DBHelper::ComicInfoReader::loadComicInfo(const QString &hash)
+{
+    ComicInfo info;
+    m_query.bindValue(QStringLiteral(":hash"), hash);
+    if (m_query.exec() && m_query.next()) {
+        // Every execution returns the same columns.
+        if (!m_columns)
+            m_columns.emplace(m_query.record(), QStringLiteral("id"));
+        info = m_columns->read(m_query);
+    }
+    m_query.finish();
+    return info;
+}
+
+ComicDB DBHelper::ComicInfoReader::loadComicByHash(const QString &fileName, const QString &path, const QString &hash)
+{
     ComicDB comic;
     comic.name = fileName;
     comic.path = path;
-    comic.info = loadComicInfo(hash, db);
+    comic.info = loadComicInfo(hash);
     comic.infoExisted = comic.info.existOnDb;
     if (!comic.info.existOnDb) {
         comic.info.hash = hash;
         comic.info.coverPage = 1;
     }
     return comic;
-}
-
-ComicInfo DBHelper::loadComicInfo(const QString &hash, QSqlDatabase &db)
-{
-    ComicInfo info;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT * FROM comic_info WHERE hash = :hash"));
-    query.bindValue(QStringLiteral(":hash"), hash);
-    if (query.exec() && query.next())
-        info = getComicInfoFromQuery(query, QStringLiteral("id"));
-    return info;
 }
 
 ComicInfo DBHelper::getComicInfoFromQuery(QSqlQuery &query, const QString &idColumnName)

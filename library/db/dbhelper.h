@@ -18,6 +18,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <optional>
+
 // One label or reading list as the library lists them. For a label `ordering` is its colour number.
 struct ListSummary {
     QString name;
@@ -159,6 +161,20 @@ public:
         int hash, id, readFlag, edited, hasBeenOpened, currentPage, bookmark1, bookmark2, bookmark3, brightness,
             contrast, gamma, rating;
         int nullable[kNullableCount];
+    };
+
+    // loadComicInfo and loadComicByHash for many comics on one connection: one statement prepared
+    // once. Lives no longer than the connection's registration.
+    class ComicInfoReader
+    {
+    public:
+        explicit ComicInfoReader(QSqlDatabase &db);
+        ComicInfo loadComicInfo(const QString &hash);
+        ComicDB loadComicByHash(const QString &fileName, const QString &path, const QString &hash);
+
+    private:
+        QSqlQuery m_query;
+        std::optional<ComicInfoColumns> m_columns;
     };
 
     // ---------------------------------------------------------------------------------------------

@@ -359,6 +359,7 @@ void LibraryCreator::runUpdate()
     m_purgedCovers.clear();
     tuneUpdateConnection();
     loadListing();
+    m_infoReader = std::make_unique<DBHelper::ComicInfoReader>(m_db);
 
     const QString start = m_singleFolder ? m_folderPath : m_sourcePath;
     markVisited(QFileInfo(m_sourcePath));
@@ -409,6 +410,7 @@ void LibraryCreator::runUpdate()
     m_listedFolders.clear();
     m_listedComics.clear();
     m_writtenAdded.clear();
+    m_infoReader.reset();
     m_db.close();
     m_folderStack.clear();
     DataBaseManagement::removeConnection(m_db);
@@ -457,6 +459,7 @@ void LibraryCreator::runCreation()
     const bool inTransaction = m_db.transaction();
     if (!inTransaction)
         QLOG_ERROR() << "Unable to start the library creation transaction:" << m_db.lastError().text();
+    m_infoReader = std::make_unique<DBHelper::ComicInfoReader>(m_db);
     markVisited(QFileInfo(m_sourcePath));
     createWalk(m_sourcePath);
     // A creation keeps what its walk found, also after a stop request.
@@ -470,6 +473,7 @@ void LibraryCreator::runCreation()
         removeNewCovers();
     }
     m_newCovers.clear();
+    m_infoReader.reset();
     m_db.close();
     m_folderStack.clear();
     DataBaseManagement::removeConnection(m_db);
@@ -700,7 +704,7 @@ void LibraryCreator::updatePass(const QString &dirPath)
     for (const auto &[i, j] : pairs) {
         if (replaces(j, i)) {
             const ListedComic &comic = *comics.at(j - folderCount);
-            fullInfo.insert(comic.id, DBHelper::loadComicInfo(comic.hash, m_db));
+            fullInfo.insert(comic.id, m_infoReader->loadComicInfo(comic.hash));
         }
     }
     // The record a queued change carries: what removing and replacing an entry read of it.
@@ -958,7 +962,7 @@ void LibraryCreator::classify(Action &action)
     if (pending == 0) {
         action.decided = true;
         action.comic
-            = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
+            = m_infoReader->loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash);
         action.coverExisted = QFileInfo::exists(action.coverPath);
         action.needsExtraction
             = !(action.comic.infoExisted && action.comic.info.numPages.toInt() > 0 && action.coverExisted);
@@ -1073,7 +1077,7 @@ bool LibraryCreator::insertComic(Action &action, LibraryItem *replaced)
     if (!action.decided) {
         action.coverPath = coverPathForHash(action.hash);
         action.comic
-            = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
+            = m_infoReader->loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash);
         action.coverExisted = QFileInfo::exists(action.coverPath);
         action.needsExtraction
             = !(action.comic.infoExisted && action.comic.info.numPages.toInt() > 0 && action.coverExisted);
@@ -1139,7 +1143,7 @@ void LibraryCreator::replaceComic(Action &action)
     }
 
     ComicDB fresh
-        = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
+        = m_infoReader->loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash);
     if (!fresh.info.existOnDb || fresh.info.coverSizeRatio.isNull())
         return;
     // The user's metadata and reading state follow the changed file.

@@ -169,6 +169,7 @@ private:
     QHash<qulonglong, QList<ListedComic>> m_listedComics;
     QHash<qulonglong, QVariant> m_writtenAdded; // by metadata row id
     bool m_treeChanged = false; // folder or comic rows written since the listing was read
+    std::unique_ptr<DBHelper::ComicInfoReader> m_infoReader; // while the job's connection is open
     QString m_cleanSourcePath;
     bool m_importXml = false;
     QSet<QString> m_visitedDirs;
