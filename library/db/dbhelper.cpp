@@ -220,7 +220,7 @@ QList<qulonglong> DBHelper::folderSubtree(const QHash<qulonglong, QList<Folder>>
 }
 
 QHash<qulonglong, QList<ListedComic>> DBHelper::getListedComicsByParent(QSqlDatabase &db,
-                                                                        const QList<qulonglong> &folderIds)
+                                                                        const QList<qulonglong> &folderIds, bool withAdded)
 {
     QHash<qulonglong, QList<ListedComic>> comics;
     QString where;
@@ -234,14 +234,14 @@ QHash<qulonglong, QList<ListedComic>> DBHelper::getListedComicsByParent(QSqlData
     }
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT c.id, c.parentId, c.fileName, c.comicInfoId, ci.hash, ci.added "
-                                   "FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id)%1 ORDER BY c.id")
-                        .arg(where)))
+    if (!query.exec(QStringLiteral("SELECT c.id, c.parentId, c.fileName, c.comicInfoId, ci.hash%1 "
+                                   "FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id)%2 ORDER BY c.id")
+                        .arg(withAdded ? QStringLiteral(", ci.added") : QString(), where)))
         return comics;
     while (query.next()) {
         comics[query.value(1).toULongLong()].append({ query.value(0).toULongLong(), query.value(2).toString(),
                                                        query.value(3).toULongLong(), query.value(4).toString(),
-                                                       query.value(5) });
+                                                       withAdded ? query.value(5) : QVariant() });
     }
     return comics;
 }

@@ -58,8 +58,10 @@ public:
     static QHash<qulonglong, QList<Folder>> getFoldersByParent(QSqlDatabase &db);
     // The comics of the given folders (of every folder when none are given), by folder, each list
     // in the order a folder's comic listing returns its rows in (by id). One pass over the table.
+    // Without `withAdded` the metadata's added time is not read (schemas older than it have none).
     static QHash<qulonglong, QList<ListedComic>> getListedComicsByParent(QSqlDatabase &db,
-                                                                         const QList<qulonglong> &folderIds = {});
+                                                                         const QList<qulonglong> &folderIds = {},
+                                                                         bool withAdded = true);
     // The folder `topId` and every folder below it, from a listing made by getFoldersByParent.
     static QList<qulonglong> folderSubtree(const QHash<qulonglong, QList<Folder>> &folders, qulonglong topId);
     static QList<LibraryItem *> getComicsFromParent(qulonglong parentId, QSqlDatabase &db, bool sorted = true);

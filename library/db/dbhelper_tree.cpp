@@ -35,8 +35,9 @@ public:
     void load(QSqlDatabase &db, qulonglong topId)
     {
         const QHash<qulonglong, QList<Folder>> folders = DBHelper::getFoldersByParent(db);
+        // Also run by schema upgrades, on tables older than some columns: only names and hashes.
         build(folders, DBHelper::getListedComicsByParent(
-                           db, topId == 0 ? QList<qulonglong>() : DBHelper::folderSubtree(folders, topId)));
+                           db, topId == 0 ? QList<qulonglong>() : DBHelper::folderSubtree(folders, topId), false));
     }
 
     void build(const QHash<qulonglong, QList<Folder>> &folders, const QHash<qulonglong, QList<ListedComic>> &comics)
