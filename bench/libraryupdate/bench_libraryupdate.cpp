@@ -100,16 +100,16 @@ double loadAverage()
 
 // One small comic: a stored zip made once with Debian's zip; every comic is that archive with a
 // comment of its own in its end record, so the files differ in content and size.
-class ComicMaker
-{
+class ComicMaker {
 public:
     bool prepare(const QString &folder)
     {
         const QString path = folder + QStringLiteral("/base.cbz");
         if (!QFileInfo::exists(path)) {
             QString error;
-            const QList<ComicFixtures::Entry> pages = { { QStringLiteral("page 1.jpg"), ComicFixtures::pageImage(1) },
-                                                        { QStringLiteral("page 2.jpg"), ComicFixtures::pageImage(2) } };
+            const QList<ComicFixtures::Entry> pages
+                = { { QStringLiteral("page 1.jpg"), ComicFixtures::pageImage(1) },
+                      { QStringLiteral("page 2.jpg"), ComicFixtures::pageImage(2) } };
             if (!ComicFixtures::makeArchive(path, ComicFixtures::Packer::ZipStored, pages, &error)) {
                 std::printf("cannot make the comic archive: %s\n", qPrintable(error));
                 return false;
@@ -149,13 +149,15 @@ private:
 struct Library {
     int count = 0;
     QString folder; // cache folder of this size
-    QString root;   // the library
+    QString root; // the library
     QProcessEnvironment env;
 
     QString comicPath(int index) const
     {
         return root
-            + QStringLiteral("/series %1/issue %2.cbz").arg(index / 100, 3, 10, QLatin1Char('0')).arg(index, 5, 10, QLatin1Char('0'));
+            + QStringLiteral("/series %1/issue %2.cbz")
+                  .arg(index / 100, 3, 10, QLatin1Char('0'))
+                  .arg(index, 5, 10, QLatin1Char('0'));
     }
 };
 
@@ -189,8 +191,8 @@ bool prepareLibrary(Library &library, const ComicMaker &maker, const QString &pr
     }
     if (!QFileInfo::exists(library.root + QStringLiteral("/.zimbrellibrary/library.zdb"))) {
         const Run run = runProgram({ program, QStringLiteral("create-library"),
-                                     QStringLiteral("bench %1").arg(library.count), library.root },
-                                   library.env);
+                                       QStringLiteral("bench %1").arg(library.count), library.root },
+            library.env);
         if (run.exitCode != 0) {
             std::printf("create-library failed (%d)\n", run.exitCode);
             return false;
@@ -220,8 +222,8 @@ void print(const char *what, const Series &series)
 bool measure(const Library &library, const QString &program, int round, Series &series)
 {
     const QStringList walk = { QStringLiteral("sh"), QStringLiteral("-c"),
-                               QStringLiteral("find \"$1\" -path '*/.zimbrellibrary' -prune -o -type f -print | wc -l"),
-                               QStringLiteral("sh"), library.root };
+        QStringLiteral("find \"$1\" -path '*/.zimbrellibrary' -prune -o -type f -print | wc -l"),
+        QStringLiteral("sh"), library.root };
     const QStringList update = { program, QStringLiteral("update-library"), library.root };
     Run walkRun, updateRun;
     if (round % 2) {
@@ -242,7 +244,7 @@ bool measure(const Library &library, const QString &program, int round, Series &
     return true;
 }
 
-}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -273,14 +275,16 @@ int main(int argc, char **argv)
     if (!maker.prepare(cache))
         return 1;
 
-    std::printf("library update next to a walk of its files; cache %s; %s\n", qPrintable(cache), qPrintable(program));
+    std::printf(
+        "library update next to a walk of its files; cache %s; %s\n", qPrintable(cache), qPrintable(program));
     std::vector<double> unchangedMedians;
     for (const int count : sizes) {
         Library library;
         library.count = count;
         library.folder = cache + QStringLiteral("/%1 comics").arg(count);
         library.root = library.folder + QStringLiteral("/library");
-        std::printf("%d comics in %d folders (load average %.1f)\n", count, (count + 99) / 100, loadAverage());
+        std::printf(
+            "%d comics in %d folders (load average %.1f)\n", count, (count + 99) / 100, loadAverage());
         std::fflush(stdout);
         if (!prepareLibrary(library, maker, program))
             return 1;
@@ -316,7 +320,8 @@ int main(int argc, char **argv)
     }
     for (size_t i = 1; i < unchangedMedians.size(); ++i) {
         std::printf("unchanged update, %d comics against %d: %.2f times the time (%.1f times the comics)\n",
-                    sizes[int(i)], sizes[0], unchangedMedians[i] / unchangedMedians[0], double(sizes[int(i)]) / sizes[0]);
+            sizes[int(i)], sizes[0], unchangedMedians[i] / unchangedMedians[0],
+            double(sizes[int(i)]) / sizes[0]);
     }
     return 0;
 }

@@ -43,8 +43,8 @@ void fillFolderFromRecord(Folder &folder, const QSqlRecord &record)
 // A row of a folder listing of `parentId`.
 Folder listedFolder(const QSqlRecord &record, qulonglong parentId)
 {
-    Folder folder(record.value(QStringLiteral("id")).toULongLong(), parentId, record.value(QStringLiteral("name")).toString(),
-                  record.value(QStringLiteral("path")).toString());
+    Folder folder(record.value(QStringLiteral("id")).toULongLong(), parentId,
+        record.value(QStringLiteral("name")).toString(), record.value(QStringLiteral("path")).toString());
     fillFolderFromRecord(folder, record);
     folder.parentId = parentId;
     folder.knownParent = true;
@@ -194,7 +194,7 @@ QHash<qulonglong, QList<Folder>> DBHelper::getFoldersByParent(QSqlDatabase &db)
     }
     for (QList<Folder> &list : folders) {
         std::stable_sort(list.begin(), list.end(),
-                         [](const Folder &a, const Folder &b) { return naturalLessThan(a.name, b.name); });
+            [](const Folder &a, const Folder &b) { return naturalLessThan(a.name, b.name); });
     }
     return folders;
 }
@@ -219,8 +219,8 @@ QList<qulonglong> DBHelper::folderSubtree(const QHash<qulonglong, QList<Folder>>
     return ids;
 }
 
-QHash<qulonglong, QList<ListedComic>> DBHelper::getListedComicsByParent(QSqlDatabase &db,
-                                                                        const QList<qulonglong> &folderIds, bool withAdded)
+QHash<qulonglong, QList<ListedComic>> DBHelper::getListedComicsByParent(
+    QSqlDatabase &db, const QList<qulonglong> &folderIds, bool withAdded)
 {
     QHash<qulonglong, QList<ListedComic>> comics;
     QString where;
@@ -234,14 +234,15 @@ QHash<qulonglong, QList<ListedComic>> DBHelper::getListedComicsByParent(QSqlData
     }
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT c.id, c.parentId, c.fileName, c.comicInfoId, ci.hash%1 "
-                                   "FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id)%2 ORDER BY c.id")
-                        .arg(withAdded ? QStringLiteral(", ci.added") : QString(), where)))
+    if (!query.exec(
+            QStringLiteral("SELECT c.id, c.parentId, c.fileName, c.comicInfoId, ci.hash%1 "
+                           "FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id)%2 ORDER BY c.id")
+                .arg(withAdded ? QStringLiteral(", ci.added") : QString(), where)))
         return comics;
     while (query.next()) {
-        comics[query.value(1).toULongLong()].append({ query.value(0).toULongLong(), query.value(2).toString(),
-                                                       query.value(3).toULongLong(), query.value(4).toString(),
-                                                       withAdded ? query.value(5) : QVariant() });
+        comics[query.value(1).toULongLong()].append(
+            { query.value(0).toULongLong(), query.value(2).toString(), query.value(3).toULongLong(),
+                query.value(4).toString(), withAdded ? query.value(5) : QVariant() });
     }
     return comics;
 }
@@ -391,7 +392,8 @@ ComicInfo DBHelper::ComicInfoReader::loadComicInfo(const QString &hash)
     return info;
 }
 
-ComicDB DBHelper::ComicInfoReader::loadComicByHash(const QString &fileName, const QString &path, const QString &hash)
+ComicDB DBHelper::ComicInfoReader::loadComicByHash(
+    const QString &fileName, const QString &path, const QString &hash)
 {
     ComicDB comic;
     comic.name = fileName;

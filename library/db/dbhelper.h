@@ -59,9 +59,8 @@ public:
     // The comics of the given folders (of every folder when none are given), by folder, each list
     // in the order a folder's comic listing returns its rows in (by id). One pass over the table.
     // Without `withAdded` the metadata's added time is not read (schemas older than it have none).
-    static QHash<qulonglong, QList<ListedComic>> getListedComicsByParent(QSqlDatabase &db,
-                                                                         const QList<qulonglong> &folderIds = {},
-                                                                         bool withAdded = true);
+    static QHash<qulonglong, QList<ListedComic>> getListedComicsByParent(
+        QSqlDatabase &db, const QList<qulonglong> &folderIds = {}, bool withAdded = true);
     // The folder `topId` and every folder below it, from a listing made by getFoldersByParent.
     static QList<qulonglong> folderSubtree(const QHash<qulonglong, QList<Folder>> &folders, qulonglong topId);
     static QList<LibraryItem *> getComicsFromParent(qulonglong parentId, QSqlDatabase &db, bool sorted = true);
@@ -136,7 +135,7 @@ public:
     // The same from listings the caller holds (getFoldersByParent, getListedComicsByParent of every
     // folder) that are still what the database holds.
     static void updateChildrenInfo(QSqlDatabase &db, const QHash<qulonglong, QList<Folder>> &folders,
-                                   const QHash<qulonglong, QList<ListedComic>> &comics);
+        const QHash<qulonglong, QList<ListedComic>> &comics);
     // False when a statement failed; no transaction of its own.
     static bool setFolderType(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type);
     // Run inside a transaction of the caller; roll back on false.
@@ -167,8 +166,7 @@ public:
 
     // loadComicInfo and loadComicByHash for many comics on one connection: one statement prepared
     // once. Lives no longer than the connection's registration.
-    class ComicInfoReader
-    {
+    class ComicInfoReader {
     public:
         explicit ComicInfoReader(QSqlDatabase &db);
         ComicInfo loadComicInfo(const QString &hash);

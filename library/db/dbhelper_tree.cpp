@@ -21,8 +21,7 @@ namespace {
 // queries per folder and one per comic (the comic table has no index on its folder). The lists
 // keep the orders the per-folder listings give, so the first comic found below is the one the
 // sorted comic listing puts first, and subfolders are met in the sorted folder listing's order.
-class ChildrenInfoTree
-{
+class ChildrenInfoTree {
 public:
     struct Node {
         int numChildren = -1;
@@ -36,11 +35,13 @@ public:
     {
         const QHash<qulonglong, QList<Folder>> folders = DBHelper::getFoldersByParent(db);
         // Also run by schema upgrades, on tables older than some columns: only names and hashes.
-        build(folders, DBHelper::getListedComicsByParent(
-                           db, topId == 0 ? QList<qulonglong>() : DBHelper::folderSubtree(folders, topId), false));
+        build(folders,
+            DBHelper::getListedComicsByParent(
+                db, topId == 0 ? QList<qulonglong>() : DBHelper::folderSubtree(folders, topId), false));
     }
 
-    void build(const QHash<qulonglong, QList<Folder>> &folders, const QHash<qulonglong, QList<ListedComic>> &comics)
+    void build(
+        const QHash<qulonglong, QList<Folder>> &folders, const QHash<qulonglong, QList<ListedComic>> &comics)
     {
         m_nodes.reserve(folders.size() * 2 + comics.size());
         for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
@@ -69,9 +70,8 @@ public:
             return QString::localeAwareCompare(a.fileName, b.fileName) < 0;
         };
         const auto first = std::min_element(comics.begin(), comics.end(), less);
-        const bool tied = std::any_of(comics.begin(), comics.end(), [&](const ListedComic &comic) {
-            return &comic != &*first && !less(*first, comic);
-        });
+        const bool tied = std::any_of(comics.begin(), comics.end(),
+            [&](const ListedComic &comic) { return &comic != &*first && !less(*first, comic); });
         if (!tied)
             return first->hash;
         // Names the comparison ranks equal: which one the listing's unstable sort puts first
@@ -85,13 +85,13 @@ private:
     QHash<qulonglong, Node> m_nodes;
 };
 
-class ChildrenInfoUpdater
-{
+class ChildrenInfoUpdater {
 public:
     explicit ChildrenInfoUpdater(QSqlDatabase &db)
         : m_update(db)
     {
-        m_update.prepare(QStringLiteral("UPDATE folder SET numChildren = :numChildren, firstChildHash = :firstChildHash WHERE id = :id "));
+        m_update.prepare(QStringLiteral("UPDATE folder SET numChildren = :numChildren, firstChildHash = "
+                                        ":firstChildHash WHERE id = :id "));
     }
 
     ChildrenInfoTree tree;
@@ -180,7 +180,7 @@ bool setFolderTypeRecursive(qulonglong folderId, QSqlDatabase &db, Zimbrel::File
 }
 
 void updateChildrenInfoFrom(QSqlDatabase &db, const QHash<qulonglong, QList<Folder>> *folders,
-                                      const QHash<qulonglong, QList<ListedComic>> *comics)
+    const QHash<qulonglong, QList<ListedComic>> *comics)
 {
     QElapsedTimer timer;
     timer.start();
@@ -238,7 +238,7 @@ void DBHelper::updateChildrenInfo(QSqlDatabase &db)
 }
 
 void DBHelper::updateChildrenInfo(QSqlDatabase &db, const QHash<qulonglong, QList<Folder>> &folders,
-                                  const QHash<qulonglong, QList<ListedComic>> &comics)
+    const QHash<qulonglong, QList<ListedComic>> &comics)
 {
     updateChildrenInfoFrom(db, &folders, &comics);
 }

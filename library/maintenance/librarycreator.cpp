@@ -75,8 +75,7 @@ int compareKeyed(const KeyedName &a, const KeyedName &b)
 
 // `list` sorted by compareKeys of the names `nameOf` gives: the same sort over the same sequence,
 // so entries the order ranks equal end up where sorting the list itself would put them.
-template<typename T, typename NameOf>
-QList<T> inMergeOrder(const QList<T> &list, NameOf nameOf)
+template <typename T, typename NameOf> QList<T> inMergeOrder(const QList<T> &list, NameOf nameOf)
 {
     std::vector<KeyedName> keys;
     keys.reserve(size_t(list.size()));
@@ -563,7 +562,7 @@ void LibraryCreator::updatePass(const QString &dirPath)
     QFileInfoList folderEntries;
     QFileInfoList fileEntries;
     for (const QFileInfo &entry :
-         dir.entryInfoList(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        dir.entryInfoList(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
         if (entry.isDir())
             folderEntries.append(entry);
         else if (matchesNameFilters(entry.fileName()))
@@ -611,9 +610,9 @@ void LibraryCreator::updatePass(const QString &dirPath)
     } else {
         disk.append(inMergeOrder(fileEntries, fileName));
         comics = inMergeOrder(comics, comicName);
-        sameNames = std::adjacent_find(comics.cbegin(), comics.cend(), [](const ListedComic *a, const ListedComic *b) {
-                        return a->fileName == b->fileName;
-                    }) != comics.cend();
+        sameNames = std::adjacent_find(comics.cbegin(), comics.cend(),
+                        [](const ListedComic *a, const ListedComic *b) { return a->fileName == b->fileName; })
+            != comics.cend();
     }
     if (sameNames) {
         // Rows sharing a name (a damaged database): which one the merge pairs with the file
@@ -648,7 +647,8 @@ void LibraryCreator::updatePass(const QString &dirPath)
         return value.isNull() ? qint64(0) : value.toLongLong();
     };
     // The size a comic had when it was added, from its hash: the 40 digest digits, then the size.
-    const auto dbSizeAt = [&](qsizetype j) { return QStringView(comics.at(j - folderCount)->hash).mid(40).toULongLong(); };
+    const auto dbSizeAt
+        = [&](qsizetype j) { return QStringView(comics.at(j - folderCount)->hash).mid(40).toULongLong(); };
     // One stat per file met again, by the folder's descriptor: the file information's own
     // modification time goes through local time and back, several time zone checks a file.
     struct FileStat {
@@ -662,10 +662,11 @@ void LibraryCreator::updatePass(const QString &dirPath)
         FileStat &stat = stats[size_t(i)];
         if (!stat.done) {
             stat.done = true;
-            struct stat buffer {};
+            struct stat buffer { };
             const QByteArray name = QFile::encodeName(disk.at(i).fileName());
-            const int result = dirFd >= 0 ? ::fstatat(dirFd, name.constData(), &buffer, 0)
-                                          : ::stat(QFile::encodeName(disk.at(i).absoluteFilePath()).constData(), &buffer);
+            const int result = dirFd >= 0
+                ? ::fstatat(dirFd, name.constData(), &buffer, 0)
+                : ::stat(QFile::encodeName(disk.at(i).absoluteFilePath()).constData(), &buffer);
             if (result == 0) {
                 stat.size = buffer.st_size;
                 // As the file information gives it: milliseconds, then whole seconds toward zero.
@@ -681,24 +682,18 @@ void LibraryCreator::updatePass(const QString &dirPath)
         const bool modifiedAfterAdded = m_compareModifiedDate && addedTime != 0 && stat.mtime > addedTime;
         return qulonglong(stat.size) != dbSizeAt(j) || modifiedAfterAdded;
     };
-    // The file each comic would be compared with: the one of the same name.
-    const auto fileOfComic = [&](qsizetype j) -> qsizetype {
-        if (paired)
-            return -1;
-        const auto file = fileIndex.constFind(nameAt(j));
-        return file == fileIndex.cend() ? -1 : *file;
-    };
-    std::vector<std::pair<qsizetype, qsizetype>> pairs; // (disk index, database index), paired case
+    // A file and the comic row of its name: what the merge compares.
+    std::vector<std::pair<qsizetype, qsizetype>> pairs; // (disk index, database index)
     if (paired) {
         for (qsizetype f = 0; f < fileEntries.size(); ++f)
             pairs.emplace_back(diskFolders + f, folderCount + comicOfFile[size_t(f)]);
     } else if (!sameNames) {
-        // In the merge order of the disk list, which the fallback does not change.
+        // The files are in merge order now: index them again.
         for (qsizetype i = diskFolders; i < disk.size(); ++i)
             fileIndex[disk.at(i).fileName()] = i;
         for (qsizetype j = folderCount; j < dbSize; ++j) {
-            if (const qsizetype i = fileOfComic(j); i >= 0)
-                pairs.emplace_back(i, j);
+            if (const auto file = fileIndex.constFind(nameAt(j)); file != fileIndex.cend())
+                pairs.emplace_back(*file, j);
         }
     }
     for (const auto &[i, j] : pairs) {
@@ -741,8 +736,8 @@ void LibraryCreator::updatePass(const QString &dirPath)
         const qint64 mtime = statAt(i).mtime;
         const qint64 addedTime = addedAt(j);
         if (replaces(j, i)) {
-            QLOG_INFO() << "Repaced" << relativePath(disk.at(i).absoluteFilePath()) << " last modified:  " << mtime
-                        << " added: " << addedTime;
+            QLOG_INFO() << "Repaced" << relativePath(disk.at(i).absoluteFilePath())
+                        << " last modified:  " << mtime << " added: " << addedTime;
             queueInsert(disk.at(i), ActionKind::Replace, std::unique_ptr<LibraryItem>(item(j)), mtime);
         } else if (addedTime == 0 && mtime > 0) {
             auto action = std::make_unique<Action>();
@@ -856,22 +851,23 @@ void LibraryCreator::updatePass(const QString &dirPath)
 
 void LibraryCreator::tuneUpdateConnection()
 {
-    // Room for the whole database in this connection's page cache and its memory map: the walk
-    // reads it all, and replacements read and write all over it.
+    // Room for the whole database in this connection's page cache: the update reads all of it,
+    // and replacements and the children counts come back to it. No memory map: a library on a
+    // share that goes away would end the program on a bus error instead of failing the job.
     const qint64 fileSize = QFileInfo(m_metadataPath + QStringLiteral("/library.zdb")).size();
     const qint64 limit = qint64(512) << 20;
     const qint64 bytes = std::clamp(fileSize + (qint64(8) << 20), qint64(8) << 20, limit);
     QSqlQuery pragma(m_db);
     pragma.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(bytes / 1024));
-    pragma.exec(QStringLiteral("PRAGMA mmap_size = %1").arg(bytes));
 }
 
 void LibraryCreator::loadListing()
 {
     m_listedFolders = DBHelper::getFoldersByParent(m_db);
     // A one-folder update meets only the folders below the one it updates.
-    m_listedComics = DBHelper::getListedComicsByParent(
-        m_db, m_singleFolder ? DBHelper::folderSubtree(m_listedFolders, m_folderStack.last()->id) : QList<qulonglong>());
+    m_listedComics = DBHelper::getListedComicsByParent(m_db,
+        m_singleFolder ? DBHelper::folderSubtree(m_listedFolders, m_folderStack.last()->id)
+                       : QList<qulonglong>());
     m_writtenAdded.clear();
     m_treeChanged = false;
 }
@@ -1203,7 +1199,8 @@ void LibraryCreator::purgeUnusedInfo()
         = m_purgedCovers.size() >= 8 && step.exec(QStringLiteral("SAVEPOINT %1").arg(savepoint));
     const bool indexed
         = inSavepoint && step.exec(QStringLiteral("CREATE INDEX %1 ON comic (comicInfoId)").arg(index));
-    const QString statement = QStringLiteral("DELETE FROM comic_info WHERE id NOT IN (SELECT comicInfoId FROM comic)");
+    const QString statement
+        = QStringLiteral("DELETE FROM comic_info WHERE id NOT IN (SELECT comicInfoId FROM comic)");
     QSqlQuery purge(m_db);
     bool purged = purge.exec(statement);
     if (indexed && !step.exec(QStringLiteral("DROP INDEX %1").arg(index))) {

@@ -120,8 +120,8 @@ private:
     bool libraryRootLooksUnmounted();
 
     // `modified`: for a replacement, the file's modification time as the walk found it.
-    void queueInsert(
-        const QFileInfo &fileInfo, ActionKind kind, std::unique_ptr<LibraryItem> old = {}, qint64 modified = 0);
+    void queueInsert(const QFileInfo &fileInfo, ActionKind kind, std::unique_ptr<LibraryItem> old = {},
+        qint64 modified = 0);
     void queueRemove(LibraryItem *item);
     void queue(std::unique_ptr<Action> action);
     void classifyReady();

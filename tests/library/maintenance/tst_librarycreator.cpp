@@ -654,10 +654,9 @@ void TestLibraryCreator::updateMatchesFreshCreation()
     auto config = settings(
         dir.path(), { { QStringLiteral("COMPARE_MODIFIED_DATE_ON_LIBRARY_UPDATES"), compareModified } });
     const qint64 madeAt = 1400000000;
-    QStringList initial = { "/other/x1.cbz", "/other/x2.cbz", "/shelf/series/01.cbz",
-        "/shelf/series/02.cbz", "/shelf/series/03.cbz", "/shelf/series/04.cbz", "/shelf/series/05.cbz",
-        "/shelf/series/06.cbz", "/shelf/series/07.cbz", "/shelf/series/a/09.cbz", "/shelf/series/a/10.cbz",
-        "/shelf/series/b/11.cbz",
+    QStringList initial = { "/other/x1.cbz", "/other/x2.cbz", "/shelf/series/01.cbz", "/shelf/series/02.cbz",
+        "/shelf/series/03.cbz", "/shelf/series/04.cbz", "/shelf/series/05.cbz", "/shelf/series/06.cbz",
+        "/shelf/series/07.cbz", "/shelf/series/a/09.cbz", "/shelf/series/a/10.cbz", "/shelf/series/b/11.cbz",
         "/shelf/series/c/12.cbz", "/shelf/series/c/13.cbz", "/shelf/series/old folder/20.cbz",
         "/shelf/series/gone folder/30.cbz" };
     // Enough comics going at once for the purge to take its indexed way.
@@ -672,34 +671,37 @@ void TestLibraryCreator::updateMatchesFreshCreation()
 
     // What the user had: metadata and reading state on every comic, lists and labels on some.
     sql(root,
-        QStringLiteral("UPDATE comic_info SET title = 'Mine ' || (SELECT path FROM comic WHERE comicInfoId = "
-                       "comic_info.id), rating = 4, currentPage = 2, hasBeenOpened = 1, coverPage = 2, "
-                       "bookmark1 = 1, brightness = 10, comicVineID = '77', lastTimeOpened = 1650000000, "
-                       "imageFiltersJson = '{}', series = 'S', writer = 'W'; "
-                       "UPDATE folder SET finished = 1 WHERE path = '/shelf/series/b'; "
-                       "UPDATE folder SET completed = 0 WHERE path = '/other'; "
-                       "INSERT INTO label (name, color, ordering) VALUES ('L', 'red', 1); "
-                       "INSERT INTO reading_list (name, ordering) VALUES ('R', 0); "
-                       "INSERT INTO comic_label SELECT id, 1, id FROM comic WHERE fileName IN "
-                       "('01.cbz', '02.cbz', '04.cbz', '10.cbz', 'x1.cbz'); "
-                       "INSERT INTO comic_reading_list SELECT 1, id, id FROM comic WHERE fileName IN "
-                       "('01.cbz', '02.cbz', '10.cbz', 'x2.cbz'); "
-                       "INSERT INTO comic_default_reading_list SELECT id, 1, id FROM comic WHERE fileName IN "
-                       "('01.cbz', '04.cbz', 'x1.cbz'); "
-                       "UPDATE comic_info SET added = 0 WHERE id = (SELECT comicInfoId FROM comic WHERE "
-                       "fileName = '06.cbz'); "
-                       // Counts gone stale, which every update puts right.
-                       "UPDATE folder SET numChildren = NULL, firstChildHash = NULL WHERE path = '/shelf'; "
-                       "UPDATE folder SET numChildren = 99, firstChildHash = 'x' WHERE path = '/shelf/series/a'"));
+        QStringLiteral(
+            "UPDATE comic_info SET title = 'Mine ' || (SELECT path FROM comic WHERE comicInfoId = "
+            "comic_info.id), rating = 4, currentPage = 2, hasBeenOpened = 1, coverPage = 2, "
+            "bookmark1 = 1, brightness = 10, comicVineID = '77', lastTimeOpened = 1650000000, "
+            "imageFiltersJson = '{}', series = 'S', writer = 'W'; "
+            "UPDATE folder SET finished = 1 WHERE path = '/shelf/series/b'; "
+            "UPDATE folder SET completed = 0 WHERE path = '/other'; "
+            "INSERT INTO label (name, color, ordering) VALUES ('L', 'red', 1); "
+            "INSERT INTO reading_list (name, ordering) VALUES ('R', 0); "
+            "INSERT INTO comic_label SELECT id, 1, id FROM comic WHERE fileName IN "
+            "('01.cbz', '02.cbz', '04.cbz', '10.cbz', 'x1.cbz'); "
+            "INSERT INTO comic_reading_list SELECT 1, id, id FROM comic WHERE fileName IN "
+            "('01.cbz', '02.cbz', '10.cbz', 'x2.cbz'); "
+            "INSERT INTO comic_default_reading_list SELECT id, 1, id FROM comic WHERE fileName IN "
+            "('01.cbz', '04.cbz', 'x1.cbz'); "
+            "UPDATE comic_info SET added = 0 WHERE id = (SELECT comicInfoId FROM comic WHERE "
+            "fileName = '06.cbz'); "
+            // Counts gone stale, which every update puts right.
+            "UPDATE folder SET numChildren = NULL, firstChildHash = NULL WHERE path = '/shelf'; "
+            "UPDATE folder SET numChildren = 99, firstChildHash = 'x' WHERE path = '/shelf/series/a'"));
 
     const QString comicIds = QStringLiteral("SELECT path || '=' || id || ':' || comicInfoId FROM comic");
     const QString folderIds = QStringLiteral("SELECT path || '=' || id FROM folder");
     const QString folderStamps = QStringLiteral("SELECT path || '=' || added || ':' || updated FROM folder");
-    const QString infoAdded = QStringLiteral("SELECT c.path || '=' || ci.added FROM comic c JOIN comic_info ci "
-                                             "ON c.comicInfoId = ci.id");
+    const QString infoAdded
+        = QStringLiteral("SELECT c.path || '=' || ci.added FROM comic c JOIN comic_info ci "
+                         "ON c.comicInfoId = ci.id");
     const QString memberships = QStringLiteral(
         "SELECT 'label:' || label_id || ':' || comic_id || ':' || ordering FROM comic_label UNION ALL "
-        "SELECT 'list:' || reading_list_id || ':' || comic_id || ':' || ordering FROM comic_reading_list UNION "
+        "SELECT 'list:' || reading_list_id || ':' || comic_id || ':' || ordering FROM comic_reading_list "
+        "UNION "
         "ALL SELECT 'default:' || default_reading_list_id || ':' || comic_id || ':' || ordering FROM "
         "comic_default_reading_list");
     const QString lists = QStringLiteral("SELECT 'label', * FROM label UNION ALL SELECT 'list', id, name, "
@@ -729,7 +731,8 @@ void TestLibraryCreator::updateMatchesFreshCreation()
         QVERIFY(makeCbz(series + QStringLiteral("/02.cbz"), 5, 90)); // replaced: other content and size
         QVERIFY(setModified(series + QStringLiteral("/02.cbz"), 1600000000));
         QVERIFY(QFile::remove(series + QStringLiteral("/03.cbz")));
-        QVERIFY(QFile::rename(series + QStringLiteral("/04.cbz"), series + QStringLiteral("/04 renamed.cbz")));
+        QVERIFY(
+            QFile::rename(series + QStringLiteral("/04.cbz"), series + QStringLiteral("/04 renamed.cbz")));
         QVERIFY(setModified(series + QStringLiteral("/05.cbz"), 1000000000)); // back in time
         QVERIFY(setModified(series + QStringLiteral("/07.cbz"), future)); // same size, newer
         QVERIFY(QFile::rename(series + QStringLiteral("/a/10.cbz"), series + QStringLiteral("/b/10.cbz")));
@@ -746,7 +749,8 @@ void TestLibraryCreator::updateMatchesFreshCreation()
     const qint64 updateStart = QDateTime::currentSecsSinceEpoch();
     if (oneFolder) {
         LibraryCreator creator(config.get());
-        creator.updateFolder(root, metadata(root), series, foldersBefore.value("/shelf/series").toULongLong());
+        creator.updateFolder(
+            root, metadata(root), series, foldersBefore.value("/shelf/series").toULongLong());
         QSignalSpy current(&creator, &LibraryCreator::updatedCurrentFolder);
         QCOMPARE(runJob(creator).failures, QStringList());
         QCOMPARE(current.size(), 1);
@@ -769,8 +773,10 @@ void TestLibraryCreator::updateMatchesFreshCreation()
         { "/other/x2.cbz", "/other/x2.cbz" }, { "/shelf/series/01.cbz", "/shelf/series/01.cbz" },
         { "/shelf/series/02.cbz", "/shelf/series/02.cbz" },
         { "/shelf/series/04 renamed.cbz", "/shelf/series/04.cbz" },
-        { "/shelf/series/05.cbz", "/shelf/series/05.cbz" }, { "/shelf/series/06.cbz", "/shelf/series/06.cbz" },
-        { "/shelf/series/07.cbz", "/shelf/series/07.cbz" }, { "/shelf/series/a/09.cbz", "/shelf/series/a/09.cbz" },
+        { "/shelf/series/05.cbz", "/shelf/series/05.cbz" },
+        { "/shelf/series/06.cbz", "/shelf/series/06.cbz" },
+        { "/shelf/series/07.cbz", "/shelf/series/07.cbz" },
+        { "/shelf/series/a/09.cbz", "/shelf/series/a/09.cbz" },
         { "/shelf/series/b/10.cbz", "/shelf/series/a/10.cbz" },
         { "/shelf/series/b/11.cbz", "/shelf/series/b/11.cbz" },
         { "/shelf/series/b/c/12.cbz", "/shelf/series/c/12.cbz" },
@@ -788,11 +794,13 @@ void TestLibraryCreator::updateMatchesFreshCreation()
     }
     for (auto it = origin.cbegin(); it != origin.cend(); ++it) {
         sql(fresh,
-            QStringLiteral("UPDATE comic_info SET title = 'Mine %1', rating = 4, currentPage = 2, hasBeenOpened = 1, "
-                           "coverPage = %3, bookmark1 = 1, brightness = 10, comicVineID = '77', "
-                           "lastTimeOpened = 1650000000, imageFiltersJson = '{}', series = 'S', writer = 'W' "
-                           "WHERE id = (SELECT comicInfoId FROM comic WHERE path = '%2')")
-                .arg(it.value(), it.key(), replaced.contains(it.key()) ? QStringLiteral("1") : QStringLiteral("2")));
+            QStringLiteral(
+                "UPDATE comic_info SET title = 'Mine %1', rating = 4, currentPage = 2, hasBeenOpened = 1, "
+                "coverPage = %3, bookmark1 = 1, brightness = 10, comicVineID = '77', "
+                "lastTimeOpened = 1650000000, imageFiltersJson = '{}', series = 'S', writer = 'W' "
+                "WHERE id = (SELECT comicInfoId FROM comic WHERE path = '%2')")
+                .arg(it.value(), it.key(),
+                    replaced.contains(it.key()) ? QStringLiteral("1") : QStringLiteral("2")));
     }
     sql(fresh,
         QStringLiteral("UPDATE folder SET finished = 1 WHERE path = '/shelf/series/b'; "
@@ -806,16 +814,16 @@ void TestLibraryCreator::updateMatchesFreshCreation()
         = QStringLiteral("SELECT f.path, f.name, p.path, f.finished, f.completed, quote(f.numChildren), "
                          "quote(f.firstChildHash), quote(f.customImage), f.manga, f.type FROM folder f "
                          "JOIN folder p ON f.parentId = p.id");
-    QStringList infoColumns
-        = sql(root, QStringLiteral("SELECT 'quote(' || name || ')' FROM pragma_table_info('comic_info') "
-                                   "WHERE name NOT IN ('id', 'added')"))
-              .split(QLatin1Char('\n'));
+    QStringList infoColumns = sql(root,
+        QStringLiteral("SELECT 'quote(' || name || ')' FROM pragma_table_info('comic_info') "
+                       "WHERE name NOT IN ('id', 'added')"))
+                                  .split(QLatin1Char('\n'));
     QCOMPARE(infoColumns.size(), 61);
     // A one-folder update leaves unused metadata rows to the next whole-library update.
-    const QString infoRows = QStringLiteral("SELECT %1 FROM comic_info %2")
-                                 .arg(infoColumns.join(QStringLiteral(", ")),
-                                     oneFolder ? QStringLiteral("WHERE id IN (SELECT comicInfoId FROM comic)")
-                                               : QString());
+    const QString infoRows
+        = QStringLiteral("SELECT %1 FROM comic_info %2")
+              .arg(infoColumns.join(QStringLiteral(", ")),
+                  oneFolder ? QStringLiteral("WHERE id IN (SELECT comicInfoId FROM comic)") : QString());
     QCOMPARE(rowsOf(root, comicRows), rowsOf(fresh, comicRows));
     QCOMPARE(rowsOf(root, folderRows), rowsOf(fresh, folderRows));
     QCOMPARE(rowsOf(root, infoRows), rowsOf(fresh, infoRows));
@@ -828,13 +836,15 @@ void TestLibraryCreator::updateMatchesFreshCreation()
 
     // Comics and folders that did not change keep their rows.
     const QHash<QString, QString> comicsAfter = byPath(comicIds);
-    for (const QString path : { "/other/x1.cbz", "/other/x2.cbz", "/shelf/series/01.cbz", "/shelf/series/05.cbz",
-             "/shelf/series/06.cbz", "/shelf/series/a/09.cbz", "/shelf/series/b/11.cbz" })
+    for (const QString path :
+        { "/other/x1.cbz", "/other/x2.cbz", "/shelf/series/01.cbz", "/shelf/series/05.cbz",
+            "/shelf/series/06.cbz", "/shelf/series/a/09.cbz", "/shelf/series/b/11.cbz" })
         QCOMPARE(comicsAfter.value(path), comicsBefore.value(path));
     QCOMPARE(comicsAfter.value("/shelf/series/07.cbz") == comicsBefore.value("/shelf/series/07.cbz"),
         !replaced.contains("/shelf/series/07.cbz"));
     const QHash<QString, QString> foldersAfter = byPath(folderIds);
-    for (const QString path : { "/", "/other", "/shelf", "/shelf/series", "/shelf/series/a", "/shelf/series/b" })
+    for (const QString path :
+        { "/", "/other", "/shelf", "/shelf/series", "/shelf/series/a", "/shelf/series/b" })
         QCOMPARE(foldersAfter.value(path), foldersBefore.value(path));
     // Labels, lists and favourites stay with the comic rows that stay.
     QSet<QString> comicIdsAfter;
