@@ -15,6 +15,10 @@ class QAbstractItemModel;
 
 // Small stateless services shared by the programs.
 
+// The image in a 32-bit layout, which Qt scales smoothly in its own colours: Qt scales 1-bit
+// images into black and white whatever their colours. A 32-bit image is returned as it is.
+[[nodiscard]] QImage smoothlyScalable(const QImage &image);
+
 // Scales a cover thumbnail (640 wide when landscape, 960 high when very tall,
 // else 480 wide) and saves it at quality 75 in the format of path's suffix.
 [[nodiscard]] bool saveCover(const QString &path, const QImage &image);
