@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -30,7 +31,7 @@ inline QImage grabXScreen()
 
 // Takes the screen again and again until `shows` holds for it or `deadlineMs` have passed; the
 // last screen taken is left in `screen`. Each look costs a screenshot, so the deadline is
-// measured, not counted in looks.
+// measured, not counted in looks; between looks this process's own events are handled.
 inline bool waitForScreen(const std::function<bool(const QImage &)> &shows, int deadlineMs, QImage *screen)
 {
     QElapsedTimer timer;
@@ -41,6 +42,8 @@ inline bool waitForScreen(const std::function<bool(const QImage &)> &shows, int 
             return true;
         if (timer.elapsed() > deadlineMs)
             return false;
+        // A window of this very process draws only from its event loop.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
 }
 

@@ -114,6 +114,8 @@ void TestZimbrelFlow3D::pictureFollowsMovingParents_data()
     QTest::addColumn<bool>("joinsWhenShown");
     QTest::addColumn<bool>("movedWhileHidden");
     QTest::addRow("moved while shown") << false << false;
+    QTest::addRow("moved while hidden, then shown") << false << true;
+    QTest::addRow("laid out at the first show, then moved") << true << false;
 }
 
 void TestZimbrelFlow3D::pictureFollowsMovingParents()
