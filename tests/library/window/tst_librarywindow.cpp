@@ -347,9 +347,11 @@ private slots:
         addLibrary(QStringLiteral("One"));
         LibraryWindow window;
         const QList<QAction *> full = window.comicsToolBarWidget->actions();
+        // From the stretch on: the recent indicator, then what the comics view adds.
+        const QList<QAction *> kept = full.mid(full.indexOf(window.comicsToolBarStretchAction));
+        QCOMPARE(kept.value(1), window.actions.toggleShowRecentIndicatorAction);
         window.setComicToolbarEntriesVisible(false);
-        QCOMPARE(window.comicsToolBarWidget->actions(),
-                 (QList<QAction *> { window.comicsToolBarStretchAction, window.actions.toggleShowRecentIndicatorAction }));
+        QCOMPARE(window.comicsToolBarWidget->actions(), kept);
         window.setComicToolbarEntriesVisible(true);
         QCOMPARE(window.comicsToolBarWidget->actions(), full);
         // The type button follows the normal-type action.
@@ -421,7 +423,11 @@ private slots:
         bar->resize(400, 40);
         QCOMPARE(bar->currentFolderLabel->maximumWidth(), 0);
         bar->resize(1200, 40);
+        QVERIFY(bar->currentFolderLabel->width() > 0);
+        // A name that fits is centred in the bar.
+        bar->setCurrentFolderName(QStringLiteral("Comics"));
         const QRect label = bar->currentFolderLabel->geometry();
+        QCOMPARE(bar->currentFolderLabel->text(), QStringLiteral("Comics"));
         QVERIFY(qAbs(label.left() - (1200 - label.right() - 1)) <= 1);
     }
 
@@ -429,7 +435,7 @@ private slots:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("name");
-        for (int width : { 700, 850, 1000, 1400 }) {
+        for (int width : { 700, 850, 1000, 1200, 1400 }) {
             QTest::addRow("%d short", width) << width << QStringLiteral("Comics");
             QTest::addRow("%d long", width) << width << QStringLiteral("The Amazing Spider-Man and Friends, Collected Editions");
         }
@@ -457,8 +463,16 @@ private slots:
                          qPrintable(QStringLiteral("%1 over %2").arg(bar->currentFolderLabel->text(), other->metaObject()->className())));
         }
         const int wide = bar->currentFolderLabel->fontMetrics().horizontalAdvance(name);
-        if (width >= 1400 && name.size() < 10)
-            QCOMPARE(bar->currentFolderLabel->text(), name);
+        // At the common widths the name shows: whole when short, else elided at its end, and
+        // never wider than the bar leaves beside its 420 px of buttons.
+        if (width >= 1000) {
+            QVERIFY(bar->currentFolderLabel->width() > 0);
+            QVERIFY(bar->currentFolderLabel->width() <= bar->width() - 420);
+            if (name.size() < 10)
+                QCOMPARE(bar->currentFolderLabel->text(), name);
+            else
+                QVERIFY(bar->currentFolderLabel->text().endsWith(QChar(0x2026)));
+        }
         QVERIFY(bar->currentFolderLabel->text() == name || bar->currentFolderLabel->width() < wide);
     }
 };
