@@ -532,7 +532,7 @@ void LibraryWindow::connectFolderManagement()
     connect(coordinator, &FolderManagementCoordinator::folderNavigationRequested, this, [this](const QModelIndex &folder) {
         foldersView->setCurrentIndex(foldersModelProxy->mapFromSource(folder));
         navigationController->loadFolderContent(folder);
-        historyController->updateHistory({ folder, ZimbrelLibrarySourceContainer::Folder, {} });
+        historyController->updateHistory(ZimbrelNavigationController::folderEntry(folder));
     });
     connect(coordinator, &FolderManagementCoordinator::folderAboutToBeDeleted, this, [this](const QModelIndex &parentFolder) {
         if (parentFolder.isValid())

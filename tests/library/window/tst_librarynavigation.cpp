@@ -22,6 +22,15 @@
 #include "zimbrelnavigationcontroller.h"
 #include "zimbrelreadinglistsview.h"
 #include "zimbrelversion.h"
+#include "zimbrellibrarylistwidget.h"
+#include "views/gridcontentmodel.h"
+#include "libraryfixtures.h"
+#include "foldermanagementcoordinator.h"
+#include "librariesupdatecoordinator.h"
+#include "operationaskers.h"
+#include "zimbrellibraries.h"
+
+#include <QScopeGuard>
 
 #include <QAction>
 #include <QApplication>
@@ -241,6 +250,126 @@ private slots:
         QCOMPARE(window.comicsModel->rowCount(), 0);
         QCOMPARE(window.contentViewsManager->stack()->currentWidget(), window.contentViewsManager->grid());
         QVERIFY(!window.actions.openComicAction->isEnabled());
+        VERIFY_NO_QML_WARNINGS();
+    }
+
+    // Back and forward after a source went: a folder removed on disk and then dropped by a
+    // real background update, a folder deleted from the tree, a reading list deleted. The
+    // steps skip what is gone and never touch the rows the models deleted.
+    void historySkipsSourcesThatAreGone_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("folder removed on disk, then updated") << "disk";
+        QTest::addRow("folder deleted from the tree") << "delete";
+        QTest::addRow("reading list deleted") << "list";
+    }
+
+    void historySkipsSourcesThatAreGone()
+    {
+        QFETCH(QString, how);
+        ViewsTest::Library scratch;
+        QString error;
+        QVERIFY2(scratch.build({ QStringLiteral("/Gone/g 1.cbz"), QStringLiteral("/Gone/Inner/g 2.cbz"),
+                                 QStringLiteral("/Kept/k 1.cbz"), QStringLiteral("/Kept/k 2.cbz") },
+                               &error),
+                 qPrintable(error));
+        const QString name = QStringLiteral("Scratch");
+        LibraryFixtures::registerLibrary(name, scratch.root());
+        const auto unregister = qScopeGuard([&name] {
+            ZimbrelLibraries libraries;
+            libraries.load();
+            libraries.remove(name);
+            libraries.save();
+        });
+        OperationAskers askers;
+        askers.question = [](QWidget *, QMessageBox::Icon, const QString &, const QString &, OperationAskers::Buttons,
+                             OperationAskers::Button, const QString &) { return QMessageBox::Yes; };
+        askers.textQuestion = [](QWidget *, const QString &, const QString &, const QString &) -> std::optional<QString> {
+            return QStringLiteral("Later");
+        };
+        LibraryWindow window(askers);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.librarySelector->setCurrentIndex(window.librarySelector->findText(name));
+        QTRY_COMPARE(window.foldersModel->libraryDataPath(), scratch.dataPath());
+
+        const qulonglong goneFolder = scratch.folderId(QStringLiteral("/Gone"));
+        const qulonglong keptFolder = scratch.folderId(QStringLiteral("/Kept"));
+        // What the comics area shows: the kind of source and its id.
+        const auto shown = [&window] { return std::make_pair(int(window.comicsModel->mode()), window.comicsModel->sourceId()); };
+        const auto folderShown = [](qulonglong id) { return std::make_pair(int(ComicModel::Folder), id); };
+        const auto kept = folderShown(keptFolder);
+        std::pair<int, qulonglong> gone;
+
+        if (how == QLatin1String("list")) {
+            QVERIFY(window.actions.addReadingListAction->isEnabled());
+            window.actions.addReadingListAction->trigger();
+            QModelIndex later;
+            QTRY_VERIFY((later = [&] {
+                for (int row = 0; row < window.listsModelProxy->rowCount(); ++row) {
+                    const QModelIndex index = window.listsModelProxy->index(row, 0);
+                    if (index.data().toString() == QLatin1String("Later"))
+                        return index;
+                }
+                return QModelIndex();
+            }()).isValid());
+            window.listsView->setCurrentIndex(later);
+            window.navigationController->selectedList(later);
+            QCOMPARE(window.comicsModel->mode(), ComicModel::ReadingList);
+            gone = shown();
+            window.foldersView->setCurrentIndex(treeIndex(window, QStringLiteral("/Kept")));
+            QCOMPARE(shown(), kept);
+            // The list chosen again in its tree, without showing it, and deleted.
+            window.listsView->selectionModel()->setCurrentIndex(window.listsModelProxy->index(later.row(), 0),
+                                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            QVERIFY(window.actions.deleteReadingListAction->isEnabled());
+            window.actions.deleteReadingListAction->trigger();
+            QVERIFY(scratch.sql(QStringLiteral("SELECT count(*) FROM reading_list WHERE name = 'Later'")) == QLatin1String("0"));
+        } else {
+            window.foldersView->setCurrentIndex(treeIndex(window, QStringLiteral("/Gone")));
+            gone = shown();
+            QCOMPARE(gone, folderShown(goneFolder));
+            window.foldersView->setCurrentIndex(treeIndex(window, QStringLiteral("/Kept")));
+            QCOMPARE(shown(), kept);
+            if (how == QLatin1String("disk")) {
+                QVERIFY(QDir(scratch.root() + QStringLiteral("/Gone")).removeRecursively());
+                QSignalSpy ended(window.updateCoordinator, &LibrariesUpdateCoordinator::updateEnded);
+                window.updateCoordinator->updateSingleLibrary(int(window.currentLibraryId()));
+                QVERIFY(ended.wait(60000));
+            } else {
+                // Shown again, then deleted with the tree's command.
+                window.foldersView->setCurrentIndex(treeIndex(window, QStringLiteral("/Gone")));
+                QCOMPARE(shown(), gone);
+                QSignalSpy deleted(window.folderManagementCoordinator, &FolderManagementCoordinator::folderDeletionFinished);
+                QVERIFY(window.actions.deleteFolderAction->isEnabled());
+                window.actions.deleteFolderAction->trigger();
+                QVERIFY(deleted.wait(60000));
+                QVERIFY(!QFileInfo::exists(scratch.root() + QStringLiteral("/Gone")));
+            }
+            QTRY_COMPARE(scratch.sql(QStringLiteral("SELECT count(*) FROM folder WHERE path LIKE '/Gone%'")), QStringLiteral("0"));
+            QVERIFY(!window.foldersModel->indexForFolderId(goneFolder).isValid());
+        }
+
+        // Back to the start: the gone source never shows again, and the last step lands on
+        // the root.
+        QList<std::pair<int, qulonglong>> visited;
+        for (int step = 0; step < 8 && window.actions.backAction->isEnabled(); ++step) {
+            window.actions.backAction->trigger();
+            visited << shown();
+        }
+        QVERIFY(!window.actions.backAction->isEnabled());
+        QVERIFY(!visited.contains(gone));
+        QCOMPARE(visited.last(), folderShown(1));
+        QVERIFY(!window.getCurrentFolderIndex().isValid());
+        QCOMPARE(window.mainToolBar->currentFolderName(), name);
+        // Forward again passes the kept folder and skips the gone source.
+        QList<std::pair<int, qulonglong>> ahead;
+        for (int step = 0; step < 8 && window.actions.forwardAction->isEnabled(); ++step) {
+            window.actions.forwardAction->trigger();
+            ahead << shown();
+        }
+        QVERIFY(ahead.contains(kept));
+        QVERIFY(!ahead.contains(gone));
         VERIFY_NO_QML_WARNINGS();
     }
 
