@@ -367,6 +367,11 @@ void LibraryWindow::buildToolBars()
     comicsToolBarActions = comicsToolBarWidget->actions();
     comicsToolBarStretchAction = comicsToolBarWidget->addWidget(new ZimbrelToolBarStretch());
     comicsToolBarWidget->addAction(actions.toggleShowRecentIndicatorAction);
+
+    // The views manager counts the first view as the holder already; only a later switch
+    // hands the bar over.
+    if (ComicsView *view = contentViewsManager->currentComicsView())
+        view->setToolBar(comicsToolBarWidget);
 }
 
 void LibraryWindow::buildSearchFiltersMenu()
@@ -1114,6 +1119,7 @@ void LibraryWindow::setComicActionsDisabled(bool disabled)
     if (!disabled && updateCoordinator->isUpdating())
         disabled = true;
     actions.disableComicsActions(disabled);
+    setComicToolbarEntriesVisible(comicsModel->rowCount() > 0);
 }
 
 void LibraryWindow::setComicToolbarEntriesVisible(bool visible)

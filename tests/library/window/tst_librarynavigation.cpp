@@ -18,6 +18,7 @@
 #include "zimbrelfoldersview.h"
 #include "zimbrelhistorycontroller.h"
 #include "zimbrelmaintoolbar.h"
+#include "zimbrelsearchlineedit.h"
 #include "zimbrelsidebar.h"
 #include "zimbrelnavigationcontroller.h"
 #include "zimbrelreadinglistsview.h"
@@ -31,6 +32,8 @@
 #include "zimbrellibraries.h"
 
 #include <QScopeGuard>
+#include <QSemaphore>
+#include <QToolBar>
 
 #include <QAction>
 #include <QApplication>
@@ -370,6 +373,113 @@ private slots:
         }
         QVERIFY(ahead.contains(kept));
         QVERIFY(!ahead.contains(gone));
+        VERIFY_NO_QML_WARNINGS();
+    }
+
+    // The comic commands are on the comics tool bar, inside the view that shows the comics,
+    // from the first view on: the root holds a comic. A folder of folders hides them; a
+    // search from there shows them again with its results, and clearing it hides them.
+    void comicsToolBarInEachView_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addRow("classic") << 0;
+        QTest::addRow("grid") << 1;
+        QTest::addRow("information") << 2;
+    }
+
+    void comicsToolBarInEachView()
+    {
+        QFETCH(int, kind);
+        QSettings(settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("libraryConfig/COMICS_VIEW_STATUS"), kind);
+        LibraryWindow window;
+        window.resize(1400, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ZimbrelContentViewsManager *views = window.contentViewsManager;
+        QCOMPARE(views->comicsViewKind(), kind);
+        ComicsView *view = views->currentComicsView();
+        QCOMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(view));
+        auto *bar = qobject_cast<QToolBar *>(window.comicsToolBar());
+        QVERIFY(bar);
+        const auto entriesShown = [&] {
+            for (QAction *action : std::as_const(window.comicsToolBarActions)) {
+                QWidget *button = bar->widgetForAction(action);
+                if (!bar->actions().contains(action) || !button || !button->isVisible())
+                    return false;
+            }
+            return view->isAncestorOf(bar) && bar->isVisible();
+        };
+        const auto entriesHidden = [&] {
+            for (QAction *action : std::as_const(window.comicsToolBarActions)) {
+                if (bar->actions().contains(action))
+                    return false;
+            }
+            return true;
+        };
+        QCOMPARE(shownFileNames(window.comicsModel), QStringList { QStringLiteral("loose.cbz") });
+        QTRY_VERIFY(entriesShown());
+        QVERIFY(window.actions.openComicAction->isEnabled());
+        QVERIFY(window.actions.deleteComicsAction->isEnabled());
+
+        window.foldersView->setCurrentIndex(treeIndex(window, QStringLiteral("/Marvel")));
+        QCOMPARE(window.comicsModel->rowCount(), 0);
+        QVERIFY(entriesHidden());
+
+        QTest::keyClicks(window.searchEdit, QStringLiteral("issue"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownFileNames(window.comicsModel).size(), 3, 20000);
+        QTRY_COMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(view));
+        QTRY_VERIFY(entriesShown());
+        QVERIFY(window.actions.openComicAction->isEnabled());
+        QVERIFY(window.actions.setAsReadAction->isEnabled());
+
+        window.searchEdit->clear();
+        QTRY_COMPARE_WITH_TIMEOUT(window.comicsModel->rowCount(), 0, 20000);
+        QTRY_VERIFY(entriesHidden());
+        VERIFY_NO_QML_WARNINGS();
+    }
+
+    // A real background update of the library, held at its start: while it runs, a folder of
+    // comics shows them with the commands on the tool bar but switched off, also after the
+    // view is changed; once it ends they are on.
+    void comicCommandsWaitForABackgroundUpdate()
+    {
+        LibraryWindow window;
+        window.resize(1400, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSemaphore jobStarted;
+        QSemaphore jobMayRun;
+        window.updateCoordinator->setJobHook([&](QThread *) {
+            jobStarted.release();
+            jobMayRun.acquire();
+        });
+        // A failed check must not leave the job waiting for ever.
+        const auto releaseJob = qScopeGuard([&jobMayRun] { jobMayRun.release(); });
+        QSignalSpy ended(window.updateCoordinator, &LibrariesUpdateCoordinator::updateEnded);
+        QCOMPARE(window.updateCoordinator->updateSingleLibrary(int(window.currentLibraryId())),
+                 LibrariesUpdateCoordinator::Started);
+        QTRY_COMPARE_WITH_TIMEOUT(jobStarted.available(), 1, 30000);
+        QVERIFY(window.updateCoordinator->isUpdating());
+
+        window.foldersView->setCurrentIndex(treeIndex(window, QStringLiteral("/DC")));
+        QCOMPARE(shownFileNames(window.comicsModel), (QStringList { "batman.cbz", "superman.cbz" }));
+        QVERIFY(window.comicsToolBarWidget->actions().contains(window.actions.openComicAction));
+        QVERIFY(!window.actions.openComicAction->isEnabled());
+        QVERIFY(!window.actions.deleteComicsAction->isEnabled());
+        ZimbrelContentViewsManager *views = window.contentViewsManager;
+        const int before = views->comicsViewKind();
+        window.actions.toggleComicsViewAction->trigger();
+        QTRY_VERIFY(views->comicsViewKind() != before
+                    && views->stack()->currentWidget() == static_cast<QWidget *>(views->currentComicsView()));
+        QVERIFY(!window.actions.openComicAction->isEnabled());
+
+        jobMayRun.release();
+        QVERIFY(ended.size() > 0 || ended.wait(60000));
+        QVERIFY(!window.updateCoordinator->isUpdating());
+        QTRY_VERIFY(window.actions.openComicAction->isEnabled());
+        QVERIFY(window.actions.deleteComicsAction->isEnabled());
+        QVERIFY(window.comicsToolBarWidget->actions().contains(window.actions.openComicAction));
+        QCOMPARE(shownFileNames(window.comicsModel), (QStringList { "batman.cbz", "superman.cbz" }));
         VERIFY_NO_QML_WARNINGS();
     }
 
