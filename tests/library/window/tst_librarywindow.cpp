@@ -296,6 +296,35 @@ private slots:
         QVERIFY(windowSetting(QStringLiteral("MAIN_WINDOW_GEOMETRY")).isValid());
     }
 
+    // Without an icon theme's picture the tray shows the program's own icon: a picture at
+    // the sizes a tray asks for, not an empty one that would leave a hidden window out of reach.
+    void trayIconHasAPicture()
+    {
+        addLibrary(QStringLiteral("One"));
+        QVERIFY(QApplication::windowIcon().isNull());
+        LibraryWindow window;
+        const QIcon icon = window.trayIconController->trayIcon.icon();
+        QVERIFY(!icon.isNull());
+        for (int size : { 16, 22, 32, 48 }) {
+            const QImage picture = icon.pixmap(size, size).toImage();
+            QVERIFY2(!picture.isNull(), qPrintable(QString::number(size)));
+            int opaque = 0;
+            QSet<QRgb> colours;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QColor pixel = picture.pixelColor(x, y);
+                    if (pixel.alpha() == 255) {
+                        ++opaque;
+                        colours.insert(pixel.rgb());
+                    }
+                }
+            }
+            // Mostly drawn, and more than one colour: a picture, not a blank square.
+            QVERIFY2(opaque > picture.width() * picture.height() / 2, qPrintable(QString::number(size)));
+            QVERIFY2(colours.size() > 1, qPrintable(QString::number(size)));
+        }
+    }
+
     void mouseBackButtonGoesBackWhileActive()
     {
         addLibrary(QStringLiteral("One"));
