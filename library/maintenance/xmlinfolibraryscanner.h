@@ -13,8 +13,9 @@ class QSqlQuery;
 namespace Zimbrel {
 
 // Item data role under which a library's folder item model answers the database id of the folder
-// an index designates (unsigned 64-bit). The folder mode of the rescan reads it.
-inline constexpr int FolderIdRole = Qt::UserRole + 1;
+// an index designates (unsigned 64-bit): the browsing folder model's id role, which checks that
+// the two agree. The folder mode of the rescan reads it.
+inline constexpr int FolderIdRole = Qt::UserRole + 3;
 
 // Reads the ComicInfo.xml of every comic of a library again, or of every comic below one folder
 // (depth-first, the folder itself first), and writes what it finds into the library database in

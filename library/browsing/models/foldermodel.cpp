@@ -5,6 +5,7 @@
 #include "libraryconnection.h"
 #include "naturalorder.h"
 #include "qslog.h"
+#include "xmlinfolibraryscanner.h"
 
 #include <QDir>
 #include <QFileIconProvider>
@@ -16,6 +17,9 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+
+// The folder rescan of ComicInfo.xml reads the folder ids from this model.
+static_assert(FolderModel::IdRole == Zimbrel::FolderIdRole);
 
 namespace {
 

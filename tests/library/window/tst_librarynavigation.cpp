@@ -26,7 +26,11 @@
 #include "zimbrellibrarylistwidget.h"
 #include "views/gridcontentmodel.h"
 #include "libraryfixtures.h"
+#include "comicfixtures.h"
 #include "foldermanagementcoordinator.h"
+#include "importwidget.h"
+#include "librarymanagementcoordinator.h"
+#include "models/folderitem.h"
 #include "librariesupdatecoordinator.h"
 #include "operationaskers.h"
 #include "zimbrellibraries.h"
@@ -480,6 +484,89 @@ private slots:
         QVERIFY(window.actions.deleteComicsAction->isEnabled());
         QVERIFY(window.comicsToolBarWidget->actions().contains(window.actions.openComicAction));
         QCOMPARE(shownFileNames(window.comicsModel), (QStringList { "batman.cbz", "superman.cbz" }));
+        VERIFY_NO_QML_WARNINGS();
+    }
+
+    // "Scan legacy XML metadata" on a folder, from the tree's command and from a folder tile's
+    // menu: the progress page shows, and the ComicInfo.xml of that folder's comics (its
+    // sub-folders' included) reaches the database; the other folders are left alone.
+    void folderXmlRescanReadsThatFolder_data()
+    {
+        QTest::addColumn<bool>("fromTile");
+        QTest::addRow("tree command") << false;
+        QTest::addRow("folder tile menu") << true;
+    }
+
+    void folderXmlRescanReadsThatFolder()
+    {
+        QFETCH(bool, fromTile);
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("Xml"));
+        const QList<std::pair<QString, QString>> comics { { QStringLiteral("/Series/one.cbz"), QStringLiteral("One") },
+                                                          { QStringLiteral("/Series/Sub/two.cbz"), QStringLiteral("Two") },
+                                                          { QStringLiteral("/Other/three.cbz"), QStringLiteral("Three") } };
+        int seed = 40;
+        for (const auto &[path, title] : comics) {
+            const QList<ComicFixtures::Entry> entries {
+                { QStringLiteral("page_001.jpg"), ComicFixtures::pageImage(++seed) },
+                { QStringLiteral("ComicInfo.xml"), QStringLiteral("<ComicInfo><Title>%1</Title></ComicInfo>").arg(title).toUtf8() },
+            };
+            QDir().mkpath(QFileInfo(root + path).absolutePath());
+            QVERIFY(ComicFixtures::makeArchive(root + path, ComicFixtures::Packer::ZipStored, entries));
+        }
+        QString error;
+        QVERIFY2(ScannedLibrary::scan(root, &error), qPrintable(error));
+        const auto titles = [&root] {
+            return LibraryFixtures::sqlite(libraryDatabaseFilePath(root),
+                                           QStringLiteral("SELECT c.fileName || '=' || IFNULL(ci.title, '-') FROM comic c "
+                                                          "JOIN comic_info ci ON c.comicInfoId = ci.id ORDER BY c.fileName"));
+        };
+        // Made without reading ComicInfo.xml: nothing is known yet.
+        QCOMPARE(titles(), QStringLiteral("one.cbz=-\nthree.cbz=-\ntwo.cbz=-"));
+        const QString name = QStringLiteral("Xml");
+        LibraryFixtures::registerLibrary(name, root);
+        const auto unregister = qScopeGuard([&name] {
+            ZimbrelLibraries libraries;
+            libraries.load();
+            libraries.remove(name);
+            libraries.save();
+        });
+
+        LibraryWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.librarySelector->setCurrentIndex(window.librarySelector->findText(name));
+        QTRY_COMPARE(window.foldersModel->libraryDataPath(), libraryDataFolderPath(root));
+        LibraryManagementCoordinator *libraries = window.libraryManagementCoordinator;
+        QSignalSpy finished(libraries, &LibraryManagementCoordinator::xmlScanFinished);
+        bool progressShown = false;
+        connect(libraries, &LibraryManagementCoordinator::xmlScanStarted, this,
+                [&] { progressShown = window.mainWidget->currentWidget() == window.importWidget; });
+        const QModelIndex series = treeIndex(window, QStringLiteral("/Series"));
+        QVERIFY(series.isValid());
+        if (fromTile) {
+            QMenu *shown = nullptr;
+            window.menus->setMenuRunner([&shown](QMenu *menu, const QPoint &, bool) { shown = menu; });
+            const QModelIndex source = window.foldersModelProxy->mapToSource(series);
+            window.menus->showGridFoldersContextMenu(QPoint(5, 5),
+                window.foldersModel->folderFromItem(static_cast<FolderItem *>(source.internalPointer())));
+            QVERIFY(shown);
+            QAction *rescan = nullptr;
+            for (QAction *action : shown->actions())
+                if (action->text() == QLatin1String("Rescan library for XML info"))
+                    rescan = action;
+            QVERIFY(rescan);
+            rescan->trigger();
+            delete shown;
+        } else {
+            window.foldersView->setCurrentIndex(series);
+            QVERIFY(window.actions.scanXmlFromCurrentFolderAction->isEnabled());
+            window.actions.scanXmlFromCurrentFolderAction->trigger();
+        }
+        QVERIFY(finished.size() == 1 || finished.wait(60000));
+        QVERIFY(progressShown);
+        QTRY_COMPARE(window.mainWidget->currentIndex(), int(LibraryWindow::LibraryPage));
+        QCOMPARE(titles(), QStringLiteral("one.cbz=One\nthree.cbz=-\ntwo.cbz=Two"));
         VERIFY_NO_QML_WARNINGS();
     }
 
