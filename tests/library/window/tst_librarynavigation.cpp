@@ -36,6 +36,7 @@
 #include "zimbrellibraries.h"
 
 #include <QScopeGuard>
+#include <QLabel>
 #include <QSemaphore>
 #include <QToolBar>
 
@@ -659,6 +660,96 @@ private slots:
                                 "ORGANIZE_FILES_ACTION_ZL", "|", "SCAN_XML_FROM_CURRENT_FOLDER_ACTION_ZL", "|",
                                 "SET_FOLDER_AS_NOT_COMPLETED_ACTION_ZL", "|", "SET_FOLDER_AS_READ_ACTION_ZL", "|", "Set type", "|",
                                 "SET_FOLDER_COVER_ACTION_ZL" }));
+        VERIFY_NO_QML_WARNINGS();
+    }
+
+    // The library's root, which holds a comic and two folders, reached from a folder by Back
+    // and by the root button, in each comics view and both themes: the view shows the comic
+    // (and in the grid the folder tiles and the library's name in its panel), the comics tool
+    // bar has its commands, the main tool bar names the library, and the pictures show them.
+    void rootFromEachView_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("kind");
+        for (const char *theme : { "builtin_light", "builtin_dark" }) {
+            QTest::addRow("classic %s", theme) << theme << 0;
+            QTest::addRow("grid %s", theme) << theme << 1;
+            QTest::addRow("information %s", theme) << theme << 2;
+        }
+    }
+
+    void rootFromEachView()
+    {
+        QFETCH(QString, theme);
+        QFETCH(int, kind);
+        useBuiltinTheme(theme);
+        const auto restoreTheme = qScopeGuard([] { useBuiltinTheme(QStringLiteral("builtin_light")); });
+        QSettings(settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("libraryConfig/COMICS_VIEW_STATUS"), kind);
+        LibraryWindow window;
+        window.resize(1400, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ZimbrelContentViewsManager *views = window.contentViewsManager;
+        ComicsView *view = views->currentComicsView();
+        QCOMPARE(views->comicsViewKind(), kind);
+        auto *bar = qobject_cast<QToolBar *>(window.comicsToolBar());
+        QVERIFY(bar);
+
+        for (const QString &way : { QStringLiteral("back"), QStringLiteral("root button") }) {
+            const QRect dc = window.foldersView->visualRect(treeIndex(window, QStringLiteral("/DC")));
+            QTest::mouseClick(window.foldersView->viewport(), Qt::LeftButton, {}, dc.center());
+            QCOMPARE(shownFileNames(window.comicsModel), (QStringList { "batman.cbz", "superman.cbz" }));
+            if (way == QLatin1String("back")) {
+                // From the start the history is the root, then the folder.
+                QVERIFY(window.actions.backAction->isEnabled());
+                window.actions.backAction->trigger();
+            } else {
+                window.actions.setRootIndexAction->trigger();
+            }
+            QCOMPARE(shownFileNames(window.comicsModel), QStringList { QStringLiteral("loose.cbz") });
+            QTRY_COMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(view));
+            QVERIFY2(window.actions.toggleComicsViewAction->isEnabled(), qPrintable(way));
+            QVERIFY(views->grid()->rootFolder());
+            QVERIFY(!window.getCurrentFolderIndex().isValid());
+            QCOMPARE(window.mainToolBar->currentFolderName(), QStringLiteral("Comics"));
+            QVERIFY(view->isAncestorOf(bar));
+            for (QAction *action : std::as_const(window.comicsToolBarActions))
+                QVERIFY2(bar->actions().contains(action), qPrintable(way));
+            QVERIFY(window.actions.openComicAction->isEnabled());
+        }
+        if (view == views->grid()) {
+            for (const QString &folder : { QStringLiteral("DC"), QStringLiteral("Marvel") })
+                QTRY_VERIFY2(ViewsTest::textItem(view->quickWidget()->rootObject(), folder), qPrintable(folder));
+        }
+
+        // The picture, once the view has drawn the root's comic.
+        const QRect viewArea(view->mapTo(&window, QPoint(0, 0)), view->size());
+        const QColor cover = ViewsTest::coverColour(m_library->seed(QStringLiteral("/loose.cbz")));
+        QImage image;
+        const auto at = [&image](const QRect &rect) {
+            const qreal ratio = image.devicePixelRatio();
+            return QRect((rect.topLeft() * ratio), rect.size() * ratio);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((image = window.grab().toImage(), ViewsTest::pixelsNear(image, cover, at(viewArea)) > 300), 60000);
+        QVERIFY(image.save(WindowTest::screenshotPath(QStringLiteral("window-root-view%1-%2").arg(kind).arg(theme))));
+
+        // The main tool bar: its background, and the library's name in the name colour.
+        ZimbrelMainToolBar *main = window.mainToolBar;
+        const QRect name(main->currentFolderLabel->mapTo(&window, QPoint(0, 0)), main->currentFolderLabel->size());
+        QVERIFY(!name.isEmpty());
+        QCOMPARE(main->currentFolderLabel->text(), QStringLiteral("Comics"));
+        QVERIFY(ViewsTest::pixelsNear(image, WindowTest::themeFileColor(theme, "mainToolbar", "folderNameColor"), at(name), 30) > 10);
+        const QPoint inMainBar = main->mapTo(&window, QPoint(name.left() - main->mapTo(&window, QPoint(0, 0)).x() - 20, 3));
+        QCOMPARE(image.pixelColor(inMainBar * image.devicePixelRatio()).name(),
+                 WindowTest::themeFileColor(theme, "mainToolbar", "backgroundColor").name());
+        // The comics tool bar: the open and delete buttons drawn in the icon colour.
+        for (QAction *action : { window.actions.openComicAction, window.actions.deleteComicsAction }) {
+            QWidget *button = bar->widgetForAction(action);
+            QVERIFY(button && button->isVisible());
+            const QRect area(button->mapTo(&window, QPoint(0, 0)), button->size());
+            QVERIFY2(ViewsTest::pixelsNear(image, WindowTest::themeFileColor(theme, "comicsViewToolbar", "iconColor"), at(area), 40) > 3,
+                     qPrintable(action->text()));
+        }
         VERIFY_NO_QML_WARNINGS();
     }
 
