@@ -270,6 +270,7 @@ private slots:
         QTest::addRow("folder removed on disk, then updated") << "disk";
         QTest::addRow("folder deleted from the tree") << "delete";
         QTest::addRow("reading list deleted") << "list";
+        QTest::addRow("library removed") << "library";
     }
 
     void historySkipsSourcesThatAreGone()
@@ -339,6 +340,20 @@ private slots:
             QCOMPARE(gone, folderShown(goneFolder));
             window.foldersView->setCurrentIndex(treeIndex(window, QStringLiteral("/Kept")));
             QCOMPARE(shown(), kept);
+            if (how == QLatin1String("library")) {
+                // Another library takes its place, with a history of its own.
+                window.libraryManagementCoordinator->deleteCurrentLibrary(true);
+                QTRY_COMPARE(window.currentLibraryName(), QStringLiteral("Comics"));
+                QTRY_COMPARE(window.foldersModel->libraryDataPath(), m_library->dataPath());
+                QVERIFY(!window.actions.backAction->isEnabled());
+                QVERIFY(!window.actions.forwardAction->isEnabled());
+                QCOMPARE(window.historyController->history().size(), 1);
+                window.navigationController->backward();
+                window.navigationController->forward();
+                QCOMPARE(shownFileNames(window.comicsModel), QStringList { QStringLiteral("loose.cbz") });
+                VERIFY_NO_QML_WARNINGS();
+                return;
+            }
             if (how == QLatin1String("disk")) {
                 QVERIFY(QDir(scratch.root() + QStringLiteral("/Gone")).removeRecursively());
                 QSignalSpy ended(window.updateCoordinator, &LibrariesUpdateCoordinator::updateEnded);
