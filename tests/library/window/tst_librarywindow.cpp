@@ -6,6 +6,7 @@
 #include "builtintheme.h"
 #include "importwidget.h"
 #include "librarywindowmenus.h"
+#include "models/comicmodel.h"
 #include "zimbrelfoldersview.h"
 #include "libraryfixtures.h"
 #include "nolibrarieswidget.h"
@@ -172,6 +173,25 @@ private slots:
         QVERIFY(searches.wait(10000));
         QCOMPARE(searches.size(), 2);
         QCOMPARE(searches.last().first().toString(), QStringLiteral("rating>=4"));
+    }
+
+    // The recent indicator's keys, as an earlier run stored them in the window's group, reach
+    // the models and the indicator's action alike; turning it on again is stored there too.
+    void recentIndicatorKeysAreTheWindowsOwn()
+    {
+        addLibrary(QStringLiteral("One"));
+        setWindowSetting(QStringLiteral("NUM_DAYS_TO_CONSIDER_RECENT"), 7);
+        setWindowSetting(QStringLiteral("DISPLAY_RECENTLY_INDICATOR"), false);
+        LibraryWindow window;
+        QCOMPARE(window.comicsModel->recentDays(), 7);
+        QVERIFY(!window.comicsModel->showRecent());
+        QVERIFY(!window.actions.toggleShowRecentIndicatorAction->isChecked());
+        window.actions.toggleShowRecentIndicatorAction->trigger();
+        QVERIFY(window.comicsModel->showRecent());
+        window.settings->sync();
+        QCOMPARE(windowSetting(QStringLiteral("DISPLAY_RECENTLY_INDICATOR")).toBool(), true);
+        QCOMPARE(QSettings(settingsFile(), QSettings::IniFormat).childGroups(), QStringList { QStringLiteral("libraryConfig") });
+        QVERIFY(!QSettings(settingsFile(), QSettings::IniFormat).contains(QStringLiteral("libraryConfig/libraryConfig/DISPLAY_RECENTLY_INDICATOR")));
     }
 
     void comicUpdatesOfOtherLibrariesAreIgnored()
