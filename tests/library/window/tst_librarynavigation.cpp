@@ -10,7 +10,10 @@
 #include "models/readinglistmodel.h"
 #include "viewstestsupport.h"
 #include "windowtestsupport.h"
+#include "views/classiccomicsview.h"
+#include "views/comicflowwidget.h"
 #include "views/comicsview.h"
+#include "zimbrelcomicflow3d.h"
 #include "views/gridcomicsview.h"
 #include "views/zimbrelcontentviewsmanager.h"
 #include "librarywindowmenus.h"
@@ -37,6 +40,7 @@
 
 #include <QScopeGuard>
 #include <QLabel>
+#include <QScreen>
 #include <QSemaphore>
 #include <QToolBar>
 
@@ -765,6 +769,80 @@ private slots:
             QVERIFY2(ViewsTest::pixelsNear(image, WindowTest::themeFileColor(theme, "comicsViewToolbar", "iconColor"), at(area), 40) > 3,
                      qPrintable(action->text()));
         }
+        VERIFY_NO_QML_WARNINGS();
+    }
+
+    // A root that holds only folders, shown again from a folder in the classic view, by Back
+    // and by the root button: the folder tiles are on the screen, not only in a fresh drawing
+    // of the window (the grid, hidden while the classic view showed, drew on being shown).
+    void foldersOnlyRootFromTheClassicView_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("back");
+        for (const char *theme : { "builtin_light", "builtin_dark" }) {
+            QTest::addRow("back %s", theme) << theme << true;
+            QTest::addRow("root button %s", theme) << theme << false;
+        }
+    }
+
+    void foldersOnlyRootFromTheClassicView()
+    {
+        QFETCH(QString, theme);
+        QFETCH(bool, back);
+        useBuiltinTheme(theme);
+        const auto restoreTheme = qScopeGuard([] { useBuiltinTheme(QStringLiteral("builtin_light")); });
+        ViewsTest::Library roots;
+        QString error;
+        QVERIFY2(roots.build({ QStringLiteral("/A/a.cbz"), QStringLiteral("/A/a2.cbz"), QStringLiteral("/B/b.cbz") }, &error), qPrintable(error));
+        // First in name order: the library a start opens.
+        const QString name = QStringLiteral("Albums");
+        LibraryFixtures::registerLibrary(name, roots.root());
+        const auto unregister = qScopeGuard([&name] {
+            ZimbrelLibraries libraries;
+            libraries.load();
+            libraries.remove(name);
+            libraries.save();
+        });
+        LibraryWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.currentLibraryName(), name);
+        ZimbrelContentViewsManager *views = window.contentViewsManager;
+        QCOMPARE(views->comicsViewKind(), 0);
+        GridComicsView *grid = views->grid();
+        // What the screen shows of the grid: both folders' covers.
+        QImage screen;
+        const auto tilesOnScreen = [&] {
+            screen = window.screen()->grabWindow(window.winId()).toImage();
+            const qreal ratio = screen.devicePixelRatio();
+            const QRect area(grid->mapTo(&window, QPoint(0, 0)) * ratio, grid->size() * ratio);
+            for (const QString &comic : { QStringLiteral("/A/a.cbz"), QStringLiteral("/B/b.cbz") }) {
+                if (ViewsTest::pixelsNear(screen, ViewsTest::coverColour(roots.seed(comic)), area) <= 300)
+                    return false;
+            }
+            return true;
+        };
+        QCOMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(grid));
+        QTRY_VERIFY_WITH_TIMEOUT(tilesOnScreen(), 60000);
+
+        const QRect a = window.foldersView->visualRect(treeIndex(window, QStringLiteral("/A")));
+        QTest::mouseClick(window.foldersView->viewport(), Qt::LeftButton, {}, a.center());
+        QCOMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(views->currentComicsView()));
+        // The classic view, with its flow, is on the screen before the way back.
+        QTRY_VERIFY_WITH_TIMEOUT(ViewsTest::pixelsNear(window.screen()->grabWindow(window.winId()).toImage(),
+                                                       ViewsTest::coverColour(roots.seed(QStringLiteral("/A/a.cbz"))))
+                                     > 300,
+                                 60000);
+        // Left once the flow has come to rest.
+        ZimbrelComicFlow3D *flow = views->classic()->comicFlowWidget()->flow();
+        QTRY_VERIFY_WITH_TIMEOUT(!flow->isAnimating(), 60000);
+        (back ? window.actions.backAction : window.actions.setRootIndexAction)->trigger();
+        QCOMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(grid));
+        QVERIFY(grid->rootFolder());
+        QCOMPARE(window.mainToolBar->currentFolderName(), name);
+        QTRY_VERIFY_WITH_TIMEOUT(tilesOnScreen(), 60000);
+        QVERIFY(screen.save(WindowTest::screenshotPath(
+            QStringLiteral("window-folders-root-after-classic-%1-%2").arg(back ? "back" : "button", theme))));
         VERIFY_NO_QML_WARNINGS();
     }
 
