@@ -368,6 +368,11 @@ void LibraryWindow::buildToolBars()
     comicsToolBarActions = comicsToolBarWidget->actions();
     comicsToolBarStretchAction = comicsToolBarWidget->addWidget(new ZimbrelToolBarStretch());
     comicsToolBarWidget->addAction(actions.toggleShowRecentIndicatorAction);
+
+    // The views manager counts the first view as the holder already; only a later switch
+    // hands the bar over.
+    if (ComicsView *view = contentViewsManager->currentComicsView())
+        view->setToolBar(comicsToolBarWidget);
 }
 
 void LibraryWindow::buildSearchFiltersMenu()
@@ -539,7 +544,7 @@ void LibraryWindow::connectFolderManagement()
     connect(coordinator, &FolderManagementCoordinator::folderNavigationRequested, this, [this](const QModelIndex &folder) {
         foldersView->setCurrentIndex(foldersModelProxy->mapFromSource(folder));
         navigationController->loadFolderContent(folder);
-        historyController->updateHistory({ folder, ZimbrelLibrarySourceContainer::Folder, {} });
+        historyController->updateHistory(ZimbrelNavigationController::folderEntry(folder));
     });
     connect(coordinator, &FolderManagementCoordinator::folderAboutToBeDeleted, this, [this](const QModelIndex &parentFolder) {
         if (parentFolder.isValid())
@@ -1152,6 +1157,7 @@ void LibraryWindow::setComicActionsDisabled(bool disabled)
     if (!disabled && updateCoordinator->isUpdating())
         disabled = true;
     actions.disableComicsActions(disabled);
+    setComicToolbarEntriesVisible(comicsModel->rowCount() > 0);
 }
 
 void LibraryWindow::setComicToolbarEntriesVisible(bool visible)

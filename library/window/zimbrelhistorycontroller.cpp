@@ -14,8 +14,42 @@ void ZimbrelHistoryController::clear()
     emit enabledForward(false);
 }
 
+void ZimbrelHistoryController::dropGoneEntries()
+{
+    if (!m_resolver)
+        return;
+    QList<ZimbrelLibrarySourceContainer> kept;
+    int current = 0;
+    for (int i = 0; i < m_history.size(); ++i) {
+        ZimbrelLibrarySourceContainer entry = m_history.at(i);
+        const bool isCurrent = i == m_currentIndex;
+        // The current entry is where the user is, even when its source went meanwhile.
+        if (!m_resolver(entry) && !isCurrent)
+            continue;
+        if (!kept.isEmpty() && kept.last().sameEntry(entry)) {
+            if (isCurrent) {
+                kept.last() = entry;
+                current = int(kept.size()) - 1;
+            }
+            continue;
+        }
+        kept.append(entry);
+        if (isCurrent)
+            current = int(kept.size()) - 1;
+    }
+    if (kept.size() == m_history.size()) {
+        m_history = kept;
+        return;
+    }
+    m_history = kept;
+    m_currentIndex = current;
+    emit enabledBackward(m_currentIndex > 0);
+    emit enabledForward(m_currentIndex < m_history.size() - 1);
+}
+
 void ZimbrelHistoryController::backward(const ContentViewState &currentViewState)
 {
+    dropGoneEntries();
     if (m_currentIndex > 0 && m_currentIndex < m_history.size()) {
         m_history[m_currentIndex].viewState = currentViewState;
         --m_currentIndex;
@@ -28,6 +62,7 @@ void ZimbrelHistoryController::backward(const ContentViewState &currentViewState
 
 void ZimbrelHistoryController::forward(const ContentViewState &currentViewState)
 {
+    dropGoneEntries();
     if (m_currentIndex < m_history.size() - 1) {
         m_history[m_currentIndex].viewState = currentViewState;
         ++m_currentIndex;

@@ -3,6 +3,7 @@
 #include "theme.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -115,39 +116,57 @@ bool ZimbrelMainToolBar::event(QEvent *event)
     return done;
 }
 
-std::pair<int, int> ZimbrelMainToolBar::buttonsExtent() const
+std::pair<int, int> ZimbrelMainToolBar::buttonsExtent(const QSize &size) const
 {
-    // From the size hints, not the geometry, so it holds before the row is first laid out; the
-    // items get their hints and the stretch takes the rest, or they shrink and leave more room.
+    // Once the row is laid out at this width, from where the items are: an item may get more
+    // than its hint (the search field grows with the stretch). Before that, from the hints:
+    // the items get them and the stretch takes the rest, or they shrink and leave more room.
+    const int count = mainLayout->count();
+    const bool laidOut = count > 0 && mainLayout->itemAt(count - 1)->geometry().right() == size.width() - 1;
     int left = 0;
     int right = 0;
     bool pastStretch = false;
-    for (int i = 0; i < mainLayout->count(); ++i) {
-        if (mainLayout->stretch(i) > 0) {
+    for (int i = 0; i < count; ++i) {
+        QLayoutItem *item = mainLayout->itemAt(i);
+        // addStretch() leaves the stretch factor at 0: the stretch is the spacer that grows.
+        if (item->spacerItem() && (item->spacerItem()->expandingDirections() & Qt::Horizontal)) {
             pastStretch = true;
             continue;
         }
-        QLayoutItem *item = mainLayout->itemAt(i);
         if (item->isEmpty() && !item->spacerItem())
             continue;
-        (pastStretch ? right : left) += item->sizeHint().width();
+        if (laidOut) {
+            const QRect at = item->geometry();
+            if (pastStretch)
+                right = std::max(right, size.width() - at.left());
+            else
+                left = std::max(left, at.right() + 1);
+        } else {
+            (pastStretch ? right : left) += item->sizeHint().width();
+        }
     }
+    if (laidOut)
+        return { left, right };
     const QMargins margins = mainLayout->contentsMargins();
     return { left + margins.left(), right + margins.right() };
 }
 
 void ZimbrelMainToolBar::placeFolderLabel(const QSize &size)
 {
-    // Centred in the whole bar, the name may only reach as far as the wider side's buttons allow.
-    const auto [left, right] = buttonsExtent();
-    const int clear = 2 * (size.width() / 2 - std::max(left, right) - nameGap);
-    const int available = std::max(0, std::min(size.width() - buttonsWidth, clear));
+    // The name is centred in the whole bar and moved aside only as far as it takes to keep
+    // clear of the buttons and the search field; it gets the room between them, at most the
+    // bar's width less 420.
+    const auto [left, right] = buttonsExtent(size);
+    const int roomLeft = left + nameGap;
+    const int roomRight = size.width() - right - nameGap;
+    const int available = std::max(0, std::min(size.width() - buttonsWidth, roomRight - roomLeft));
     currentFolderLabel->setMaximumWidth(available);
     currentFolderLabel->setText(
         currentFolderLabel->fontMetrics().elidedText(m_currentFolderName, Qt::ElideRight, available));
     currentFolderLabel->adjustSize();
-    currentFolderLabel->move((size.width() - currentFolderLabel->width()) / 2,
-                             (size.height() - currentFolderLabel->height()) / 2);
+    const int width = currentFolderLabel->width();
+    const int x = std::clamp((size.width() - width) / 2, roomLeft, std::max(roomLeft, roomRight - width));
+    currentFolderLabel->move(x, (size.height() - currentFolderLabel->height()) / 2);
 }
 
 void ZimbrelMainToolBar::restyle(const Theme &theme)

@@ -45,8 +45,8 @@ protected:
 
 private:
     void placeFolderLabel(const QSize &size);
-    // Widths the buttons take left and right of the stretch.
-    std::pair<int, int> buttonsExtent() const;
+    // Widths the buttons take left and right of the stretch in a bar of `size`.
+    std::pair<int, int> buttonsExtent(const QSize &size) const;
 
     QString m_currentFolderName;
     QList<QLabel *> m_dividers;

@@ -14,6 +14,7 @@
 #include "zimbrelfoldersview.h"
 #include "zimbrelhistorycontroller.h"
 #include "zimbrelreadinglistsview.h"
+#include "zimbrelutils.h"
 
 #include <QItemSelectionModel>
 #include <QSortFilterProxyModel>
@@ -38,6 +39,54 @@ ZimbrelNavigationController::ZimbrelNavigationController(LibraryWindow *window)
     connect(window->contentViewsManager->grid(), &GridComicsView::folderSelected, this,
             &ZimbrelNavigationController::navigateToFolder);
     connect(window->comicsModel, &ComicModel::isEmpty, this, &ZimbrelNavigationController::reselectCurrentSource);
+    window->historyController->setResolver(
+        [this](ZimbrelLibrarySourceContainer &entry) { return resolveEntry(entry); });
+}
+
+ZimbrelLibrarySourceContainer ZimbrelNavigationController::folderEntry(const QModelIndex &folderIndex)
+{
+    ZimbrelLibrarySourceContainer entry { folderIndex, ZimbrelLibrarySourceContainer::Folder, {} };
+    entry.sourceId = folderIndex.isValid() ? folderIndex.data(FolderModel::IdRole).toULongLong() : rootFolderId;
+    return entry;
+}
+
+ZimbrelLibrarySourceContainer ZimbrelNavigationController::listEntry(const QModelIndex &listIndex)
+{
+    ZimbrelLibrarySourceContainer entry { listIndex, ZimbrelLibrarySourceContainer::List, {} };
+    if (!listIndex.isValid())
+        return entry;
+    entry.listItemType = listIndex.data(ReadingListModel::ListItemTypeRole).toInt();
+    entry.sourceId = entry.listItemType == ReadingListModel::SpecialList
+        ? listIndex.data(ReadingListModel::ListSpecialTypeRole).toULongLong()
+        : listIndex.data(ReadingListModel::ListItemIdRole).toULongLong();
+    return entry;
+}
+
+bool ZimbrelNavigationController::resolveEntry(ZimbrelLibrarySourceContainer &entry) const
+{
+    if (!entry.hasKey())
+        return entry.type != ZimbrelLibrarySourceContainer::None
+            && (entry.sourceModelIndex.isValid() || entry.type == ZimbrelLibrarySourceContainer::Folder);
+    if (entry.type == ZimbrelLibrarySourceContainer::Folder) {
+        if (entry.sourceId == rootFolderId) {
+            entry.sourceModelIndex = QModelIndex();
+            return true;
+        }
+        entry.sourceModelIndex = m_window->foldersModel->indexForFolderId(entry.sourceId);
+        return entry.sourceModelIndex.isValid();
+    }
+    if (entry.type != ZimbrelLibrarySourceContainer::List)
+        return false;
+    QModelIndex found;
+    iterateModelTree(QModelIndex(), m_window->listsModel, [&entry, &found](const QModelIndex &index) {
+        if (found.isValid())
+            return false;
+        if (listEntry(index).sameEntry(entry))
+            found = index;
+        return true;
+    });
+    entry.sourceModelIndex = found;
+    return found.isValid();
 }
 
 bool ZimbrelNavigationController::comicsViewIsVisible() const
@@ -66,7 +115,7 @@ void ZimbrelNavigationController::selectedFolder(const QModelIndex &proxyIndex)
     const QModelIndex source = m_window->foldersModelProxy->mapToSource(proxyIndex);
     if (!m_loadingFromHistory) {
         m_window->historyController->recordViewStateForCurrentEntry(currentViewState());
-        m_window->historyController->updateHistory({ source, ZimbrelLibrarySourceContainer::Folder, {} });
+        m_window->historyController->updateHistory(folderEntry(source));
     }
     if (m_window->clearSearch()) {
         // The proxy changed when the search was cleared.
@@ -106,7 +155,7 @@ void ZimbrelNavigationController::selectedList(const QModelIndex &proxyIndex)
 {
     const QModelIndex source = m_window->listsModelProxy->mapToSource(proxyIndex);
     m_window->historyController->recordViewStateForCurrentEntry(currentViewState());
-    m_window->historyController->updateHistory({ source, ZimbrelLibrarySourceContainer::List, {} });
+    m_window->historyController->updateHistory(listEntry(source));
     if (m_window->clearSearch()) {
         m_window->listsView->scrollTo(proxyIndex, QAbstractItemView::PositionAtTop);
         m_window->listsView->setCurrentIndex(proxyIndex);

@@ -22,6 +22,11 @@ public:
     ContentViewState currentViewState() const;
     QModelIndex currentFolder() const { return m_currentFolder; }
 
+    // History entries for a folder of the folder model (invalid: the root) and an item of
+    // the lists model, keyed by what the database knows them by.
+    static ZimbrelLibrarySourceContainer folderEntry(const QModelIndex &folderIndex);
+    static ZimbrelLibrarySourceContainer listEntry(const QModelIndex &listIndex);
+
 public slots:
     void selectedFolder(const QModelIndex &proxyIndex);
     void navigateToFolder(const QModelIndex &sourceIndex);
@@ -49,6 +54,8 @@ private:
     // Step shared by every source with comics: the comic actions follow the update state.
     void showComicsOrEmpty(bool hasRows, const std::function<void()> &showEmpty);
     void setFolderCurrentSilently(const QModelIndex &proxyIndex);
+    // Finds a history entry's source in the window's models as they are now.
+    bool resolveEntry(ZimbrelLibrarySourceContainer &entry) const;
 
     LibraryWindow *m_window;
     bool m_loadingFromHistory = false;

@@ -42,6 +42,7 @@ Rectangle {
         ListView {
             id: list
 
+            objectName: "continueReadingList"
             anchors.top: heading.bottom
             anchors.topMargin: 15
             anchors.bottom: parent.bottom

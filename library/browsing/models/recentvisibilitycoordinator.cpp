@@ -7,8 +7,9 @@
 
 namespace {
 
-const QString visibilityKey = QStringLiteral("libraryConfig/DISPLAY_RECENTLY_INDICATOR");
-const QString daysKey = QStringLiteral("libraryConfig/NUM_DAYS_TO_CONSIDER_RECENT");
+// Relative to the group the window keeps open on its settings ("libraryConfig").
+const QString visibilityKey = QStringLiteral("DISPLAY_RECENTLY_INDICATOR");
+const QString daysKey = QStringLiteral("NUM_DAYS_TO_CONSIDER_RECENT");
 
 } // namespace
 

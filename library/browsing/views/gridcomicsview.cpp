@@ -261,7 +261,11 @@ void GridComicsView::setModel(ComicModel *newModel)
 {
     if (!newModel)
         return;
-    view->setUpdatesEnabled(false);
+    // Held back only while on screen, against a half-updated frame. A hidden grid shown while
+    // held back (a folder of folders after the classic view) would keep its last frame on
+    // screen: the scene's first frame after the show is dropped.
+    if (isVisible())
+        view->setUpdatesEnabled(false);
     clearFolderFocus();
     disconnect(m_dataChangedConnection);
     disconnect(m_favoritesConnection);

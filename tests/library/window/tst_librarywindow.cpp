@@ -6,6 +6,7 @@
 #include "builtintheme.h"
 #include "importwidget.h"
 #include "librarywindowmenus.h"
+#include "models/comicmodel.h"
 #include "zimbrelfoldersview.h"
 #include "libraryfixtures.h"
 #include "nolibrarieswidget.h"
@@ -174,6 +175,25 @@ private slots:
         QCOMPARE(searches.last().first().toString(), QStringLiteral("rating>=4"));
     }
 
+    // The recent indicator's keys, as an earlier run stored them in the window's group, reach
+    // the models and the indicator's action alike; turning it on again is stored there too.
+    void recentIndicatorKeysAreTheWindowsOwn()
+    {
+        addLibrary(QStringLiteral("One"));
+        setWindowSetting(QStringLiteral("NUM_DAYS_TO_CONSIDER_RECENT"), 7);
+        setWindowSetting(QStringLiteral("DISPLAY_RECENTLY_INDICATOR"), false);
+        LibraryWindow window;
+        QCOMPARE(window.comicsModel->recentDays(), 7);
+        QVERIFY(!window.comicsModel->showRecent());
+        QVERIFY(!window.actions.toggleShowRecentIndicatorAction->isChecked());
+        window.actions.toggleShowRecentIndicatorAction->trigger();
+        QVERIFY(window.comicsModel->showRecent());
+        window.settings->sync();
+        QCOMPARE(windowSetting(QStringLiteral("DISPLAY_RECENTLY_INDICATOR")).toBool(), true);
+        QCOMPARE(QSettings(settingsFile(), QSettings::IniFormat).childGroups(), QStringList { QStringLiteral("libraryConfig") });
+        QVERIFY(!QSettings(settingsFile(), QSettings::IniFormat).contains(QStringLiteral("libraryConfig/libraryConfig/DISPLAY_RECENTLY_INDICATOR")));
+    }
+
     void comicUpdatesOfOtherLibrariesAreIgnored()
     {
         const LibraryFixtures::Library first = addLibrary(QStringLiteral("A first"));
@@ -296,6 +316,35 @@ private slots:
         QVERIFY(windowSetting(QStringLiteral("MAIN_WINDOW_GEOMETRY")).isValid());
     }
 
+    // Without an icon theme's picture the tray shows the program's own icon: a picture at
+    // the sizes a tray asks for, not an empty one that would leave a hidden window out of reach.
+    void trayIconHasAPicture()
+    {
+        addLibrary(QStringLiteral("One"));
+        QVERIFY(QApplication::windowIcon().isNull());
+        LibraryWindow window;
+        const QIcon icon = window.trayIconController->trayIcon.icon();
+        QVERIFY(!icon.isNull());
+        for (int size : { 16, 22, 32, 48 }) {
+            const QImage picture = icon.pixmap(size, size).toImage();
+            QVERIFY2(!picture.isNull(), qPrintable(QString::number(size)));
+            int opaque = 0;
+            QSet<QRgb> colours;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QColor pixel = picture.pixelColor(x, y);
+                    if (pixel.alpha() == 255) {
+                        ++opaque;
+                        colours.insert(pixel.rgb());
+                    }
+                }
+            }
+            // Mostly drawn, and more than one colour: a picture, not a blank square.
+            QVERIFY2(opaque > picture.width() * picture.height() / 2, qPrintable(QString::number(size)));
+            QVERIFY2(colours.size() > 1, qPrintable(QString::number(size)));
+        }
+    }
+
     void mouseBackButtonGoesBackWhileActive()
     {
         addLibrary(QStringLiteral("One"));
@@ -347,9 +396,11 @@ private slots:
         addLibrary(QStringLiteral("One"));
         LibraryWindow window;
         const QList<QAction *> full = window.comicsToolBarWidget->actions();
+        // From the stretch on: the recent indicator, then what the comics view adds.
+        const QList<QAction *> kept = full.mid(full.indexOf(window.comicsToolBarStretchAction));
+        QCOMPARE(kept.value(1), window.actions.toggleShowRecentIndicatorAction);
         window.setComicToolbarEntriesVisible(false);
-        QCOMPARE(window.comicsToolBarWidget->actions(),
-                 (QList<QAction *> { window.comicsToolBarStretchAction, window.actions.toggleShowRecentIndicatorAction }));
+        QCOMPARE(window.comicsToolBarWidget->actions(), kept);
         window.setComicToolbarEntriesVisible(true);
         QCOMPARE(window.comicsToolBarWidget->actions(), full);
         // The type button follows the normal-type action.
@@ -421,7 +472,11 @@ private slots:
         bar->resize(400, 40);
         QCOMPARE(bar->currentFolderLabel->maximumWidth(), 0);
         bar->resize(1200, 40);
+        QVERIFY(bar->currentFolderLabel->width() > 0);
+        // A name that fits is centred in the bar.
+        bar->setCurrentFolderName(QStringLiteral("Comics"));
         const QRect label = bar->currentFolderLabel->geometry();
+        QCOMPARE(bar->currentFolderLabel->text(), QStringLiteral("Comics"));
         QVERIFY(qAbs(label.left() - (1200 - label.right() - 1)) <= 1);
     }
 
@@ -429,7 +484,7 @@ private slots:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("name");
-        for (int width : { 700, 850, 1000, 1400 }) {
+        for (int width : { 700, 850, 1000, 1200, 1400 }) {
             QTest::addRow("%d short", width) << width << QStringLiteral("Comics");
             QTest::addRow("%d long", width) << width << QStringLiteral("The Amazing Spider-Man and Friends, Collected Editions");
         }
@@ -457,8 +512,16 @@ private slots:
                          qPrintable(QStringLiteral("%1 over %2").arg(bar->currentFolderLabel->text(), other->metaObject()->className())));
         }
         const int wide = bar->currentFolderLabel->fontMetrics().horizontalAdvance(name);
-        if (width >= 1400 && name.size() < 10)
-            QCOMPARE(bar->currentFolderLabel->text(), name);
+        // At the common widths the name shows: whole when short, else elided at its end, and
+        // never wider than the bar leaves beside its 420 px of buttons.
+        if (width >= 1000) {
+            QVERIFY(bar->currentFolderLabel->width() > 0);
+            QVERIFY(bar->currentFolderLabel->width() <= bar->width() - 420);
+            if (name.size() < 10)
+                QCOMPARE(bar->currentFolderLabel->text(), name);
+            else
+                QVERIFY(bar->currentFolderLabel->text().endsWith(QChar(0x2026)));
+        }
         QVERIFY(bar->currentFolderLabel->text() == name || bar->currentFolderLabel->width() < wide);
     }
 };

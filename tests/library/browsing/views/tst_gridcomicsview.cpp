@@ -199,8 +199,15 @@ void TestGridComicsView::documentShowsTheContent()
     view->setRootContinueReadingModel(continueReading);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(view->rootContinueReadingModel(), continueReading);
-    QQuickItem *strip = nullptr;
-    QTRY_VERIFY((strip = item(*view, "continueReadingList")) || grid->property("headerItem").value<QQuickItem *>());
+    // The strip's list, by the name the view's callers look it up by, shows that model.
+    const auto strip = [&]() -> QQuickItem * {
+        for (QQuickItem *found : ViewsTest::allItems(view->quickWidget()->rootObject()))
+            if (found->objectName() == QLatin1String("continueReadingList"))
+                return found;
+        return nullptr;
+    };
+    QTRY_VERIFY(strip());
+    QTRY_COMPARE(strip()->property("count").toInt(), continueReading->rowCount());
     QTRY_COMPARE(grid->property("headerItem").value<QQuickItem *>()->height(), 430.0);
     view->setRootContinueReadingModel(nullptr);
     QTRY_COMPARE(grid->property("headerItem").value<QQuickItem *>()->height(), 20.0);
