@@ -17,6 +17,19 @@ QImage smoothlyScalable(const QImage &image)
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
+QImage readScaled(QImageReader &reader, const QSize &size)
+{
+    const QImage::Format format = reader.imageFormat();
+    if (format != QImage::Format_Mono && format != QImage::Format_MonoLSB) {
+        reader.setScaledSize(size);
+        return reader.read();
+    }
+    const QImage image = reader.read();
+    if (image.isNull() || image.size() == size)
+        return image;
+    return smoothlyScalable(image).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 bool saveCover(const QString &path, const QImage &source)
 {
     if (source.isNull() || source.height() <= 0)

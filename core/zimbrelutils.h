@@ -13,6 +13,7 @@
 #include <functional>
 
 class QAbstractItemModel;
+class QImageReader;
 
 // Small stateless services shared by the programs.
 
@@ -28,6 +29,10 @@ bool exceedsImageAllocationLimit(const QSize &size);
 // The image in a 32-bit layout, which Qt scales smoothly in its own colours: Qt scales 1-bit
 // images into black and white whatever their colours. A 32-bit image is returned as it is.
 [[nodiscard]] QImage smoothlyScalable(const QImage &image);
+// Reads the reader's image at `size`, in its own colours: decoded at that size where the format
+// allows (a JPEG decodes at a fraction of the work), scaled after decoding where it would come
+// out black and white (a 1-bit picture). Null when it cannot be read.
+[[nodiscard]] QImage readScaled(QImageReader &reader, const QSize &size);
 
 // Scales a cover thumbnail (640 wide when landscape, 960 high when very tall,
 // else 480 wide) and saves it at quality 75 in the format of path's suffix.

@@ -1,5 +1,7 @@
 #include "scrapercoverlabel.h"
 
+#include "zimbrelutils.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -30,8 +32,7 @@ void ScraperCoverLabel::setCover(const QByteArray &bytes)
     QImage cover;
     if (declared.width() > 0 && declared.height() > 0 && declared.width() <= maximumSide
         && declared.height() <= maximumSide && qint64(declared.width()) * declared.height() <= maximumPixels) {
-        reader.setScaledSize(declared.scaled(coverWidth, maximumSide, Qt::KeepAspectRatio));
-        cover = reader.read();
+        cover = readScaled(reader, declared.scaled(coverWidth, maximumSide, Qt::KeepAspectRatio));
     }
     if (cover.isNull()) {
         // No shape to follow: keep a usable size and say why there is no picture.

@@ -222,9 +222,8 @@ void InitialComicInfoExtractor::decodeCover(const QByteArray &data)
             return;
         }
         if (target.isValid()) {
-            reader.setScaledSize(target);
             reader.setQuality(100);
-            image = reader.read();
+            image = readScaled(reader, target);
         }
         if (image.isNull()) {
             image = QImage::fromData(data);

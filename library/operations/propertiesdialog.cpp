@@ -383,7 +383,8 @@ QImage PropertiesDialog::blurredImage(const QImage &source, const QRect &rectang
 
 void PropertiesDialog::showCover(const QImage &image, bool blurred)
 {
-    QImage scaled = image.isNull() ? image : image.scaledToHeight(coverHeight, Qt::SmoothTransformation);
+    // A plain picture (a 1-bit palette file) would otherwise show as noise.
+    QImage scaled = image.isNull() ? image : smoothlyScalable(image).scaledToHeight(coverHeight, Qt::SmoothTransformation);
     if (blurred && !scaled.isNull())
         scaled = blurredImage(scaled, scaled.rect());
     cover->setPixmap(QPixmap::fromImage(scaled));

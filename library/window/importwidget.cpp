@@ -3,6 +3,7 @@
 #include "pageblock.h"
 #include "theme.h"
 #include "zimbrelactivityindicatorwidget.h"
+#include "zimbrelutils.h"
 
 #include <QCoreApplication>
 #include <QGraphicsPixmapItem>
@@ -110,7 +111,8 @@ void ImportWidget::newComic(const QString &path, const QString &coverPath)
         return;
 
     m_coverTimer.restart();
-    const QImage image = QImage(coverPath).scaledToHeight(300, Qt::SmoothTransformation);
+    // A plain cover (a 1-bit palette file) would otherwise show as noise.
+    const QImage image = smoothlyScalable(QImage(coverPath)).scaledToHeight(300, Qt::SmoothTransformation);
     auto *item = m_scene->addPixmap(QPixmap::fromImage(image));
     item->setPos(m_coversStripWidth, 0);
     const int width = image.width();

@@ -66,6 +66,18 @@ QByteArray ComicFixtures::plainPage(const QColor &colour, QSize size)
     return bytes;
 }
 
+QByteArray ComicFixtures::oneBitPage(const QColor &colour, QSize size)
+{
+    QImage image(size, QImage::Format_Mono);
+    image.setColorTable({ colour.rgb(), qRgb(255, 255, 255) });
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 QByteArray ComicFixtures::scanLikePage(int seed, QSize size)
 {
     QImage image(size, QImage::Format_RGB32);

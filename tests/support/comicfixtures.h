@@ -34,6 +34,9 @@ QByteArray pageImage(int number, const char *format = "JPG", int width = 60, int
 
 // A PNG page of one plain colour, for tests that look for that colour on the screen.
 QByteArray plainPage(const QColor &colour, QSize size = QSize(300, 450));
+// The same page as a 1-bit palette PNG (its second colour white and unused), as image tools
+// store a one-colour page: Qt decodes it to a 1-bit image.
+QByteArray oneBitPage(const QColor &colour, QSize size = QSize(300, 450));
 
 // `count` entries "page_001.jpg" ... holding pageImage(1) ...
 QList<Entry> numberedPages(int count, const QString &pattern = QStringLiteral("page_%1.jpg"), int digits = 3);

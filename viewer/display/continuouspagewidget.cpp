@@ -5,6 +5,7 @@
 #include "continuousviewmodel.h"
 #include "lanczosresampler.h"
 #include "render.h"
+#include "zimbrelutils.h"
 
 #include <QCoreApplication>
 #include <QPaintEvent>
@@ -267,7 +268,8 @@ QImage PageScaleTask::scale(const QImage &source, const QSize &pixelSize, int me
     case 0:
         return source.scaled(pixelSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     case 1:
-        return source.scaled(pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // A plain page (a 1-bit palette file) would otherwise turn into noise.
+        return smoothlyScalable(source).scaled(pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     case 2:
         return scaleImageLanczos(source, pixelSize.width(), pixelSize.height());
     default:

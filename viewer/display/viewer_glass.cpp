@@ -21,6 +21,7 @@
 #include "pagelabelwidget.h"
 #include "readingprogress.h"
 #include "render.h"
+#include "zimbrelutils.h"
 #include "zimbreltranslator.h"
 
 #include <QApplication>
@@ -186,7 +187,8 @@ QImage Viewer::grabMagnifiedRegion(QPoint centre, QSize glassSize, float zoomLev
             QImage piece = decoded->copy((x0 - h) * dw / e, (y0 - f) * dh / g, (x1 - x0) * dw / e, (y1 - y0) * dh / g);
             const QSize wanted(int((x1 - x0) * m), int((y1 - y0) * o));
             if (piece.size() != wanted)
-                piece = piece.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                // A plain page (a 1-bit palette file) would otherwise turn into noise.
+                piece = smoothlyScalable(piece).scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             painter.drawImage(QPoint(int((x0 - left) * m), int((y0 - top) * o)), piece);
         }
         return result;

@@ -1,3 +1,4 @@
+#include "comicfixtures.h"
 #include "comicvinetestsupport.h"
 #include "fakecomicvine.h"
 #include "localcomiclistmodel.h"
@@ -59,6 +60,8 @@ private slots:
     void missingDescriptionKeepsTheLastOne();
     void covers_data();
     void covers();
+    void coversKeepTheColours_data();
+    void coversKeepTheColours();
     void paginator_data();
     void paginator();
     void issuePageSelectsTheCurrentRow();
@@ -190,6 +193,26 @@ void tst_WizardPages::covers()
     // A later picture still shows.
     label.setCover(CvTest::picture(100, 200));
     QCOMPARE(label.size(), QSize(180, 360));
+}
+
+void tst_WizardPages::coversKeepTheColours_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QColor blue(0x30, 0x80, 0xc0);
+    // A plain cover stored as a 1-bit palette PNG, shown at a quarter of its size.
+    QTest::addRow("1-bit palette") << ComicFixtures::oneBitPage(blue, QSize(720, 1080));
+    QTest::addRow("RGB") << ComicFixtures::plainPage(blue, QSize(720, 1080));
+}
+
+void tst_WizardPages::coversKeepTheColours()
+{
+    QFETCH(QByteArray, bytes);
+    ScraperCoverLabel label;
+    label.setCover(bytes);
+    const QImage shown = label.pixmap().toImage();
+    QCOMPARE(shown.width(), 180);
+    for (const QPoint at : { QPoint(0, 0), QPoint(90, 135), QPoint(179, 269) })
+        QCOMPARE(shown.pixel(at), qRgb(0x30, 0x80, 0xc0));
 }
 
 void tst_WizardPages::paginator_data()

@@ -2,7 +2,9 @@
 #include "scanfixtures.h"
 #include "zimbrelutils.h"
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +23,8 @@ private slots:
     void archives();
     void coverPageChoice_data();
     void coverPageChoice();
+    void coverKeepsTheColours_data();
+    void coverKeepsTheColours();
     void comicInfoXmlEntry_data();
     void comicInfoXmlEntry();
     void noneTargetSkipsPages();
@@ -125,6 +129,43 @@ void TestInitialComicInfoExtractor::coverPageChoice()
     extractor.extract();
     QCOMPARE(extractor.getNumPages(), 4);
     QCOMPARE(extractor.getOriginalCoverSize().first, expectedWidth);
+}
+
+void TestInitialComicInfoExtractor::coverKeepsTheColours_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QColor>("colour");
+    const QColor blue(0x30, 0x80, 0xc0);
+    // A one-colour page as image tools store it, read at a third of its size for the cover.
+    QTest::addRow("1-bit palette") << ComicFixtures::oneBitPage(blue, QSize(1500, 2250)) << blue;
+    QTest::addRow("1-bit palette, small") << ComicFixtures::oneBitPage(blue, QSize(150, 225)) << blue;
+    QTest::addRow("RGB") << ComicFixtures::plainPage(blue, QSize(1500, 2250)) << blue;
+}
+
+// The saved cover and the cover handed to the caller show the page's colour.
+void TestInitialComicInfoExtractor::coverKeepsTheColours()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QColor, colour);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.cbz"));
+    QVERIFY(ComicFixtures::makeArchive(path, ComicFixtures::Packer::ZipStored, { { QStringLiteral("p1.png"), page } }));
+    const QString cover = dir.filePath(QStringLiteral("cover.jpg"));
+    InitialComicInfoExtractor extractor(path, cover, 1, false);
+    extractor.extract();
+    QVERIFY(extractor.hasValidCover());
+    const QImage saved(cover);
+    QCOMPARE(saved.width(), 480);
+    for (const QImage &image : { saved, extractor.getCoverImage() }) {
+        for (const QPoint at : { QPoint(0, 0), QPoint(image.width() / 2, image.height() / 2),
+                                 QPoint(image.width() - 1, image.height() - 1) }) {
+            const QColor pixel = image.pixelColor(at);
+            // JPEG keeps a plain colour within a few steps.
+            QVERIFY2(qAbs(pixel.red() - colour.red()) <= 4 && qAbs(pixel.green() - colour.green()) <= 4
+                         && qAbs(pixel.blue() - colour.blue()) <= 4,
+                     qPrintable(QStringLiteral("%1 at %2,%3").arg(pixel.name()).arg(at.x()).arg(at.y())));
+        }
+    }
 }
 
 void TestInitialComicInfoExtractor::comicInfoXmlEntry_data()

@@ -1,3 +1,4 @@
+#include "coverlabel.h"
 #include "databasemanagement.h"
 #include "dbhelper.h"
 #include "librarycreator.h"
@@ -52,6 +53,8 @@ private slots:
     void datesAndColour();
     void coverPages();
     void customCover();
+    void shownCoverKeepsTheColours_data();
+    void shownCoverKeepsTheColours();
     void refusedWriteIsShownAndKept();
 
 private:
@@ -292,6 +295,32 @@ void TestPropertiesDialog::customCover()
     QVERIFY(!written.isNull());
     const QColor centre = written.pixelColor(written.width() / 2, written.height() / 2);
     QVERIFY2(qAbs(centre.red() - 200) < 20 && centre.green() < 60, qPrintable(centre.name()));
+}
+
+void TestPropertiesDialog::shownCoverKeepsTheColours_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    const QColor blue(0x30, 0x80, 0xc0);
+    // A plain picture stored as a 1-bit palette PNG, shown at a quarter of its height.
+    QTest::addRow("1-bit palette") << ComicFixtures::oneBitPage(blue, QSize(1600, 2300));
+    QTest::addRow("RGB") << ComicFixtures::plainPage(blue, QSize(1600, 2300));
+}
+
+// The cover the dialog shows is the picture's colour, whatever layout its file has.
+void TestPropertiesDialog::shownCoverKeepsTheColours()
+{
+    QFETCH(QByteArray, image);
+    PropertiesDialog *properties = dialog();
+    properties->setComicsForSequentialEditing(0, folderComics());
+    const QString path = m_dir.filePath(QStringLiteral("plain.png"));
+    QVERIFY(writeFile(path, image));
+    m_askers.files.openAnswers = {path};
+    properties->setAskers(m_askers.askers());
+    properties->customCoverButton->click();
+    const QImage shown = properties->cover->pixmap().toImage();
+    QCOMPARE(shown.height(), 575);
+    for (const QPoint at : {QPoint(0, 0), QPoint(shown.width() / 2, 287), QPoint(shown.width() - 1, 574)})
+        QCOMPARE(shown.pixel(at), qRgb(0x30, 0x80, 0xc0));
 }
 
 void TestPropertiesDialog::refusedWriteIsShownAndKept()

@@ -1,9 +1,11 @@
 // The progress page and the add-label dialog, on the offscreen platform.
 #include "addlabeldialog.h"
 #include "builtintheme.h"
+#include "comicfixtures.h"
 #include "importwidget.h"
 #include "nolibrarieswidget.h"
 
+#include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -145,6 +147,36 @@ private slots:
         QVERIFY(widget.coversScene()->items().isEmpty());
         QCOMPARE(widget.coversView->scene(), widget.coversScene());
         QCOMPARE(widget.currentComicLabel->text(), QStringLiteral("..."));
+    }
+
+    // The strip shows a cover in its own colour, whatever layout its file has.
+    void coversKeepTheColours_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QColor blue(0x30, 0x80, 0xc0);
+        // A plain cover stored as a 1-bit palette PNG, shown at a quarter of its height.
+        QTest::addRow("1-bit palette") << ComicFixtures::oneBitPage(blue, QSize(800, 1200));
+        QTest::addRow("RGB") << ComicFixtures::plainPage(blue, QSize(800, 1200));
+    }
+    void coversKeepTheColours()
+    {
+        QFETCH(QByteArray, file);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cover.png"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        out.close();
+        ImportWidget widget;
+        widget.resize(1200, 800);
+        widget.show();
+        QTRY_VERIFY_WITH_TIMEOUT(widget.msSinceLastCover() >= 500, 10000);
+        widget.newComic(QStringLiteral("/Series/1.cbz"), path);
+        const QList<QGraphicsItem *> items = widget.coversScene()->items();
+        QCOMPARE(items.size(), 1);
+        const QImage shown = static_cast<QGraphicsPixmapItem *>(items.first())->pixmap().toImage();
+        QCOMPARE(shown.size(), QSize(200, 300));
+        for (const QPoint at : { QPoint(0, 0), QPoint(100, 150), QPoint(199, 299) })
+            QCOMPARE(shown.pixel(at), qRgb(0x30, 0x80, 0xc0));
     }
 
     void noLibrariesPageAsksForALibrary()

@@ -45,6 +45,8 @@ private slots:
     void oldGenerationScalesAreDropped();
     void scalingMethods_data();
     void scalingMethods();
+    void scalingKeepsTheColours_data();
+    void scalingKeepsTheColours();
     void pixelRatioTwo();
     void pagesAreCentredOrStartAtTheLeft();
     void geometryFollowsTheModel();
@@ -269,6 +271,30 @@ void TestContinuousPageWidget::scalingMethods()
     // The methods really differ on this picture.
     if (method != 2)
         QVERIFY(scaled.convertToFormat(QImage::Format_ARGB32) != scaleImageLanczos(source, 100, 150));
+}
+
+void TestContinuousPageWidget::scalingKeepsTheColours_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addRow("fast") << 0;
+    QTest::addRow("smooth") << 1;
+    QTest::addRow("lanczos") << 2;
+}
+
+// A plain page stored as a 1-bit palette PNG keeps its colour at a quarter of its size.
+void TestContinuousPageWidget::scalingKeepsTheColours()
+{
+    QFETCH(int, method);
+    m_settings->setValue("SCALING_METHOD", method);
+    const QColor blue(0x30, 0x80, 0xc0);
+    const QImage source = QImage::fromData(ComicFixtures::oneBitPage(blue, QSize(400, 600)));
+    QCOMPARE(source.depth(), 1);
+    m_widget->scheduleScale(0, source, QSize(100, 150), QSize(100, 150), 1.0);
+    QTRY_VERIFY(m_widget->lookupScaled(0, source, QSize(100, 150), QSize(100, 150), 1.0));
+    const QImage scaled = *m_widget->lookupScaled(0, source, QSize(100, 150), QSize(100, 150), 1.0);
+    QCOMPARE(scaled.size(), QSize(100, 150));
+    for (const QPoint at : {QPoint(0, 0), QPoint(50, 75), QPoint(99, 149)})
+        QCOMPARE(scaled.pixel(at) | 0xff000000u, blue.rgb());
 }
 
 void TestContinuousPageWidget::pixelRatioTwo()

@@ -86,6 +86,8 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void plainOneBitPageKeepsItsColour_data();
+    void plainOneBitPageKeepsItsColour();
     void fitModes_data();
     void fitModes();
     void zoomStepsAreClamped();
@@ -195,6 +197,32 @@ bool TestViewer::openAt(const QString &path, int page)
 {
     m_viewer->open(path, page);
     return waitForPage(page);
+}
+
+void TestViewer::plainOneBitPageKeepsItsColour_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addRow("fast") << 0;
+    QTest::addRow("smooth") << 1;
+    QTest::addRow("lanczos") << 2;
+}
+
+// A plain page stored as a 1-bit palette PNG, shown at an eighth of its size by every method.
+void TestViewer::plainOneBitPageKeepsItsColour()
+{
+    QFETCH(int, method);
+    m_settings->setValue("SCALING_METHOD", method);
+    m_settings->setValue("FITMODE", 4);
+    const QColor plain(0x30, 0x80, 0xc0);
+    m_viewer->open(makeComic(m_dir.path(), QStringLiteral("c%1").arg(++m_made),
+                             {{QStringLiteral("page.png"), ComicFixtures::oneBitPage(plain, QSize(1600, 2400))}}),
+                   0);
+    QVERIFY(waitForPage(0, false));
+    const QImage shown = m_viewer->contentLabel()->pixmap().toImage();
+    QCOMPARE(shown.height(), qRound(300 * m_viewer->devicePixelRatioF()));
+    for (const QPoint at : {QPoint(0, 0), QPoint(shown.width() / 2, shown.height() / 2),
+                            QPoint(shown.width() - 1, shown.height() - 1)})
+        QCOMPARE(shown.pixel(at) | 0xff000000u, plain.rgb());
 }
 
 void TestViewer::fitModes_data()

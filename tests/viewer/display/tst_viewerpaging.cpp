@@ -63,6 +63,7 @@ private slots:
     void goToLastPageLandsOnTheLast_data();
     void goToLastPageLandsOnTheLast();
     void glassOverTheStrip();
+    void glassOverPagesOfTwoResolutions();
 
 private:
     bool waitForPage(int page);
@@ -487,6 +488,29 @@ void TestViewerPaging::glassOverTheStrip()
     QCOMPARE(sampled(QPoint(m_viewer->viewport()->width() / 2, y)), colourOf(zoomedPage));
     h->setValue(h->maximum());
     QCOMPARE(sampled(QPoint(m_viewer->viewport()->width() / 2, y)), colourOf(zoomedPage + 10));
+}
+
+// Where the glass covers two pages of the strip, each shows its colour, also a page decoded at
+// four times the other's resolution that is stored as a plain 1-bit palette PNG.
+void TestViewerPaging::glassOverPagesOfTwoResolutions()
+{
+    m_viewer->setContinuousScroll(true);
+    const QColor plain(0x30, 0x80, 0xc0);
+    const QList<ComicFixtures::Entry> entries{
+        {QStringLiteral("page_1.png"), ComicFixtures::plainPage(QColor::fromRgb(colourOf(0)), QSize(200, 300))},
+        {QStringLiteral("page_2.png"), ComicFixtures::oneBitPage(plain, QSize(800, 1200))},
+    };
+    m_viewer->open(makeComic(m_dir.path(), "resolutions", entries), 0);
+    QTRY_VERIFY(m_viewer->continuousPageProvider()->image(0) && m_viewer->continuousPageProvider()->image(1));
+    ContinuousViewModel *model = m_viewer->continuousViewModel();
+    QTRY_VERIFY(model->layout().pageTops.size() == 2);
+    // Centred a few pixels above the second page: the glass's lower rows lie on it.
+    const int boundary = model->layout().pageTops[1] - m_viewer->verticalScrollBar()->value();
+    const QImage image = m_viewer->grabMagnifiedRegion(QPoint(m_viewer->viewport()->width() / 2, boundary - 4),
+                                                       QSize(100, 50), 0.5f);
+    QCOMPARE(image.pixel(image.width() / 2, 0) | 0xff000000u, colourOf(0));
+    for (const int x : {0, image.width() / 2, image.width() - 1})
+        QCOMPARE(image.pixel(x, image.height() - 1) | 0xff000000u, plain.rgb());
 }
 
 QTEST_MAIN(TestViewerPaging)
