@@ -49,6 +49,8 @@ private slots:
     void sizeText();
     void sequentialNavigationAndSave();
     void multipleEditingKeepsMixedFieldsUntouched();
+    void multipleEditingWritesWhatTheUserTyped();
+    void typedDateIsStoredDayMonthYear();
     void datesAndColour();
     void coverPages();
     void customCover();
@@ -186,8 +188,9 @@ void TestPropertiesDialog::multipleEditingKeepsMixedFieldsUntouched()
     properties->setComics(comics);
     QCOMPARE(properties->windowTitle(), QStringLiteral("Edit selected comics information"));
     QCOMPARE(properties->series->text(), QStringLiteral("Solara"));
-    // A multi-line editor left untouched says so in its text.
-    QCOMPARE(properties->writer->toPlainText(), QStringLiteral("Click to overwrite"));
+    // A multi-line editor left untouched says so by its placeholder, never in its text.
+    QVERIFY(properties->writer->toPlainText().isEmpty());
+    QCOMPARE(properties->writer->placeholderText(), QStringLiteral("Click to overwrite"));
     QVERIFY(!properties->writer->document()->isModified());
     QCOMPARE(properties->volumeEdit->text(), QString());
     QCOMPARE(properties->typeCombo->currentIndex(), 1);
@@ -208,6 +211,58 @@ void TestPropertiesDialog::multipleEditingKeepsMixedFieldsUntouched()
     QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("writer")), QStringLiteral("Alex"));
     QCOMPARE(column(QStringLiteral("issue 3.cbz"), QStringLiteral("writer")), QStringLiteral("Sam"));
     QVERIFY(!properties->isVisible());
+}
+
+void TestPropertiesDialog::multipleEditingWritesWhatTheUserTyped()
+{
+    QVERIFY(sql(m_root, QStringLiteral("UPDATE comic_info SET synopsis = 'first' WHERE id = (SELECT comicInfoId FROM comic WHERE fileName = 'issue 1.cbz');"
+                                       "UPDATE comic_info SET synopsis = 'second' WHERE id = (SELECT comicInfoId FROM comic WHERE fileName = 'issue 2.cbz')")).isEmpty());
+    PropertiesDialog *properties = dialog();
+    properties->setComics(folderComics());
+    properties->show();
+    QVERIFY(QTest::qWaitForWindowActive(properties));
+    // The user opens the authors tab, clicks into Writer(s) and types a name.
+    properties->tabs->setCurrentIndex(2);
+    QTest::mouseClick(properties->writer->viewport(), Qt::LeftButton);
+    QTRY_VERIFY(properties->writer->hasFocus());
+    QTest::keyClicks(properties->writer, QStringLiteral("Mara Quill"));
+    QCOMPARE(properties->writer->toPlainText(), QStringLiteral("Mara Quill"));
+    // The plot tab is looked at and its mixed synopsis left alone.
+    properties->tabs->setCurrentIndex(1);
+    QTRY_VERIFY(properties->synopsis->isVisible());
+    properties->saveAndClose();
+    QVERIFY(m_askers.boxes.isEmpty());
+    for (const QString &file : {QStringLiteral("issue 1.cbz"), QStringLiteral("issue 2.cbz"), QStringLiteral("issue 3.cbz")})
+        QCOMPARE(column(file, QStringLiteral("writer")), QStringLiteral("Mara Quill"));
+    QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("synopsis")), QStringLiteral("first"));
+    QCOMPARE(column(QStringLiteral("issue 2.cbz"), QStringLiteral("synopsis")), QStringLiteral("second"));
+    QCOMPARE(column(QStringLiteral("issue 3.cbz"), QStringLiteral("synopsis")), QStringLiteral("NULL"));
+}
+
+void TestPropertiesDialog::typedDateIsStoredDayMonthYear()
+{
+    PropertiesDialog *properties = dialog();
+    properties->setComicsForSequentialEditing(0, folderComics());
+    properties->show();
+    QVERIFY(QTest::qWaitForWindowActive(properties));
+    properties->tabs->setCurrentIndex(3);
+    // Day 24, month 5: a pair that cannot be read the other way round.
+    QTest::mouseClick(properties->dayEdit, Qt::LeftButton);
+    QTRY_VERIFY(properties->dayEdit->hasFocus());
+    QTest::keyClicks(properties->dayEdit, QStringLiteral("24"));
+    QTest::keyClick(properties->dayEdit, Qt::Key_Tab);
+    QTRY_VERIFY(properties->monthEdit->hasFocus());
+    QTest::keyClicks(properties->monthEdit, QStringLiteral("5"));
+    QTest::keyClick(properties->monthEdit, Qt::Key_Tab);
+    QTRY_VERIFY(properties->yearEdit->hasFocus());
+    QTest::keyClicks(properties->yearEdit, QStringLiteral("1987"));
+    properties->saveAndClose();
+    QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("date")), QStringLiteral("24/5/1987"));
+    // and reads back into the same editors.
+    properties->setComicsForSequentialEditing(0, folderComics());
+    QCOMPARE(properties->dayEdit->text(), QStringLiteral("24"));
+    QCOMPARE(properties->monthEdit->text(), QStringLiteral("5"));
+    QCOMPARE(properties->yearEdit->text(), QStringLiteral("1987"));
 }
 
 void TestPropertiesDialog::datesAndColour()
