@@ -242,9 +242,22 @@ void LibraryManagementCoordinator::startUpgrade(const QString &name, const QStri
     });
 }
 
-void LibraryManagementCoordinator::createLibrary(const QString &source, const QString &destination, const QString &name)
+void LibraryManagementCoordinator::createLibrary(const QString &typedSource, const QString &typedDestination,
+                                                 const QString &name)
 {
     if (!acceptableName(name))
+        return;
+    // A relative path would name another folder as soon as the working folder changes.
+    const QString source = LibraryDialogParts::absoluteFolderPath(typedSource);
+    const QString destination = LibraryDialogParts::absoluteFolderPath(typedDestination);
+    // Only a library created again keeps its name and folder; no folder is registered twice.
+    const bool again = libraries->contains(name)
+        && LibraryDialogParts::absoluteFolderPath(libraries->getPath(name)) == source;
+    if (libraries->contains(name) && !again) {
+        showLibraryAlreadyExists(name);
+        return;
+    }
+    if (!acceptableFolder(source, name, false))
         return;
     QLOG_INFO() << QStringLiteral("About to create a library from '%1' to '%2' with name '%3'").arg(source, destination, name);
     pendingLibraryName = name;
@@ -330,7 +343,17 @@ void LibraryManagementCoordinator::importLibraryPackage(const QString &packagePa
 {
     if (!acceptableName(libraryName))
         return;
-    const QString target = destinationPath + QLatin1Char('/') + libraryName;
+    const QString target = LibraryDialogParts::absoluteFolderPath(destinationPath + QLatin1Char('/') + libraryName);
+    if (libraries->contains(libraryName)) {
+        emit packageFailed(windowText("There is another library with the name '%1'.").arg(libraryName));
+        return;
+    }
+    // Unpacking over a library would replace its database.
+    const QString refusal = LibraryDialogParts::libraryFolderRefusal(target, libraryName, *libraries, true);
+    if (!refusal.isEmpty()) {
+        emit packageFailed(refusal);
+        return;
+    }
     m_packages->extractPackage(packagePath, target);
     pendingLibraryName = libraryName;
     pendingLibraryPath = target;
@@ -344,8 +367,10 @@ void LibraryManagementCoordinator::addExistingLibrary(const QString &libraryPath
     }
     if (!acceptableName(libraryName))
         return;
-    QString path = libraryPath;
+    QString path = LibraryDialogParts::absoluteFolderPath(libraryPath);
     path.remove(QStringLiteral("/.zimbrellibrary"));
+    if (!acceptableFolder(path, libraryName, false))
+        return;
     if (QFileInfo(dataPathOf(path)).isDir()) {
         pendingLibraryName = libraryName;
         pendingLibraryPath = path;
@@ -359,13 +384,30 @@ void LibraryManagementCoordinator::registerCreatedLibrary()
 {
     if (pendingLibraryName.isEmpty() || pendingLibraryPath.isEmpty())
         return;
-    libraries->addLibrary(pendingLibraryName, pendingLibraryPath);
-    libraries->save();
     const QString name = pendingLibraryName;
     const QString path = pendingLibraryPath;
     pendingLibraryName.clear();
     pendingLibraryPath.clear();
+    if (libraries->contains(name)) {
+        // Created again in its own folder: it is registered already and only needs loading.
+        if (LibraryDialogParts::absoluteFolderPath(libraries->getPath(name)) == path)
+            emit libraryReloadRequested(name);
+        else
+            showLibraryAlreadyExists(name);
+        return;
+    }
+    libraries->addLibrary(name, path);
+    libraries->save();
     emit libraryAdded(name, path);
+}
+
+bool LibraryManagementCoordinator::acceptableFolder(const QString &path, const QString &name, bool mustBeFree)
+{
+    const QString refusal = LibraryDialogParts::libraryFolderRefusal(path, name, *libraries, mustBeFree);
+    if (refusal.isEmpty())
+        return true;
+    m_askers.warn(window, LibraryDialogParts::libraryFolderRefusalTitle(), refusal);
+    return false;
 }
 
 void LibraryManagementCoordinator::renameCurrentLibrary(const QString &newName)
@@ -416,10 +458,21 @@ void LibraryManagementCoordinator::removeLibrary(const QString &name, bool delet
     // an empty or unknown path.
     if (!libraries->contains(name))
         return;
-    const QString path = libraries->getPath(name);
+    const QString path = QDir::cleanPath(libraries->getPath(name));
+    const QUuid uuid = libraries->getUuid(name);
     libraries->remove(name);
-    if (deleteMetadata && !QDir::cleanPath(path).isEmpty() && QDir::cleanPath(path) != QStringLiteral("/"))
-        QDir(dataPathOf(QDir::cleanPath(path))).removeRecursively();
+    if (deleteMetadata && QFileInfo::exists(dataPathOf(path))) {
+        // Only the registered library's own metadata goes: a relative path (read against
+        // whatever the working folder is now) or a folder whose id file names another library
+        // is left alone.
+        if (QDir::isAbsolutePath(path) && path != QStringLiteral("/") && !uuid.isNull() && ZimbrelLibraries::readIdFile(path) == uuid)
+            QDir(dataPathOf(path)).removeRecursively();
+        else
+            m_askers.warn(window, windowText("Metadata kept"),
+                          windowText("The library '%1' was removed from the list, but its metadata folder was not "
+                                     "deleted: '%2' does not belong to it.")
+                              .arg(name, dataPathOf(path)));
+    }
     libraries->save();
     emit libraryRemoved(name, libraries->isEmpty());
 }
