@@ -61,7 +61,7 @@ public:
     // waiting for it with the busy time-out. A plain deferred transaction that reads before it
     // writes fails at once at its first write while another connection is writing; this one
     // cannot. End it with db.commit() or db.rollback() as usual.
-    [[nodiscard]] static bool beginWriteTransaction(QSqlDatabase &db);
+    [[nodiscard]] static bool beginWriteTransaction(QSqlDatabase &db, QString *error = nullptr);
 
     // Schema statements of the current version; true when every statement succeeded. They stop
     // at the first failure and roll nothing back.

@@ -1,6 +1,7 @@
 #include "comicmanagementcoordinator.h"
 #include "comicvinedialog.h"
 #include "comicvinetestsupport.h"
+#include "databaseholder.h"
 #include "databasemanagement.h"
 #include "models/comicmodel.h"
 #include "models/foldermodel.h"
@@ -52,6 +53,7 @@ private slots:
     void removeFromLists_data();
     void removeFromLists();
     void readTypeAndRating();
+    void databaseHeldByAnotherProgram();
     void assignNumbers_data();
     void assignNumbers();
     void customCovers();
@@ -540,6 +542,55 @@ void TestComicManagementCoordinator::readTypeAndRating()
     QCOMPARE(updates.count(), 2);
     QCOMPARE(sql(values), QStringLiteral("b1.cbz:0:4:0 b2.cbz:0:0:4 b3.cbz:1:4:0"));
     QCOMPARE(m_askers.boxes, QStringList());
+}
+
+void TestComicManagementCoordinator::databaseHeldByAnotherProgram()
+{
+    PropertiesDialog properties(m_window.get());
+    auto *coordinator = new ComicManagementCoordinator(
+        m_window.get(), m_settings.get(), m_comics.get(), m_folders.get(), m_proxy.get(), &properties, nullptr,
+        [this] { return m_selection; }, [this] { return m_listIndex; }, [this] { return m_folderIndex; },
+        [this] { return m_viewIndex; }, [this] { return m_writable; }, [this] { return m_libraryId; },
+        [this] { return m_root; });
+    coordinator->setAskers(m_askers.askers());
+    showFolder(QStringLiteral("/B"));
+    const QString reads = QStringLiteral("SELECT group_concat(ci.read) FROM comic c JOIN comic_info ci ON ci.id = c.comicInfoId "
+                                         "WHERE c.parentId = %1").arg(folderId(QStringLiteral("/B")));
+    const QString before = sql(reads);
+    // The selections are made first: the sqlite3 program that finds them waits for the lock too.
+    QList<QModelIndexList> selections;
+    for (const QStringList &comics : {QStringList{QStringLiteral("/B/b2.cbz")},
+                                      QStringList{QStringLiteral("/B/b1.cbz"), QStringLiteral("/B/b3.cbz")},
+                                      QStringList{QStringLiteral("/B/b1.cbz")}}) {
+        select(comics);
+        selections << m_selection;
+    }
+    {
+        DatabaseHolder other;
+        QVERIFY(other.hold(libraryDatabaseFilePath(m_root)));
+        // Edit of one comic and of several: no editor with empty fields opens.
+        for (int i = 0; i < 2; ++i) {
+            m_selection = selections.at(i);
+            coordinator->showProperties();
+            QVERIFY(!properties.isVisible());
+            QVERIFY(!m_askers.boxes.isEmpty());
+            QVERIFY2(m_askers.boxes.constLast().startsWith(QStringLiteral("Unable to edit|The library database is busy")),
+                     qPrintable(m_askers.boxes.join(QLatin1Char('\n'))));
+        }
+        m_selection = selections.at(2);
+        coordinator->setSelectedComicsRead();
+        QVERIFY2(m_askers.boxes.constLast().startsWith(QStringLiteral("Unable to save|")), qPrintable(m_askers.boxes.constLast()));
+        QVERIFY2(m_askers.boxes.constLast().contains(QStringLiteral("locked")), qPrintable(m_askers.boxes.constLast()));
+    }
+    QCOMPARE(m_askers.boxes.size(), 3);
+    QCOMPARE(sql(reads), before);
+    // Once the other program let go, both work.
+    coordinator->setSelectedComicsRead();
+    QCOMPARE(m_askers.boxes.size(), 3);
+    QVERIFY(sql(reads) != before);
+    coordinator->showProperties();
+    QVERIFY(properties.isVisible());
+    properties.reject();
 }
 
 void TestComicManagementCoordinator::assignNumbers_data()

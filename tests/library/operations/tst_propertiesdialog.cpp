@@ -1,9 +1,11 @@
+#include "databaseholder.h"
 #include "databasemanagement.h"
 #include "dbhelper.h"
 #include "librarycreator.h"
 #include "operationtestsupport.h"
 #include "propertiesdialog.h"
 #include "scanfixtures.h"
+#include "smallfilesystem.h"
 #include "zimbrelfieldedit.h"
 #include "zimbrelfieldplaintextedit.h"
 
@@ -21,6 +23,9 @@
 using namespace ScanFixtures;
 
 namespace {
+
+// Before any thread starts: a namespace entered later would hold only the calling thread.
+const bool privateMounts = SmallFileSystem::enterPrivateMounts();
 
 // What the user does to an editor: clicking into it marks it touched, typing replaces its text.
 void clickInto(QWidget *editor)
@@ -55,8 +60,14 @@ private slots:
     void coverPages();
     void customCover();
     void refusedWriteIsShownAndKept();
+    void refusedSaveKeepsTheCovers_data();
+    void refusedSaveKeepsTheCovers();
+    void databaseHeldByAnotherProgram();
+    void fullDiskIsNamed();
 
 private:
+    void makeLibrary(const QString &root);
+    QByteArray coverBytes(const ComicDB &comic) const;
     QList<ComicDB> folderComics();
     PropertiesDialog *dialog();
     QString column(const QString &fileName, const QString &field);
@@ -78,7 +89,12 @@ void TestPropertiesDialog::initTestCase()
 void TestPropertiesDialog::init()
 {
     m_askers = ScriptedOperationAskers();
-    m_root = m_dir.filePath(QStringLiteral("library%1").arg(++m_round));
+    makeLibrary(m_dir.filePath(QStringLiteral("library%1").arg(++m_round)));
+}
+
+void TestPropertiesDialog::makeLibrary(const QString &root)
+{
+    m_root = root;
     for (int i = 1; i <= 3; ++i)
         QVERIFY(makeCbz(m_root + QStringLiteral("/Series/issue %1.cbz").arg(i), 3 + i, m_round * 10 + i));
     LibraryCreator creator(m_settings.get());
@@ -368,6 +384,123 @@ void TestPropertiesDialog::refusedWriteIsShownAndKept()
     properties->nextButton->click();
     QCOMPARE(properties->currentComicIndex, 0);
     QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("series")), QStringLiteral("NULL"));
+}
+
+QByteArray TestPropertiesDialog::coverBytes(const ComicDB &comic) const
+{
+    QFile file(comicCoverFilePath(m_root, comic.info.hash));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no cover>");
+}
+
+void TestPropertiesDialog::refusedSaveKeepsTheCovers_data()
+{
+    QTest::addColumn<bool>("several");
+    QTest::addColumn<bool>("custom");
+    QTest::addRow("one comic, custom image") << false << true;
+    QTest::addRow("one comic, another page") << false << false;
+    QTest::addRow("several comics, custom image") << true << true;
+    QTest::addRow("several comics, reset") << true << false;
+}
+
+void TestPropertiesDialog::refusedSaveKeepsTheCovers()
+{
+    QFETCH(bool, several);
+    QFETCH(bool, custom);
+    const QList<ComicDB> comics = folderComics();
+    QList<QByteArray> before;
+    for (const ComicDB &comic : comics)
+        before << coverBytes(comic);
+    QVERIFY(sql(m_root, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON comic_info BEGIN SELECT RAISE(ABORT, 'refused'); END;")).isEmpty());
+    PropertiesDialog *properties = dialog();
+    QSignalSpy covers(properties, &PropertiesDialog::coverChangedSignal);
+    if (several)
+        properties->setComics(comics);
+    else
+        properties->setComicsForSequentialEditing(0, comics);
+    const QString image = m_dir.filePath(QStringLiteral("cover.png"));
+    QImage picture(300, 450, QImage::Format_RGB32);
+    picture.fill(QColor(20, 200, 40));
+    QVERIFY(picture.save(image));
+    if (custom)
+        properties->loadCustomCoverImageFromPath(image);
+    else if (several)
+        properties->resetCover();
+    else
+        properties->nextCoverButton->click();
+    QVERIFY(properties->coverChanged);
+    properties->saveAndClose();
+    QCOMPARE(m_askers.boxes.size(), 1);
+    QVERIFY2(m_askers.boxes.first().startsWith(QStringLiteral("Unable to save|")), qPrintable(m_askers.boxes.first()));
+    // The box says nothing was saved: no cover file was replaced either.
+    for (int i = 0; i < comics.size(); ++i)
+        QVERIFY2(coverBytes(comics.at(i)) == before.at(i), qPrintable(comics.at(i).name));
+    QVERIFY(covers.isEmpty());
+
+    // Once the database takes the change, the covers follow.
+    QVERIFY(sql(m_root, QStringLiteral("DROP TRIGGER refuse")).isEmpty());
+    properties->saveAndClose();
+    QVERIFY(!properties->isVisible());
+    QCOMPARE(covers.size(), several ? comics.size() : 1);
+    // (A reset writes page 1 again, the cover the comic had.)
+    if (custom || !several)
+        QVERIFY(coverBytes(comics.first()) != before.first());
+}
+
+void TestPropertiesDialog::databaseHeldByAnotherProgram()
+{
+    const QList<ComicDB> comics = folderComics();
+    PropertiesDialog *properties = dialog();
+    properties->setComicsForSequentialEditing(0, comics);
+    properties->show();
+    type(properties->series, QStringLiteral("Held"));
+    {
+        DatabaseHolder other;
+        QVERIFY(other.hold(libraryDatabaseFilePath(m_root)));
+        properties->saveAndClose();
+    }
+    QCOMPARE(m_askers.boxes.size(), 1);
+    QVERIFY2(m_askers.boxes.first().contains(QStringLiteral("database is locked")), qPrintable(m_askers.boxes.first()));
+    QVERIFY(properties->isVisible());
+    QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("series")), QStringLiteral("NULL"));
+    // The other program is gone: the same edits save.
+    properties->saveAndClose();
+    QVERIFY(!properties->isVisible());
+    QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("series")), QStringLiteral("Held"));
+}
+
+void TestPropertiesDialog::fullDiskIsNamed()
+{
+    SmallFileSystem disk;
+    std::unique_ptr<FileSizeLimit> limit;
+    QString why;
+    const bool mounted = privateMounts && disk.mount(m_dir.filePath(QStringLiteral("disk%1").arg(m_round)), 4 * 1024 * 1024, &why);
+    if (mounted)
+        makeLibrary(m_dir.filePath(QStringLiteral("disk%1/library").arg(m_round)));
+    const QList<ComicDB> comics = folderComics();
+    PropertiesDialog *properties = dialog();
+    properties->setComicsForSequentialEditing(0, comics);
+    properties->show();
+    type(properties->series, QStringLiteral("Full"));
+    if (mounted) {
+        QVERIFY(disk.fill());
+    } else {
+        // No file system of our own: every write of this process fails instead.
+        limit = std::make_unique<FileSizeLimit>(0);
+        QVERIFY(limit->isActive());
+    }
+    properties->saveAndClose();
+    limit.reset();
+    QCOMPARE(m_askers.boxes.size(), 1);
+    const QString box = m_askers.boxes.first();
+    QVERIFY2(box.contains(mounted ? QStringLiteral("database or disk is full") : QStringLiteral("disk")), qPrintable(box));
+    QVERIFY2(!box.contains(QStringLiteral("refused the change")), qPrintable(box));
+    QVERIFY(properties->isVisible());
+    if (mounted) {
+        QVERIFY(disk.unfill());
+        properties->saveAndClose();
+        QVERIFY(!properties->isVisible());
+        QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("series")), QStringLiteral("Full"));
+    }
 }
 
 QTEST_MAIN(TestPropertiesDialog)
