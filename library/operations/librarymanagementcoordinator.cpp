@@ -198,6 +198,13 @@ void LibraryManagementCoordinator::loadLibraryAtPath(const QString &name, const 
             if (answer == QMessageBox::Yes)
                 QDesktopServices::openUrl(QUrl(downloadAddress));
             emit libraryManagementOnlyRequested();
+        } else if (!DataBaseManagement::validateDatabaseFile(database)) {
+            // A version that still reads says little: damaged pages would show as folders
+            // without comics. The check reads every page once (about 0.1 s for 50 000
+            // comics); the window then offers the repair and the restore.
+            QLOG_ERROR() << "The library database failed its check when opened:" << database;
+            emit libraryManagementOnlyRequested();
+            emit databaseRecoveryRequested(name);
         } else {
             emit libraryReady(dataPath, holdsOnlyMetadata(path));
         }

@@ -157,6 +157,8 @@ void TestLibraryManagementCoordinator::versionBranches_data()
     QTest::addRow("older") << QStringLiteral("9.15.0") << false << QStringLiteral("Update needed") << false;
     QTest::addRow("older and damaged") << QStringLiteral("9.15.0") << true << QString() << true;
     QTest::addRow("newer") << QStringLiteral("10.0.0") << false << QStringLiteral("Download new version") << false;
+    // Its version reads, yet folders would show empty: checked when opened.
+    QTest::addRow("current and damaged") << QStringLiteral("9.16.0") << true << QString() << true;
 }
 
 void TestLibraryManagementCoordinator::versionBranches()
