@@ -172,8 +172,18 @@ void LibraryManagementCoordinator::loadLibraryAtPath(const QString &name, const 
     if (!version.isEmpty()) {
         QDir().mkdir(foldersCovers);
         const int order = DataBaseManagement::compareVersions(version, currentVersion);
+        QString checkError;
+        bool busy = false;
+        // Only the versions this program opens are checked (an older one before its upgrade).
+        const bool valid = order > 0 || DataBaseManagement::validateDatabaseFile(database, &checkError, nullptr, &busy);
+        if (!valid && busy) {
+            // Held by another program: no reason to call it damaged, nor to show it empty.
+            emit libraryManagementOnlyRequested();
+            emit openingError(checkError);
+            return;
+        }
         if (order < 0) {
-            if (DataBaseManagement::isLibraryDatabaseValid(path)) {
+            if (valid) {
                 const auto answer = m_askers.question(
                     window, QMessageBox::Question, windowText("Update needed"),
                     windowText("This library was created with a previous version of ZimbrelLibrary. It needs to be "
@@ -198,7 +208,7 @@ void LibraryManagementCoordinator::loadLibraryAtPath(const QString &name, const 
             if (answer == QMessageBox::Yes)
                 QDesktopServices::openUrl(QUrl(downloadAddress));
             emit libraryManagementOnlyRequested();
-        } else if (!DataBaseManagement::validateDatabaseFile(database)) {
+        } else if (!valid) {
             // A version that still reads says little: damaged pages would show as folders
             // without comics. The check reads every page once (about 0.1 s for 50 000
             // comics); the window then offers the repair and the restore.
@@ -221,6 +231,12 @@ void LibraryManagementCoordinator::loadLibraryAtPath(const QString &name, const 
             removeLibrary(name, true);
     } else if (QFileInfo::exists(database)) {
         QString text;
+        bool busy = false;
+        // An unreadable version of a file another program holds: say so, not "-".
+        if (!DataBaseManagement::validateDatabaseFile(database, &text, nullptr, &busy) && busy) {
+            emit openingError(text);
+            return;
+        }
         {
             QSqlDatabase db = DataBaseManagement::loadDatabase(dataPath);
             text = db.lastError().databaseText() + QStringLiteral("-") + db.lastError().driverText();
@@ -556,7 +572,10 @@ void LibraryManagementCoordinator::handleOpeningDatabaseFailure(const QString &e
     emit operationUiResetRequested();
     if (!currentOperationLibraryPath.isEmpty()) {
         const QString database = dataPathOf(currentOperationLibraryPath) + QStringLiteral("/library.zdb");
-        if (QFileInfo::exists(database) && !DataBaseManagement::validateDatabaseFile(database)) {
+        bool busy = false;
+        // A database another program holds fails its check too, and is not damaged for that.
+        if (QFileInfo::exists(database) && !DataBaseManagement::validateDatabaseFile(database, nullptr, nullptr, &busy)
+            && !busy) {
             emit databaseRecoveryRequested(currentOperationLibraryName);
             return;
         }

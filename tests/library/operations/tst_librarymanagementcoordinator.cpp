@@ -1,3 +1,4 @@
+#include "databaseholder.h"
 #include "librarycreator.h"
 #include "maintenancefixtures.h"
 #include "librarydialogs.h"
@@ -6,6 +7,7 @@
 #include "operationtestsupport.h"
 #include "packagedialogs.h"
 #include "scanfixtures.h"
+#include "smallfilesystem.h"
 #include "zimbrellibraries.h"
 
 #include <QLineEdit>
@@ -19,6 +21,9 @@
 using namespace ScanFixtures;
 
 namespace {
+
+// Before any thread starts: a namespace entered later would hold only the calling thread.
+const bool privateMounts = SmallFileSystem::enterPrivateMounts();
 
 QString dataPath(const QString &root)
 {
@@ -53,6 +58,8 @@ private slots:
     void oldLibraryIsCreatedAgainInPlace();
     void importNeverOverwritesALibrary_data();
     void importNeverOverwritesALibrary();
+    void updateOnAFullDisk();
+    void updateWhileAnotherProgramHoldsTheDatabase();
 
 private:
     QString scannedLibrary(const QString &name, int comics = 2);
@@ -528,6 +535,87 @@ void TestLibraryManagementCoordinator::importNeverOverwritesALibrary()
     ZimbrelLibraries stored;
     stored.load();
     QCOMPARE(stored.count(), registered ? 1 : 0);
+}
+
+void TestLibraryManagementCoordinator::updateOnAFullDisk()
+{
+    SmallFileSystem disk;
+    std::unique_ptr<FileSizeLimit> limit;
+    QString why;
+    const QString folder = m_dir.filePath(QStringLiteral("disk%1").arg(m_round));
+    const bool mounted = privateMounts && disk.mount(folder, 4 * 1024 * 1024, &why);
+    QString root;
+    if (mounted) {
+        root = folder + QStringLiteral("/library");
+        QVERIFY(makeCbz(root + QStringLiteral("/Series/issue 1.cbz"), 2, m_round * 10 + 1));
+        LibraryCreator creator(m_settings.get());
+        creator.createLibrary(root, dataPath(root));
+        creator.start();
+        QVERIFY(creator.wait(120000));
+    } else {
+        root = scannedLibrary(QStringLiteral("full"));
+    }
+    QVERIFY(QFileInfo::exists(dataPath(root) + QStringLiteral("/library.zdb")));
+    m_libraries->addLibrary(QStringLiteral("Comics"), root);
+    LibraryManagementCoordinator *libraries = coordinator();
+    QSignalSpy failed(libraries, &LibraryManagementCoordinator::updateFailed);
+    QSignalSpy finished(libraries, &LibraryManagementCoordinator::operationFinished);
+    if (mounted) {
+        QVERIFY(disk.fill());
+    } else {
+        // No file system of our own: every write of this process fails instead.
+        limit = std::make_unique<FileSizeLimit>(0);
+        QVERIFY(limit->isActive());
+    }
+    libraries->updateCurrentLibrary();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    limit.reset();
+    QCOMPARE(failed.size(), 1);
+    const QString error = failed.first().first().toString();
+    // The user learns that the disk refused, not that another operation runs.
+    QVERIFY2(!error.contains(QStringLiteral("Another maintenance operation")), qPrintable(error));
+    QVERIFY2(error.contains(mounted ? QStringLiteral("No space left on device") : QStringLiteral("File too large")),
+             qPrintable(error));
+    QVERIFY2(m_askers.boxes.constLast().startsWith(QStringLiteral("Error updating the library|")),
+             qPrintable(m_askers.boxes.join(QLatin1Char('\n'))));
+}
+
+void TestLibraryManagementCoordinator::updateWhileAnotherProgramHoldsTheDatabase()
+{
+    const QString root = scannedLibrary(QStringLiteral("held"));
+    QVERIFY(!root.isEmpty());
+    m_libraries->addLibrary(QStringLiteral("Comics"), root);
+    QVERIFY(makeCbz(root + QStringLiteral("/Series/issue 9.cbz"), 2, m_round * 10 + 9));
+    LibraryManagementCoordinator *libraries = coordinator();
+    QSignalSpy failed(libraries, &LibraryManagementCoordinator::updateFailed);
+    QSignalSpy recovery(libraries, &LibraryManagementCoordinator::databaseRecoveryRequested);
+    QSignalSpy reload(libraries, &LibraryManagementCoordinator::currentLibraryReloadRequested);
+    QSignalSpy finished(libraries, &LibraryManagementCoordinator::operationFinished);
+    QSignalSpy ready(libraries, &LibraryManagementCoordinator::libraryReady);
+    QSignalSpy openingError(libraries, &LibraryManagementCoordinator::openingError);
+    {
+        DatabaseHolder other;
+        QVERIFY(other.hold(dataPath(root) + QStringLiteral("/library.zdb")));
+        libraries->updateCurrentLibrary();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
+        QCOMPARE(failed.size(), 1);
+        // Opening it meanwhile says it is in use; it is neither shown empty nor called damaged.
+        libraries->loadLibrary(QStringLiteral("Comics"));
+        QCOMPARE(openingError.size(), 1);
+        QVERIFY2(openingError.first().first().toString().contains(QStringLiteral("in use by another program")),
+                 qPrintable(openingError.first().first().toString()));
+        QVERIFY(ready.isEmpty());
+    }
+    QVERIFY(recovery.isEmpty());
+    QVERIFY(reload.isEmpty());
+    QVERIFY2(m_askers.boxes.value(0).startsWith(QStringLiteral("Error updating the library|")),
+             qPrintable(m_askers.boxes.join(QLatin1Char('\n'))));
+    QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("2"));
+    // Once it is free, the same update goes through.
+    libraries->updateCurrentLibrary();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 120000);
+    QCOMPARE(reload.size(), 1);
+    QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
 }
 
 QTEST_MAIN(TestLibraryManagementCoordinator)
