@@ -79,6 +79,9 @@ private slots:
 
 private:
     LibraryDatabaseMaintenanceCoordinator *coordinator();
+    // Chooses `backup` in the file question, answers Yes on closing the other programs and
+    // starts the restore of the library "Comics".
+    void restoreFrom(LibraryDatabaseMaintenanceCoordinator *maintenance, const QString &backup);
 
     QTemporaryDir m_dir;
     std::unique_ptr<QWidget> m_window;
@@ -110,6 +113,15 @@ LibraryDatabaseMaintenanceCoordinator *TestLibraryDatabaseMaintenanceCoordinator
                                                              [] { return QStringLiteral("Comics"); });
     result->setAskers(m_askers.askers());
     return result;
+}
+
+void TestLibraryDatabaseMaintenanceCoordinator::restoreFrom(LibraryDatabaseMaintenanceCoordinator *maintenance,
+                                                            const QString &backup)
+{
+    m_askers.files.openAnswers = {backup};
+    m_askers.answers = {QMessageBox::Yes};
+    maintenance->setAskers(m_askers.askers());
+    maintenance->restoreLibraryFromBackup(QStringLiteral("Comics"), m_library.path, QStringLiteral("Restore"));
 }
 
 void TestLibraryDatabaseMaintenanceCoordinator::backupProposesNameAndWrites()
@@ -401,10 +413,7 @@ void TestLibraryDatabaseMaintenanceCoordinator::restoreOfNewerBackupIsReported()
     LibraryDatabaseMaintenanceCoordinator *maintenance = coordinator();
     QSignalSpy reload(maintenance, &LibraryDatabaseMaintenanceCoordinator::libraryReloadRequested);
     QSignalSpy unavailable(maintenance, &LibraryDatabaseMaintenanceCoordinator::databaseUnavailableAfterRestore);
-    m_askers.files.openAnswers = {other.databaseFile};
-    m_askers.answers = {QMessageBox::Yes};
-    maintenance->setAskers(m_askers.askers());
-    maintenance->restoreLibraryFromBackup(QStringLiteral("Comics"), m_library.path, QStringLiteral("Restore"));
+    restoreFrom(maintenance, other.databaseFile);
     QVERIFY(reload.wait(30000));
     QCOMPARE(m_askers.boxes.size(), 2);
     QCOMPARE(m_askers.boxes.at(1),
@@ -430,10 +439,7 @@ void TestLibraryDatabaseMaintenanceCoordinator::restoreWhoseRollbackFailsLeavesN
     LibraryDatabaseMaintenanceCoordinator *maintenance = coordinator();
     QSignalSpy reload(maintenance, &LibraryDatabaseMaintenanceCoordinator::libraryReloadRequested);
     QSignalSpy unavailable(maintenance, &LibraryDatabaseMaintenanceCoordinator::databaseUnavailableAfterRestore);
-    m_askers.files.openAnswers = {other.databaseFile};
-    m_askers.answers = {QMessageBox::Yes};
-    maintenance->setAskers(m_askers.askers());
-    maintenance->restoreLibraryFromBackup(QStringLiteral("Comics"), m_library.path, QStringLiteral("Restore"));
+    restoreFrom(maintenance, other.databaseFile);
     QTRY_VERIFY_WITH_TIMEOUT(!unavailable.isEmpty() || !reload.isEmpty(), 30000);
     QVERIFY2(!unavailable.isEmpty(), qPrintable(m_askers.boxes.join(QLatin1Char('\n'))));
     QCOMPARE(m_askers.boxes.size(), 2);
