@@ -280,7 +280,10 @@ void LibraryManagementCoordinator::createLibrary(const QString &typedSource, con
         showLibraryAlreadyExists(name);
         return;
     }
-    if (!acceptableFolder(source, name, false))
+    // Creating starts by clearing the metadata folder: a library database there (one not
+    // registered here, or another program's) would be lost. Only an old library's metadata
+    // folder, which has none, is made again.
+    if (!acceptableFolder(source, name, QFileInfo::exists(dataPathOf(source) + QStringLiteral("/library.zdb"))))
         return;
     QLOG_INFO() << QStringLiteral("About to create a library from '%1' to '%2' with name '%3'").arg(source, destination, name);
     pendingLibraryName = name;

@@ -56,8 +56,8 @@ private slots:
     void updateFindsNewComics();
     void relativePathsNeverReachAnotherLibrary();
     void oldLibraryIsCreatedAgainInPlace();
-    void importNeverOverwritesALibrary_data();
-    void importNeverOverwritesALibrary();
+    void neverWritesOverALibrary_data();
+    void neverWritesOverALibrary();
     void updateOnAFullDisk();
     void updateWhileAnotherProgramHoldsTheDatabase();
 
@@ -501,14 +501,14 @@ void TestLibraryManagementCoordinator::oldLibraryIsCreatedAgainInPlace()
     QCOMPARE(stored.getPath(QStringLiteral("Old")), old);
 }
 
-void TestLibraryManagementCoordinator::importNeverOverwritesALibrary_data()
+void TestLibraryManagementCoordinator::neverWritesOverALibrary_data()
 {
     QTest::addColumn<bool>("registered");
     QTest::addRow("a registered library") << true;
     QTest::addRow("a library not registered here") << false;
 }
 
-void TestLibraryManagementCoordinator::importNeverOverwritesALibrary()
+void TestLibraryManagementCoordinator::neverWritesOverALibrary()
 {
     QFETCH(bool, registered);
     const QString root = scannedLibrary(QStringLiteral("import"));
@@ -527,6 +527,11 @@ void TestLibraryManagementCoordinator::importNeverOverwritesALibrary()
     libraries->importLibraryPackage(package, folder.absolutePath(), folder.fileName());
     QCOMPARE(failed.size(), 1);
     QVERIFY2(failed.first().first().toString().contains(root), qPrintable(failed.first().first().toString()));
+    // Creating a library there would clear its metadata folder first.
+    QSignalSpy creating(libraries, &LibraryManagementCoordinator::creationStarted);
+    libraries->createLibrary(root, dataPath(root), QStringLiteral("Another"));
+    QVERIFY(creating.isEmpty());
+    QVERIFY2(m_askers.boxes.constLast().startsWith(QStringLiteral("Folder already used|")), qPrintable(m_askers.boxes.join('\n')));
     // "." would unpack straight into the chosen folder.
     libraries->importLibraryPackage(package, root, QStringLiteral("."));
     QCOMPARE(m_askers.boxes.constLast().section(QLatin1Char('|'), 0, 0), QStringLiteral("Invalid library name"));
