@@ -7,6 +7,8 @@
 
 #include <QLockFile>
 #include <QProcess>
+
+#include <unistd.h>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -224,6 +226,10 @@ void tst_LibraryMaintenanceLock::lockFileThatCannotBeMade()
         reason = QStringLiteral("File too large");
         limit = std::make_unique<FileSizeLimit>(0);
         QVERIFY(limit->isActive());
+    } else if (geteuid() != 0) {
+        // Without root the folder's mode is enough to refuse.
+        reason = QStringLiteral("Permission denied");
+        QVERIFY(QFile::setPermissions(metadata, QFile::ReadOwner | QFile::ExeOwner));
     } else {
         QSKIP(qPrintable(QStringLiteral("no small file system: ") + why));
     }
