@@ -10,6 +10,7 @@
 #include "operationtestsupport.h"
 #include "propertiesdialog.h"
 #include "scannedlibrary.h"
+#include "smallfilesystem.h"
 #include "testsupport.h"
 #include "zimbrellibraries.h"
 
@@ -33,6 +34,13 @@
 
 using FileList = QList<QPair<QString, QString>>;
 
+namespace {
+
+// Before any thread starts: a namespace entered later would hold only the calling thread.
+const bool privateMounts = SmallFileSystem::enterPrivateMounts();
+
+}
+
 // The comic commands on a real library made by the scanner (registered, since some writes find
 // the library by id), answered by scripted askers and checked on disk and with sqlite3. The
 // library root holds "#", "%" and "?" on purpose.
@@ -54,6 +62,7 @@ private slots:
     void removeFromLists();
     void readTypeAndRating();
     void databaseHeldByAnotherProgram();
+    void marksOnAFullDisk();
     void assignNumbers_data();
     void assignNumbers();
     void customCovers();
@@ -591,6 +600,43 @@ void TestComicManagementCoordinator::databaseHeldByAnotherProgram()
     coordinator->showProperties();
     QVERIFY(properties.isVisible());
     properties.reject();
+}
+
+void TestComicManagementCoordinator::marksOnAFullDisk()
+{
+    SmallFileSystem disk;
+    std::unique_ptr<FileSizeLimit> limit;
+    QString why;
+    const QString folder = m_dir.filePath(QStringLiteral("disk%1").arg(m_round));
+    const bool mounted = privateMounts && disk.mount(folder, 16 * 1024 * 1024, &why);
+    if (mounted) {
+        // The same library, on the small disk.
+        m_root = folder + QStringLiteral("/library");
+        QCOMPARE(TestSupport::run(QStringLiteral("cp"), { QStringLiteral("-a"), m_template, m_root }), 0);
+        m_rows.root = m_root;
+        m_folders->loadLibrary(dataFolder());
+    }
+    showFolder(QStringLiteral("/B"));
+    select({ QStringLiteral("/B/b1.cbz") });
+    const QString reads = QStringLiteral("SELECT group_concat(ci.read) FROM comic c JOIN comic_info ci ON ci.id = c.comicInfoId "
+                                         "WHERE c.parentId = %1").arg(folderId(QStringLiteral("/B")));
+    const QString before = sql(reads);
+    if (mounted) {
+        QVERIFY(disk.fill());
+    } else {
+        // No file system of our own: every write of this process fails instead.
+        limit = std::make_unique<FileSizeLimit>(0);
+        QVERIFY(limit->isActive());
+    }
+    m_coordinator->setSelectedComicsRead();
+    limit.reset();
+    QCOMPARE(m_askers.boxes.size(), 1);
+    const QString box = m_askers.boxes.first();
+    QVERIFY2(box.startsWith(QStringLiteral("Unable to save|")), qPrintable(box));
+    QVERIFY2(box.contains(mounted ? QStringLiteral("database or disk is full") : QStringLiteral("disk")), qPrintable(box));
+    QCOMPARE(sql(reads), before);
+    // The view still shows it unread, as it is stored.
+    QVERIFY(!m_selection.first().data(ComicModel::ReadColumnRole).toBool());
 }
 
 void TestComicManagementCoordinator::assignNumbers_data()
