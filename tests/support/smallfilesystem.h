@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -126,6 +127,46 @@ private:
     rlimit m_previous{};
     void (*m_handler)(int) = nullptr;
     bool m_active = false;
+};
+
+// A disk to be made full: a small tmpfs where this process may mount one, else (fill) a file
+// size limit of 0 for the whole process until free. The reasons the system then gives differ.
+class FullDisk
+{
+public:
+    // False when no file system could be mounted at `folder`: the library stays where it is.
+    bool mount(const QString &folder, qint64 bytes)
+    {
+        m_mounted = SmallFileSystem::available() && m_disk.mount(folder, bytes);
+        return m_mounted;
+    }
+    bool isMounted() const { return m_mounted; }
+    bool fill()
+    {
+        if (m_mounted)
+            return m_disk.fill();
+        m_limit = std::make_unique<FileSizeLimit>(0);
+        return m_limit->isActive();
+    }
+    bool free()
+    {
+        m_limit.reset();
+        return !m_mounted || m_disk.unfill();
+    }
+    // What SQLite answers a write that found no room, and what a plain file write does.
+    QString databaseReason() const
+    {
+        return m_mounted ? QStringLiteral("database or disk is full") : QStringLiteral("disk I/O error");
+    }
+    QString fileReason() const
+    {
+        return m_mounted ? QStringLiteral("No space left on device") : QStringLiteral("File too large");
+    }
+
+private:
+    SmallFileSystem m_disk;
+    std::unique_ptr<FileSizeLimit> m_limit;
+    bool m_mounted = false;
 };
 
 #endif

@@ -37,7 +37,7 @@ using FileList = QList<QPair<QString, QString>>;
 namespace {
 
 // Before any thread starts: a namespace entered later would hold only the calling thread.
-const bool privateMounts = SmallFileSystem::enterPrivateMounts();
+[[maybe_unused]] const bool privateMounts = SmallFileSystem::enterPrivateMounts();
 
 }
 
@@ -604,12 +604,9 @@ void TestComicManagementCoordinator::databaseHeldByAnotherProgram()
 
 void TestComicManagementCoordinator::marksOnAFullDisk()
 {
-    SmallFileSystem disk;
-    std::unique_ptr<FileSizeLimit> limit;
-    QString why;
+    FullDisk disk;
     const QString folder = m_dir.filePath(QStringLiteral("disk%1").arg(m_round));
-    const bool mounted = privateMounts && disk.mount(folder, 16 * 1024 * 1024, &why);
-    if (mounted) {
+    if (disk.mount(folder, 16 * 1024 * 1024)) {
         // The same library, on the small disk.
         m_root = folder + QStringLiteral("/library");
         QCOMPARE(TestSupport::run(QStringLiteral("cp"), { QStringLiteral("-a"), m_template, m_root }), 0);
@@ -621,19 +618,13 @@ void TestComicManagementCoordinator::marksOnAFullDisk()
     const QString reads = QStringLiteral("SELECT group_concat(ci.read) FROM comic c JOIN comic_info ci ON ci.id = c.comicInfoId "
                                          "WHERE c.parentId = %1").arg(folderId(QStringLiteral("/B")));
     const QString before = sql(reads);
-    if (mounted) {
-        QVERIFY(disk.fill());
-    } else {
-        // No file system of our own: every write of this process fails instead.
-        limit = std::make_unique<FileSizeLimit>(0);
-        QVERIFY(limit->isActive());
-    }
+    QVERIFY(disk.fill());
     m_coordinator->setSelectedComicsRead();
-    limit.reset();
+    QVERIFY(disk.free());
     QCOMPARE(m_askers.boxes.size(), 1);
     const QString box = m_askers.boxes.first();
     QVERIFY2(box.startsWith(QStringLiteral("Unable to save|")), qPrintable(box));
-    QVERIFY2(box.contains(mounted ? QStringLiteral("database or disk is full") : QStringLiteral("disk")), qPrintable(box));
+    QVERIFY2(box.contains(disk.databaseReason()), qPrintable(box));
     QCOMPARE(sql(reads), before);
     // The view still shows it unread, as it is stored.
     QVERIFY(!m_selection.first().data(ComicModel::ReadColumnRole).toBool());

@@ -23,7 +23,7 @@ using namespace ScanFixtures;
 namespace {
 
 // Before any thread starts: a namespace entered later would hold only the calling thread.
-const bool privateMounts = SmallFileSystem::enterPrivateMounts();
+[[maybe_unused]] const bool privateMounts = SmallFileSystem::enterPrivateMounts();
 
 QString dataPath(const QString &root)
 {
@@ -544,13 +544,10 @@ void TestLibraryManagementCoordinator::neverWritesOverALibrary()
 
 void TestLibraryManagementCoordinator::updateOnAFullDisk()
 {
-    SmallFileSystem disk;
-    std::unique_ptr<FileSizeLimit> limit;
-    QString why;
+    FullDisk disk;
     const QString folder = m_dir.filePath(QStringLiteral("disk%1").arg(m_round));
-    const bool mounted = privateMounts && disk.mount(folder, 4 * 1024 * 1024, &why);
     QString root;
-    if (mounted) {
+    if (disk.mount(folder, 4 * 1024 * 1024)) {
         root = folder + QStringLiteral("/library");
         QVERIFY(makeCbz(root + QStringLiteral("/Series/issue 1.cbz"), 2, m_round * 10 + 1));
         LibraryCreator creator(m_settings.get());
@@ -565,22 +562,15 @@ void TestLibraryManagementCoordinator::updateOnAFullDisk()
     LibraryManagementCoordinator *libraries = coordinator();
     QSignalSpy failed(libraries, &LibraryManagementCoordinator::updateFailed);
     QSignalSpy finished(libraries, &LibraryManagementCoordinator::operationFinished);
-    if (mounted) {
-        QVERIFY(disk.fill());
-    } else {
-        // No file system of our own: every write of this process fails instead.
-        limit = std::make_unique<FileSizeLimit>(0);
-        QVERIFY(limit->isActive());
-    }
+    QVERIFY(disk.fill());
     libraries->updateCurrentLibrary();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
-    limit.reset();
+    QVERIFY(disk.free());
     QCOMPARE(failed.size(), 1);
     const QString error = failed.first().first().toString();
     // The user learns that the disk refused, not that another operation runs.
     QVERIFY2(!error.contains(QStringLiteral("Another maintenance operation")), qPrintable(error));
-    QVERIFY2(error.contains(mounted ? QStringLiteral("No space left on device") : QStringLiteral("File too large")),
-             qPrintable(error));
+    QVERIFY2(error.contains(disk.fileReason()), qPrintable(error));
     QVERIFY2(m_askers.boxes.constLast().startsWith(QStringLiteral("Error updating the library|")),
              qPrintable(m_askers.boxes.join(QLatin1Char('\n'))));
 }

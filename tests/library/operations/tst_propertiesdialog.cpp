@@ -25,7 +25,7 @@ using namespace ScanFixtures;
 namespace {
 
 // Before any thread starts: a namespace entered later would hold only the calling thread.
-const bool privateMounts = SmallFileSystem::enterPrivateMounts();
+[[maybe_unused]] const bool privateMounts = SmallFileSystem::enterPrivateMounts();
 
 // What the user does to an editor: clicking into it marks it touched, typing replaces its text.
 void clickInto(QWidget *editor)
@@ -470,37 +470,26 @@ void TestPropertiesDialog::databaseHeldByAnotherProgram()
 
 void TestPropertiesDialog::fullDiskIsNamed()
 {
-    SmallFileSystem disk;
-    std::unique_ptr<FileSizeLimit> limit;
-    QString why;
-    const bool mounted = privateMounts && disk.mount(m_dir.filePath(QStringLiteral("disk%1").arg(m_round)), 4 * 1024 * 1024, &why);
-    if (mounted)
+    FullDisk disk;
+    if (disk.mount(m_dir.filePath(QStringLiteral("disk%1").arg(m_round)), 4 * 1024 * 1024))
         makeLibrary(m_dir.filePath(QStringLiteral("disk%1/library").arg(m_round)));
     const QList<ComicDB> comics = folderComics();
     PropertiesDialog *properties = dialog();
     properties->setComicsForSequentialEditing(0, comics);
     properties->show();
     type(properties->series, QStringLiteral("Full"));
-    if (mounted) {
-        QVERIFY(disk.fill());
-    } else {
-        // No file system of our own: every write of this process fails instead.
-        limit = std::make_unique<FileSizeLimit>(0);
-        QVERIFY(limit->isActive());
-    }
+    QVERIFY(disk.fill());
     properties->saveAndClose();
-    limit.reset();
+    QVERIFY(disk.free());
     QCOMPARE(m_askers.boxes.size(), 1);
     const QString box = m_askers.boxes.first();
-    QVERIFY2(box.contains(mounted ? QStringLiteral("database or disk is full") : QStringLiteral("disk")), qPrintable(box));
+    QVERIFY2(box.contains(disk.databaseReason()), qPrintable(box));
     QVERIFY2(!box.contains(QStringLiteral("refused the change")), qPrintable(box));
     QVERIFY(properties->isVisible());
-    if (mounted) {
-        QVERIFY(disk.unfill());
-        properties->saveAndClose();
-        QVERIFY(!properties->isVisible());
-        QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("series")), QStringLiteral("Full"));
-    }
+    // With room again, the same edits save.
+    properties->saveAndClose();
+    QVERIFY(!properties->isVisible());
+    QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("series")), QStringLiteral("Full"));
 }
 
 QTEST_MAIN(TestPropertiesDialog)
