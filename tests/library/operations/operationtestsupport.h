@@ -89,7 +89,8 @@ inline QStringList recordedArguments(const QString &file)
 
 // Answers the message boxes the program really shows, as a user would: each box shown takes the
 // next choice, is recorded as "title|text|button, button, ..." (the buttons' texts as shown,
-// without their mnemonic marks) and gets the button reading that choice clicked. A box without
+// without their mnemonic marks, the default one in `defaults`) and gets the button reading that
+// choice clicked. A box without
 // such a button is closed by its escape button, or rejected. Live while the boxes are shown.
 class RealBoxAnswerer : public QObject
 {
@@ -102,6 +103,19 @@ public:
     ~RealBoxAnswerer() override { qApp->removeEventFilter(this); }
 
     QStringList boxes;
+    // The text of each box's default button, empty when it has none.
+    QStringList defaults;
+
+    // The buttons box `index` showed, in alphabetical order (their order on screen is the
+    // platform's).
+    QStringList buttonsOf(int index) const
+    {
+        QStringList buttons = boxes.value(index).section(QLatin1Char('|'), 2).split(QStringLiteral(", "));
+        buttons.sort();
+        return buttons;
+    }
+    // "title|text" of box `index`.
+    QString questionOf(int index) const { return boxes.value(index).section(QLatin1Char('|'), 0, 1); }
 
     static QString shownText(const QString &text)
     {
@@ -132,6 +146,7 @@ private:
         for (QAbstractButton *button : buttons)
             texts << shownText(button->text());
         boxes << box->windowTitle() + QLatin1Char('|') + box->text() + QLatin1Char('|') + texts.join(QStringLiteral(", "));
+        defaults << (box->defaultButton() ? shownText(box->defaultButton()->text()) : QString());
         const QString choice = m_choices.isEmpty() ? QString() : m_choices.takeFirst();
         for (QAbstractButton *button : buttons) {
             if (shownText(button->text()) == choice) {

@@ -63,6 +63,7 @@ private slots:
     void readTypeAndRating();
     void databaseHeldByAnotherProgram();
     void marksOnAFullDisk();
+    void deleteQuestionThroughTheRealBox();
     void assignNumbers_data();
     void assignNumbers();
     void customCovers();
@@ -628,6 +629,22 @@ void TestComicManagementCoordinator::marksOnAFullDisk()
     QCOMPARE(sql(reads), before);
     // The view still shows it unread, as it is stored.
     QVERIFY(!m_selection.first().data(ComicModel::ReadColumnRole).toBool());
+}
+
+void TestComicManagementCoordinator::deleteQuestionThroughTheRealBox()
+{
+    showFolder(QStringLiteral("/A"));
+    select({ QStringLiteral("/A/a1.cbz") });
+    m_coordinator->setAskers(OperationAskers());
+    RealBoxAnswerer user({ QStringLiteral("No") });
+    m_coordinator->deleteSelectedComics();
+    QCOMPARE(user.boxes.size(), 1);
+    QCOMPARE(user.questionOf(0),
+             QStringLiteral("Delete comics|All the selected comics will be deleted from your disk. Are you sure?"));
+    QCOMPARE(user.buttonsOf(0), (QStringList { QStringLiteral("No"), QStringLiteral("Yes") }));
+    QCOMPARE(user.defaults, QStringList { QStringLiteral("No") });
+    QVERIFY(QFileInfo(m_root + QStringLiteral("/A/a1.cbz")).isFile());
+    QVERIFY(comicId(QStringLiteral("/A/a1.cbz")) != 0);
 }
 
 void TestComicManagementCoordinator::assignNumbers_data()

@@ -108,6 +108,7 @@ private slots:
     void renameFolder();
     void renameRefusedByTheDatabase();
     void renameThatCannotBeUndone();
+    void deleteQuestionThroughTheRealBox();
     void renameWithoutFolder();
     void deleteFolder_data();
     void deleteFolder();
@@ -426,6 +427,23 @@ void TestFolderManagementCoordinator::renameThatCannotBeUndone()
     // The comics are where the disk has them; the database still has the old name.
     QVERIFY(QFileInfo(parent + QStringLiteral("/Renamed/three.cbz")).isFile());
     QCOMPARE(sql(QStringLiteral("SELECT count(*) FROM folder WHERE path = '/B/Sub'")), QStringLiteral("1"));
+}
+
+void TestFolderManagementCoordinator::deleteQuestionThroughTheRealBox()
+{
+    m_selectedIndex = folderIndex(QStringLiteral("/B"));
+    QVERIFY(m_selectedIndex.isValid());
+    m_coordinator->setAskers(OperationAskers());
+    RealBoxAnswerer user({ QStringLiteral("No") });
+    m_coordinator->deleteCurrentFolder();
+    QCOMPARE(user.boxes.size(), 1);
+    QVERIFY2(user.boxes.first().startsWith(QStringLiteral("Delete folder|The selected folder and all its contents will be "
+                                                          "deleted from your disk. Are you sure?")),
+             qPrintable(user.boxes.first()));
+    QCOMPARE(user.buttonsOf(0), (QStringList { QStringLiteral("No"), QStringLiteral("Yes") }));
+    QCOMPARE(user.defaults, QStringList { QStringLiteral("No") });
+    QVERIFY(QFileInfo(m_root + QStringLiteral("/B/Sub/three.cbz")).isFile());
+    QCOMPARE(sql(QStringLiteral("SELECT count(*) FROM folder WHERE path LIKE '/B%'")), QStringLiteral("2"));
 }
 
 void TestFolderManagementCoordinator::renameWithoutFolder()

@@ -485,9 +485,7 @@ void TestLibraryDatabaseMaintenanceCoordinator::realBoxesNameTheirButtons()
         maintenance->offerDatabaseRecovery(QStringLiteral("Comics"), QStringLiteral("Restore"));
     QCOMPARE(user.boxes.size(), 1);
     QCOMPARE(user.boxes.first().section(QLatin1Char('|'), 0, 0), question);
-    QStringList shown = user.boxes.first().section(QLatin1Char('|'), 2).split(QStringLiteral(", "));
-    shown.sort();
-    QCOMPARE(shown, buttons);
+    QCOMPARE(user.buttonsOf(0), buttons);
     // Cancel changed nothing.
     QVERIFY(started.isEmpty());
     QCOMPARE(LibraryFixtures::sqlite(m_library.databaseFile, QStringLiteral("SELECT * FROM folder;")).toUtf8(), before);

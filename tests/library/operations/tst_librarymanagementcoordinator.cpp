@@ -388,13 +388,12 @@ void TestLibraryManagementCoordinator::removeThroughTheRealQuestion()
     RealBoxAnswerer user({choice});
     libraries->askToRemoveCurrentLibrary();
     QCOMPARE(user.boxes.size(), 1);
-    QStringList buttons = user.boxes.first().section(QLatin1Char('|'), 2).split(QStringLiteral(", "));
-    buttons.sort();
     // Each button says what it does: none of them reads "Yes to All".
-    QCOMPARE(buttons, (QStringList{QStringLiteral("No"), QStringLiteral("Remove and delete metadata and backups"),
-                                   QStringLiteral("Yes")}));
-    QCOMPARE(user.boxes.first().section(QLatin1Char('|'), 0, 1),
-             QStringLiteral("Are you sure?|Do you want remove Comics library?"));
+    QCOMPARE(user.buttonsOf(0), (QStringList{QStringLiteral("No"), QStringLiteral("Remove and delete metadata and backups"),
+                                             QStringLiteral("Yes")}));
+    QCOMPARE(user.questionOf(0), QStringLiteral("Are you sure?|Do you want remove Comics library?"));
+    // Enter never deletes the metadata.
+    QVERIFY(user.defaults.first() != QStringLiteral("Remove and delete metadata and backups"));
     ZimbrelLibraries stored;
     stored.load();
     QCOMPARE(!stored.contains(QStringLiteral("Comics")), unregistered);
