@@ -37,4 +37,12 @@ std::unique_ptr<QSocketNotifier> onTerminationSignals(std::function<void()> hand
     return notifier;
 }
 
+void ignoreBrokenPipes()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 }

@@ -34,6 +34,19 @@ bool saveCover(const QString &path, const QImage &image)
     return file.commit();
 }
 
+void applyImageAllocationLimit()
+{
+    QImageReader::setAllocationLimit(imageAllocationLimitMb);
+}
+
+bool exceedsImageAllocationLimit(const QSize &size)
+{
+    const int limitMb = QImageReader::allocationLimit();
+    if (limitMb <= 0 || size.width() <= 0 || size.height() <= 0)
+        return false;
+    return qint64(size.width()) * size.height() * 4 > qint64(limitMb) * 1024 * 1024;
+}
+
 QString droppedImagePath(const QList<QUrl> &urls)
 {
     if (urls.size() != 1)

@@ -10,7 +10,7 @@ bash "$here/scripts/build.sh" -DZIMBREL_BUILD_BENCHMARKS=ON
 
 benchmarks=("$@")
 if [ ${#benchmarks[@]} -eq 0 ]; then
-    benchmarks=(bench_core bench_documents bench_librarydb bench_search bench_scanning bench_http bench_pageserving bench_pagelatency bench_viewertheme bench_themes bench_flow bench_viewer bench_widgets bench_locallink bench_viewerlink bench_remotereading bench_viewerstartup bench_librarystartup bench_libraryfolderswitch)
+    benchmarks=(bench_core bench_documents bench_librarydb bench_search bench_scanning bench_http bench_pageserving bench_pagelatency bench_viewertheme bench_themes bench_flow bench_viewer bench_widgets bench_locallink bench_viewerlink bench_remotereading bench_viewerstartup bench_librarystartup bench_libraryfolderswitch bench_librarymemory)
 fi
 for name in "${benchmarks[@]}"; do
     echo "===== $name"

@@ -51,13 +51,15 @@ if [ "${ZIMBREL_SKIP_SANITIZERS:-0}" = "1" ]; then
 fi
 # Only the test folders below are built again: code shared between threads (the API,
 # sessions and the stress test, the HTTP kit, searches made on several threads at once, the
-# library window's models and workers, and the library manager serving the stress load).
+# library window's models and workers, the operations that change the user's files and
+# database while the window goes on, the window itself, and the library manager serving the
+# stress load).
 # The vptr check is off: the archive plugin's interfaces cross a dlopen boundary, where it
 # reports objects that are fine.
 sanitized_folders=()
 for folder in tests/library/remote tests/library/remote/http tests/library/db/search \
               tests/library/browsing tests/library/comicvine tests/library/organize \
-              tests/library/windowstress; do
+              tests/library/operations tests/library/window tests/library/windowstress; do
     [ -f "$here/$folder/CMakeLists.txt" ] && sanitized_folders+=("$folder")
 done
 sanitized="${ZIMBREL_SANITIZER_BUILD_DIR:-$here/build-asan}"

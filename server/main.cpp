@@ -2,6 +2,8 @@
 #include "servercommands.h"
 
 #include "qslog.h"
+#include "largeblocks.h"
+#include "terminationsignals.h"
 #include "zimbrellibraries.h"
 #include "zimbrelutils.h"
 
@@ -45,10 +47,13 @@ QString applicationDescription()
 
 int main(int argc, char **argv)
 {
+    // Before any thread starts: a reader that leaves in the middle of a reply must not end the server.
+    Zimbrel::ignoreBrokenPipes();
+    Zimbrel::returnLargeBlocksWhenFreed(4 * 1024 * 1024);
     qInstallMessageHandler(QsLogging::qtMessageToLog);
 
     QCoreApplication app(argc, argv);
-    QImageReader::setAllocationLimit(0);
+    applyImageAllocationLimit();
     QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
     QCoreApplication::setOrganizationName(QStringLiteral("Zimbrel"));
 

@@ -195,6 +195,10 @@ void LibrariesUpdateCoordinator::updateOneLibrary(const QString &path)
         return;
     const QString root = QDir::cleanPath(QDir(path).absolutePath());
     const QString metadata = root + QStringLiteral("/.zimbrellibrary");
+    if (m_libraryCheck && !m_libraryCheck(root)) {
+        QLOG_INFO() << "Library update skipped for" << root << ": it waits to be settled when it is opened";
+        return;
+    }
 
     auto creator = std::make_unique<LibraryCreator>(m_settings);
     creator->updateLibrary(root, metadata);

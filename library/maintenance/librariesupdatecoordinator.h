@@ -55,6 +55,9 @@ public:
     void setClock(Clock clock);
     // Called on the task's thread with each library job after its set-up and before it starts.
     void setJobHook(std::function<void(QThread *job)> hook);
+    // Asked on the update thread before a library is updated; false skips it (a tool's run on it
+    // was cut off and waits to be settled when the library is opened).
+    void setLibraryCheck(std::function<bool(const QString &libraryPath)> check) { m_libraryCheck = std::move(check); }
 
 public slots:
     UpdateRequestResult updateLibraries();
@@ -94,6 +97,7 @@ private:
     std::function<bool()> m_mayUpdate;
     Clock m_clock;
     std::function<void(QThread *)> m_jobHook;
+    std::function<bool(const QString &)> m_libraryCheck;
 };
 
 #endif

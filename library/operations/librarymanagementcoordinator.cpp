@@ -83,7 +83,11 @@ LibraryManagementCoordinator::LibraryManagementCoordinator(
     connect(m_creator, &LibraryCreator::created, this, &LibraryManagementCoordinator::registerCreatedLibrary);
     connect(m_creator, &LibraryCreator::updatedCurrentFolder, this, &LibraryManagementCoordinator::folderUpdateFinished);
     connect(m_creator, &LibraryCreator::comicAdded, this, &LibraryManagementCoordinator::comicAdded);
-    connect(m_creator, &LibraryCreator::failedCreatingDB, this, &LibraryManagementCoordinator::creationFailed);
+    // The window comes back before the box that says why, as after a failed update.
+    connect(m_creator, &LibraryCreator::failedCreatingDB, this, [this](const QString &error) {
+        emit operationUiResetRequested();
+        emit creationFailed(error);
+    });
     connect(m_creator, &LibraryCreator::failedOpeningDB, this, &LibraryManagementCoordinator::handleOpeningDatabaseFailure);
 
     connect(this, &LibraryManagementCoordinator::libraryReloadRequested, this, &LibraryManagementCoordinator::loadLibrary);
@@ -161,6 +165,10 @@ void LibraryManagementCoordinator::loadLibraryAtPath(const QString &name, const 
     QString error;
     if (!DataBaseManagement::recoverInterruptedRestore(path, &error, false)) {
         m_askers.fail(window, windowText("Restore recovery failed"), error);
+        return;
+    }
+    if (beforeLibraryUse && !beforeLibraryUse(path)) {
+        emit libraryManagementOnlyRequested();
         return;
     }
     const QString dataPath = dataPathOf(path);
@@ -299,6 +307,8 @@ void LibraryManagementCoordinator::updateCurrentLibrary()
 {
     const QString name = currentLibraryName();
     const QString path = libraries->getPath(name);
+    if (beforeLibraryUse && !beforeLibraryUse(path))
+        return;
     currentOperationLibraryName = name;
     currentOperationLibraryPath = path;
     emit updateStarted();
@@ -315,6 +325,8 @@ void LibraryManagementCoordinator::updateFolder(const QModelIndex &folderIndex)
 {
     const QString name = currentLibraryName();
     const QString path = QDir::cleanPath(libraries->getPath(name));
+    if (beforeLibraryUse && !beforeLibraryUse(path))
+        return;
     emit updateStarted();
     const qulonglong folderId = folderIndex.model() ? folderIndex.data(FolderModel::IdRole).toULongLong() : 0;
     const QString folderPath = path + FolderModel::folderPathForIndex(folderIndex);
@@ -332,7 +344,7 @@ void LibraryManagementCoordinator::rescanCurrentLibraryForXMLInfo()
     m_scanner->metadataPath = dataPathOf(path);
     m_scanner->stopRequested = false;
     m_scanner->folderMode = false;
-    m_scanner->folderIndex = QPersistentModelIndex();
+    m_scanner->folderIds.clear();
     m_scanner->start();
 }
 
@@ -351,7 +363,8 @@ void LibraryManagementCoordinator::rescanFolderForXMLInfo(const QModelIndex &fol
     m_scanner->metadataPath = dataPathOf(path);
     m_scanner->stopRequested = false;
     m_scanner->folderMode = true;
-    m_scanner->folderIndex = QPersistentModelIndex(folderIndex);
+    // Read here, on the tree's own thread, by the tree's own id role.
+    m_scanner->folderIds = Zimbrel::XMLInfoLibraryScanner::subtreeFolderIds(folderIndex, FolderModel::IdRole);
     m_scanner->start();
 }
 

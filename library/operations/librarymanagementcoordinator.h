@@ -41,6 +41,9 @@ public:
                                  std::function<QModelIndex()> currentFolderIndex, const QString &libraryInfoTitle);
     ~LibraryManagementCoordinator() override;
     void setAskers(const OperationAskers &askers) { m_askers = askers.completed(); }
+    // Asked before a library is opened or updated; false keeps it closed (a tool's run on it was
+    // cut off and is not settled yet).
+    void setBeforeLibraryUse(std::function<bool(const QString &libraryPath)> check) { beforeLibraryUse = std::move(check); }
 
     // Where "Download new version" leads.
     QString downloadAddress = QStringLiteral("https://www.zimbrel.org/download");
@@ -123,6 +126,7 @@ private:
     FolderModel *foldersModel;
     std::function<QString()> currentLibraryName;
     std::function<QModelIndex()> currentFolderIndex;
+    std::function<bool(const QString &)> beforeLibraryUse;
     QString libraryInfoTitle;
 
     LibraryCreator *m_creator = nullptr;

@@ -4,6 +4,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
+namespace {
+// What a title bar's icon and buttons take beside the title, on common desktops.
+constexpr int kTitleBarButtonsWidth = 160;
+}
+
 OperationAskers OperationAskers::completed() const
 {
     OperationAskers askers = *this;
@@ -41,11 +48,19 @@ OperationAskers OperationAskers::completed() const
     if (!askers.textQuestion)
         askers.textQuestion = [](QWidget *parent, const QString &title, const QString &label,
                                  const QString &text) -> std::optional<QString> {
-            bool ok = false;
-            const QString entered = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
-            if (!ok)
+            QInputDialog dialog(parent);
+            dialog.setWindowTitle(title);
+            dialog.setLabelText(label);
+            dialog.setTextValue(text);
+            // The box is only as wide as its short label; the title bar would elide the title,
+            // which says what the name is for. Leave room for it and the title bar's buttons.
+            // Its layout sets its minimum size, so the width is given by a resize.
+            const QSize hint = dialog.sizeHint();
+            dialog.resize(std::max(hint.width(), dialog.fontMetrics().horizontalAdvance(title) + kTitleBarButtonsWidth),
+                hint.height());
+            if (dialog.exec() != QDialog::Accepted)
                 return std::nullopt;
-            return entered;
+            return dialog.textValue();
         };
     return askers;
 }

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace OrganizeFiles {
 
@@ -23,6 +24,8 @@ QString tr(const char *text)
 {
     return QCoreApplication::translate("OrganizeFiles", text);
 }
+
+} // namespace
 
 bool sameContents(const QString &a, const QString &b)
 {
@@ -41,6 +44,8 @@ bool sameContents(const QString &a, const QString &b)
     }
     return second.atEnd();
 }
+
+namespace {
 
 // A rename that never replaces an existing target (QFile::rename would copy across file systems
 // by itself, without the checks below). 0 on success, else the errno value.
@@ -66,9 +71,13 @@ std::function<void(const QString &)> &copyVerificationHook()
 
 // The copy goes to a temporary name beside the target first, so a target that exists is always
 // whole. `mismatch` tells a copy that was made but differs from the original.
-bool copyInto(const QString &from, const QString &to, QString *copyError, bool *mismatch)
+bool copyInto(const QString &from, const QString &to, QString *copyError, bool *mismatch, const CopyRecorder &beforeCopy)
 {
     const QString partial = temporaryPathFor(to);
+    if (beforeCopy && !beforeCopy(partial)) {
+        *copyError = tr("the copy could not be recorded");
+        return false;
+    }
     QFile source(from);
     if (!source.copy(partial)) {
         *copyError = source.errorString();
@@ -129,15 +138,56 @@ int exchangeFiles(const QString &first, const QString &second)
     return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0 ? 0 : errno;
 }
 
+int fileNameLimit(const QString &folder)
+{
+    QString existing = QDir::cleanPath(folder);
+    while (!QFileInfo(existing).isDir() && QFileInfo(existing).path() != existing)
+        existing = QFileInfo(existing).path();
+    const long limit = ::pathconf(QFile::encodeName(existing).constData(), _PC_NAME_MAX);
+    return limit > 0 ? int(qMin(limit, 4096L)) : 255;
+}
+
+QString cutToBytes(const QString &text, int bytes)
+{
+    if (QFile::encodeName(text).size() <= bytes)
+        return text;
+    QString cut;
+    int used = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A surrogate pair is one character.
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        const int size = int(QFile::encodeName(character).size());
+        if (used + size > bytes)
+            break;
+        cut += character;
+        used += size;
+        i += length - 1;
+    }
+    return cut;
+}
+
 QString temporaryPathFor(const QString &path)
 {
-    QString candidate = path + QStringLiteral(".zimbrel-organize");
+    const QString folder = QFileInfo(path).path();
+    const QString name = QFileInfo(path).fileName();
+    const int limit = fileNameLimit(folder);
+    auto make = [&](const QString &suffix) {
+        return folder + QLatin1Char('/') + cutToBytes(name, limit - int(suffix.size())) + suffix;
+    };
+    QString candidate = make(QStringLiteral(".zimbrel-organize"));
     for (int n = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
-        candidate = path + QStringLiteral(".zimbrel-organize-") + QString::number(n);
+        candidate = make(QStringLiteral(".zimbrel-organize-") + QString::number(n));
     return candidate;
 }
 
-bool moveFile(const QString &from, const QString &to, QString *error)
+bool sameFileByName(const QString &a, const QString &b)
+{
+    const quint64 identity = fileIdentity(a);
+    return a != b && a.compare(b, Qt::CaseInsensitive) == 0 && identity != 0 && identity == fileIdentity(b);
+}
+
+bool moveFile(const QString &from, const QString &to, QString *error, const CopyRecorder &beforeCopy)
 {
     if (from == to)
         return true;
@@ -152,7 +202,7 @@ bool moveFile(const QString &from, const QString &to, QString *error)
         }
         QString copyError;
         bool mismatch = false;
-        if (!copyInto(from, to, &copyError, &mismatch)) {
+        if (!copyInto(from, to, &copyError, &mismatch, beforeCopy)) {
             *error = mismatch ? copyError : tr("%1 (copy also failed: %2)").arg(renameError, copyError);
             return false;
         }

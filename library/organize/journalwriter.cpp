@@ -1,6 +1,7 @@
 #include "journalwriter.h"
 
 #include "databasemanagement.h"
+#include "fileoperations.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -98,10 +99,28 @@ bool JournalWriter::writeCreatedDir(const QString &folder)
     return writeRecord({ { typeKey(), QStringLiteral("createdDir") }, { QStringLiteral("path"), relativePath(folder) } });
 }
 
-bool JournalWriter::writeMove(quint64 comicId, const QString &from, const QString &to)
+bool JournalWriter::writeMove(quint64 comicId, const QString &from, const QString &to, const QString &then)
 {
-    return writeRecord({ { typeKey(), QStringLiteral("move") }, { QStringLiteral("comicId"), double(comicId) },
-        { QStringLiteral("from"), relativePath(from) }, { QStringLiteral("to"), relativePath(to) } });
+    QJsonObject record { { typeKey(), QStringLiteral("move") }, { QStringLiteral("comicId"), double(comicId) },
+        { QStringLiteral("from"), relativePath(from) }, { QStringLiteral("to"), relativePath(to) } };
+    // Identities are 64-bit: as texts they pass through the reader exactly.
+    if (const quint64 identity = fileIdentity(from))
+        record.insert(QStringLiteral("file"), QString::number(identity));
+    if (!then.isEmpty())
+        record.insert(QStringLiteral("then"), relativePath(then));
+    return writeRecord(record);
+}
+
+bool JournalWriter::writeCopy(const QString &from, const QString &to, const QString &partial)
+{
+    return writeRecord({ { typeKey(), QStringLiteral("copy") }, { QStringLiteral("from"), relativePath(from) },
+        { QStringLiteral("to"), relativePath(to) }, { QStringLiteral("partial"), relativePath(partial) } });
+}
+
+bool JournalWriter::writeLibraryUpdated()
+{
+    return writeRecord({ { typeKey(), QStringLiteral("libraryUpdated") },
+        { QStringLiteral("at"), QDateTime::currentSecsSinceEpoch() } });
 }
 
 bool JournalWriter::writeMoveFailed(quint64 comicId, const QString &from, const QString &to)
@@ -181,12 +200,21 @@ bool readJournal(const QString &libraryPath, const QString &journalPath, Journal
             journal->base = QDir::cleanPath(libraryPath + QLatin1Char('/') + record.value(QStringLiteral("base")).toString());
         } else if (type == QLatin1String("move")) {
             journal->moves.append(move());
+            journal->moveFiles.append(record.value(QStringLiteral("file")).toString().toULongLong());
+            journal->moveThens.append(record.value(QStringLiteral("then")).toString());
+        } else if (type == QLatin1String("copy")) {
+            journal->copies.append(move());
+            journal->copyPartials.append(record.value(QStringLiteral("partial")).toString());
+        } else if (type == QLatin1String("libraryUpdated")) {
+            journal->libraryUpdated = true;
         } else if (type == QLatin1String("moveFailed")) {
             const FileMove failed = move();
             for (qsizetype i = journal->moves.size() - 1; i >= 0; --i) {
                 const FileMove &m = journal->moves.at(i);
                 if (m.comicId == failed.comicId && m.from == failed.from && m.to == failed.to) {
                     journal->moves.removeAt(i);
+                    journal->moveFiles.removeAt(i);
+                    journal->moveThens.removeAt(i);
                     for (FileExchange &e : journal->exchanges)
                         if (e.movesBefore > i)
                             --e.movesBefore;

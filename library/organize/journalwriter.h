@@ -28,7 +28,14 @@ public:
     [[nodiscard]] bool openForAppend(const QString &journalPath);
     bool writeRecord(const QJsonObject &record);
     bool writeCreatedDir(const QString &folder);
-    bool writeMove(quint64 comicId, const QString &from, const QString &to);
+    // Names the file by its identity too (when it exists), so the files can be found again after
+    // a run was cut off. `then`: where a file parked under a temporary name is to go next.
+    bool writeMove(quint64 comicId, const QString &from, const QString &to, const QString &then = {});
+    // A copy across file systems about to start: its partial file, beside the target, is garbage
+    // until it takes the target's name; the original stays until the copy has that name.
+    bool writeCopy(const QString &from, const QString &to, const QString &partial);
+    // The library database follows the run: written after the commit.
+    bool writeLibraryUpdated();
     // Takes back the last move record of the same comic and paths: that move was not carried out.
     bool writeMoveFailed(quint64 comicId, const QString &from, const QString &to);
     // Two files about to swap places in one step; each is named by its identity too, so an undo
@@ -57,11 +64,16 @@ struct Journal {
     qint64 startedAt = 0;
     bool complete = false;
     QList<FileMove> moves; // as written: root-relative, leading "/"
+    QList<quint64> moveFiles; // per move: the identity of the file, 0 when not recorded
+    QStringList moveThens; // per move: where a parked file was to go next, empty for none
+    QList<FileMove> copies; // copies across file systems: from, to as written
+    QStringList copyPartials; // per copy: its partial file as written
     QList<FileExchange> exchanges; // paths as written
     QStringList removedDirs;
     QStringList createdDirs;
     QList<QVariantMap> removedFolders;
     QList<quint64> createdFolders;
+    bool libraryUpdated = false;
 };
 
 bool readJournal(const QString &libraryPath, const QString &journalPath, Journal *journal);

@@ -132,6 +132,75 @@ void MoveWorker::process()
     auto reportMoved = [&](const OrderedMove &m) { emit progress(++reported, total, base.relativeFilePath(m.to)); };
     qsizetype cycleEnd = 0; // moves before it belong to a cycle already carried out by swaps
 
+    // One step of a file, recorded before it is taken and taken back in the journal when it fails.
+    enum class Step { Moved, Failed, JournalFailed };
+    auto step = [&](quint64 id, const QString &from, const QString &to, const QString &then, QString *error) {
+        if (!journal.writeMove(id, from, to, then))
+            return Step::JournalFailed;
+        const CopyRecorder recordCopy = [&](const QString &partial) { return journal.writeCopy(from, to, partial); };
+        if (moveFile(from, to, error, recordCopy))
+            return Step::Moved;
+        journal.writeMoveFailed(id, from, to);
+        return Step::Failed;
+    };
+    // A move; where letter case is ignored, a change of case only goes through a temporary name,
+    // each of its two steps recorded, so a run cut off between them leaves no file the journal
+    // does not know of.
+    auto carry = [&](quint64 id, const QString &from, const QString &to, const QString &then, QString *error) {
+        if (!sameFileByName(from, to))
+            return step(id, from, to, then, error);
+        const QString temporary = temporaryPathFor(from);
+        Step result = step(id, from, temporary, to, error);
+        if (result != Step::Moved)
+            return result;
+        result = step(id, temporary, to, then, error);
+        if (result == Step::Moved)
+            return result;
+        if (result == Step::JournalFailed)
+            *error = journal.errorText;
+        QString backError;
+        if (moveFile(temporary, from, &backError))
+            journal.writeMoveFailed(id, from, temporary);
+        else
+            *error = translated("%1 (the file was left at %2)").arg(*error, QDir::toNativeSeparators(temporary));
+        return journal.failed ? Step::JournalFailed : Step::Failed;
+    };
+
+    // A cycle taking the way through a temporary name: when one of its moves fails, the moves of
+    // the cycle already made are taken back and the parked file returns, so no two comics end up
+    // claiming one place.
+    qsizetype cycleUntil = -1;
+    qsizetype cycleDoneStart = 0;
+    qsizetype cycleParked = -1;
+    QString cycleError;
+    auto breakCycle = [&](const QString &error) {
+        cycleError = error;
+        bool back = true;
+        QList<FileMove> undone;
+        while (doneMoves.size() > cycleDoneStart) {
+            const FileMove d = doneMoves.takeLast();
+            QString backError;
+            if (!journal.failed)
+                journal.writeMove(d.comicId, d.to, d.from);
+            back = moveFile(d.to, d.from, &backError) && back;
+            undone.append(d);
+        }
+        if (cycleParked >= 0 && cycleParked < parked.size()) {
+            const ParkedMove p = parked.takeAt(cycleParked);
+            QString backError;
+            if (!journal.failed)
+                journal.writeMove(p.comicId, p.temporary, p.from);
+            back = moveFile(p.temporary, p.from, &backError) && back;
+            undone.append({ p.comicId, p.from, p.to });
+        }
+        cycleParked = -1;
+        if (!back)
+            cycleError = translated("%1 (the files of this cycle were left half swapped)").arg(error);
+        for (const FileMove &d : std::as_const(undone))
+            failures.append({ d.from, cycleError });
+    };
+
+    int stoppedAt = total;
     for (int i = 0; i < total; ++i) {
         const OrderedMove &m = ordered.at(i);
         if (i < cycleEnd)
@@ -140,6 +209,7 @@ void MoveWorker::process()
             const CycleOutcome outcome = exchangeCycle(ordered.mid(i, m.cycleLength), journal, &doneMoves, &failures, reportMoved);
             if (outcome == CycleOutcome::JournalFailed) {
                 journalWriteError = journal.errorText;
+                stoppedAt = i;
                 break;
             }
             if (outcome != CycleOutcome::NotPossible) {
@@ -149,6 +219,16 @@ void MoveWorker::process()
                 cycleEnd = i + m.cycleLength;
                 continue;
             }
+            cycleUntil = i + m.cycleLength;
+            cycleDoneStart = doneMoves.size();
+            cycleParked = -1;
+            cycleError.clear();
+        }
+        const bool inCycle = i < cycleUntil;
+        if (inCycle && !cycleError.isEmpty()) {
+            failures.append({ m.from, cycleError });
+            reportMoved(m);
+            continue;
         }
         const QString destination = m.viaTemporaryName ? temporaryPathFor(m.from) : m.to;
         const QString parent = QFileInfo(destination).path();
@@ -169,48 +249,58 @@ void MoveWorker::process()
         }
         if (journal.failed) {
             journalWriteError = journal.errorText;
+            stoppedAt = i;
             break;
         }
+        QString error;
+        Step result = Step::Failed;
         if (!QDir().mkpath(parent)) {
-            failures.append({ m.from, translated("The destination folder could not be created.") });
+            error = translated("The destination folder could not be created.");
         } else {
-            // The move is recorded before it is made: a move that cannot be recorded is not made,
-            // and one cut off half-way is still known to the undo.
-            if (!journal.writeMove(m.comicId, m.from, destination)) {
+            result = carry(m.comicId, m.from, destination, m.viaTemporaryName ? m.to : QString(), &error);
+            if (result == Step::JournalFailed && error.isEmpty()) {
                 journalWriteError = journal.errorText;
+                stoppedAt = i;
                 break;
             }
-            QString error;
-            if (moveFile(m.from, destination, &error)) {
-                if (m.viaTemporaryName)
-                    parked.append({ m.comicId, m.from, m.to, destination });
-                else
-                    doneMoves.append({ m.comicId, m.from, m.to });
+        }
+        if (result == Step::Moved) {
+            if (m.viaTemporaryName) {
+                parked.append({ m.comicId, m.from, m.to, destination });
+                if (inCycle)
+                    cycleParked = parked.size() - 1;
             } else {
-                failures.append({ m.from, error });
-                journal.writeMoveFailed(m.comicId, m.from, destination);
+                doneMoves.append({ m.comicId, m.from, m.to });
             }
+        } else {
+            failures.append({ m.from, error });
+            if (inCycle)
+                breakCycle(error);
         }
         if (journal.failed) {
             journalWriteError = journal.errorText;
+            stoppedAt = i;
             break;
         }
         reportMoved(m);
     }
 
+    // A run stopped by its journal in the middle of such a cycle takes the cycle back as well.
+    if (stoppedAt < cycleUntil && cycleError.isEmpty() && cycleParked >= 0)
+        breakCycle(journal.errorText);
+
     // Parked files always leave their temporary names: on to their targets while the journal
     // records it, else back to their sources, else they stay where the journal last saw them.
     for (const ParkedMove &p : std::as_const(parked)) {
         QString error;
-        if (!journal.failed && journal.writeMove(p.comicId, p.temporary, p.to)) {
-            if (moveFile(p.temporary, p.to, &error)) {
+        if (!journal.failed) {
+            if (step(p.comicId, p.temporary, p.to, {}, &error) == Step::Moved) {
                 doneMoves.append({ p.comicId, p.from, p.to });
                 continue;
             }
-            journal.writeMoveFailed(p.comicId, p.temporary, p.to);
-        } else {
-            error = journal.errorText;
         }
+        if (error.isEmpty())
+            error = journal.errorText;
         QString backError;
         if (moveFile(p.temporary, p.from, &backError))
             failures.append({ p.from, error });

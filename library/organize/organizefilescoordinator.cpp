@@ -4,9 +4,13 @@
 #include "librarymaintenancelock.h"
 #include "organizefilesdialog.h"
 #include "organizelibraryupdate.h"
+#include "organizerecovery.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QLocale>
 #include <QMessageBox>
 
 using namespace OrganizeFiles;
@@ -25,14 +29,78 @@ OrganizeFilesCoordinator::OrganizeFilesCoordinator(QSettings *settings, QWidget 
 {
     if (!m_askers.information)
         m_askers.information = [](QWidget *parent, const QString &title, const QString &text) {
-            QMessageBox::information(parent, title, text, QMessageBox::Ok);
+            QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
         };
     if (!m_askers.warning)
         m_askers.warning = [](QWidget *parent, const QString &title, const QString &text) {
-            QMessageBox::warning(parent, title, text);
+            // The texts hold paths and error texts of the system: never markup.
+            QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
         };
     if (!m_askers.runDialog)
         m_askers.runDialog = [](OrganizeFilesDialog *dialog) { return dialog->exec(); };
+    if (!m_askers.choice)
+        m_askers.choice = [](QWidget *parent, const QString &title, const QString &text, const QStringList &buttons) {
+            std::unique_ptr<QMessageBox> box(makeChoiceBox(parent, title, text, buttons));
+            box->exec();
+            return int(box->buttons().indexOf(box->clickedButton()));
+        };
+}
+
+QMessageBox *OrganizeFilesCoordinator::makeChoiceBox(QWidget *parent, const QString &title, const QString &text,
+                                                     const QStringList &buttons)
+{
+    auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    // Paths and names of the library are shown as they are.
+    box->setTextFormat(Qt::PlainText);
+    for (const QString &button : buttons)
+        box->addButton(button, QMessageBox::AcceptRole);
+    return box;
+}
+
+bool OrganizeFilesCoordinator::recoverInterruptedRun(const QString &libraryPath)
+{
+    const QString root = QDir::cleanPath(libraryPath);
+    LibraryMaintenanceLock lock(root);
+    // A run holding the lock is still going on; it is not cut off.
+    if (!lock.tryLock(false))
+        return true;
+    return recoverWhileLocked(root);
+}
+
+bool OrganizeFilesCoordinator::recoverWhileLocked(const QString &root)
+{
+    const InterruptedRun run = findInterruptedRun(root);
+    if (!run.isValid())
+        return true;
+    const QString started = QLocale().toString(QDateTime::fromSecsSinceEpoch(run.startedAt), QLocale::ShortFormat);
+    const QString text =
+        tr("The organize run of %1 in %2 stopped before the library was updated. It moved or was about to move %n "
+           "file(s).\n\nFinish the run to update the library with the files where they are now, or undo it to move "
+           "them back. The library cannot be used until one of the two is done.",
+            nullptr, run.comicCount)
+            .arg(started, QDir::toNativeSeparators(run.base));
+    const int choice = m_askers.choice(m_parentWidget, tr("Organize files"), text, { tr("Finish the run"), tr("Undo the run") });
+    if (choice != 0 && choice != 1)
+        return false;
+    QList<FileFailure> failures;
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool done = choice == 0 ? finishInterruptedRun(root, run.journalPath, &failures, &error)
+                                  : undoLastRun(root, run.journalPath, &failures, &error, {}, {});
+    QApplication::restoreOverrideCursor();
+    if (done)
+        return true;
+    QStringList lines { choice == 0 ? tr("The organize run could not be finished: %1").arg(error)
+                                    : tr("The organize run could not be undone: %1").arg(error) };
+    for (const FileFailure &failure : std::as_const(failures))
+        lines.append(QDir::toNativeSeparators(failure.path) + QStringLiteral(" \u2014 ") + failure.reason);
+    m_askers.warning(m_parentWidget, tr("Organize files"), lines.join(QLatin1Char('\n')));
+    // A finish that updated the library for the files it found leaves it usable.
+    return !findInterruptedRun(root).isValid();
 }
 
 void OrganizeFilesCoordinator::renameCurrentFolder()
@@ -129,6 +197,8 @@ void OrganizeFilesCoordinator::organizeComics(Mode mode, const QList<ComicDB> &c
         m_askers.warning(m_parentWidget, tr("Organize files"), tr("This library is busy: %1").arg(lock.errorMessage()));
         return;
     }
+    if (!recoverWhileLocked(root))
+        return;
     DialogContext context;
     context.mode = mode;
     context.libraryPath = root;

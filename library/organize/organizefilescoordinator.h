@@ -9,6 +9,7 @@
 #include <functional>
 
 class OrganizeFilesDialog;
+class QMessageBox;
 class QSettings;
 class QWidget;
 
@@ -36,6 +37,9 @@ public:
         std::function<void(QWidget *, const QString &title, const QString &text)> information;
         std::function<void(QWidget *, const QString &title, const QString &text)> warning;
         std::function<int(OrganizeFilesDialog *)> runDialog;
+        // (parent, title, text, button texts) -> the index of the button chosen; -1 for a box
+        // closed some other way.
+        std::function<int(QWidget *, const QString &title, const QString &text, const QStringList &buttons)> choice;
     };
 
     OrganizeFilesCoordinator(QSettings *settings, QWidget *parent, std::function<QList<ComicDB>()> selectedComics,
@@ -45,6 +49,13 @@ public:
     // The comics of a folder and, depth first, of its subfolders, as the database lists them.
     static QList<ComicDB> collectFolderComics(int libraryId, quint64 folderId);
     static QList<OrganizeFiles::ComicEntry> buildComicEntries(const QList<ComicDB> &comics, const QString &libraryPath);
+
+    // Before anything else writes to the library: a run of this tool that was cut off before the
+    // library followed its files is offered to be finished or undone. False while neither was
+    // done (the user closed the offer, or it failed): the library must not be used meanwhile.
+    bool recoverInterruptedRun(const QString &libraryPath);
+    // The offer's box as the real asker shows it: the texts, one button per text, in order.
+    static QMessageBox *makeChoiceBox(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons);
 
 public slots:
     void renameCurrentFolder();
@@ -60,6 +71,7 @@ signals:
 private:
     void startForFolder(OrganizeFiles::Mode mode, const FolderRef &folder);
     void startForSelection(OrganizeFiles::Mode mode);
+    bool recoverWhileLocked(const QString &root);
     void organizeComics(OrganizeFiles::Mode mode, const QList<ComicDB> &comics, const QString &libraryPath,
                         const QString &baseFolder);
 

@@ -642,34 +642,19 @@ void OrganizeFilesDialog::updateSummary()
 
 QString OrganizeFilesDialog::rowPath(QTreeWidgetItem *item) const
 {
-    QStringList parts;
-    for (QTreeWidgetItem *row = item; row; row = row->parent()) {
-        const QString part = sanitizeSegment(row->text(0));
-        if (!part.isEmpty())
-            parts.prepend(part);
-    }
-    return parts.join(QLatin1Char('/'));
+    QStringList folders;
+    for (QTreeWidgetItem *row = item->parent(); row; row = row->parent())
+        folders.prepend(row->text(0));
+    return editedRowTarget(folders, item->text(0));
 }
 
 void OrganizeFilesDialog::applyEdit(QTreeWidgetItem *item)
 {
     const QString source = item->data(0, SourcePathRole).toString();
-    if (!source.isEmpty()) {
-        const QString path = rowPath(item);
-        if (!path.isEmpty() && path != m_plannedTargets.value(source))
-            m_overrides[source].target = path;
-        return;
-    }
-    const QString oldPath = item->data(0, FolderPathRole).toString();
-    const QString newPath = rowPath(item);
-    if (oldPath.isEmpty() || newPath.isEmpty() || oldPath == newPath)
-        return;
-    const QString prefix = oldPath + QLatin1Char('/');
-    for (const PlannedMove &move : std::as_const(m_plan)) {
-        if (move.status == PlannedMove::FileNotFound || !move.target.startsWith(prefix))
-            continue;
-        m_overrides[move.source].target = newPath + QLatin1Char('/') + move.target.mid(prefix.size());
-    }
+    if (!source.isEmpty())
+        applyComicRowEdit(&m_overrides, source, rowPath(item), m_plannedTargets.value(source));
+    else
+        applyFolderRowEdit(&m_overrides, m_plan, item->data(0, FolderPathRole).toString(), rowPath(item));
 }
 
 void OrganizeFilesDialog::itemChanged(QTreeWidgetItem *item, int column)

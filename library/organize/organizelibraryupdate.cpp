@@ -121,6 +121,13 @@ bool updateLibraryDatabase(const QList<FileMove> &moves, const QList<QString> &r
         DataBaseManagement::removeConnection(db);
         result = true;
     }
+    // Until this record is there, the next opening of the library offers to finish or undo the run.
+    if (!journalPath.isEmpty()) {
+        JournalWriter journal(root);
+        if (!journal.openForAppend(journalPath) || !journal.writeLibraryUpdated())
+            QLOG_ERROR() << "organize: could not record the library update in" << journalPath << journal.errorText;
+        journal.file.close();
+    }
     return result;
 }
 
@@ -146,6 +153,18 @@ bool undoLastRun(const QString &libraryPath, const QString &journalPath, QList<F
         if (i < journal.moves.size())
             steps.append({ false, i });
     }
+    // Partial copies of a run cut off during a copy never became anyone's file.
+    for (const QString &partial : std::as_const(journal.copyPartials)) {
+        const QString path = insideLibrary(root, partial);
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            QFile::remove(path);
+    }
+    auto copied = [&journal](const FileMove &move) {
+        for (const FileMove &copy : std::as_const(journal.copies))
+            if (copy.from == move.from && copy.to == move.to)
+                return true;
+        return false;
+    };
     const int total = int(steps.size());
     int done = 0;
     QList<FileMove> restored;
@@ -191,7 +210,14 @@ bool undoLastRun(const QString &libraryPath, const QString &journalPath, QList<F
             restored.append({ exchange->comicId, placed, previous });
             continue;
         }
-        if (QFileInfo::exists(placed) || !QFileInfo::exists(previous)) {
+        if (QFileInfo::exists(placed) && QFileInfo::exists(previous) && copied(*move) && sameContents(placed, previous)) {
+            // A copy across file systems that took its name before the original was deleted:
+            // the original is still in its place.
+            if (!QFile::remove(placed)) {
+                failures->append({ placed, tr("the copy could not be deleted") });
+                continue;
+            }
+        } else if (QFileInfo::exists(placed) || !QFileInfo::exists(previous)) {
             const QString folder = QFileInfo(previous).path();
             if (!QDir().mkpath(folder)) {
                 failures->append({ placed, tr("the folder %1 could not be created").arg(QDir::toNativeSeparators(folder)) });

@@ -1,9 +1,11 @@
 #include "planner.h"
 
+#include "fileoperations.h"
 #include "organizetypes.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace OrganizeFiles {
@@ -21,6 +23,18 @@ QString fileNameOf(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+QString chopEnd(QString text)
+{
+    while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+qsizetype bytesOf(const QString &text)
+{
+    return QFile::encodeName(text).size();
+}
+
 struct PendingRow {
     int index;
     QString wanted; // absolute
@@ -36,7 +50,7 @@ Planner::Planner(const QList<ComicEntry> &entries, const QString &base, Mode mod
 {
     m_sourcePaths.reserve(entries.size());
     for (const ComicEntry &entry : entries)
-        m_sourcePaths.insert(entry.path.toLower());
+        m_sourcePaths.insert(entry.path);
 }
 
 void Planner::setBase(const QString &base)
@@ -44,13 +58,49 @@ void Planner::setBase(const QString &base)
     m_base = QDir::cleanPath(base);
 }
 
-const QHash<QString, QString> &Planner::directoryListing(const QString &folder)
+int Planner::nameLimit(const QString &folder)
+{
+    auto it = m_nameLimits.constFind(folder);
+    if (it != m_nameLimits.constEnd())
+        return it.value();
+    return m_nameLimits.insert(folder, fileNameLimit(folder)).value();
+}
+
+QString Planner::fitToFileSystem(const QString &relative)
+{
+    QStringList parts = relative.split(QLatin1Char('/'));
+    QString folder = m_base;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        if (!parts.at(i).isEmpty() && parts.at(i) != QLatin1String("..") && parts.at(i) != QLatin1String("."))
+            parts[i] = fitName(parts.at(i), nameLimit(folder), last);
+        folder += QLatin1Char('/') + parts.at(i);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+bool Planner::holdsAnotherFile(const QString &onDisk)
+{
+    if (m_sourcePaths.contains(onDisk))
+        return false;
+    if (!m_sourceFilesRead) {
+        m_sourceFilesRead = true;
+        for (const ComicEntry &entry : std::as_const(m_entries))
+            if (!entry.missing)
+                if (const quint64 identity = fileIdentity(entry.path))
+                    m_sourceFiles.insert(identity);
+    }
+    const quint64 identity = fileIdentity(onDisk);
+    return identity == 0 || !m_sourceFiles.contains(identity);
+}
+
+const QMultiHash<QString, QString> &Planner::directoryListing(const QString &folder)
 {
     const QString key = QDir::cleanPath(folder).toLower();
     auto it = m_listings.find(key);
     if (it != m_listings.end())
         return it.value();
-    QHash<QString, QString> names;
+    QMultiHash<QString, QString> names;
     const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
     names.reserve(entries.size());
     for (const QString &name : entries)
@@ -93,7 +143,8 @@ QList<PlannedMove> Planner::plan(const QString &pattern, const Overrides &overri
         row.source = entry.path;
 
         QString relFolder = base.relativeFilePath(folderOf(entry.path));
-        if (relFolder == QLatin1String(".") || relFolder.startsWith(QLatin1String("..")))
+        // Outside the base only through a ".." component: "..Old" is a folder like any other.
+        if (relFolder == QLatin1String(".") || relFolder == QLatin1String("..") || relFolder.startsWith(QLatin1String("../")))
             relFolder.clear();
         const Override override = overrides.value(entry.path);
         row.edited = !override.target.isEmpty();
@@ -114,6 +165,8 @@ QList<PlannedMove> Planner::plan(const QString &pattern, const Overrides &overri
                 wanted = relFolder.isEmpty() ? name : relFolder + QLatin1Char('/') + name;
             }
         }
+        // Names longer than the file system takes are cut now, not refused by the run.
+        wanted = fitToFileSystem(wanted);
         if (override.removed) {
             row.status = PlannedMove::Removed;
             row.target = wanted;
@@ -142,16 +195,21 @@ QList<PlannedMove> Planner::plan(const QString &pattern, const Overrides &overri
         const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
         const QString stem = dot < 0 ? fileName : fileName.left(dot);
         const QString ext = dot < 0 ? QString() : fileName.mid(dot);
-        const QHash<QString, QString> &listing = directoryListing(folder);
+        const QMultiHash<QString, QString> &listing = directoryListing(folder);
 
         QString candidate = item.wanted;
         for (int n = 1;; ++n) {
             const QString lower = candidate.toLower();
-            const bool occupied = taken.contains(lower)
-                || (listing.contains(fileNameOf(lower)) && !m_sourcePaths.contains(lower));
+            bool occupied = taken.contains(lower);
+            // Every file of that name in any letter case; only the planned comics' own files, which
+            // move away or are this comic's, leave it free.
+            for (auto it = listing.constFind(fileNameOf(lower)); !occupied && it != listing.cend() && it.key() == fileNameOf(lower); ++it)
+                occupied = holdsAnotherFile(folder + QLatin1Char('/') + it.value());
             if (!occupied)
                 break;
-            candidate = QDir::cleanPath(folder + QLatin1Char('/') + stem + QStringLiteral(" (%1)").arg(n) + ext);
+            const QString number = QStringLiteral(" (%1)").arg(n);
+            const int room = int(nameLimit(folder) - bytesOf(number + ext));
+            candidate = QDir::cleanPath(folder + QLatin1Char('/') + chopEnd(cutToBytes(stem, room)) + number + ext);
         }
         taken.insert(candidate.toLower());
         row.target = base.relativeFilePath(candidate);
@@ -167,6 +225,50 @@ QList<PlannedMove> Planner::plan(const QString &pattern, const Overrides &overri
         }
     }
     return rows;
+}
+
+QString fitName(const QString &name, int limit, bool keepSuffix)
+{
+    if (bytesOf(name) <= limit)
+        return name;
+    const qsizetype dot = keepSuffix ? name.lastIndexOf(QLatin1Char('.')) : -1;
+    if (dot > 0 && bytesOf(name.mid(dot)) < limit) {
+        const QString stem = chopEnd(cutToBytes(name.left(dot), int(limit - bytesOf(name.mid(dot)))));
+        if (!stem.isEmpty())
+            return stem + name.mid(dot);
+    }
+    return chopEnd(cutToBytes(name, limit));
+}
+
+QString editedRowTarget(const QStringList &folders, const QString &name)
+{
+    const QString own = sanitizeSegment(name);
+    if (own.isEmpty())
+        return {};
+    QStringList parts;
+    for (const QString &folder : folders)
+        if (!folder.isEmpty())
+            parts.append(folder);
+    parts.append(own);
+    return parts.join(QLatin1Char('/'));
+}
+
+void applyComicRowEdit(Overrides *overrides, const QString &source, const QString &target, const QString &plannedTarget)
+{
+    if (!target.isEmpty() && target != plannedTarget)
+        (*overrides)[source].target = target;
+}
+
+void applyFolderRowEdit(Overrides *overrides, const QList<PlannedMove> &plan, const QString &oldPath, const QString &newPath)
+{
+    if (oldPath.isEmpty() || newPath.isEmpty() || oldPath == newPath)
+        return;
+    const QString prefix = oldPath + QLatin1Char('/');
+    for (const PlannedMove &move : plan) {
+        if (move.status == PlannedMove::FileNotFound || !move.target.startsWith(prefix))
+            continue;
+        (*overrides)[move.source].target = newPath + QLatin1Char('/') + move.target.mid(prefix.size());
+    }
 }
 
 QList<FileMove> fileMovesFor(const QList<PlannedMove> &plan, const QString &base)

@@ -50,8 +50,8 @@ public:
     void setBase(const QString &base);
     QString base() const { return m_base; }
 
-    // Lower-case entry name -> name as spelled on disk; hidden entries left out.
-    const QHash<QString, QString> &directoryListing(const QString &folder);
+    // Lower-case entry name -> every name spelled so on disk; hidden entries left out.
+    const QMultiHash<QString, QString> &directoryListing(const QString &folder);
     // The path with the on-disk spelling of its existing folders below the base.
     QString resolveCase(const QString &path);
 
@@ -59,10 +59,34 @@ private:
     QList<ComicEntry> m_entries;
     QString m_base;
     Mode m_mode;
-    QSet<QString> m_sourcePaths;
-    QHash<QString, QHash<QString, QString>> m_listings;
+    // Whether a file on disk stands in the way: not when it is one of the planned comics' own
+    // files, by its exact spelling or by its identity (where letter case is ignored).
+    bool holdsAnotherFile(const QString &onDisk);
+    // Each segment of a path relative to the base cut to what its file system takes.
+    QString fitToFileSystem(const QString &relative);
+    int nameLimit(const QString &folder);
+
+    QSet<QString> m_sourcePaths; // exact
+    QSet<quint64> m_sourceFiles;
+    bool m_sourceFilesRead = false;
+    QHash<QString, QMultiHash<QString, QString>> m_listings;
+    QHash<QString, int> m_nameLimits;
     QHash<QString, QString> m_caseCache;
 };
+
+// A file or folder name cut to `limit` bytes: a file keeps its suffix, with its stem cut; what the
+// cut leaves at the end as blanks or dots goes too.
+QString fitName(const QString &name, int limit, bool keepSuffix);
+
+// The target of a preview row whose own name was edited: the names of the folders above it as
+// the preview shows them (on disk or as planned, so never cleaned again), then its own name
+// cleaned; "/"-joined. Empty when its own name cleans to nothing.
+QString editedRowTarget(const QStringList &folders, const QString &name);
+// The override an edited comic row makes: none when the edit gives no target or the planned one.
+void applyComicRowEdit(Overrides *overrides, const QString &source, const QString &target, const QString &plannedTarget);
+// A folder renamed from `oldPath` to `newPath` (both relative to the base): every comic planned
+// below it, except those whose files are missing, is given the new folder.
+void applyFolderRowEdit(Overrides *overrides, const QList<PlannedMove> &plan, const QString &oldPath, const QString &newPath);
 
 // The file moves of a plan: rows that move (statuses 0, 2 and 3), targets made absolute.
 struct FileMove;

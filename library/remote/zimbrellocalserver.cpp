@@ -1,6 +1,7 @@
 #include "zimbrellocalserver.h"
 
 #include "qslog.h"
+#include "terminationsignals.h"
 #include "zimbrelclientconnectionworker.h"
 
 #include <QLocalServer>
@@ -11,6 +12,8 @@ ZimbrelLocalServer::ZimbrelLocalServer(QObject *parent)
     , m_server(new QLocalServer(this))
 {
     qRegisterMetaType<ComicDB>("ComicDB");
+    // A viewer that quits while its answer is written must not end the library.
+    Zimbrel::ignoreBrokenPipes();
     QLocalServer::removeServer(QLatin1String(viewerLinkEndpointName));
     // Reading state of the user's libraries is theirs alone.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);

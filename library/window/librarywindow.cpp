@@ -27,6 +27,7 @@
 #include "nolibrarieswidget.h"
 #include "optionsdialog.h"
 #include "organizefilescoordinator.h"
+#include "organizerecovery.h"
 #include "packagedialogs.h"
 #include "propertiesdialog.h"
 #include "qslog.h"
@@ -478,6 +479,8 @@ void LibraryWindow::setupCoordinators()
         foldersModel, [this] { return currentLibraryName(); }, [this] { return getCurrentFolderIndex(); },
         tr("Library info"));
     libraryManagementCoordinator->setParent(this);
+    libraryManagementCoordinator->setBeforeLibraryUse(
+        [this](const QString &path) { return organizeFilesCoordinator->recoverInterruptedRun(path); });
     connectLibraryManagement();
 
     // The scheduled updates read their keys with the group in the name, so they get a settings
@@ -485,6 +488,10 @@ void LibraryWindow::setupCoordinators()
     auto *updateSettings = new QSettings(settingsFile(), QSettings::IniFormat, this);
     updateCoordinator = new LibrariesUpdateCoordinator(updateSettings, &libraries, [this] { return libraryUpdatesAllowed(); }, this);
     librariesUpdateCoordinator = updateCoordinator;
+    // An organize run cut off before the database followed is settled at the next opening; an
+    // update meanwhile would drop its comics and add them again with new ids.
+    updateCoordinator->setLibraryCheck(
+        [](const QString &path) { return !OrganizeFiles::findInterruptedRun(path).isValid(); });
     connect(updateCoordinator, &LibrariesUpdateCoordinator::updateStarted, sideBarWidget->librariesTitle,
             &ZimbrelTitledToolBar::showBusyIndicator);
     connect(updateCoordinator, &LibrariesUpdateCoordinator::updateEnded, sideBarWidget->librariesTitle,
@@ -615,8 +622,15 @@ void LibraryWindow::connectLibraryManagement()
         importWidget->setUpdateLook();
         showImportingWidget();
     });
-    connect(coordinator, &LibraryManagementCoordinator::operationUiResetRequested, this, &LibraryWindow::showRootWidget);
-    connect(coordinator, &LibraryManagementCoordinator::operationFinished, this, &LibraryWindow::showRootWidget);
+    // A failed creation or update gives the window back as it was, before its box: nothing
+    // re-enables it otherwise.
+    connect(coordinator, &LibraryManagementCoordinator::operationUiResetRequested, this,
+            &LibraryWindow::restoreStateBeforeOperation);
+    // The worker's end follows its failure, which has given the window back already.
+    connect(coordinator, &LibraryManagementCoordinator::operationFinished, this, [this] {
+        if (mainWidget->currentIndex() == ImportPage)
+            showRootWidget();
+    });
     connect(coordinator, &LibraryManagementCoordinator::currentLibraryReloadRequested, this,
             &LibraryWindow::reloadCurrentLibrary);
     connect(coordinator, &LibraryManagementCoordinator::libraryAdded, this, &LibraryWindow::libraryAdded);
@@ -890,11 +904,35 @@ void LibraryWindow::showRootWidget()
 
 void LibraryWindow::showImportingWidget()
 {
+    if (mainWidget->currentIndex() != ImportPage) {
+        StateBeforeOperation state;
+        state.page = mainWidget->currentIndex();
+        state.mainToolBarEnabled = mainToolBar->isEnabled();
+        state.searchEnabled = searchEdit->isEnabled();
+        for (QAction *action : actions.allActions())
+            state.actionsEnabled.insert(action, action->isEnabled());
+        m_stateBeforeOperation = state;
+    }
     actions.disableAllActions();
     importWidget->clear();
     mainToolBar->setEnabled(false);
     searchEdit->setEnabled(false);
     mainWidget->setCurrentIndex(ImportPage);
+}
+
+void LibraryWindow::restoreStateBeforeOperation()
+{
+    if (!m_stateBeforeOperation) {
+        showRootWidget();
+        return;
+    }
+    const StateBeforeOperation state = *m_stateBeforeOperation;
+    m_stateBeforeOperation.reset();
+    for (auto it = state.actionsEnabled.cbegin(); it != state.actionsEnabled.cend(); ++it)
+        it.key()->setEnabled(it.value());
+    mainToolBar->setEnabled(state.mainToolBarEnabled);
+    searchEdit->setEnabled(state.searchEnabled);
+    mainWidget->setCurrentIndex(state.page);
 }
 
 void LibraryWindow::updateViewsOnClientSync()

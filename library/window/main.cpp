@@ -5,6 +5,7 @@
 #include "appearanceconfiguration.h"
 #include "archive/compressedarchive.h"
 #include "comicdb.h"
+#include "largeblocks.h"
 #include "qslog.h"
 #include "thememanager.h"
 #include "themestore.h"
@@ -33,9 +34,15 @@ constexpr int unknownLogLevelExitCode = 1;
 
 int main(int argc, char *argv[])
 {
+    // Before any thread starts: a reader or a viewer that leaves in the middle of a reply must not
+    // end the library.
+    Zimbrel::ignoreBrokenPipes();
+    // From the size of a cover as the views draw it: browsing decodes hundreds of covers, and
+    // remote readers fetch pages of megabytes.
+    Zimbrel::returnLargeBlocksWhenFreed(128 * 1024);
     qInstallMessageHandler(QsLogging::qtMessageToLog);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    QImageReader::setAllocationLimit(0);
+    applyImageAllocationLimit();
     QApplication app(argc, argv);
 
     QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));

@@ -28,6 +28,7 @@ Rectangle {
         color: continueReadingBackgroundColor
 
         Text {
+            textFormat: Text.PlainText
             id: heading
 
             x: 25
@@ -74,6 +75,9 @@ Rectangle {
                     anchors.fill: parent
                     source: item.cover_path
                     fillMode: Image.PreserveAspectCrop
+                    // Decoded at the size drawn: a cover file is several times larger, and every tile holds its own.
+                    sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+                    sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
                     smooth: true
                     mipmap: true
                     asynchronous: true
@@ -88,6 +92,7 @@ Rectangle {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     anchors.top: cover.bottom
                     anchors.topMargin: 4
                     anchors.left: parent.left

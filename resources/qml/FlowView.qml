@@ -132,6 +132,9 @@ Rectangle {
                 anchors.fill: parent
                 source: coverItem.cover_path
                 fillMode: Image.PreserveAspectCrop
+                // Decoded at the size drawn: a cover file is several times larger, and every tile holds its own.
+                sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+                sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
                 smooth: true
                 mipmap: true
                 asynchronous: true

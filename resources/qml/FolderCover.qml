@@ -40,6 +40,9 @@ Item {
             anchors.margins: 1
             source: roundedCover.showImage && folderCover.usable(roundedCover.source) ? roundedCover.source : ""
             fillMode: Image.PreserveAspectCrop
+            // Decoded at the size drawn: a cover file is several times larger, and every tile holds its own.
+            sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+            sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
             smooth: true
             mipmap: true
             asynchronous: true

@@ -48,6 +48,11 @@ QList<Entry> drawnPages(int count, QSize size);
 // page of its size gets, and as costly to decode; distinct for every seed.
 QByteArray noisePage(QSize size, quint32 seed, const char *format, int quality = -1);
 
+// An image bomb: a valid PNG of `declared` transparent black pixels (RGBA) that is small on
+// disk (a 17000 x 17000 one takes 7 MB and 1.1 GB once decoded). Made directly, row data and
+// all, so that a reader without a size limit decodes it whole.
+QByteArray imageBomb(QSize declared);
+
 // Packs `entries`, in the given order where the tool keeps it, into `archivePath`.
 bool makeArchive(const QString &archivePath, Packer packer, const QList<Entry> &entries, QString *error = nullptr);
 

@@ -657,7 +657,7 @@ ZimbrelFlow3D::Attach ZimbrelFlow3D::attachImage(int index, const QImage &image)
         return Attach::NoTexture;
     replaceTexture(texture, 1.0f, float(image.height()) / float(image.width()), index);
     if (index < m_scene.loaded.size() && m_scene.loaded[index]) {
-        pendingUploads.append({index, image});
+        pendingUploads.append({texture, image});
         return Attach::Attached;
     }
     releaseTexture(texture);
@@ -969,8 +969,8 @@ void ZimbrelFlow3D::drawFrame(QSize pixels)
     const std::vector<DrawItem> &items = m_drawList.items();
 
     for (const PendingUpload &upload : std::as_const(pendingUploads)) {
-        if (m_scene.isSlide(upload.index) && m_liveTextures.contains(m_scene.slides[upload.index].texture))
-            uploadImage(m_scene.slides[upload.index].texture, upload.image);
+        if (m_liveTextures.contains(upload.texture))
+            uploadImage(upload.texture, upload.image);
     }
     pendingUploads.clear();
 

@@ -122,8 +122,10 @@ public slots:
     void keyPressEvent(QKeyEvent *event) override;
 
 protected:
+    // By texture, not by slide: a slide removed before the upload takes its texture with it,
+    // where its index would hand the picture to the slide that moved up.
     struct PendingUpload {
-        int index;
+        quint32 texture;
         QImage image;
     };
 

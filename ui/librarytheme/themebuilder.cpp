@@ -635,7 +635,9 @@ void buildServerConfigDialog(const ThemeParams::ServerConfigDialogParams &p, con
         "QPushButton#secondaryButton { color: %2; background: transparent; border: 1px solid %3; }"
         "QPushButton#secondaryButton:hover { border-color: %4; }"
         "QPushButton#primaryButton { color: %8; background-color: %4; border: 1px solid %4; font-weight: bold; }"
-        "QPushButton:disabled { color: %7; background: transparent; border-color: %3; }")
+        // The named buttons' rules outrank a plain pseudo-state: the disabled look names them too.
+        "QPushButton:disabled, QPushButton#primaryButton:disabled, QPushButton#secondaryButton:disabled "
+        "{ color: %7; background: transparent; border-color: %3; }")
                       .arg(name(p.backgroundColor), name(p.textColor), name(p.borderColor), name(p.accentColor),
                            name(card), accentChevron, name(p.secondaryTextColor), name(p.accentForegroundColor),
                            disabledChevron);

@@ -1,5 +1,7 @@
 #include "colorschemesource.h"
 
+#include "thememanager.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QStyle>
@@ -66,22 +68,35 @@ void ColorSchemeSource::applyPalette(ColorScheme scheme)
     m_applyingPalette = true;
     if (scheme == ColorScheme::Unknown) {
         if (m_paletteBefore) {
-            QApplication::setPalette(*m_paletteBefore);
+            setApplicationPalette(*m_paletteBefore);
             m_paletteBefore.reset();
         }
     } else {
         if (!m_paletteBefore)
             m_paletteBefore = QApplication::palette();
         if (scheme == ColorScheme::Dark) {
-            QApplication::setPalette(darkPalette());
+            setApplicationPalette(darkPalette());
         } else {
             const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-            QApplication::setPalette(fusion ? fusion->standardPalette() : QPalette());
+            setApplicationPalette(fusion ? fusion->standardPalette() : QPalette());
         }
     }
     // Palette change notices are sent at once; the ones we caused end here.
     QCoreApplication::sendPostedEvents(app, QEvent::ApplicationPaletteChange);
     m_applyingPalette = false;
+}
+
+void ColorSchemeSource::setApplicationPalette(const QPalette &palette)
+{
+    QApplication::setPalette(palette);
+    // Fusion fills check and radio indicators with the base colour and rims them with a shade of
+    // the window colour: on a dark window both are nearly black and the box all but vanishes.
+    // Those indicators get a base of their own, well apart from the window colour.
+    QPalette indicators = palette;
+    if (ThemeManager::paletteIsDark(palette))
+        indicators.setColor(QPalette::Base, palette.color(QPalette::Window).lighter(160));
+    QApplication::setPalette(indicators, "QCheckBox");
+    QApplication::setPalette(indicators, "QRadioButton");
 }
 
 QPalette ColorSchemeSource::darkPalette()

@@ -47,6 +47,7 @@ private:
     explicit ColorSchemeSource(QObject *parent = nullptr);
     void applyPalette(ColorScheme scheme);
     static QPalette darkPalette();
+    static void setApplicationPalette(const QPalette &palette);
 
     ColorScheme m_platform = ColorScheme::Unknown;
     ColorScheme m_explicit = ColorScheme::Unknown;

@@ -5,6 +5,7 @@
 #include "qslog.h"
 #include "pagerender.h"
 #include "render.h"
+#include "terminationsignals.h"
 #include "thememanager.h"
 #include "themestore.h"
 #include "translations.h"
@@ -93,12 +94,15 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // Before any thread starts: a library that quits while the viewer writes to it must not end
+    // the viewer.
+    Zimbrel::ignoreBrokenPipes();
     QElapsedTimer sinceStart;
     sinceStart.start();
     qInstallMessageHandler(QsLogging::qtMessageToLog);
 
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    QImageReader::setAllocationLimit(0);
+    applyImageAllocationLimit();
     PageRender::returnFreedPagesToTheSystem();
 
     QApplication app(argc, argv);

@@ -987,34 +987,26 @@ void ComicModel::finishTransaction()
         reload();
 }
 
-void ComicModel::remove(int row)
+bool ComicModel::deleteComicsFromLibrary(const QList<qulonglong> &comicIds, const QString &libraryDataPath)
 {
-    if (row < 0 || row >= m_items.size())
-        return;
-    const qulonglong id = m_items.at(row)->comicId();
-    bool deleted = false;
-    auto deleteOn = [&](QSqlDatabase &db) {
-        bool found = false;
-        const ComicDB comic = DBHelper::loadComic(id, db, &found);
-        QSqlQuery query(db);
+    if (comicIds.isEmpty())
+        return true;
+    LibraryConnection connection(libraryDataPath);
+    if (!connection.begin())
+        return false;
+    {
+        QSqlQuery query(connection.db());
         query.prepare(QStringLiteral("DELETE FROM comic WHERE id = :id"));
-        query.bindValue(QStringLiteral(":id"), comic.id);
-        deleted = found && query.exec();
-    };
-    if (!m_transactionConnection.isEmpty()) {
-        QSqlDatabase db = QSqlDatabase::database(m_transactionConnection, false);
-        deleteOn(db);
-    } else {
-        LibraryConnection connection(m_libraryDataPath);
-        deleteOn(connection.db());
+        for (const qulonglong id : comicIds) {
+            query.bindValue(QStringLiteral(":id"), id);
+            if (!query.exec()) {
+                QLOG_ERROR() << "deleteComicsFromLibrary: the comic could not be deleted" << id
+                             << query.lastError().text();
+                return false;
+            }
+        }
     }
-    if (!deleted) {
-        QLOG_ERROR() << "remove: the comic could not be deleted from the library database" << id;
-        return;
-    }
-    beginRemoveRows({}, row, row);
-    delete m_items.takeAt(row);
-    endRemoveRows();
+    return connection.commit();
 }
 
 void ComicModel::addComicsToFavorites(const QList<qulonglong> &comicIds)
@@ -1234,17 +1226,6 @@ bool ComicModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int 
     if (sortedCollected.contains(destination))
         return false;
 
-    QList<int> resorted;
-    for (int r = 0; r < count; ++r) {
-        if (r == destination)
-            resorted.append(sortedCollected);
-        if (!sortedCollected.contains(r))
-            resorted.append(r);
-    }
-    if (destination == count)
-        resorted.append(sortedCollected);
-    QLOG_TRACE() << "resorted" << resorted;
-
     // Plan the moves on a copy: the dragged rows end up together at the drop position in the
     // order of the data. Each planned move is one that beginMoveRows accepts.
     struct Move {
@@ -1267,6 +1248,9 @@ bool ComicModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int 
                 ++target;
         }
     }
+    // The old rows in their new order, as the rows will stand: the dragged ones in the order
+    // of the data, which is not always ascending.
+    QLOG_TRACE() << "resorted" << plan;
     QList<qulonglong> orderedIds;
     for (int oldRow : std::as_const(plan))
         orderedIds.append(m_items.at(oldRow)->comicId());
@@ -1284,7 +1268,7 @@ bool ComicModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int 
         endMoveRows();
     }
 
-    emit resortedIndexes(resorted);
+    emit resortedIndexes(plan);
     const int lowest = sortedCollected.first();
     const int selected = lowest < destination ? std::max(destination - 1, 0) : std::max(destination, 0);
     emit newSelectedIndex(index(selected, 0));

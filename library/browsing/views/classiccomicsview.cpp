@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -154,13 +155,10 @@ void ClassicComicsView::setModel(ComicModel *newModel)
     QHeaderView *header = tableView->horizontalHeader();
     header->blockSignals(true);
     tableView->setModel(newModel);
-    if (newModel->rowCount() > 0)
-        tableView->setCurrentIndex(newModel->index(0, 0));
-
-    QString libraryRoot = newModel->libraryDataPath();
-    libraryRoot.remove(QStringLiteral("/.zimbrellibrary"));
-    comicFlow->setImagePaths(newModel->coverPaths(libraryRoot));
-    comicFlow->setMarks(newModel->readMarks());
+    // Favorites, labels and reading lists reload by a reset, which no row signal reports. After
+    // the table's own connections, which clear its current row on a reset.
+    connect(newModel, &QAbstractItemModel::modelReset, this, &ClassicComicsView::reloadFlow, Qt::UniqueConnection);
+    reloadFlow();
 
     const bool restored = settings->contains(kHeadersKey) && header->restoreState(settings->value(kHeadersKey).toByteArray());
     if (!restored) {
@@ -367,27 +365,57 @@ void ClassicComicsView::saveSplitterStatus()
         storeIfChanged(kSplitterKey, sVertical->saveState());
 }
 
-void ClassicComicsView::applyModelChanges(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+void ClassicComicsView::reloadFlow()
 {
     if (!model)
         return;
-    if (roles.contains(ComicModel::ReadColumnRole))
+    if (model->rowCount() > 0)
+        tableView->setCurrentIndex(model->index(0, 0));
+    QString libraryRoot = model->libraryDataPath();
+    libraryRoot.remove(QStringLiteral("/.zimbrellibrary"));
+    comicFlow->setImagePaths(model->coverPaths(libraryRoot));
+    comicFlow->setMarks(model->readMarks());
+}
+
+void ClassicComicsView::applyModelChanges(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (!model || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    // A change without roles (a row merged after a reload) may have changed anything.
+    const bool anyRole = roles.isEmpty();
+    if (anyRole || roles.contains(ComicModel::ReadColumnRole))
         comicFlow->setMarks(model->readMarks());
-    if (roles.contains(ComicModel::CoverPathRole)) {
-        const int centre = comicFlow->centerIndex();
-        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-            comicFlow->remove(row);
-            comicFlow->add(coverFileOfRow(row), row);
-        }
-        comicFlow->setMarks(model->readMarks());
-        comicFlow->setCenterIndexWithoutAnimation(centre);
+    const bool coverChanged = roles.contains(ComicModel::CoverPathRole);
+    if (!anyRole && !coverChanged)
+        return;
+    const int centre = comicFlow->centerIndex();
+    const QStringList shown = comicFlow->flow()->imagePaths();
+    bool reloaded = false;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        const QString cover = coverFileOfRow(row);
+        // A new cover file reloads the slide; an unchanged one only when the picture itself was replaced.
+        if (!coverChanged && row < shown.size() && shown.at(row) == cover)
+            continue;
+        comicFlow->remove(row);
+        comicFlow->add(cover, row);
+        reloaded = true;
     }
+    if (!reloaded)
+        return;
+    comicFlow->setMarks(model->readMarks());
+    comicFlow->setCenterIndexWithoutAnimation(centre);
 }
 
 void ClassicComicsView::removeItemsFromFlow(const QModelIndex &, int from, int to)
 {
     for (int row = to; row >= from; --row)
         comicFlow->remove(row);
+    // The selection goes with the removed rows while the flow keeps a centre: select the
+    // comic the flow shows, so that both point at it again.
+    if (model && model->rowCount() > 0 && !tableView->selectionModel()->hasSelection()) {
+        const int centre = std::clamp(comicFlow->centerIndex(), 0, model->rowCount() - 1);
+        tableView->setCurrentIndex(model->index(centre, 0));
+    }
 }
 
 void ClassicComicsView::addItemsToFlow(const QModelIndex &, int from, int to)

@@ -56,6 +56,8 @@ public slots:
     void updateTableView(int row);
     void saveTableHeadersStatus();
     void saveSplitterStatus();
+    // Gives the flow the covers and marks of every row, as a new model does.
+    void reloadFlow();
     void applyModelChanges(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
     void removeItemsFromFlow(const QModelIndex &parent, int from, int to);
     void addItemsToFlow(const QModelIndex &parent, int from, int to);

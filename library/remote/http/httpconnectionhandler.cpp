@@ -362,7 +362,10 @@ void HttpConnectionHandler::serviceRequest()
 
     if (!m_socket)
         return;
-    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+    // A reply given up (the client left in the middle of it) ends the connection here: the socket
+    // may not have noticed yet, and nothing more can be said on it.
+    if (m_socket->state() != QAbstractSocket::ConnectedState || !response.isConnected()) {
+        m_pending.clear();
         becomeIdle();
         return;
     }

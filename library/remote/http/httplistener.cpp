@@ -3,6 +3,7 @@
 #include "httpconnectionhandler.h"
 #include "httpconnectionhandlerpool.h"
 #include "httplog.h"
+#include "terminationsignals.h"
 
 #include <QSettings>
 #include <QSslSocket>
@@ -40,6 +41,9 @@ HttpListener::HttpListener(const ListenerSettings &settings, HttpRequestHandler 
     , m_requestHandler(requestHandler)
 {
     qRegisterMetaType<quentra::tSocketDescriptor>("quentra::tSocketDescriptor");
+    // Whoever hosts the kit: prepared parts go out with sendfile, which has no flag against the
+    // signal a client that left would raise.
+    Zimbrel::ignoreBrokenPipes();
     listen();
 }
 

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include <netinet/in.h>
@@ -61,6 +62,7 @@ struct HttpResponse::Private {
     {
         return direct && !broken && socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState;
     }
+    void lose(const char *why);
     void gather(const char *data, qsizetype size);
     void gather(const QByteArray &data) { gather(data.constData(), data.size()); }
     bool sendGathered();
@@ -126,6 +128,15 @@ void HttpResponse::setCookie(const QByteArray &name, const QByteArray &value)
         d->cookies.insert(name, value);
 }
 
+// The client went away (reset, closed, stopped reading) or the server stops: an ordinary end of
+// the connection, said once; what the reply still holds is dropped.
+void HttpResponse::Private::lose(const char *why)
+{
+    if (!broken)
+        QLOG_DEBUG() << "HttpResponse: reply given up," << why;
+    broken = true;
+}
+
 // Copies into the gathering buffer, sending it whenever it is full; the
 // caller's bytes are never kept.
 void HttpResponse::Private::gather(const char *data, qsizetype size)
@@ -159,7 +170,7 @@ bool HttpResponse::Private::sendGathered()
     stalled.start();
     while (socket->bytesToWrite() > maxQueuedBytes) {
         if (aborted() || socket->state() != QAbstractSocket::ConnectedState || stalled.elapsed() > stalledWriteMs) {
-            broken = true;
+            lose(aborted() ? "the server stops" : "the client left or stopped reading");
             return false;
         }
         const qint64 before = socket->bytesToWrite();
@@ -168,7 +179,7 @@ bool HttpResponse::Private::sendGathered()
             stalled.restart();
     }
     if (socket->state() != QAbstractSocket::ConnectedState || socket->write(bytes) < 0) {
-        broken = true;
+        lose("the client left");
         return false;
     }
     return true;
@@ -222,12 +233,12 @@ bool HttpResponse::Private::sendDirect(const char *data, qsizetype size)
             for (; first < 2; ++first) {
                 if (pieces[first].iov_len > 0
                     && socket->write(static_cast<const char *>(pieces[first].iov_base), qint64(pieces[first].iov_len)) < 0)
-                    broken = true;
+                    lose("the client left");
             }
             gathered.clear();
             return !broken;
         }
-        broken = true;
+        lose(strerror(errno));
         gathered.clear();
         return false;
     }
@@ -271,9 +282,13 @@ bool HttpResponse::Private::sendPiecesDirect(std::vector<iovec> &pieces)
         }
         if (sent < 0 && errno == EINTR)
             continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable(fd, stalled))
-            continue;
-        broken = true;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (waitWritable(fd, stalled))
+                continue;
+            lose(aborted() ? "the server stops" : "the client left or stopped reading");
+            return false;
+        }
+        lose(strerror(errno));
         return false;
     }
     return true;
@@ -304,10 +319,14 @@ bool HttpResponse::Private::sendPreparedDirect(const PreparedParts &parts, bool 
         }
         if (sent < 0 && errno == EINTR)
             continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable(out, stalled))
-            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (waitWritable(out, stalled))
+                continue;
+            lose(aborted() ? "the server stops" : "the client left or stopped reading");
+            return false;
+        }
         // Zero: the file ended before the range did.
-        broken = true;
+        lose(sent == 0 ? "the prepared parts ended early" : strerror(errno));
         return false;
     }
     // A send without "more to come" pushes out what the header left held back.

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QMutex>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -84,6 +85,7 @@ private slots:
     void updateAtStartUp_data();
     void updateAtStartUp();
     void updatesEveryLibrary();
+    void libraryRefusedByTheCheckIsSkipped();
     void cancelRollsBackCurrentAndSkipsRest();
     void cancelBeforeJobRunsIsNotLost();
     void failuresAreReported();
@@ -336,6 +338,32 @@ void TestLibrariesUpdateCoordinator::updatesEveryLibrary()
     for (const QString &root : m_roots)
         QCOMPARE(sql(root, QStringLiteral("SELECT COUNT(*) FROM comic WHERE fileName = 'added.cbz'")),
             QStringLiteral("1"));
+}
+
+void TestLibrariesUpdateCoordinator::libraryRefusedByTheCheckIsSkipped()
+{
+    // The check runs on the update thread for each library; the one it refuses is left as it is.
+    for (int i = 0; i < m_roots.size(); ++i)
+        QVERIFY(makeCbz(m_roots.at(i) + QStringLiteral("/added.cbz"), 2, 90 + i));
+    const QString refused = QDir::cleanPath(m_roots.at(1));
+    Coordinator coordinator(m_settings.get(), m_libraries.get(), [] { return true; });
+    QMutex mutex;
+    QStringList asked;
+    coordinator.setLibraryCheck([&](const QString &path) {
+        QMutexLocker locker(&mutex);
+        asked << path;
+        return path != refused;
+    });
+    QSignalSpy ended(&coordinator, &Coordinator::updateEnded);
+    QCOMPARE(coordinator.updateLibraries(), Coordinator::Started);
+    QTRY_COMPARE(ended.size(), 1);
+    {
+        QMutexLocker locker(&mutex);
+        QVERIFY(asked.contains(refused));
+    }
+    for (int i = 0; i < m_roots.size(); ++i)
+        QCOMPARE(sql(m_roots.at(i), QStringLiteral("SELECT COUNT(*) FROM comic WHERE fileName = 'added.cbz'")),
+            QString::fromLatin1(i == 1 ? "0" : "1"));
 }
 
 void TestLibrariesUpdateCoordinator::cancelRollsBackCurrentAndSkipsRest()

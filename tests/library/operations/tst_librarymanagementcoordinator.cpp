@@ -60,6 +60,8 @@ private slots:
     void neverWritesOverALibrary();
     void updateOnAFullDisk();
     void updateWhileAnotherProgramHoldsTheDatabase();
+    void refusedLibraryIsNeitherOpenedNorUpdated();
+    void folderXmlRescanReadsThatFolder();
 
 private:
     QString scannedLibrary(const QString &name, int comics = 2);
@@ -610,6 +612,75 @@ void TestLibraryManagementCoordinator::updateWhileAnotherProgramHoldsTheDatabase
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 120000);
     QCOMPARE(reload.size(), 1);
     QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
+}
+
+void TestLibraryManagementCoordinator::refusedLibraryIsNeitherOpenedNorUpdated()
+{
+    // The check before a library is used (a cut-off run waiting to be settled) keeps it closed:
+    // no ready library, no update; once it agrees, both go ahead.
+    const QString root = scannedLibrary(QStringLiteral("refused"));
+    QVERIFY(!root.isEmpty());
+    m_libraries->addLibrary(QStringLiteral("Comics"), root);
+    QVERIFY(makeCbz(root + QStringLiteral("/Series/issue 9.cbz"), 2, m_round * 10 + 9));
+    LibraryManagementCoordinator *libraries = coordinator();
+    QStringList asked;
+    bool agree = false;
+    libraries->setBeforeLibraryUse([&](const QString &path) {
+        asked << path;
+        return agree;
+    });
+    QSignalSpy ready(libraries, &LibraryManagementCoordinator::libraryReady);
+    QSignalSpy managementOnly(libraries, &LibraryManagementCoordinator::libraryManagementOnlyRequested);
+    QSignalSpy started(libraries, &LibraryManagementCoordinator::updateStarted);
+    libraries->loadLibrary(QStringLiteral("Comics"));
+    libraries->updateCurrentLibrary();
+    QCOMPARE(asked, QStringList({ root, root }));
+    QVERIFY(ready.isEmpty());
+    QCOMPARE(managementOnly.size(), 1);
+    QVERIFY(started.isEmpty());
+    QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("2"));
+
+    agree = true;
+    libraries->loadLibrary(QStringLiteral("Comics"));
+    QCOMPARE(ready.size(), 1);
+    QSignalSpy finished(libraries, &LibraryManagementCoordinator::operationFinished);
+    libraries->updateCurrentLibrary();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
+}
+
+// The legacy metadata of one folder of the tree shown is read again: that folder and those
+// below it, found by their ids in the tree, which the rescan does not read from its thread.
+void TestLibraryManagementCoordinator::folderXmlRescanReadsThatFolder()
+{
+    const QString root = m_dir.filePath(QStringLiteral("xml-%1").arg(m_round));
+    const auto xml = [](const char *title) {
+        return QByteArray("<?xml version=\"1.0\"?><ComicInfo><Title>") + title + QByteArray("</Title></ComicInfo>");
+    };
+    QVERIFY(makeCbz(root + QStringLiteral("/A/one.cbz"), 1, 1, { { QStringLiteral("ComicInfo.xml"), xml("One") } }));
+    QVERIFY(makeCbz(root + QStringLiteral("/A/Sub/two.cbz"), 1, 2, { { QStringLiteral("ComicInfo.xml"), xml("Two") } }));
+    QVERIFY(makeCbz(root + QStringLiteral("/B/three.cbz"), 1, 3, { { QStringLiteral("ComicInfo.xml"), xml("Three") } }));
+    {
+        LibraryCreator creator(m_settings.get());
+        creator.createLibrary(root, dataPath(root));
+        creator.start();
+        creator.wait();
+    }
+    const QString titles = QStringLiteral("SELECT group_concat(t, ',') FROM (SELECT c.fileName || ':' || ifnull(ci.title, '-') AS t "
+                                          "FROM comic c JOIN comic_info ci ON ci.id = c.comicInfoId ORDER BY c.fileName)");
+    QCOMPARE(sql(root, titles), QStringLiteral("one.cbz:-,three.cbz:-,two.cbz:-"));
+    m_libraries->addLibrary(QStringLiteral("Comics"), root);
+    FolderModel folders;
+    folders.loadLibrary(dataPath(root));
+    LibraryManagementCoordinator *libraries = coordinator();
+    QSignalSpy finished(libraries, &LibraryManagementCoordinator::xmlScanFinished);
+    const QModelIndex a = folders.indexForFolderId(sql(root, QStringLiteral("SELECT id FROM folder WHERE path = '/A'")).toULongLong());
+    QVERIFY(a.isValid());
+    libraries->rescanFolderForXMLInfo(a);
+    // The tree is read again while the rescan runs.
+    folders.loadLibrary(dataPath(root));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(sql(root, titles), QStringLiteral("one.cbz:One,three.cbz:-,two.cbz:Two"));
 }
 
 QTEST_MAIN(TestLibraryManagementCoordinator)

@@ -206,8 +206,24 @@ void TestServerConfigDialog::switchingOffAndOn()
     ServerConfigDialog dialog;
     auto *enable = dialog.findChild<QCheckBox *>();
     auto *link = dialog.findChild<QLabel *>(QStringLiteral("webInterfaceUrl"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // The middle of a button, left of its text: its fill, not its letters or rim.
+    const auto fill = [&dialog](const QString &text) {
+        QPushButton *target = button(dialog, text);
+        const QImage image = target->grab().toImage();
+        return image.pixelColor(QPoint(4, target->height() / 2) * image.devicePixelRatio());
+    };
+    const QColor enabledPrimary = fill(QStringLiteral("Open web UI"));
+    const QImage enabledSecondary = button(dialog, QStringLiteral("Copy link"))->grab().toImage();
 
     enable->setChecked(false);
+    // Disabled buttons look disabled: the primary one loses its accent fill, and both match
+    // each other, as the style's disabled rule says.
+    QVERIFY2(fill(QStringLiteral("Open web UI")) != enabledPrimary, qPrintable(enabledPrimary.name()));
+    QCOMPARE(fill(QStringLiteral("Open web UI")), fill(QStringLiteral("Copy link")));
+    // The secondary button keeps its clear fill; its text turns to the secondary colour.
+    QVERIFY(button(dialog, QStringLiteral("Copy link"))->grab().toImage() != enabledSecondary);
     QVERIFY(!listens());
     QVERIFY(qrLabel(dialog)->pixmap().isNull());
     QCOMPARE(link->text(), QString(QChar(0x2014)));

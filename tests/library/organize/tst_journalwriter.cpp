@@ -258,9 +258,9 @@ void tst_JournalWriter::cycleRecords_data()
     // parks under a temporary name, the other takes its place, then the parked file goes on.
     QTest::addRow("swap of case variants: through a temporary name")
         << QStringList { "A>b", "B>a" }
-        << QStringList { R"({"comicId":1,"from":"/A.cbz","to":"/A.cbz.zimbrel-organize","type":"move"})",
-               R"({"comicId":2,"from":"/B.cbz","to":"/a.cbz","type":"move"})",
-               R"({"comicId":1,"from":"/A.cbz.zimbrel-organize","to":"/b.cbz","type":"move"})" }
+        << QStringList { R"({"comicId":1,"file":"a","from":"/A.cbz","then":"/b.cbz","to":"/A.cbz.zimbrel-organize","type":"move"})",
+               R"({"comicId":2,"file":"b","from":"/B.cbz","to":"/a.cbz","type":"move"})",
+               R"({"comicId":1,"file":"a","from":"/A.cbz.zimbrel-organize","to":"/b.cbz","type":"move"})" }
         << QStringList { "a=b", "b=a" };
 }
 
@@ -288,7 +288,7 @@ void tst_JournalWriter::cycleRecords()
     QStringList written;
     for (QString line : records(worker.journalPath)) {
         const QJsonObject record = QJsonDocument::fromJson(line.toUtf8()).object();
-        for (const char *key : { "fromFile", "toFile" })
+        for (const char *key : { "fromFile", "toFile", "file" })
             if (record.contains(key)) {
                 const QString identity = record.value(key).toString();
                 QVERIFY2(letterOf.contains(identity), qPrintable(line));
@@ -321,14 +321,18 @@ void tst_JournalWriter::createdDirsBeforeTheirMove()
     worker.basePath = root() + "/Base";
     worker.moves = { { 1, root() + "/Base/a.cbz", root() + "/Base/X/Y/Z/a.cbz" },
         { 2, root() + "/Base/b.cbz", root() + "/Base/X/Y/Z/b.cbz" } };
+    // Each move names its file by the identity the rename keeps.
+    const QString a = QString::number(fileIdentity(root() + "/Base/a.cbz"));
+    const QString b = QString::number(fileIdentity(root() + "/Base/b.cbz"));
     worker.process();
     QCOMPARE(records(worker.journalPath), QStringList({
                                               R"({"path":"/Base/X","type":"createdDir"})",
                                               R"({"path":"/Base/X/Y","type":"createdDir"})",
                                               R"({"path":"/Base/X/Y/Z","type":"createdDir"})",
-                                              R"({"comicId":1,"from":"/Base/a.cbz","to":"/Base/X/Y/Z/a.cbz","type":"move"})",
-                                              R"({"comicId":2,"from":"/Base/b.cbz","to":"/Base/X/Y/Z/b.cbz","type":"move"})",
+                                              QString(R"({"comicId":1,"file":"%1","from":"/Base/a.cbz","to":"/Base/X/Y/Z/a.cbz","type":"move"})").arg(a),
+                                              QString(R"({"comicId":2,"file":"%1","from":"/Base/b.cbz","to":"/Base/X/Y/Z/b.cbz","type":"move"})").arg(b),
                                           }));
+    QCOMPARE(QString::number(fileIdentity(root() + "/Base/X/Y/Z/a.cbz")), a);
     QVERIFY(QJsonDocument::fromJson(lines(worker.journalPath).last().toUtf8()).object().value("complete").toBool());
 }
 

@@ -1,9 +1,13 @@
 #include "fileoperations.h"
+#include "foldermodel.h"
 #include "journalwriter.h"
 #include "moveworker.h"
 #include "organizefixtures.h"
+#include "organizerecovery.h"
 #include "organizelibraryupdate.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -91,6 +95,10 @@ private slots:
     void init();
     void cleanup();
     void organizeRunAndUndo();
+    void folderTreeFollowsARunAndItsUndo();
+    void databaseHeldByAnotherProgram();
+    void finishWhenIdentitiesNoLongerMatch();
+    void copyOntoAFullFileSystem();
     void renameCycleAndUndo();
     void moveAcrossFileSystems();
     void moveFileCases();
@@ -110,6 +118,11 @@ private slots:
     void undoLeavesSwappedFilesThatChanged();
     void copyThatDiffersKeepsTheOriginal_data();
     void copyThatDiffersKeepsTheOriginal();
+    void copyCutOffBeforeTheOriginalWasDeleted_data();
+    void copyCutOffBeforeTheOriginalWasDeleted();
+    void cycleThroughATemporaryNameFailingMidway();
+    void caseOnlyRenameWhereCaseIsIgnored_data();
+    void caseOnlyRenameWhereCaseIsIgnored();
 
 private:
     QString root() const { return m_dir->path() + "/lib"; }
@@ -123,6 +136,31 @@ private:
         far.setAutoRemove(false);
         m_shm = far.path();
         return far.isValid();
+    }
+    // A folder on a file system that ignores letter case, mounted from an image; empty when none
+    // can be mounted here.
+    QString mountCaseInsensitiveFolder()
+    {
+        const QString image = m_dir->path() + "/case.img";
+        const QString mount = m_dir->path() + "/case";
+        if (!QDir().mkpath(mount))
+            return {};
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(32 << 20))
+            return {};
+        file.close();
+        if (TestSupport::haveProgram("mkfs.vfat") && TestSupport::run("mkfs.vfat", { image }) == 0
+            && TestSupport::run("mount", { "-t", "vfat", "-o", "loop", image, mount }) == 0) {
+            m_mount = mount;
+            return mount;
+        }
+        if (TestSupport::run("mkfs.ext4", { "-q", "-F", "-O", "casefold", image }) == 0
+            && TestSupport::run("mount", { "-o", "loop", image, mount }) == 0) {
+            m_mount = mount;
+            if (QDir().mkpath(mount + "/lib") && TestSupport::run("chattr", { "+F", mount + "/lib" }) == 0)
+                return mount;
+        }
+        return {};
     }
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_mount;
@@ -212,6 +250,149 @@ void tst_MoveWorker::organizeRunAndUndo()
     QCOMPARE(sql(root(), "SELECT id, path, parentId, fileName, comicInfoId FROM comic ORDER BY id"), comicsBefore);
     QVERIFY(!QFile::exists(result.journal));
     QCOMPARE(quickCheck(root()), QString("ok"));
+}
+
+void tst_MoveWorker::folderTreeFollowsARunAndItsUndo()
+{
+    // The folder tree as the window reloads it after a run and after its undo: every folder's
+    // count of children and first cover are the database's, which match the folders' contents.
+    QVERIFY(makeLibrary(root(), { { "/in/a.cbz", { "Batman", "1", "", "DC" } }, { "/in/b.cbz", { "Batman", "2", "", "DC" } },
+                                    { "/in/Old/c.cbz", { "Robin", "1", "", "DC" } }, { "/in/keep/d.cbz", { "Hellboy", "", "", "" } } }));
+    FolderModel model;
+    model.loadLibrary(libraryDataFolderPath(root()));
+    auto treeMatchesDatabase = [&](QString *why) {
+        QStringList seen;
+        std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+            for (int row = 0; row < model.rowCount(parent); ++row) {
+                const QModelIndex index = model.index(row, 0, parent);
+                const QString path = FolderModel::folderPathForIndex(index);
+                const QString stored = sql(root(), QString("SELECT numChildren || '|' || ifnull(firstChildHash, '') FROM folder "
+                                                           "WHERE path = %1").arg(quoted(path)));
+                const QString hash = stored.section('|', 1);
+                const QString cover = index.data(FolderModel::CoverPathRole).toString();
+                const QString shown = index.data(FolderModel::NumChildrenRole).toString() + '|'
+                    + (!hash.isEmpty() && cover.contains(hash) ? hash : cover);
+                if (stored != shown)
+                    *why += path + ": tree " + shown + ", database " + stored + "; ";
+                seen << path;
+                walk(index);
+            }
+        };
+        walk({});
+        // The database's counts are the folders' contents.
+        *why += sql(root(), "SELECT group_concat(path, ', ') FROM folder f WHERE id <> 1 AND numChildren <> "
+                            "(SELECT count(*) FROM comic WHERE parentId = f.id) + (SELECT count(*) FROM folder c WHERE c.parentId = f.id AND c.id <> 1)");
+        *why += sql(root(), "SELECT group_concat(path, ', ') FROM folder f WHERE id <> 1 AND ifnull(firstChildHash, '') = '' "
+                            "AND numChildren > 0");
+        seen.sort();
+        QStringList rows = sql(root(), "SELECT path FROM folder WHERE id <> 1 ORDER BY path").split('\n', Qt::SkipEmptyParts);
+        rows.sort();
+        if (seen != rows)
+            *why += "tree " + seen.join(',') + " rows " + rows.join(',');
+        return why->isEmpty();
+    };
+    QString why;
+    QVERIFY2(treeMatchesDatabase(&why), qPrintable(why));
+    const QString base = root() + "/in";
+    const RunResult result = run(root(), base, planMoves(root(), base, OrganizeIntoFolders, kOrganize), true);
+    QVERIFY(result.failures.isEmpty());
+    QVERIFY(result.databaseUpdated);
+    model.reloadFromDatabase();
+    QVERIFY2(treeMatchesDatabase(&why), qPrintable(why));
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY2(undo(root(), result.journal, &failures, &error), qPrintable(error));
+    model.reloadFromDatabase();
+    QVERIFY2(treeMatchesDatabase(&why), qPrintable(why));
+}
+
+void tst_MoveWorker::databaseHeldByAnotherProgram()
+{
+    // A real sqlite3 holds a write transaction on the library database for the whole run: the
+    // files move, the database cannot follow, and the run is offered to be finished at the next
+    // opening, which settles it once the other program let go.
+    QVERIFY(makeLibrary(root(), { { "/in/a.cbz", { "Batman", "1", "", "DC" } }, { "/in/b.cbz", { "Robin", "1", "", "DC" } } }));
+    const QString rowsBefore = sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id");
+    QProcess holder;
+    holder.start("sqlite3", { libraryDatabaseFilePath(root()) });
+    QVERIFY(holder.waitForStarted());
+    holder.write("BEGIN IMMEDIATE;\nUPDATE comic SET path = path;\nSELECT 'held';\n");
+    while (!holder.canReadLine())
+        QVERIFY(holder.waitForReadyRead(30000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+    const QString base = root() + "/in";
+    const RunResult result = run(root(), base, planMoves(root(), base, OrganizeIntoFolders, kOrganize), true);
+    QVERIFY(result.failures.isEmpty());
+    QCOMPARE(result.done.size(), 2);
+    QVERIFY(!result.databaseUpdated);
+    QVERIFY(!result.databaseError.isEmpty());
+    QVERIFY(QFile::exists(base + "/DC/Batman/Batman #001.cbz"));
+    // While it is held, the database is unchanged and the run cannot be settled yet.
+    const InterruptedRun interrupted = findInterruptedRun(root());
+    QCOMPARE(interrupted.journalPath, result.journal);
+    QCOMPARE(interrupted.comicCount, 2);
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY(!finishInterruptedRun(root(), result.journal, &failures, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(findInterruptedRun(root()).isValid());
+
+    holder.write("ROLLBACK;\n.quit\n");
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(30000));
+    QCOMPARE(sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+    failures.clear();
+    QVERIFY2(finishInterruptedRun(root(), result.journal, &failures, &error), qPrintable(error));
+    QVERIFY(failures.isEmpty());
+    QString why;
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+    QCOMPARE(sql(root(), "SELECT path FROM comic ORDER BY path"), QString("/in/DC/Batman/Batman #001.cbz\n/in/DC/Robin/Robin #001.cbz"));
+    QVERIFY(!findInterruptedRun(root()).isValid());
+    QCOMPARE(quickCheck(root()), QString("ok"));
+}
+
+void tst_MoveWorker::finishWhenIdentitiesNoLongerMatch()
+{
+    // The file system was mounted again under another device number: the recorded identities
+    // match no file, and the run is finished from what exists where.
+    QVERIFY(makeLibrary(root(), { { "/in/a.cbz", { "Batman", "1", "", "DC" } }, { "/in/b.cbz", { "Robin", "1", "", "DC" } } }));
+    const QString base = root() + "/in";
+    const RunResult result = run(root(), base, planMoves(root(), base, OrganizeIntoFolders, kOrganize), true, false);
+    QCOMPARE(result.done.size(), 2);
+    QString journalText = QString::fromUtf8(readAll(result.journal));
+    journalText.replace(QRegularExpression("\"file\":\"[0-9]+\""), "\"file\":\"7\"");
+    QVERIFY(touch(result.journal, journalText.toUtf8()));
+    QVERIFY(findInterruptedRun(root()).isValid());
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY2(finishInterruptedRun(root(), result.journal, &failures, &error), qPrintable(error));
+    QVERIFY(failures.isEmpty());
+    QString why;
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+    QCOMPARE(sql(root(), "SELECT path FROM comic ORDER BY path"), QString("/in/DC/Batman/Batman #001.cbz\n/in/DC/Robin/Robin #001.cbz"));
+}
+
+void tst_MoveWorker::copyOntoAFullFileSystem()
+{
+    // A folder of the library is a tiny file system with no room for the comic: the copy fails,
+    // its partial file goes, the original stays with its row, and nothing is left to settle.
+    QVERIFY(makeLibrary(root(), { { "/in/a.cbz", { "Far", "1", "", "" } } }));
+    QVERIFY(touch(root() + "/in/a.cbz", QByteArray(256 << 10, 'x')));
+    m_mount = root() + "/Far";
+    QVERIFY(QDir().mkpath(m_mount));
+    if (TestSupport::run("mount", { "-t", "tmpfs", "-o", "size=64k", "tmpfs", m_mount }) != 0) {
+        m_mount.clear();
+        QSKIP("cannot mount a small file system here");
+    }
+    const QString rowsBefore = sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id");
+    const RunResult result = run(root(), root(), planMoves(root(), root(), OrganizeIntoFolders, "{series}/{number:00}"), true);
+    QCOMPARE(result.failures.size(), 1);
+    QVERIFY(result.done.isEmpty());
+    QCOMPARE(readAll(root() + "/in/a.cbz"), QByteArray(256 << 10, 'x'));
+    QVERIFY(QDir(m_mount).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QCOMPARE(sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+    QVERIFY(!findInterruptedRun(root()).isValid());
 }
 
 void tst_MoveWorker::renameCycleAndUndo()
@@ -745,5 +926,155 @@ void tst_MoveWorker::copyThatDiffersKeepsTheOriginal()
     QVERIFY(journal.moves.isEmpty());
 }
 
+void tst_MoveWorker::copyCutOffBeforeTheOriginalWasDeleted_data()
+{
+    QTest::addColumn<bool>("finish"); // the choice at the next opening: finish, else undo
+    QTest::addRow("finish") << true;
+    QTest::addRow("undo") << false;
+}
+
+void tst_MoveWorker::copyCutOffBeforeTheOriginalWasDeleted()
+{
+    // A move to another file system cut off after its copy took the target's name and before the
+    // original was deleted: two good copies. Finishing keeps the copy; undoing keeps the original,
+    // where it fails today on the other file system ("Invalid cross-device link").
+    QFETCH(bool, finish);
+    QVERIFY(makeFolderOnShm());
+    QVERIFY(makeLibrary(root(), { { "/in/a.cbz", { "Far", "1", "", "" } } }));
+    QVERIFY(QFile::link(m_shm, root() + "/Far"));
+    const QByteArray a = readAll(root() + "/in/a.cbz");
+    const QString rowsBefore = sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id");
+    const QList<FileMove> moves = planMoves(root(), root(), OrganizeIntoFolders, "{series}/{number:00}");
+    const RunResult result = run(root(), root(), moves, false, false);
+    QVERIFY(result.failures.isEmpty());
+    QCOMPARE(readAll(m_shm + "/01.cbz"), a);
+    // The state of the kill: the original is back beside its copy.
+    QVERIFY(touch(root() + "/in/a.cbz", a));
+
+    const InterruptedRun interrupted = findInterruptedRun(root());
+    QCOMPARE(interrupted.journalPath, result.journal);
+    QCOMPARE(interrupted.comicCount, 1);
+    QList<FileFailure> failures;
+    QString error;
+    if (finish) {
+        QVERIFY2(finishInterruptedRun(root(), result.journal, &failures, &error), qPrintable(error));
+        QVERIFY(!QFile::exists(root() + "/in/a.cbz"));
+        QCOMPARE(readAll(m_shm + "/01.cbz"), a);
+        QCOMPARE(sql(root(), "SELECT path FROM comic"), QString("/Far/01.cbz"));
+    } else {
+        QVERIFY2(undo(root(), result.journal, &failures, &error), qPrintable(error));
+        QCOMPARE(readAll(root() + "/in/a.cbz"), a);
+        QVERIFY(QDir(m_shm).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QCOMPARE(sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+    }
+    QVERIFY(failures.isEmpty());
+    QString why;
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+    QVERIFY(!findInterruptedRun(root()).isValid());
+}
+
+void tst_MoveWorker::cycleThroughATemporaryNameFailingMidway()
+{
+    // A cycle of three across two file systems cannot be swapped, so its first file parks under a
+    // temporary name. The copy of the second move fails: the move already made is taken back and
+    // the parked file returns, so no two comic rows end up with one path.
+    QVERIFY(makeFolderOnShm());
+    QVERIFY(makeLibrary(root(), { { "/Near/A.cbz", {} }, { "/Near/C.cbz", {} }, { "/Far/B.cbz", {} } }));
+    QVERIFY(QFile::rename(root() + "/Far/B.cbz", m_shm + "/B.cbz"));
+    QVERIFY(QDir().rmdir(root() + "/Far"));
+    QVERIFY(QFile::link(m_shm, root() + "/Far"));
+    const auto ids = TestSupport::comicIds(libraryDatabaseFilePath(root()));
+    QHash<QString, QByteArray> before;
+    for (const QString &path : QStringList { "/Near/A.cbz", "/Near/C.cbz", "/Far/B.cbz" })
+        before.insert(path, readAll(root() + path));
+    const QString rowsBefore = sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id");
+    setCopyVerificationHook([](const QString &copy) {
+        if (copy.contains("/Near/C.cbz"))
+            QFile(copy).resize(1);
+    });
+    auto unhook = qScopeGuard([] { setCopyVerificationHook({}); });
+    const RunResult result = run(root(), root(),
+        { { ids.value("/Near/A.cbz"), root() + "/Near/A.cbz", root() + "/Far/B.cbz" },
+            { ids.value("/Far/B.cbz"), root() + "/Far/B.cbz", root() + "/Near/C.cbz" },
+            { ids.value("/Near/C.cbz"), root() + "/Near/C.cbz", root() + "/Near/A.cbz" } },
+        false);
+    QCOMPARE(result.failures.size(), 3);
+    QVERIFY(result.done.isEmpty());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(readAll(root() + it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(sql(root(), "SELECT path FROM comic GROUP BY path HAVING count(*) > 1"), QString());
+    QCOMPARE(sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+    QString why;
+    QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+    QCOMPARE(QDir(root() + "/Near").entryList(QDir::Files | QDir::Hidden), QStringList({ "A.cbz", "C.cbz" }));
+    QCOMPARE(QDir(m_shm).entryList(QDir::Files | QDir::Hidden), QStringList({ "B.cbz" }));
+
+    // The journal still undoes to the same state.
+    unhook.dismiss();
+    setCopyVerificationHook({});
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY2(undo(root(), result.journal, &failures, &error), qPrintable(error));
+    QVERIFY(failures.isEmpty());
+    QCOMPARE(sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(readAll(root() + it.key()) == it.value(), qPrintable(it.key()));
+}
+
+void tst_MoveWorker::caseOnlyRenameWhereCaseIsIgnored_data()
+{
+    QTest::addColumn<bool>("finish"); // the choice after the cut: finish, else undo
+    QTest::addRow("finish") << true;
+    QTest::addRow("undo") << false;
+}
+
+void tst_MoveWorker::caseOnlyRenameWhereCaseIsIgnored()
+{
+    // Where letter case is ignored, batman.cbz becomes Batman.cbz through a temporary name. Both
+    // steps are recorded, so a run cut off between them is finished or undone from the journal.
+    QFETCH(bool, finish);
+    const QString mount = mountCaseInsensitiveFolder();
+    if (mount.isEmpty())
+        QSKIP("no file system that ignores letter case (vfat, or ext4 with casefold) can be mounted here");
+    const QString lib = mount + "/lib";
+    QVERIFY(makeLibrary(lib, { { "/batman.cbz", { "Batman", "", "", "" } } }));
+    const QByteArray content = readAll(lib + "/batman.cbz");
+    const QList<FileMove> moves = planMoves(lib, lib, RenameInPlace, "{series}");
+    QCOMPARE(moves.size(), 1);
+    const RunResult result = run(lib, lib, moves, false, false);
+    QVERIFY(result.failures.isEmpty());
+    QCOMPARE(QDir(lib).entryList({ "*.cbz" }, QDir::Files), QStringList({ "Batman.cbz" }));
+    Journal journal;
+    QVERIFY(readJournal(lib, result.journal, &journal));
+    QCOMPARE(journal.moves.size(), 2);
+    QCOMPARE(journal.moves.at(0).from, QString("/batman.cbz"));
+    QCOMPARE(journal.moves.at(0).to, QString("/batman.cbz.zimbrel-organize"));
+    QCOMPARE(journal.moves.at(1).to, QString("/Batman.cbz"));
+
+    // The cut: the file under its temporary name, the second step not yet recorded.
+    QVERIFY(QFile::rename(lib + "/Batman.cbz", lib + "/batman.cbz.zimbrel-organize"));
+    QStringList lines = QString::fromUtf8(readAll(result.journal)).split('\n', Qt::SkipEmptyParts);
+    const qsizetype second = lines.indexOf(QRegularExpression(".*\"to\":\"/Batman.cbz\".*"));
+    QVERIFY(second > 0);
+    QFile rewritten(result.journal);
+    QVERIFY(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    rewritten.write((lines.mid(0, second).join('\n') + '\n').toUtf8());
+    rewritten.close();
+
+    const InterruptedRun interrupted = findInterruptedRun(lib);
+    QCOMPARE(interrupted.journalPath, result.journal);
+    QList<FileFailure> failures;
+    QString error;
+    QVERIFY2(finish ? finishInterruptedRun(lib, result.journal, &failures, &error)
+                    : undo(lib, result.journal, &failures, &error),
+        qPrintable(error));
+    QVERIFY(failures.isEmpty());
+    const QString name = finish ? "Batman.cbz" : "batman.cbz";
+    QCOMPARE(QDir(lib).entryList(QDir::Files | QDir::Hidden), QStringList({ name }));
+    QCOMPARE(readAll(lib + "/" + name), content);
+    QCOMPARE(sql(lib, "SELECT path || '|' || fileName FROM comic"), "/" + name + "|" + name);
+}
+
 ZIMBREL_LIBRARY_TEST_MAIN(tst_MoveWorker)
 #include "tst_moveworker.moc"
+

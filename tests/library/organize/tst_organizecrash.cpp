@@ -1,27 +1,34 @@
+#include "fileoperations.h"
 #include "journalwriter.h"
 #include "moveworker.h"
 #include "organizefixtures.h"
 #include "organizelibraryupdate.h"
+#include "organizerecovery.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace OrganizeFiles;
 using namespace OrganizeFixtures;
 
-// A run killed with SIGKILL at random points: every file is at its old or its new place, and
-// the undo from the journal puts back the rest, with the database matching the files.
+// A run killed with SIGKILL at random points: every file is at its old or its new place, and the
+// next opening of the library finds the run and either finishes it (the database follows the
+// files) or undoes it from the journal, with the database matching the files either way.
 // The child is this program started with "--child <library> <moves file> <base> <prune>": it
 // runs the move worker with the database update and prints a line per progress signal.
 
 namespace {
 
-int runChild(const QString &root, const QString &movesFile, const QString &base, bool prune)
+int runChild(const QString &root, const QString &movesFile, const QString &base, bool prune, bool killInCopy)
 {
+    // Killed while a copy to another file system is whole but not yet compared or renamed.
+    if (killInCopy)
+        setCopyVerificationHook([](const QString &) { ::raise(SIGKILL); });
     QList<FileMove> moves;
     QFile file(movesFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -70,8 +77,12 @@ class tst_OrganizeCrash : public QObject
 
 private slots:
     void initTestCase();
-    void killedRunIsUndone_data();
-    void killedRunIsUndone();
+    void killedRunIsRecovered_data();
+    void killedRunIsRecovered();
+    void killedDuringACopy_data();
+    void killedDuringACopy();
+    void killedInACycleThroughATemporaryName_data();
+    void killedInACycleThroughATemporaryName();
 
 private:
     QTemporaryDir m_template;
@@ -110,22 +121,26 @@ void tst_OrganizeCrash::initTestCase()
     QVERIFY(makeLibrary(templateRoot("rename"), rename));
 }
 
-void tst_OrganizeCrash::killedRunIsUndone_data()
+void tst_OrganizeCrash::killedRunIsRecovered_data()
 {
     QTest::addColumn<QString>("plan");
     QTest::addColumn<int>("killAfter"); // progress lines read before the kill; -1 a random count
-    for (const char *plan : { "organize", "rename" }) {
-        QTest::addRow("%s: before the first move", plan) << plan << 0;
-        for (int i = 1; i <= 4; ++i)
-            QTest::addRow("%s: random point %d", plan, i) << plan << -1;
-        QTest::addRow("%s: while the library is updated", plan) << plan << 1000;
-    }
+    QTest::addColumn<bool>("finish"); // the choice at the next opening: finish, else undo
+    for (const char *plan : { "organize", "rename" })
+        for (const bool finish : { true, false }) {
+            const char *choice = finish ? "finish" : "undo";
+            QTest::addRow("%s, %s: before the first move", plan, choice) << plan << 0 << finish;
+            for (int i = 1; i <= 4; ++i)
+                QTest::addRow("%s, %s: random point %d", plan, choice, i) << plan << -1 << finish;
+            QTest::addRow("%s, %s: while the library is updated", plan, choice) << plan << 1000 << finish;
+        }
 }
 
-void tst_OrganizeCrash::killedRunIsUndone()
+void tst_OrganizeCrash::killedRunIsRecovered()
 {
     QFETCH(QString, plan);
     QFETCH(int, killAfter);
+    QFETCH(bool, finish);
     QTemporaryDir dir;
     const QString root = dir.path() + "/lib";
     QVERIFY(copyLibrary(templateRoot(plan), root));
@@ -135,7 +150,9 @@ void tst_OrganizeCrash::killedRunIsUndone()
                                            : planMoves(root, base, RenameInPlace, "{series}");
     const int count = int(moves.size());
     QCOMPARE(count, int(sql(root, "SELECT count(*) FROM comic").toInt()));
-    const quint32 seed = QRandomGenerator::global()->generate();
+    // ORGANIZE_CRASH_SEED replays a seed printed by an earlier run.
+    const quint32 seed = qEnvironmentVariableIsSet("ORGANIZE_CRASH_SEED") ? quint32(qEnvironmentVariableIntValue("ORGANIZE_CRASH_SEED"))
+                                                                          : QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     if (killAfter < 0)
         killAfter = 1 + int(random.bounded(count - 1));
@@ -205,17 +222,170 @@ void tst_OrganizeCrash::killedRunIsUndone()
         return;
     }
     QCOMPARE(journals.size(), 1);
+    const QString journal = journalFolderPath(root) + "/" + journals.first();
+
+    // Every comic row names a file that holds that comic.
+    auto rowsHoldTheirComics = [&]() {
+        const QStringList rows = sql(root, "SELECT id || '|' || path FROM comic").split('\n', Qt::SkipEmptyParts);
+        if (rows.size() != count)
+            return false;
+        for (const QString &row : rows)
+            if (readAll(root + row.section('|', 1)) != contents.value(row.section('|', 0, 0).toULongLong()))
+                return false;
+        return true;
+    };
+    // The restart: the library is opened again.
+    const InterruptedRun run = findInterruptedRun(root);
     QList<FileFailure> failures;
     QString error;
-    QVERIFY2(undoLastRun(root, journalFolderPath(root) + "/" + journals.first(), &failures, &error, {}, {}), qPrintable(error));
+    QString why;
+    if (!run.isValid()) {
+        // Nothing to settle: nothing moved yet, or the database followed before the kill.
+        QVERIFY2(filesMatchDatabase(root, &why), qPrintable(why));
+        QVERIFY(rowsHoldTheirComics());
+        return;
+    }
+    qInfo() << "the restart found the run with" << run.comicCount << "comics";
+    QCOMPARE(run.journalPath, journal);
+    QVERIFY(run.comicCount >= 1 && run.comicCount <= count);
+    if (finish) {
+        QVERIFY2(finishInterruptedRun(root, journal, &failures, &error), qPrintable(error));
+        QVERIFY(failures.isEmpty());
+        QVERIFY2(filesMatchDatabase(root, &why), qPrintable(why));
+        QVERIFY(rowsHoldTheirComics());
+        for (const QString &file : filesOnDisk(root))
+            QVERIFY2(places.contains(file), qPrintable(file));
+        QCOMPARE(filesOnDisk(root).size(), filesBefore.size());
+        QCOMPARE(sql(root, "PRAGMA quick_check"), QString("ok"));
+        QVERIFY(!findInterruptedRun(root).isValid());
+        // A finished run can still be undone afterwards.
+    }
+    QVERIFY2(undoLastRun(root, journal, &failures, &error, {}, {}), qPrintable(error));
     QVERIFY(failures.isEmpty());
     QCOMPARE(filesOnDisk(root), filesBefore);
     for (const FileMove &m : moves)
         QVERIFY2(readAll(m.from) == contents.value(m.comicId), qPrintable(m.from));
     QCOMPARE(sql(root, "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
-    QString why;
     QVERIFY2(filesMatchDatabase(root, &why), qPrintable(why));
     QVERIFY(!QFileInfo::exists(root + "/in/P"));
+    QVERIFY(!findInterruptedRun(root).isValid());
+}
+
+void tst_OrganizeCrash::killedDuringACopy_data()
+{
+    QTest::addColumn<bool>("finish");
+    QTest::addRow("finish") << true;
+    QTest::addRow("undo") << false;
+}
+
+void tst_OrganizeCrash::killedDuringACopy()
+{
+    // A move to another file system killed while its copy stands under a temporary name beside
+    // the target: the partial copy is known to the journal, and both choices remove it.
+    QFETCH(bool, finish);
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/lib";
+    QVERIFY(copyLibrary(templateRoot("organize"), root));
+    const QString farTemplate = TestSupport::otherFileSystemFolderTemplate(dir.path());
+    if (farTemplate.isEmpty())
+        QSKIP("no second file system to copy to");
+    QTemporaryDir far(farTemplate);
+    QVERIFY(far.isValid());
+    QVERIFY(QFile::link(far.path(), root + "/Far"));
+    const auto ids = TestSupport::comicIds(libraryDatabaseFilePath(root));
+    const QString from = root + "/in/old 1/c1.cbz";
+    const QByteArray content = readAll(from);
+    QFile list(dir.path() + "/moves.txt");
+    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Text));
+    list.write(QString("%1|%2|%3\n").arg(ids.value("/in/old 1/c1.cbz")).arg(from, root + "/Far/c1.cbz").toUtf8());
+    list.close();
+    const QString rowsBefore = sql(root, "SELECT id, path, parentId FROM comic ORDER BY id");
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { "--child-copy-kill", root, list.fileName(), root, "0" });
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(QDir(far.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "c1.cbz.zimbrel-organize" }));
+
+    const InterruptedRun run = findInterruptedRun(root);
+    QVERIFY(run.isValid());
+    QList<FileFailure> failures;
+    QString error;
+    const bool done = finish ? finishInterruptedRun(root, run.journalPath, &failures, &error)
+                             : undoLastRun(root, run.journalPath, &failures, &error, {}, {});
+    QVERIFY2(done, qPrintable(error));
+    QVERIFY(failures.isEmpty());
+    QVERIFY(QDir(far.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QCOMPARE(readAll(from), content);
+    QCOMPARE(sql(root, "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+    QString why;
+    QVERIFY2(filesMatchDatabase(root, &why), qPrintable(why));
+    QVERIFY(!findInterruptedRun(root).isValid());
+}
+
+void tst_OrganizeCrash::killedInACycleThroughATemporaryName_data()
+{
+    QTest::addColumn<bool>("finish");
+    QTest::addRow("finish") << true;
+    QTest::addRow("undo") << false;
+}
+
+void tst_OrganizeCrash::killedInACycleThroughATemporaryName()
+{
+    // A cycle of three across two file systems goes through a temporary name; the run is killed
+    // in the copy of its second move, with the first file parked and the third in the first's
+    // place. Finishing steps the third file back so the parked one can return; undoing puts
+    // everything back as well.
+    QFETCH(bool, finish);
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/lib";
+    const QString farTemplate = TestSupport::otherFileSystemFolderTemplate(dir.path());
+    if (farTemplate.isEmpty())
+        QSKIP("no second file system to copy to");
+    QTemporaryDir far(farTemplate);
+    QVERIFY(far.isValid());
+    QVERIFY(makeLibrary(root, { { "/Near/A.cbz", {} }, { "/Near/C.cbz", {} }, { "/Far/B.cbz", {} } }));
+    QVERIFY(QFile::rename(root + "/Far/B.cbz", far.path() + "/B.cbz"));
+    QVERIFY(QDir().rmdir(root + "/Far"));
+    QVERIFY(QFile::link(far.path(), root + "/Far"));
+    const auto ids = TestSupport::comicIds(libraryDatabaseFilePath(root));
+    QHash<QString, QByteArray> before;
+    for (const QString &path : QStringList { "/Near/A.cbz", "/Near/C.cbz", "/Far/B.cbz" })
+        before.insert(path, readAll(root + path));
+    const QString rowsBefore = sql(root, "SELECT id, path, parentId FROM comic ORDER BY id");
+    QFile list(dir.path() + "/moves.txt");
+    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Text));
+    for (const auto &[from, to] : { std::pair { "/Near/A.cbz", "/Far/B.cbz" }, std::pair { "/Far/B.cbz", "/Near/C.cbz" },
+             std::pair { "/Near/C.cbz", "/Near/A.cbz" } })
+        list.write(QString("%1|%2|%3\n").arg(ids.value(from)).arg(root + from, root + to).toUtf8());
+    list.close();
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { "--child-copy-kill", root, list.fileName(), root, "0" });
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(QFile::exists(root + "/Near/A.cbz.zimbrel-organize"));
+    QCOMPARE(readAll(root + "/Near/A.cbz"), before.value("/Near/C.cbz"));
+
+    const InterruptedRun run = findInterruptedRun(root);
+    QVERIFY(run.isValid());
+    QCOMPARE(run.comicCount, 3);
+    QList<FileFailure> failures;
+    QString error;
+    const bool done = finish ? finishInterruptedRun(root, run.journalPath, &failures, &error)
+                             : undoLastRun(root, run.journalPath, &failures, &error, {}, {});
+    QVERIFY2(done, qPrintable(error));
+    QVERIFY(failures.isEmpty());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(readAll(root + it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(QDir(root + "/Near").entryList(QDir::Files | QDir::Hidden), QStringList({ "A.cbz", "C.cbz" }));
+    QCOMPARE(QDir(far.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "B.cbz" }));
+    QCOMPARE(sql(root, "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+    QString why;
+    QVERIFY2(filesMatchDatabase(root, &why), qPrintable(why));
+    QVERIFY(!findInterruptedRun(root).isValid());
 }
 
 int main(int argc, char *argv[])
@@ -223,9 +393,9 @@ int main(int argc, char *argv[])
     LibraryFixtures::IsolatedEnvironment environment;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
-    if (argc == 6 && qstrcmp(argv[1], "--child") == 0)
+    if (argc == 6 && (qstrcmp(argv[1], "--child") == 0 || qstrcmp(argv[1], "--child-copy-kill") == 0))
         return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
-            qstrcmp(argv[5], "1") == 0);
+            qstrcmp(argv[5], "1") == 0, qstrcmp(argv[1], "--child-copy-kill") == 0);
     tst_OrganizeCrash test;
     return QTest::qExec(&test, argc, argv);
 }

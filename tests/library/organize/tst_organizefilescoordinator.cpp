@@ -1,10 +1,14 @@
+#include "journalwriter.h"
 #include "librarymaintenancelock.h"
+#include "moveworker.h"
 #include "organizefilescoordinator.h"
 #include "organizefilesdialog.h"
 #include "organizefixtures.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -46,6 +50,9 @@ private slots:
     void baseFolders();
     void closingWithoutRunReportsNoChange();
     void runThroughTheDialog();
+    void interruptedRunIsOffered_data();
+    void interruptedRunIsOffered();
+    void interruptedRunOfferedInTheRealBox();
 
 private:
     QString root() const { return m_dir->path() + "/lib"; }
@@ -55,10 +62,14 @@ private:
     QStringList m_information;
     QStringList m_warnings;
     int m_dialogs = 0;
+    QStringList m_offers; // "title|text|button|button"
+    int m_choice = -1;
     std::function<int(OrganizeFilesDialog *)> m_onDialog;
     std::unique_ptr<OrganizeFilesCoordinator> coordinator(QList<ComicDB> selected = {},
                                                           OrganizeFilesCoordinator::FolderRef current = {});
     OrganizeFilesCoordinator::FolderRef folder(const QString &path);
+    // A run whose files moved while the library database never followed, as after a kill.
+    bool runWithoutDatabaseUpdate();
 };
 
 void tst_OrganizeFilesCoordinator::initTestCase()
@@ -82,6 +93,8 @@ void tst_OrganizeFilesCoordinator::init()
     m_information.clear();
     m_warnings.clear();
     m_dialogs = 0;
+    m_offers.clear();
+    m_choice = -1;
     m_onDialog = [](OrganizeFilesDialog *) { return int(QDialog::Rejected); };
     QVERIFY(copyLibrary(m_template.path() + "/lib", root()));
     m_libraryId = LibraryFixtures::registerLibrary(QFileInfo(m_dir->path()).fileName(), root());
@@ -93,6 +106,10 @@ std::unique_ptr<OrganizeFilesCoordinator> tst_OrganizeFilesCoordinator::coordina
     OrganizeFilesCoordinator::Askers askers;
     askers.information = [this](QWidget *, const QString &title, const QString &text) { m_information << title + ": " + text; };
     askers.warning = [this](QWidget *, const QString &title, const QString &text) { m_warnings << title + ": " + text; };
+    askers.choice = [this](QWidget *, const QString &title, const QString &text, const QStringList &buttons) {
+        m_offers << QStringList { title, text, buttons.join('|') }.join('|');
+        return m_choice;
+    };
     askers.runDialog = [this](OrganizeFilesDialog *dialog) {
         ++m_dialogs;
         return m_onDialog(dialog);
@@ -239,6 +256,114 @@ void tst_OrganizeFilesCoordinator::runThroughTheDialog()
     QString why;
     QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
     QCOMPARE(sql(root(), "SELECT count(*) FROM folder WHERE path LIKE '/A%'"), QString("0"));
+}
+
+bool tst_OrganizeFilesCoordinator::runWithoutDatabaseUpdate()
+{
+    const auto ids = TestSupport::comicIds(libraryDatabaseFilePath(root()));
+    MoveWorker worker;
+    worker.libraryPath = root();
+    worker.basePath = root();
+    worker.moves = { { ids.value("/A/x.cbz"), root() + "/A/x.cbz", root() + "/New/x.cbz" },
+        { ids.value("/A/B/y.cbz"), root() + "/A/B/y.cbz", root() + "/A/B/Y2.cbz" } };
+    worker.process();
+    return worker.failures.isEmpty() && worker.doneMoves.size() == 2 && QFile::exists(root() + "/New/x.cbz");
+}
+
+void tst_OrganizeFilesCoordinator::interruptedRunIsOffered_data()
+{
+    QTest::addColumn<int>("choice"); // the button chosen; -1 the box closed otherwise
+    QTest::addRow("finish") << 0;
+    QTest::addRow("undo") << 1;
+    QTest::addRow("closed") << -1;
+}
+
+void tst_OrganizeFilesCoordinator::interruptedRunIsOffered()
+{
+    QFETCH(int, choice);
+    const QString rowsBefore = sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id");
+    const QStringList filesBefore = filesOnDisk(root());
+    QVERIFY(runWithoutDatabaseUpdate());
+    const QStringList filesMoved = filesOnDisk(root());
+    m_choice = choice;
+    auto c = coordinator();
+    const bool usable = c->recoverInterruptedRun(root());
+    QCOMPARE(m_offers.size(), 1);
+    const QStringList offer = m_offers.first().split('|');
+    QCOMPARE(offer.size(), 4);
+    QCOMPARE(offer.at(0), QString("Organize files"));
+    QVERIFY2(offer.at(1).contains("It moved or was about to move 2 file(s)."), qPrintable(offer.at(1)));
+    QVERIFY2(offer.at(1).contains(" in " + QDir::toNativeSeparators(root()) + " stopped"), qPrintable(offer.at(1)));
+    QCOMPARE(offer.mid(2), QStringList({ "Finish the run", "Undo the run" }));
+    QString why;
+    if (choice == 0) {
+        QVERIFY(usable);
+        QCOMPARE(filesOnDisk(root()), filesMoved);
+        QCOMPARE(sql(root(), "SELECT c.path || ' ' || f.path FROM comic c JOIN folder f ON f.id = c.parentId "
+                             "WHERE c.fileName IN ('x.cbz', 'Y2.cbz') ORDER BY c.path"),
+            QString("/A/B/Y2.cbz /A/B\n/New/x.cbz /New"));
+        QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+    } else if (choice == 1) {
+        QVERIFY(usable);
+        QCOMPARE(filesOnDisk(root()), filesBefore);
+        QCOMPARE(sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+        QVERIFY2(filesMatchDatabase(root(), &why), qPrintable(why));
+    } else {
+        // Neither: the library stays as it is, and nothing else of this tool writes to it.
+        QVERIFY(!usable);
+        c->organizeFolder(folder("/A"));
+        QCOMPARE(m_dialogs, 0);
+        QCOMPARE(m_offers.size(), 2);
+        QCOMPARE(filesOnDisk(root()), filesMoved);
+        QCOMPARE(sql(root(), "SELECT id, path, parentId FROM comic ORDER BY id"), rowsBefore);
+        return;
+    }
+    // Settled: the next opening and the next run ask nothing.
+    QVERIFY(c->recoverInterruptedRun(root()));
+    c->organizeFolder(choice == 0 ? folder("/New") : folder("/A"));
+    QCOMPARE(m_offers.size(), 1);
+    QCOMPARE(m_dialogs, 1);
+    QVERIFY(m_warnings.isEmpty());
+}
+
+void tst_OrganizeFilesCoordinator::interruptedRunOfferedInTheRealBox()
+{
+    QVERIFY(runWithoutDatabaseUpdate());
+    const int id = m_libraryId;
+    const QString path = root();
+    OrganizeFilesCoordinator::Askers askers;
+    askers.warning = [this](QWidget *, const QString &title, const QString &text) { m_warnings << title + ": " + text; };
+    OrganizeFilesCoordinator c(nullptr, nullptr, {}, {}, [id, path] { return OrganizeFilesCoordinator::LibraryContext { id, path }; },
+        askers);
+    QStringList buttons;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    bool clicked = false;
+    std::function<void()> answer = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        text = box->text();
+        format = box->textFormat();
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text();
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == "Undo the run") {
+                clicked = true;
+                button->click();
+            }
+    };
+    QTimer::singleShot(0, answer);
+    QVERIFY(c.recoverInterruptedRun(root()));
+    QVERIFY(clicked);
+    QCOMPARE(buttons, QStringList({ "Finish the run", "Undo the run" }));
+    QCOMPARE(format, Qt::PlainText);
+    QVERIFY2(text.contains("2 file(s)"), qPrintable(text));
+    QVERIFY(QFile::exists(root() + "/A/x.cbz"));
+    QVERIFY(!QFile::exists(root() + "/New"));
+    QVERIFY(m_warnings.isEmpty());
 }
 
 ZIMBREL_LIBRARY_WIDGET_TEST_MAIN(tst_OrganizeFilesCoordinator)

@@ -79,6 +79,7 @@ private slots:
     void editsInRandomOrderEndOnTheNewestPlan();
     void folderRowEditRetargetsItsComics();
     void segmentEditorKeepsTheExtension();
+    void renameEditKeepsTheFolderOnDisk();
     void removedAndUnchangedRows();
     void runResultsFailureCopyAndUndo();
     void runOutcomes_data();
@@ -445,6 +446,31 @@ void tst_OrganizeFilesDialog::segmentEditorKeepsTheExtension()
     QStyleOptionViewItem option;
     const QModelIndex column1 = tree->model()->index(0, 1);
     QVERIFY(!delegate.createEditor(tree->viewport(), option, column1));
+}
+
+void tst_OrganizeFilesDialog::renameEditKeepsTheFolderOnDisk()
+{
+    // Folders whose names the pattern language would clean: in rename mode they are the ones on
+    // disk, and a renamed comic stays in them.
+    auto dialog = open(RenameInPlace, { comic(1, "/Night Owl: Year One/..Old/a.cbz", { "Owl", "1" }) });
+    QTRY_VERIFY(!dialog->isBuildPending());
+    auto *tree = child<QTreeWidget>(dialog.get(), "previewTree");
+    QTreeWidgetItem *row = findRow(tree, "Owl #001.cbz");
+    QVERIFY(row);
+    QCOMPARE(row->parent()->text(0), QString("..Old"));
+    tree->editItem(row, 0);
+    QLineEdit *editor = nullptr;
+    QTRY_VERIFY((editor = tree->viewport()->findChild<QLineEdit *>()) != nullptr);
+    editor->setText("Owl: First");
+    QSignalSpy closed(tree->itemDelegate(), &QAbstractItemDelegate::closeEditor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(closed.size(), 1);
+    QTRY_VERIFY(!dialog->isBuildPending());
+    QCOMPARE(dialog->overrides().value(root() + "/Night Owl: Year One/..Old/a.cbz").target,
+        QString("Night Owl: Year One/..Old/Owl_ First.cbz"));
+    const QList<FileMove> moves = fileMovesFor(dialog->currentPlan(), dialog->effectiveBase());
+    QCOMPARE(moves.size(), 1);
+    QCOMPARE(moves.first().to, root() + "/Night Owl: Year One/..Old/Owl_ First.cbz");
 }
 
 void tst_OrganizeFilesDialog::removedAndUnchangedRows()

@@ -1,3 +1,5 @@
+#include "fileoperations.h"
+#include "moveworker.h"
 #include "organizefixtures.h"
 #include "planner.h"
 #include "planworker.h"
@@ -9,6 +11,7 @@
 using namespace OrganizeFiles;
 using OrganizeFixtures::entry;
 using OrganizeFixtures::Metadata;
+using OrganizeFixtures::readAll;
 using OrganizeFixtures::touch;
 
 namespace {
@@ -35,7 +38,15 @@ private slots:
     void messages();
     void existingFolderSpelling();
     void renameModeKeepsFolders();
+    void renameModeKeepsFolderNames_data();
+    void renameModeKeepsFolderNames();
     void overrides();
+    void editedRowTargets_data();
+    void editedRowTargets();
+    void rowEditsMakeOverrides();
+    void fitNames_data();
+    void fitNames();
+    void namesLongerThanTheFileSystemTakes();
     void listingsAreReadOnce();
     void workerPassesGeneration();
 
@@ -94,6 +105,12 @@ void tst_Planner::clashes_data()
     // A new folder is spelled as the first row of the plan spelled it.
     QTest::addRow("new folders differing in case") << QStringList() << QStringList { "a.cbz|X|", "b.cbz|x|" } << "{series}/{number}"
                                                    << QStringList { "X/a.cbz 0", "X/b.cbz 0" };
+    // Only the comic's own file, by its exact spelling, leaves its name free: another spelling on
+    // disk is another file.
+    QTest::addRow("other file with the wanted name in another case") << QStringList { "trap.cbz" } << QStringList { "Trap.cbz|trap|" }
+                                                                     << "{series}" << QStringList { "trap (1).cbz 2" };
+    QTest::addRow("planned comic in another case moving away") << QStringList() << QStringList { "A.cbz|b|", "B.cbz|z|" }
+                                                               << "{series}" << QStringList { "b.cbz 0", "z.cbz 0" };
     QTest::addRow("clash inside a new folder") << QStringList() << QStringList { "a.cbz|S|1", "b.cbz|s|1" } << "{series}/{number}"
                                                << QStringList { "S/1.cbz 0", "S/1 (1).cbz 2" };
 }
@@ -172,6 +189,32 @@ void tst_Planner::renameModeKeepsFolders()
     QVERIFY(!rows.last().edited);
 }
 
+void tst_Planner::renameModeKeepsFolderNames_data()
+{
+    // Folders of the base as they are on disk: none may be cleaned, moved or taken for the base.
+    QTest::addColumn<QString>("folder");
+    QTest::addRow("two leading dots") << "..Old";
+    QTest::addRow("two dots inside") << "a..b";
+    QTest::addRow("three dots") << "...";
+    QTest::addRow("colon") << "Night Owl: Year One";
+    QTest::addRow("leading dot and dash") << ".-x";
+    QTest::addRow("trailing dot") << "Vol.";
+    QTest::addRow("double blank") << "A  B";
+    QTest::addRow("reserved name") << "CON";
+    QTest::addRow("nested") << "..Old/Night Owl: Year One";
+}
+
+void tst_Planner::renameModeKeepsFolderNames()
+{
+    QFETCH(QString, folder);
+    const QString path = base() + "/" + folder + "/old.cbz";
+    QVERIFY(touch(path));
+    Planner planner({ entry(1, path, { "New", "1" }) }, base(), RenameInPlace);
+    const QList<PlannedMove> rows = planner.plan("{series}", {});
+    QCOMPARE(rows.first().target, folder + "/New.cbz");
+    QCOMPARE(rows.first().status, int(PlannedMove::Move));
+}
+
 void tst_Planner::overrides()
 {
     QVERIFY(touch(base() + "/a.cbz"));
@@ -192,6 +235,130 @@ void tst_Planner::overrides()
     QVERIFY(touch(base() + "/.x.cbz"));
     Planner hidden(entries, base(), OrganizeIntoFolders);
     QCOMPARE(hidden.plan("{series}", { { base() + "/a.cbz", { false, ".x.cbz" } } }).first().target, QString(".x.cbz"));
+}
+
+void tst_Planner::editedRowTargets_data()
+{
+    // The folders above an edited preview row as shown, the text the row was given, the target.
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("target");
+    QTest::addRow("top-level file") << QStringList() << "New.cbz" << "New.cbz";
+    QTest::addRow("own name cleaned") << QStringList { "A" } << "New: Name?.cbz" << "A/New_ Name_.cbz";
+    QTest::addRow("folder on disk with a colon kept") << QStringList { "Night Owl: Year One" } << "x.cbz"
+                                                      << "Night Owl: Year One/x.cbz";
+    QTest::addRow("folders with dots, blanks and reserved names kept")
+        << QStringList { "..Old", "Vol.", "A  B", "CON", " -lead" } << "x.cbz" << "..Old/Vol./A  B/CON/ -lead/x.cbz";
+    QTest::addRow("planned folder that cleaning would change again") << QStringList { "Vol." } << "y.cbz" << "Vol./y.cbz";
+    QTest::addRow("folder row renamed") << QStringList { "Marvel" } << "X-Men: Red" << "Marvel/X-Men_ Red";
+    QTest::addRow("name that cleans to nothing") << QStringList { "A" } << " ... " << "";
+    QTest::addRow("empty folder texts dropped") << QStringList { "", "A" } << "b.cbz" << "A/b.cbz";
+}
+
+void tst_Planner::editedRowTargets()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, name);
+    QFETCH(QString, target);
+    QCOMPARE(editedRowTarget(folders, name), target);
+}
+
+void tst_Planner::rowEditsMakeOverrides()
+{
+    const QList<PlannedMove> plan { { 1, "/l/a.cbz", "Old/a.cbz", PlannedMove::Move, false, {} },
+        { 2, "/l/b.cbz", "Old/Sub/b.cbz", PlannedMove::Unchanged, false, {} },
+        { 3, "/l/c.cbz", "Old/c.cbz", PlannedMove::FileNotFound, false, {} },
+        { 4, "/l/d.cbz", "Older/d.cbz", PlannedMove::Move, false, {} },
+        { 5, "/l/e.cbz", "Old/e.cbz", PlannedMove::Removed, false, {} } };
+    Overrides overrides;
+    overrides.insert("/l/e.cbz", { true, QString() });
+    applyFolderRowEdit(&overrides, plan, "Old", "New");
+    QCOMPARE(overrides.value("/l/a.cbz").target, QString("New/a.cbz"));
+    QCOMPARE(overrides.value("/l/b.cbz").target, QString("New/Sub/b.cbz"));
+    QVERIFY(!overrides.contains("/l/c.cbz")); // a missing file is never re-targeted
+    QVERIFY(!overrides.contains("/l/d.cbz")); // "Older" is not below "Old"
+    QCOMPARE(overrides.value("/l/e.cbz").target, QString("New/e.cbz"));
+    QVERIFY(overrides.value("/l/e.cbz").removed);
+    const Overrides before = overrides;
+    applyFolderRowEdit(&overrides, plan, "Old", "Old");
+    applyFolderRowEdit(&overrides, plan, "Old", "");
+    QCOMPARE(overrides.size(), before.size());
+
+    Overrides comics;
+    applyComicRowEdit(&comics, "/l/a.cbz", "Old/a.cbz", "Old/a.cbz");
+    applyComicRowEdit(&comics, "/l/a.cbz", "", "Old/a.cbz");
+    QVERIFY(comics.isEmpty());
+    comics.insert("/l/a.cbz", { true, QString() });
+    applyComicRowEdit(&comics, "/l/a.cbz", "Old/z.cbz", "Old/a.cbz");
+    QCOMPARE(comics.value("/l/a.cbz").target, QString("Old/z.cbz"));
+    QVERIFY(comics.value("/l/a.cbz").removed);
+}
+
+void tst_Planner::fitNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<QString>("fitted");
+    QTest::addRow("fits") << "Batman.cbz" << 10 << true << "Batman.cbz";
+    QTest::addRow("stem cut, suffix kept") << "Batman Returns.cbz" << 10 << true << "Batman.cbz";
+    QTest::addRow("blank left by the cut goes") << "Bat man.cbz" << 8 << true << "Bat.cbz";
+    QTest::addRow("dot left by the cut goes") << "Vol.2 x.cbz" << 8 << true << "Vol.cbz";
+    QTest::addRow("folder has no suffix") << "Marvel.Comics" << 8 << false << "Marvel.C";
+    QTest::addRow("two-byte characters not split") << QString("ééééé.cbz") << 8 << true << QString("éé.cbz");
+    QTest::addRow("four-byte characters not split") << QString("\U0001F600\U0001F600.cbz") << 9 << true << QString("\U0001F600.cbz");
+    QTest::addRow("suffix longer than the limit") << "a.verylongsuffix" << 6 << true << "a.very";
+}
+
+void tst_Planner::fitNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, limit);
+    QFETCH(bool, file);
+    QFETCH(QString, fitted);
+    QCOMPARE(fitName(name, limit, file), fitted);
+    QVERIFY(QFile::encodeName(fitted).size() <= limit);
+}
+
+void tst_Planner::namesLongerThanTheFileSystemTakes()
+{
+    // A series of 300 characters makes a folder and a file name longer than the file system's
+    // limit: both are cut to it, the file keeps its suffix, a clash is numbered within it, and
+    // the run carries the moves out.
+    const int limit = fileNameLimit(base());
+    const QString series = QString(300, QChar(u'é'));
+    QVERIFY(touch(base() + "/a.cbz", "a"));
+    QVERIFY(touch(base() + "/b.cbz", "b"));
+    const QList<ComicEntry> entries { entry(1, base() + "/a.cbz", { series, "1" }), entry(2, base() + "/b.cbz", { series, "1" }) };
+    Planner planner(entries, base(), OrganizeIntoFolders);
+    const QList<PlannedMove> rows = planner.plan("{series}/{series}", {});
+    QCOMPARE(rows.at(0).status, int(PlannedMove::Move));
+    QCOMPARE(rows.at(1).status, int(PlannedMove::Renamed));
+    for (const PlannedMove &row : rows) {
+        const QStringList parts = row.target.split('/');
+        QCOMPARE(parts.size(), 2);
+        for (const QString &part : parts)
+            QVERIFY2(QFile::encodeName(part).size() <= limit, qPrintable(part));
+        QVERIFY(parts.last().endsWith(".cbz"));
+    }
+    QVERIFY(rows.at(1).target.endsWith(" (1).cbz"));
+    QCOMPARE(rows.at(0).target.section('/', 0, 0), rows.at(1).target.section('/', 0, 0));
+
+    MoveWorker worker;
+    worker.libraryPath = base();
+    worker.basePath = base();
+    worker.moves = fileMovesFor(rows, base());
+    worker.process();
+    QVERIFY(worker.failures.isEmpty());
+    QCOMPARE(readAll(base() + "/" + rows.at(0).target), QByteArray("a"));
+    QCOMPARE(readAll(base() + "/" + rows.at(1).target), QByteArray("b"));
+    // A temporary name beside a file of the longest name still fits.
+    const QString longest = base() + "/" + QString(limit - 4, 'x') + ".cbz";
+    QVERIFY(touch(longest));
+    const QString temporary = temporaryPathFor(longest);
+    QVERIFY(QFile::encodeName(QFileInfo(temporary).fileName()).size() <= limit);
+    QVERIFY(touch(temporary));
+    QVERIFY(temporaryPathFor(longest) != temporary);
 }
 
 void tst_Planner::listingsAreReadOnce()

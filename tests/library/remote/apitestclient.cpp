@@ -3,8 +3,11 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -83,9 +86,16 @@ namespace ApiTestClient {
 ApiReply send(quint16 port, const ApiRequestData &request, int timeoutMs)
 {
     ApiReply reply;
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(timeoutMs)) {
+    const std::unique_ptr<QTcpSocket> owned = request.tls ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+    QTcpSocket &socket = *owned;
+    if (request.tls) {
+        auto &ssl = static_cast<QSslSocket &>(socket);
+        ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+        ssl.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    } else {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+    if (request.tls ? !static_cast<QSslSocket &>(socket).waitForEncrypted(timeoutMs) : !socket.waitForConnected(timeoutMs)) {
         reply.error = QStringLiteral("connect: ") + socket.errorString();
         return reply;
     }

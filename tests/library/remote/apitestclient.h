@@ -32,6 +32,7 @@ struct ApiRequestData {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     bool sendContentLength = true;
+    bool tls = false; // over TLS, any certificate taken
 };
 
 namespace ApiTestClient {

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace RemoteReadingLoad {
 
@@ -33,6 +34,10 @@ using ComicFixtures::Packer;
 constexpr int kSmallComics = 6;
 const QString kLarge = QStringLiteral("/Load/large.cbz");
 const QString kSwap = QStringLiteral("/Load/swap.cbz");
+// Its first page is larger than a loopback socket's buffers, so a reply of it is still being
+// written when its reader leaves.
+const QString kHuge = QStringLiteral("/Load/huge.cbz");
+const QSize kHugePageSize(2950, 2950); // 26 MB as a PNG of random pixels
 
 QString smallComic(int i)
 {
@@ -115,6 +120,7 @@ struct Shared {
     QHash<QString, qulonglong> ids;
     std::atomic<qulonglong> swapId { 0 };
     std::atomic_bool stop { false };
+    bool tls = false;
     std::atomic<qint64> opens { 0 }, pages { 0 }, largeOpens { 0 }, stale { 0 };
     QMutex mutex;
     QStringList failures;
@@ -141,6 +147,7 @@ ApiReply request(const Shared &shared, const QByteArray &target, const QByteArra
     ApiRequestData data;
     data.target = target;
     data.headers.append({ "x-request-id", session });
+    data.tls = shared.tls;
     return ApiTestClient::send(shared.port, data, 30000);
 }
 
@@ -208,6 +215,10 @@ bool prepare(ApiTestLibrary &library, const QString &workFolder, QString *error)
         library.addComic({ smallComic(i), smallPages(3 + i % 3, i + 1), i % 2 ? Packer::ZipDeflated : Packer::ZipStored });
     library.addComic({ kLarge, { { QStringLiteral("page.png"), largePng(1) } }, Packer::ZipStored });
     library.addComic({ kSwap, swapVersion(false), Packer::ZipStored });
+    library.addComic({ kHuge,
+                       { { QStringLiteral("page_01.png"), ComicFixtures::noisePage(kHugePageSize, 26, "PNG") },
+                         { QStringLiteral("page_02.jpg"), ComicFixtures::pageImage(26) } },
+                       Packer::ZipStored });
     for (bool large : { false, true }) {
         if (!ComicFixtures::makeArchive(swapVersionPath(workFolder, large), Packer::ZipStored, swapVersion(large), error))
             return false;
@@ -238,6 +249,21 @@ Result run(ApiTestLibrary &library, const QString &workFolder, int seconds, int 
             result.failures.append(error);
     }
     shared.swapId = library.comicId(kSwap);
+    shared.tls = server.tls;
+    HostileReaders::Target hostile;
+    if (server.hostileReaders > 0) {
+        QString error;
+        hostile.port = shared.port;
+        hostile.tls = server.tls;
+        hostile.libraryPrefix = shared.prefix;
+        hostile.largeComic = library.comicId(kHuge);
+        hostile.largePage = ApiTestLibrary::pagesInReadingOrder(library.archivePath(kHuge), &error).value(0);
+        hostile.smallComic = shared.ids.value(smallComic(0));
+        hostile.cover = shared.prefix + "/cover/" + library.comicHash(kHuge).toLatin1() + ".jpg";
+        hostile.staticFile = "/js/webui.js";
+        if (!error.isEmpty() || hostile.largeComic == 0 || hostile.largePage.size() < kHugePageSize.width() * kHugePageSize.height())
+            result.failures.append(QStringLiteral("set-up of %1: %2").arg(kHuge, error));
+    }
     if (!result.failures.isEmpty())
         return result;
 
@@ -278,6 +304,9 @@ Result run(ApiTestLibrary &library, const QString &workFolder, int seconds, int 
     }));
     for (QThread *thread : std::as_const(threads))
         thread->start();
+    std::unique_ptr<HostileReaders::Crowd> crowd;
+    if (server.hostileReaders > 0)
+        crowd = std::make_unique<HostileReaders::Crowd>(hostile, server.hostileReaders, server.seed);
 
     // Updates on this thread, each with a new comic of a large page to index.
     QDeadlineTimer deadline(qint64(seconds) * 1000);
@@ -304,6 +333,8 @@ Result run(ApiTestLibrary &library, const QString &workFolder, int seconds, int 
         pause.exec();
     }
     shared.stop = true;
+    if (crowd)
+        result.hostile = crowd->stop();
     // Readers stop between requests; keep deferred deletions running meanwhile.
     for (QThread *thread : std::as_const(threads)) {
         while (!thread->wait(10)) {
@@ -320,6 +351,7 @@ Result run(ApiTestLibrary &library, const QString &workFolder, int seconds, int 
     result.replacements = replacements;
     result.stale = shared.stale;
     result.failures += shared.failures;
+    result.failures += result.hostile.failures;
     if (result.largeOpens == 0)
         result.failures.append(QStringLiteral("the large comic was never read"));
     if (result.pages == 0)

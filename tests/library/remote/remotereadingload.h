@@ -1,6 +1,8 @@
 #ifndef REMOTEREADINGLOAD_H
 #define REMOTEREADINGLOAD_H
 
+#include "hostilereaders.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -11,7 +13,8 @@ class ApiTestLibrary;
 
 // Remote readers under load, over real HTTP to the real server: readers opening small comics and
 // fetching their pages, one reader re-opening a comic of one very large page, a comic replaced
-// under the readers now and then, and library updates indexing large pages all the while. Every
+// under the readers now and then, and library updates indexing large pages all the while (and,
+// when asked for, readers who leave in the middle of requests and replies). Every
 // page served is compared with the archive entries (read back with unzip -p). Shared by the
 // suite's stress test and the benchmark, which differ only in how long they run.
 //
@@ -27,6 +30,7 @@ struct Result {
     qint64 updates = 0;
     qint64 stale = 0;        // 404 replies after a replacement or an eviction (allowed)
     QStringList failures;    // wrong bytes, unexpected statuses, broken replies
+    HostileReaders::Tally hostile;
 };
 
 // Adds the comics the load reads to `library`; call before ApiTestLibrary::build.
@@ -34,10 +38,14 @@ bool prepare(ApiTestLibrary &library, const QString &workFolder, QString *error)
 
 // The server under load. By default the started server of the library itself, updated by a
 // library creator on the calling thread; another program serving the same library gives its
-// port and how it runs one update to the end (false when the update failed).
+// port and how it runs one update to the end (false when the update failed). It may speak TLS
+// only; readers who leave at any byte (HostileReaders) may join the load, on threads of their own.
 struct Server {
     quint16 port = 0;
     std::function<bool()> update;
+    bool tls = false;
+    int hostileReaders = 0;
+    quint32 seed = 0;
 };
 
 // Runs the load for `seconds` against `server`.

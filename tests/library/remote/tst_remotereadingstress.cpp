@@ -1,6 +1,7 @@
 // Remote readers under load over real HTTP: small comics and their pages read by several readers,
-// one reader re-opening a comic of one very large page, a comic replaced under the readers and
-// library updates indexing large pages meanwhile. The server must stay up and every page it
+// one reader re-opening a comic of one very large page, a comic replaced under the readers,
+// library updates indexing large pages, and readers who leave in the middle of requests and
+// replies meanwhile. The server must stay up and every page it
 // serves must equal its archive entry. ZIMBREL_STRESS_SECONDS sets how long the load runs.
 #include "apitestlibrary.h"
 #include "libraryfixtures.h"
@@ -35,9 +36,14 @@ void TestRemoteReadingStress::readersStayCorrectUnderUpdatesAndReplacements()
     const int seconds = qEnvironmentVariableIsSet("ZIMBREL_STRESS_SECONDS")
             ? qMax(1, qEnvironmentVariableIntValue("ZIMBREL_STRESS_SECONDS"))
             : 20;
-    const RemoteReadingLoad::Result result = RemoteReadingLoad::run(m_library, m_work.path(), seconds, 10);
+    RemoteReadingLoad::Server server;
+    server.hostileReaders = 2;
+    server.seed = HostileReaders::Crowd::seedFromEnvironment();
+    const RemoteReadingLoad::Result result = RemoteReadingLoad::run(m_library, m_work.path(), seconds, 10, server);
     qInfo("%lld opens, %lld pages, %lld large open-and-page pairs, %lld replacements, %lld updates, %lld stale",
           result.opens, result.pages, result.largeOpens, result.replacements, result.updates, result.stale);
+    qInfo("%lld connections of readers who left, %lld large pages read whole", result.hostile.connections,
+          result.hostile.wholePages);
     QVERIFY2(result.failures.isEmpty(), qPrintable(result.failures.join(QLatin1Char('\n'))));
     QVERIFY(result.updates > 0);
     QVERIFY(result.replacements > 0);

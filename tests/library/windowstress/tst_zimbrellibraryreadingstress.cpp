@@ -1,6 +1,7 @@
 // The library manager's HTTP server under the load its console counterpart is tested with:
 // remote readers opening comics and reading their pages while the window itself runs library
-// updates (asked for over its API) and a comic is replaced under them. The real program is the
+// updates (asked for over its API) and a comic is replaced under them, and other readers leave in
+// the middle of their requests and replies. The real program is the
 // server, a child process on this test's virtual X server sharing the test's isolated folders.
 // It must stay up, serve every page as its archive entry, and keep its memory bounded.
 // ZIMBREL_STRESS_SECONDS sets how long the load runs.
@@ -138,11 +139,15 @@ void TestZimbrelLibraryReadingStress::readersStayCorrectUnderUpdatesAndReplaceme
     RemoteReadingLoad::Server server;
     server.port = m_port;
     server.update = [this] { return updateInTheWindow(); };
+    server.hostileReaders = 2;
+    server.seed = HostileReaders::Crowd::seedFromEnvironment();
     const RemoteReadingLoad::Result result = RemoteReadingLoad::run(m_library, m_work.path(), seconds, 10, server);
     sampler.stop();
     const qint64 endKib = statusKib(pid, "VmRSS");
     qInfo("%lld opens, %lld pages, %lld large open-and-page pairs, %lld replacements, %lld updates, %lld stale",
           result.opens, result.pages, result.largeOpens, result.replacements, result.updates, result.stale);
+    qInfo("%lld connections of readers who left, %lld large pages read whole", result.hostile.connections,
+          result.hostile.wholePages);
     qInfo("window resident: %.1f MiB at the start, %.1f MiB at most, %.1f MiB at the end, high-water %.1f MiB",
           startKib / 1024.0, peakKib / 1024.0, endKib / 1024.0, statusKib(pid, "VmHWM") / 1024.0);
     QVERIFY2(m_window->running(), qPrintable(m_window->output()));

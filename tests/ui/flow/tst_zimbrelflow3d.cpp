@@ -12,10 +12,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include "flowtestsupport.h"
+
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 // The base drawing and input with placeholder slides only.
@@ -26,8 +30,16 @@ public:
         : ZimbrelFlow3D(nullptr, preset)
     {
     }
-    void updateImageData() override { ++imageRequests; }
+    void updateImageData() override
+    {
+        ++imageRequests;
+        if (onImageData)
+            std::exchange(onImageData, {})();
+    }
+    using ZimbrelFlow3D::attachImage;
     int imageRequests = 0;
+    // Run once, inside the next frame that asks for pictures.
+    std::function<void()> onImageData;
 };
 
 std::unique_ptr<PlainFlow> shownFlow(int count, int centre)
@@ -85,6 +97,7 @@ private slots:
     void keys_data();
     void keys();
     void upIsTakenOtherKeysPassOn();
+    void pictureWaitingForUploadStaysWithItsSlide();
     void wheelTurns();
     void clicksBesideTheCentreMove_data();
     void clicksBesideTheCentreMove();
@@ -141,6 +154,32 @@ void TestZimbrelFlow3D::keys()
     QCOMPARE(centres.size(), emitted ? 1 : 0);
     if (emitted)
         QCOMPARE(centres.first().at(0).toInt(), flow->centerIndex());
+}
+
+void TestZimbrelFlow3D::pictureWaitingForUploadStaysWithItsSlide()
+{
+    auto flow = shownFlow(3, 1);
+    QVERIFY(flow);
+    QImage red(100, 150, QImage::Format_RGBA8888);
+    red.fill(QColor(230, 20, 20));
+    QImage green(100, 150, QImage::Format_RGBA8888);
+    green.fill(QColor(20, 230, 20));
+    bool ran = false;
+    // Two covers arrive, and the first slide's row is removed before the frame uploads them.
+    flow->onImageData = [&] {
+        flow->attachImage(0, red);
+        flow->attachImage(1, green);
+        flow->remove(0);
+        ran = true;
+    };
+    flow->setCenterIndexWithoutAnimation(1);
+    QTRY_VERIFY(ran);
+    QCOMPARE(flow->slideCount(), 2);
+    QCOMPARE(flow->centerIndex(), 0);
+    const QImage frame = flow->grabFramebuffer();
+    const FlowScene &scene = flow->scene();
+    const QRgb centre = frame.pixel(flowtest::project(scene, frame.size(), {0, scene.slides[0].height * 0.5f - 0.5f, 1}));
+    QVERIFY2(flowtest::isGreenish(centre, 150), qPrintable(flowtest::describe(centre)));
 }
 
 void TestZimbrelFlow3D::upIsTakenOtherKeysPassOn()

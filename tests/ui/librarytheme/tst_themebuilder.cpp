@@ -495,7 +495,9 @@ void TestThemeBuilder::serverDialogCardIsDarkened()
     const QString folder = themePictureFolder(theme.meta.id);
     QVERIFY(qss.contains(QStringLiteral("QComboBox::down-arrow { image: url('%1/chevronDown_accent.svg');").arg(folder)));
     QVERIFY(qss.contains(QStringLiteral("QComboBox::down-arrow:disabled { image: url('%1/chevronDown_disabled.svg'); }").arg(folder)));
-    QVERIFY(qss.endsWith(QStringLiteral("QPushButton:disabled { color: #575757; background: transparent; border-color: #8b8b8b; }")));
+    QVERIFY(qss.endsWith(QStringLiteral("QPushButton:disabled, QPushButton#primaryButton:disabled, "
+                                        "QPushButton#secondaryButton:disabled "
+                                        "{ color: #575757; background: transparent; border-color: #8b8b8b; }")));
 }
 
 void TestThemeBuilder::splittersTakeTheirOwnSize()

@@ -2,6 +2,10 @@
 #include "thememanager.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,6 +19,7 @@ private slots:
     void explicitSchemeOverridesThePlatform();
     void settingAppliesAndRestoresPalettes();
     void platformPaletteChangesAreNoticed();
+    void checkBoxesStandOutOnTheDarkPalette();
 };
 
 void TestColorSchemeSource::explicitSchemeOverridesThePlatform()
@@ -86,3 +91,39 @@ void TestColorSchemeSource::platformPaletteChangesAreNoticed()
 
 QTEST_MAIN(TestColorSchemeSource)
 #include "tst_colorschemesource.moc"
+
+void TestColorSchemeSource::checkBoxesStandOutOnTheDarkPalette()
+{
+    ColorSchemeSource *source = ColorSchemeSource::instance();
+    const auto indicatorAndWindow = []() -> QPair<QColor, QColor> {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *box = new QCheckBox(QStringLiteral("Close to tray"));
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(10, 10, 10, 10);
+        layout->addWidget(box);
+        window.resize(200, 60);
+        window.ensurePolished();
+        const QImage image = window.grab().toImage();
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
+                                    .translated(box->geometry().topLeft());
+        const qreal ratio = image.devicePixelRatio();
+        return { image.pixelColor(indicator.center() * ratio), image.pixelColor(QPoint(2, 2) * ratio) };
+    };
+    const auto apart = [](const QColor &a, const QColor &b) { return std::abs(qGray(a.rgb()) - qGray(b.rgb())); };
+
+    source->setColorScheme(ColorScheme::Dark);
+    const auto dark = indicatorAndWindow();
+    QVERIFY2(apart(dark.first, dark.second) >= 24,
+             qPrintable(QStringLiteral("box %1 on window %2").arg(dark.first.name(), dark.second.name())));
+    // Line edits and lists keep the dark base.
+    QCOMPARE(QApplication::palette().color(QPalette::Base), QApplication::palette("QLineEdit").color(QPalette::Base));
+    QVERIFY(qGray(QApplication::palette().color(QPalette::Base).rgb()) < qGray(dark.second.rgb()));
+
+    // The light palette leaves nothing of the dark one on check boxes.
+    source->setColorScheme(ColorScheme::Light);
+    QCOMPARE(QApplication::palette("QCheckBox").color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    source->setColorScheme(ColorScheme::Unknown);
+}

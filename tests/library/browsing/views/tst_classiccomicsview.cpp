@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMimeData>
 #include <QTimer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -81,6 +82,8 @@ private slots:
     void searchModeKeepsTheFirstSplitterState();
     void tableAndFlowFollowEachOther();
     void readMarksAndCoversFollowTheModel();
+    void flowFollowsResetsMergesAndDrops();
+    void selectionFollowsTheFlowAfterARemoval();
     void ratingComesFromTheRatingRole();
     void viewStateByComicId();
     void flowSettings();
@@ -258,6 +261,109 @@ void TestClassicComicsView::readMarksAndCoversFollowTheModel()
     QCOMPARE(flow->centerIndex(), 4);
     QCOMPARE(flow->scene().marks.value(2), int(Zimbrel::Read));
     m_model->markComicsRead({ m_model->index(2, 0) }, Zimbrel::Unread);
+}
+
+namespace {
+QStringList coverFiles(const ComicModel &model)
+{
+    QStringList files;
+    for (int row = 0; row < model.rowCount(); ++row)
+        files << model.index(row, 0).data(ComicModel::CoverPathRole).toUrl().toLocalFile();
+    return files;
+}
+}
+
+void TestClassicComicsView::flowFollowsResetsMergesAndDrops()
+{
+    auto view = shownView();
+    QVERIFY(view);
+    ZimbrelComicFlow3D *flow = view->comicFlowWidget()->flow();
+    QCOMPARE(flow->slideCount(), 40);
+    QVERIFY(!m_library.sql(QStringLiteral("DELETE FROM comic_label; DELETE FROM label; "
+                                          "DELETE FROM comic_default_reading_list; SELECT 'ok';")).isEmpty());
+
+    // Favorites reload by a reset while the view shows them.
+    QVERIFY(!m_library.sql(QStringLiteral(
+        "INSERT INTO comic_default_reading_list (default_reading_list_id, comic_id, ordering) "
+        "SELECT 1, id, id FROM comic WHERE fileName IN ('issue 05.cbz', 'issue 09.cbz', 'issue 12.cbz');"
+        "SELECT 'ok';")).isEmpty());
+    m_model->loadFavorites(m_library.dataPath());
+    QCOMPARE(m_model->rowCount(), 3);
+    QCOMPARE(flow->slideCount(), 3);
+    QCOMPARE(flow->imagePaths(), coverFiles(*m_model));
+    QCOMPARE(view->currentIndex().row(), 0);
+
+    // A remote reader marks a favourite read; the reload resets the model again.
+    QVERIFY(m_library.setInfo(QStringLiteral("issue 09.cbz"), QStringLiteral("read = 1")));
+    m_model->reload();
+    const int nine = m_model->indexForComicId(m_library.comicId(QStringLiteral("issue 09.cbz"))).row();
+    QCOMPARE(flow->scene().marks.value(nine), int(Zimbrel::Read));
+
+    // A folder reload merges rows: the changed row's signal names no roles.
+    m_model->loadFolder(m_folder, m_library.dataPath());
+    QCOMPARE(flow->slideCount(), 40);
+    QCOMPARE(flow->scene().marks.value(8), int(Zimbrel::Read));
+    QVERIFY(m_library.setInfo(QStringLiteral("issue 09.cbz"), QStringLiteral("read = 0")));
+    QVERIFY(m_library.setInfo(QStringLiteral("issue 03.cbz"), QStringLiteral("read = 1")));
+    QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+    m_model->reload();
+    QVERIFY(!changed.isEmpty());
+    QVERIFY(changed.first().at(2).value<QList<int>>().isEmpty());
+    QCOMPARE(flow->scene().marks.value(2), int(Zimbrel::Read));
+    QCOMPARE(flow->scene().marks.value(8), int(Zimbrel::Unread));
+    QCOMPARE(flow->imagePaths(), coverFiles(*m_model));
+
+    // Rows dropped out of order in a label: the flow's covers follow the table's rows.
+    QVERIFY(!m_library.sql(QStringLiteral(
+        "INSERT INTO label (name, color, ordering) VALUES ('Drop', 'red', 1);"
+        "INSERT INTO comic_label (label_id, comic_id, ordering) SELECT (SELECT id FROM label WHERE name = 'Drop'), id, id "
+        "FROM comic WHERE fileName IN ('issue 01.cbz', 'issue 02.cbz', 'issue 03.cbz', 'issue 04.cbz');"
+        "SELECT 'ok';")).isEmpty());
+    const qulonglong label = m_library.sql(QStringLiteral("SELECT id FROM label WHERE name = 'Drop'")).toULongLong();
+    m_model->loadLabel(label, m_library.dataPath());
+    QCOMPARE(flow->slideCount(), 4);
+    const QList<qulonglong> dragged { m_model->index(3, 0).data(ComicModel::IdRole).toULongLong(),
+                                      m_model->index(1, 0).data(ComicModel::IdRole).toULongLong() };
+    QMimeData drag;
+    QByteArray ids;
+    {
+        QDataStream out(&ids, QIODevice::WriteOnly);
+        out << dragged;
+    }
+    drag.setData(QStringLiteral("application/zimbrellibrary-comics-ids"), ids);
+    QVERIFY(m_model->dropMimeData(&drag, Qt::MoveAction, 0, 0, {}));
+    QCOMPARE(m_model->index(0, 0).data(ComicModel::IdRole).toULongLong(), dragged.at(0));
+    QCOMPARE(m_model->index(1, 0).data(ComicModel::IdRole).toULongLong(), dragged.at(1));
+    QCOMPARE(flow->imagePaths(), coverFiles(*m_model));
+
+    QVERIFY(!m_library.sql(QStringLiteral("DELETE FROM comic_label; DELETE FROM label; "
+                                          "DELETE FROM comic_default_reading_list; SELECT 'ok';")).isEmpty());
+    QVERIFY(m_library.setInfo(QStringLiteral("issue 03.cbz"), QStringLiteral("read = 0")));
+}
+
+void TestClassicComicsView::selectionFollowsTheFlowAfterARemoval()
+{
+    QVERIFY(!m_library.sql(QStringLiteral("DELETE FROM comic_default_reading_list; SELECT 'ok';")).isEmpty());
+    QVERIFY(!m_library.sql(QStringLiteral(
+        "INSERT INTO comic_default_reading_list (default_reading_list_id, comic_id, ordering) "
+        "SELECT 1, id, id FROM comic WHERE fileName IN ('issue 05.cbz', 'issue 09.cbz', 'issue 12.cbz');"
+        "SELECT 'ok';")).isEmpty());
+    m_model->loadFavorites(m_library.dataPath());
+    auto view = shownView();
+    QVERIFY(view);
+    ZimbrelComicFlow3D *flow = view->comicFlowWidget()->flow();
+    view->setCurrentIndex(m_model->index(1, 0));
+    QTRY_COMPARE(flow->centerIndex(), 1);
+    // The shown comic leaves the list, as the heart in the info panel or a deletion does.
+    m_model->deleteComicsFromFavorites({ m_model->index(1, 0) });
+    QCOMPARE(m_model->rowCount(), 2);
+    QCOMPARE(flow->slideCount(), 2);
+    QCOMPARE(flow->imagePaths(), coverFiles(*m_model));
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), flow->centerIndex());
+    QCOMPARE(view->currentIndex().row(), flow->centerIndex());
+    QVERIFY(!m_library.sql(QStringLiteral("DELETE FROM comic_default_reading_list; SELECT 'ok';")).isEmpty());
 }
 
 void TestClassicComicsView::ratingComesFromTheRatingRole()

@@ -2,6 +2,7 @@
 
 #include "models/comicmodel.h"
 #include "views/classiccomicsview.h"
+#include "views/comicflowwidget.h"
 #include "views/comicsviewtransition.h"
 #include "views/contentviewshost.h"
 #include "views/emptylabelwidget.h"
@@ -11,6 +12,7 @@
 #include "views/gridcontentmodel.h"
 #include "views/infocomicsview.h"
 #include "views/zimbrelcontentviewsmanager.h"
+#include "zimbrelcomicflow3d.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,6 +110,7 @@ private slots:
     void startingView_data();
     void startingView();
     void toggleCycle();
+    void classicSelectsWhatItsFlowShowsAfterASwitch();
     void toggleOnAnEmptyPageSwitchesAtOnce();
     void viewSelectorFollowsThePage();
     void emptyPages();
@@ -227,6 +230,33 @@ void TestZimbrelContentViewsManager::toggleCycle()
     // A view switched away is out of the stack but alive.
     QCOMPARE(views->stack()->indexOf(views->grid()), -1);
     QCOMPARE(views->stack()->indexOf(views->classic()), -1);
+}
+
+void TestZimbrelContentViewsManager::classicSelectsWhatItsFlowShowsAfterASwitch()
+{
+    auto views = manager(QVariant());
+    views->stack()->resize(900, 700);
+    views->stack()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(views->stack()));
+    ClassicComicsView *classic = views->classic();
+    ZimbrelComicFlow3D *flow = classic->comicFlowWidget()->flow();
+    classic->setCurrentIndex(m_model->index(1, 0));
+    QTRY_COMPARE(flow->centerIndex(), 1);
+    // Round the views and back, once with another folder loaded on the way.
+    for (int round = 0; round < 2; ++round) {
+        for (int kind : { 1, 2, 0 }) {
+            views->toggleComicsView();
+            QTRY_COMPARE(views->comicsViewKind(), kind);
+            if (round == 1 && kind == 1)
+                m_model->loadFolder(m_library.folderId(QStringLiteral("/Other")), m_library.dataPath());
+        }
+        QCOMPARE(views->currentComicsView(), static_cast<ComicsView *>(classic));
+        const QModelIndexList selected = classic->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().row(), flow->centerIndex());
+        QCOMPARE(classic->currentIndex().row(), flow->centerIndex());
+        QCOMPARE(flow->slideCount(), m_model->rowCount());
+    }
 }
 
 void TestZimbrelContentViewsManager::toggleOnAnEmptyPageSwitchesAtOnce()

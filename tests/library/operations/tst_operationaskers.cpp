@@ -1,0 +1,69 @@
+#include "operationaskers.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+// The real boxes behind the default askers, answered from a timer while they are open.
+class TestOperationAskers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nameBoxesShowTheirWholeTitle_data();
+    void nameBoxesShowTheirWholeTitle();
+};
+
+void TestOperationAskers::nameBoxesShowTheirWholeTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<bool>("accept");
+    QTest::addRow("new reading list") << "Add new reading lists" << "List name:" << QString() << true;
+    QTest::addRow("rename list") << "Rename list name" << "List name:" << "Old name" << true;
+    QTest::addRow("new folder, cancelled") << "Add new folder" << "Folder name:" << QString() << false;
+    QTest::addRow("rename folder") << "Rename folder" << "Folder name:" << "Night Owl" << true;
+}
+
+void TestOperationAskers::nameBoxesShowTheirWholeTitle()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, label);
+    QFETCH(QString, initial);
+    QFETCH(bool, accept);
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const OperationAskers askers = OperationAskers().completed();
+
+    int width = 0;
+    int needed = 0;
+    QString shownTitle;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shownTitle = dialog->windowTitle();
+        width = dialog->width();
+        // The title, plus the icon and three buttons of a title bar.
+        needed = dialog->fontMetrics().horizontalAdvance(title) + 3 * 32 + 32;
+        auto *edit = dialog->findChild<QLineEdit *>();
+        if (edit)
+            edit->setText(edit->text() + QStringLiteral(" 2"));
+        accept ? dialog->accept() : dialog->reject();
+    });
+    const std::optional<QString> answer = askers.textQuestion(&window, title, label, initial);
+    QCOMPARE(shownTitle, title);
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 px for a title that needs %2").arg(width).arg(needed)));
+    if (accept)
+        QCOMPARE(answer, std::optional<QString>(initial + QStringLiteral(" 2")));
+    else
+        QVERIFY(!answer);
+}
+
+QTEST_MAIN(TestOperationAskers)
+#include "tst_operationaskers.moc"
