@@ -25,6 +25,9 @@ void applyImageAllocationLimit();
 // Whether a picture that declares `size` would take more than the process's limit once decoded
 // at 32 bits a pixel, whatever size it is then scaled to: such a picture is not decoded at all.
 bool exceedsImageAllocationLimit(const QSize &size);
+// The image in a 32-bit layout, which Qt scales smoothly in its own colours: Qt scales 1-bit
+// images into black and white whatever their colours. A 32-bit image is returned as it is.
+[[nodiscard]] QImage smoothlyScalable(const QImage &image);
 
 // Scales a cover thumbnail (640 wide when landscape, 960 high when very tall,
 // else 480 wide) and saves it at quality 75 in the format of path's suffix.

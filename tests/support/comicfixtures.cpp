@@ -55,6 +55,17 @@ QByteArray ComicFixtures::pageImage(int number, const char *format, int width, i
     return bytes;
 }
 
+QByteArray ComicFixtures::plainPage(const QColor &colour, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 QByteArray ComicFixtures::scanLikePage(int seed, QSize size)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -2,6 +2,7 @@
 #define COMICFIXTURES_H
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QSize>
 #include <QSizeF>
@@ -30,6 +31,9 @@ enum class Packer {
 
 // A small, valid image whose bytes differ for every `number` ("JPG" or "PNG").
 QByteArray pageImage(int number, const char *format = "JPG", int width = 60, int height = 90);
+
+// A PNG page of one plain colour, for tests that look for that colour on the screen.
+QByteArray plainPage(const QColor &colour, QSize size = QSize(300, 450));
 
 // `count` entries "page_001.jpg" ... holding pageImage(1) ...
 QList<Entry> numberedPages(int count, const QString &pattern = QStringLiteral("page_%1.jpg"), int digits = 3);
