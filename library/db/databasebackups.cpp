@@ -69,10 +69,17 @@ bool samePath(const QString &a, const QString &b)
 }
 
 bool DataBaseManagement::validateDatabaseFile(const QString &databaseFilePath, QString *error,
-                                              QString *version)
+                                              QString *version, bool *busy)
 {
     QString connection;
     bool valid = false;
+    bool locked = false;
+    // SQLITE_BUSY and SQLITE_LOCKED: another connection holds the file, which says nothing of
+    // its state.
+    const auto heldElsewhere = [](const QSqlQuery &query) {
+        const QString code = query.lastError().nativeErrorCode();
+        return code == QLatin1String("5") || code == QLatin1String("6");
+    };
     {
         QSqlDatabase db = loadDatabaseFromFile(databaseFilePath);
         connection = db.connectionName();
@@ -87,6 +94,8 @@ bool DataBaseManagement::validateDatabaseFile(const QString &databaseFilePath, Q
                 if (query.exec(QStringLiteral("SELECT version FROM db_info")) && query.next()) {
                     hasVersion = true;
                     foundVersion = query.value(0).toString();
+                } else {
+                    locked = heldElsewhere(query);
                 }
             }
             bool checked = false;
@@ -94,16 +103,20 @@ bool DataBaseManagement::validateDatabaseFile(const QString &databaseFilePath, Q
                 QSqlQuery check(db);
                 checked = check.exec(QStringLiteral("PRAGMA quick_check")) && check.next()
                         && check.value(0).toString() == QLatin1String("ok");
+                locked = !checked && heldElsewhere(check);
             }
             valid = hasVersion && checked;
             if (valid && version)
                 *version = foundVersion;
             if (!valid && error)
-                *error = QStringLiteral("Database validation failed: %1").arg(databaseFilePath);
+                *error = locked ? QStringLiteral("The library database is in use by another program: %1").arg(databaseFilePath)
+                                : QStringLiteral("Database validation failed: %1").arg(databaseFilePath);
         }
     }
     if (!connection.isEmpty())
         QSqlDatabase::removeDatabase(connection);
+    if (busy)
+        *busy = locked;
     return valid;
 }
 

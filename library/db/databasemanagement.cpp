@@ -151,13 +151,18 @@ void DataBaseManagement::removeConnection(QSqlDatabase &db)
         QSqlDatabase::removeDatabase(name);
 }
 
-bool DataBaseManagement::beginWriteTransaction(QSqlDatabase &db)
+bool DataBaseManagement::beginWriteTransaction(QSqlDatabase &db, QString *error)
 {
-    if (!db.isOpen())
+    if (!db.isOpen()) {
+        if (error)
+            *error = QStringLiteral("The library database is not open");
         return false;
+    }
     QSqlQuery begin(db);
     if (begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return true;
+    if (error)
+        *error = begin.lastError().text();
     QLOG_ERROR() << "Could not start a write transaction on" << db.databaseName() << begin.lastError().text();
     return false;
 }

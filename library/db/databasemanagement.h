@@ -61,7 +61,7 @@ public:
     // waiting for it with the busy time-out. A plain deferred transaction that reads before it
     // writes fails at once at its first write while another connection is writing; this one
     // cannot. End it with db.commit() or db.rollback() as usual.
-    [[nodiscard]] static bool beginWriteTransaction(QSqlDatabase &db);
+    [[nodiscard]] static bool beginWriteTransaction(QSqlDatabase &db, QString *error = nullptr);
 
     // Schema statements of the current version; true when every statement succeeded. They stop
     // at the first failure and roll nothing back.
@@ -99,10 +99,11 @@ public:
                            QSqlDatabase &db);
 
     // Backups and validation. A file is valid when it opens, has a db_info row and passes
-    // "PRAGMA quick_check".
+    // "PRAGMA quick_check". `busy` tells an invalid answer that only means another connection
+    // holds the file (it may be perfectly sound).
     [[nodiscard]] static bool validateDatabaseFile(const QString &databaseFilePath,
                                                    QString *error = nullptr,
-                                                   QString *version = nullptr);
+                                                   QString *version = nullptr, bool *busy = nullptr);
     static bool isLibraryDatabaseValid(const QString &libraryPath);
     // A self-contained copy through VACUUM INTO; the destination must not exist.
     [[nodiscard]] static bool vacuumInto(const QString &sourceFile, const QString &destinationFile,

@@ -120,7 +120,7 @@ DatabaseRestoreResult DataBaseManagement::restoreDatabase(const QString &library
 
     LibraryMaintenanceLock lock(libraryPath);
     if (!lock.tryLock(removeStaleLock)) {
-        result.status = DatabaseRestoreResult::LockBusy;
+        result.status = lock.isBusy() ? DatabaseRestoreResult::LockBusy : DatabaseRestoreResult::Failed;
         result.message = lock.errorMessage();
         result.lockHolder = lock.lockHolder;
         result.lockHolderOnThisHost = lock.lockHolderOnThisHost;
@@ -355,7 +355,7 @@ DatabaseSalvageResult DataBaseManagement::salvageDatabase(const QString &library
 
     auto lock = std::make_unique<LibraryMaintenanceLock>(libraryPath);
     if (!lock->tryLock(removeStaleLock)) {
-        result.status = DatabaseSalvageResult::LockBusy;
+        result.status = lock->isBusy() ? DatabaseSalvageResult::LockBusy : DatabaseSalvageResult::Failed;
         result.message = lock->errorMessage();
         result.lockHolder = lock->lockHolder;
         result.lockHolderOnThisHost = lock->lockHolderOnThisHost;

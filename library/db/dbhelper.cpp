@@ -498,7 +498,7 @@ bool DBHelper::updateFolder(const Folder &folder, QSqlDatabase &db)
     query.bindValue(QStringLiteral(":added"), folder.added);
     query.bindValue(QStringLiteral(":updated"), folder.updated);
     query.bindValue(QStringLiteral(":id"), folder.id);
-    return query.exec();
+    return query.exec() && query.numRowsAffected() > 0;
 }
 
 bool DBHelper::updateComicInfo(ComicInfo *info, QSqlDatabase &db)
@@ -506,13 +506,14 @@ bool DBHelper::updateComicInfo(ComicInfo *info, QSqlDatabase &db)
     return info && updateComicInfo(*info, db);
 }
 
-bool DBHelper::updateComicInfo(ComicInfo &info, QSqlDatabase &db)
+bool DBHelper::updateComicInfo(ComicInfo &info, QSqlDatabase &db, QString *error)
 {
     if (!info.read)
         info.read = info.numPages.toInt() == info.currentPage;
 
     QSqlQuery query(db);
-    query.prepare(QStringLiteral(
+    // Preparing reads the schema: a database another program holds refuses already here.
+    const bool prepared = query.prepare(QStringLiteral(
         "UPDATE comic_info SET "
         "title = :title, coverPage = :coverPage, numPages = :numPages, number = :number, isBis = :isBis, "
         "count = :count, volume = :volume, storyArc = :storyArc, arcNumber = :arcNumber, arcCount = :arcCount, "
@@ -597,25 +598,54 @@ bool DBHelper::updateComicInfo(ComicInfo &info, QSqlDatabase &db)
     bind("lastTimeMetadataSet", info.lastTimeMetadataSet);
     bind("id", info.id);
 
-    const bool ok = query.exec();
-    QLOG_INFO() << query.lastError().databaseText();
-    QLOG_INFO() << query.lastError().text();
-    QLOG_INFO() << query.lastQuery();
-    return ok;
+    // An id that names no row (0 for a comic that was never read) writes nothing: a failure.
+    if (!prepared || !query.exec()) {
+        if (error)
+            *error = query.lastError().text();
+        QLOG_ERROR() << "updateComicInfo: the update of comic information" << info.id
+                     << "failed:" << query.lastError().text();
+        return false;
+    }
+    if (query.numRowsAffected() < 1) {
+        if (error)
+            *error = QStringLiteral("No comic information with id %1").arg(info.id);
+        QLOG_ERROR() << "updateComicInfo: no comic information with id" << info.id;
+        return false;
+    }
+    return true;
 }
 
-void DBHelper::updateComicsInfo(QList<ComicDB> &comics, const QString &libraryDataFolder)
+bool DBHelper::updateComicsInfo(QList<ComicDB> &comics, const QString &libraryDataFolder, QString *error)
 {
-    QSqlDatabase db = DataBaseManagement::loadDatabase(libraryDataFolder);
-    if (db.isValid()) {
-        (void)DataBaseManagement::beginWriteTransaction(db);
-        for (const ComicDB &comic : std::as_const(comics)) {
-            ComicInfo info = comic.info;
-            updateComicInfo(info, db);
+    bool ok = false;
+    {
+        QSqlDatabase db = DataBaseManagement::loadDatabase(libraryDataFolder);
+        if (!db.isValid()) {
+            if (error)
+                *error = QStringLiteral("The library database could not be opened");
+        } else if (!DataBaseManagement::beginWriteTransaction(db)) {
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            ok = true;
+            for (const ComicDB &comic : std::as_const(comics)) {
+                ComicInfo info = comic.info;
+                if (!updateComicInfo(info, db, error)) {
+                    ok = false;
+                    break;
+                }
+            }
+            if (ok && !db.commit()) {
+                ok = false;
+                if (error)
+                    *error = db.lastError().text();
+            }
+            if (!ok)
+                db.rollback();
         }
-        db.commit();
+        DataBaseManagement::removeConnection(db);
     }
-    DataBaseManagement::removeConnection(db);
+    return ok;
 }
 
 void DBHelper::removeFromDB(LibraryItem *item, QSqlDatabase &db)

@@ -77,11 +77,13 @@ public:
     static qulonglong insertComic(ComicDB &comic, QSqlDatabase &db, bool writeAllInfo);
     // The writers below answer whether their statements succeeded; callers may ignore it.
     static bool updateFolder(const Folder &folder, QSqlDatabase &db);
+    // An update that changes no row (an id that names none) is a failure too.
     // May set info.read (page count reached). A null pointer does nothing (and answers false).
     static bool updateComicInfo(ComicInfo *info, QSqlDatabase &db);
-    static bool updateComicInfo(ComicInfo &info, QSqlDatabase &db);
-    // Opens the database of `libraryDataFolder` itself and writes all records in one transaction.
-    static void updateComicsInfo(QList<ComicDB> &comics, const QString &libraryDataFolder);
+    static bool updateComicInfo(ComicInfo &info, QSqlDatabase &db, QString *error = nullptr);
+    // Opens the database of `libraryDataFolder` itself and writes all records in one transaction;
+    // all or nothing.
+    static bool updateComicsInfo(QList<ComicDB> &comics, const QString &libraryDataFolder, QString *error = nullptr);
 
     static void removeFromDB(LibraryItem *item, QSqlDatabase &db);
     static void removeFolderFromDB(LibraryItem *item, QSqlDatabase &db);
@@ -117,14 +119,15 @@ public:
     static QList<ListSummary> getReadingLists(int libraryId);
     static QList<ListSummary> getLabels(int libraryId);
     static QList<ComicDB> getReadingListFullContent(int libraryId, qulonglong readingListId, bool fullInfo = false);
-    static void updateComicInfoInLibrary(qulonglong libraryId, ComicInfo &info);
+    static bool updateComicInfoInLibrary(qulonglong libraryId, ComicInfo &info);
     // Sets read, currentPage, hasBeenOpened, rating and lastTimeOpened (= now) of the metadata row
-    // with info.id.
-    static void updateReadingProgress(const ComicInfo &info, QSqlDatabase &db);
-    // These three take a ComicInfo whose `id` is a comic id, not a metadata row id.
-    static void updateProgress(int libraryId, const ComicInfo &info);
-    static void setComicAsReading(int libraryId, const ComicInfo &info);
-    static void updateImageFilters(int libraryId, const ComicInfo &info);
+    // with info.id; false when no row changed.
+    static bool updateReadingProgress(const ComicInfo &info, QSqlDatabase &db);
+    // These three take a ComicInfo whose `id` is a comic id, not a metadata row id. False when
+    // nothing was written (filters older than the stored ones are not a failure).
+    static bool updateProgress(int libraryId, const ComicInfo &info);
+    static bool setComicAsReading(int libraryId, const ComicInfo &info);
+    static bool updateImageFilters(int libraryId, const ComicInfo &info);
     static QVariantMap getLibraryInfo(const QUuid &libraryUuid);
     static QString getLibraryInfoHtml(const QUuid &libraryUuid);
 

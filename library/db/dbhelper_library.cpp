@@ -309,17 +309,17 @@ QList<ComicDB> DBHelper::getReadingListFullContent(int libraryId, qulonglong rea
     return list;
 }
 
-void DBHelper::updateComicInfoInLibrary(qulonglong libraryId, ComicInfo &info)
+bool DBHelper::updateComicInfoInLibrary(qulonglong libraryId, ComicInfo &info)
 {
     if (libraryId > qulonglong(std::numeric_limits<int>::max()))
-        return;
+        return false;
     LibraryConnection library(static_cast<int>(libraryId));
     if (!library.db.isOpen())
-        return;
-    updateComicInfo(info, library.db);
+        return false;
+    return updateComicInfo(info, library.db);
 }
 
-void DBHelper::updateReadingProgress(const ComicInfo &info, QSqlDatabase &db)
+bool DBHelper::updateReadingProgress(const ComicInfo &info, QSqlDatabase &db)
 {
     QSqlQuery query(db);
     query.prepare(QStringLiteral("UPDATE comic_info SET read = :read, currentPage = :currentPage, "
@@ -331,54 +331,59 @@ void DBHelper::updateReadingProgress(const ComicInfo &info, QSqlDatabase &db)
     query.bindValue(QStringLiteral(":rating"), info.rating);
     query.bindValue(QStringLiteral(":lastTimeOpened"), QDateTime::currentSecsSinceEpoch());
     query.bindValue(QStringLiteral(":id"), info.id);
-    query.exec();
+    if (!query.exec() || query.numRowsAffected() < 1) {
+        QLOG_ERROR() << "updateReadingProgress: nothing written for comic information" << info.id
+                     << query.lastError().text();
+        return false;
+    }
+    return true;
 }
 
-void DBHelper::updateProgress(int libraryId, const ComicInfo &info)
+bool DBHelper::updateProgress(int libraryId, const ComicInfo &info)
 {
     LibraryConnection library(libraryId);
     if (!library.db.isOpen())
-        return;
+        return false;
     bool found = false;
     ComicDB comic = loadComic(info.id, library.db, found);
     if (!found)
-        return;
+        return false;
     comic.info.currentPage = info.currentPage;
     if (info.currentPage > 0)
         comic.info.hasBeenOpened = true;
     if (!comic.info.numPages.isNull() && info.currentPage == comic.info.numPages.toInt())
         comic.info.read = true;
-    updateReadingProgress(comic.info, library.db);
+    return updateReadingProgress(comic.info, library.db);
 }
 
-void DBHelper::setComicAsReading(int libraryId, const ComicInfo &info)
+bool DBHelper::setComicAsReading(int libraryId, const ComicInfo &info)
 {
     LibraryConnection library(libraryId);
     if (!library.db.isOpen())
-        return;
+        return false;
     bool found = false;
     ComicDB comic = loadComic(info.id, library.db, found);
     if (!found)
-        return;
+        return false;
     comic.info.hasBeenOpened = true;
     if (!comic.info.numPages.isNull() && comic.info.currentPage == comic.info.numPages.toInt())
         comic.info.read = true;
-    updateReadingProgress(comic.info, library.db);
+    return updateReadingProgress(comic.info, library.db);
 }
 
-void DBHelper::updateImageFilters(int libraryId, const ComicInfo &info)
+bool DBHelper::updateImageFilters(int libraryId, const ComicInfo &info)
 {
     LibraryConnection library(libraryId);
     if (!library.db.isOpen())
-        return;
+        return false;
     bool found = false;
     const ComicDB comic = loadComic(info.id, library.db, found);
     if (!found)
-        return;
+        return false;
     const quint64 stored = timestamp(comic.info.lastTimeImageFiltersSet);
     const quint64 given = timestamp(info.lastTimeImageFiltersSet);
     if (stored >= given)
-        return;
+        return true;
 
     QSqlQuery query(library.db);
     query.prepare(QStringLiteral("UPDATE comic_info SET lastTimeImageFiltersSet = :lastTimeImageFiltersSet, "
@@ -386,10 +391,12 @@ void DBHelper::updateImageFilters(int libraryId, const ComicInfo &info)
     query.bindValue(QStringLiteral(":lastTimeImageFiltersSet"), given);
     query.bindValue(QStringLiteral(":imageFiltersJson"), info.imageFiltersJson);
     query.bindValue(QStringLiteral(":id"), comic.info.id);
-    if (!query.exec()) {
+    if (!query.exec() || query.numRowsAffected() < 1) {
         QLOG_ERROR() << "Error updating image filters for comic ID:" << info.id << query.lastError().databaseText()
                      << query.lastError().text();
+        return false;
     }
+    return true;
 }
 
 QVariantMap DBHelper::getLibraryInfo(const QUuid &libraryUuid)

@@ -119,7 +119,7 @@ bool DBHelper::renameLabel(qulonglong labelId, const QString &name, QSqlDatabase
     query.prepare(QStringLiteral("UPDATE label SET name = :name WHERE id = :id"));
     query.bindValue(QStringLiteral(":name"), name);
     query.bindValue(QStringLiteral(":id"), labelId);
-    const bool ok = query.exec();
+    const bool ok = query.exec() && query.numRowsAffected() > 0;
     QLOG_DEBUG() << query.lastError().databaseText();
     return ok;
 }

@@ -150,7 +150,7 @@ bool setFolderTypeRecursive(qulonglong folderId, QSqlDatabase &db, Zimbrel::File
         folder.prepare(QStringLiteral("UPDATE folder SET type = :type WHERE id = :id"));
         folder.bindValue(QStringLiteral(":type"), static_cast<int>(type));
         folder.bindValue(QStringLiteral(":id"), folderId);
-        if (!folder.exec())
+        if (!folder.exec() || folder.numRowsAffected() < 1)
             return false;
 
         QSqlQuery comics(db);

@@ -1,10 +1,28 @@
 #include "librarymaintenancelock.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
+#include <QUuid>
 
 namespace {
+
+// The reason the system gives for not making a file beside `lockFile`: the lock file itself
+// does not tell it.
+QString fileCreationError(const QString &lockFile)
+{
+    const QFileInfo info(lockFile);
+    if (!info.dir().exists())
+        return QStringLiteral("the folder %1 does not exist").arg(info.absolutePath());
+    QFile probe(info.dir().filePath(QStringLiteral(".lock-probe-") + QUuid::createUuid().toString(QUuid::Id128)));
+    const bool written = probe.open(QIODevice::WriteOnly) && probe.write(QByteArray(512, '\0')) == 512 && probe.flush();
+    const QString error = probe.errorString();
+    probe.close();
+    probe.remove();
+    return written ? QStringLiteral("unknown error") : error;
+}
 
 QLockFile *makeLock(const QString &libraryPath, const QString &name)
 {
@@ -34,6 +52,7 @@ bool LibraryMaintenanceLock::tryLock(bool removeStale)
     failedLockFile.clear();
     lockHolder.clear();
     lockHolderOnThisHost = false;
+    lockFileError.clear();
 
     if (!tryLockFile(maintenanceLock, removeStale))
         return false;
@@ -49,10 +68,15 @@ bool LibraryMaintenanceLock::tryLockFile(QLockFile *lock, bool removeStale)
     if (lock->tryLock(0))
         return true;
     // The platform refuses the removal while a live holder keeps the file locked.
-    if (removeStale && lock->removeStaleLockFile() && lock->tryLock(0))
+    if (lock->error() == QLockFile::LockFailedError && removeStale && lock->removeStaleLockFile() && lock->tryLock(0))
         return true;
-    readLockHolder(lock);
     failedLockFile = lock->fileName();
+    if (lock->error() != QLockFile::LockFailedError) {
+        // Nobody holds it: the file could not be made, and there is no holder to tell about.
+        lockFileError = fileCreationError(lock->fileName());
+        return false;
+    }
+    readLockHolder(lock);
     return false;
 }
 
@@ -72,6 +96,8 @@ void LibraryMaintenanceLock::readLockHolder(QLockFile *lock)
 
 QString LibraryMaintenanceLock::errorMessage() const
 {
+    if (!lockFileError.isEmpty())
+        return QStringLiteral("The library lock file %1 could not be created: %2").arg(failedLockFile, lockFileError);
     return QStringLiteral("Another maintenance operation is using this library (%1)%2")
             .arg(failedLockFile,
                  lockHolder.isEmpty() ? QString() : QStringLiteral(": ") + lockHolder);

@@ -24,7 +24,11 @@ public:
     [[nodiscard]] bool tryLockFile(QLockFile *lock, bool removeStale);
     // Fills lockHolder and lockHolderOnThisHost from the lock file, when it can be read.
     void readLockHolder(QLockFile *lock);
+    // Why the last lock could not be taken: held by another operation, or (with `lockFileError`
+    // set) the lock file could not be made at all.
     QString errorMessage() const;
+    // The last failure was a lock held by someone else, not a file that could not be made.
+    bool isBusy() const { return !failedLockFile.isEmpty() && lockFileError.isEmpty(); }
 
     // Owned; the scanner and the repair take them one by one in this order.
     QLockFile *maintenanceLock = nullptr;
@@ -34,6 +38,9 @@ public:
     QString failedLockFile;
     QString lockHolder;
     bool lockHolderOnThisHost = false;
+    // Why the lock file could not be made (a full or read-only disk, no permission); empty when
+    // the lock was held by someone else.
+    QString lockFileError;
 };
 
 #endif

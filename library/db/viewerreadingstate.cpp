@@ -56,7 +56,7 @@ bool ViewerReadingState::store(qulonglong libraryId, const ComicInfo &info)
             for (const char *name : { ":filtersTime1", ":filtersTime2", ":filtersTime3", ":filtersTime4", ":filtersTime5" })
                 query.bindValue(QLatin1String(name), filtersTime);
             query.bindValue(":id", info.id);
-            ok = query.exec();
+            ok = query.exec() && query.numRowsAffected() > 0;
             if (!ok) {
                 QLOG_ERROR() << "Unable to store the reading state of comic information" << info.id << ":"
                              << query.lastError().text();

@@ -20,15 +20,6 @@ namespace {
 const QString kLibrariesKey = QStringLiteral("LIBRARIES");
 constexpr quint32 kCorruptCount = 0xFFFFFFFF;
 
-QUuid readIdFile(const QString &libraryPath)
-{
-    QFile file(ZimbrelLibraries::idFilePath(libraryPath));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    const QString line = QString::fromUtf8(file.readLine()).trimmed();
-    return QUuid::fromString(line);
-}
-
 bool writeIdFile(const QString &libraryPath, const QUuid &uuid)
 {
     QSaveFile file(ZimbrelLibraries::idFilePath(libraryPath));
@@ -102,6 +93,15 @@ QString ZimbrelLibraries::settingsFilePath()
         cache.valid = true;
     }
     return cache.path;
+}
+
+QUuid ZimbrelLibraries::readIdFile(const QString &libraryPath)
+{
+    QFile file(idFilePath(libraryPath));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    return QUuid::fromString(line);
 }
 
 QString ZimbrelLibraries::idFilePath(const QString &libraryPath)

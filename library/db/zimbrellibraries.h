@@ -33,6 +33,8 @@ public:
     static QString settingsFilePath();
     // The library's id file: <library>/.zimbrellibrary/id.
     static QString idFilePath(const QString &libraryPath);
+    // The uuid that id file holds; null when there is none.
+    static QUuid readIdFile(const QString &libraryPath);
 
     QStringList getNames() const;
     QString getPath(const QString &name) const;

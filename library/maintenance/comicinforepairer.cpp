@@ -84,10 +84,12 @@ void ComicInfoRepairer::run()
 {
     LibraryMaintenanceLock lock(m_libraryPath);
     if (!lock.tryLock(m_removeStaleLock)) {
-        lockBusy = true;
+        lockBusy = lock.isBusy();
         lockHolder = lock.lockHolder;
         lockHolderOnThisHost = lock.lockHolderOnThisHost;
         errorText = lock.errorMessage();
+        if (!lockBusy)
+            emit failed(errorText);
         return;
     }
 

@@ -268,13 +268,20 @@ void ComicManagementCoordinator::addSelectedComicsToLabel(qulonglong labelId)
 
 void ComicManagementCoordinator::setSelectedComicsRead()
 {
-    comicsModel->markComicsRead(getSelectedComics(), Zimbrel::Read);
-    emit currentComicViewUpdateRequested();
+    markSelectedComics(Zimbrel::Read);
 }
 
 void ComicManagementCoordinator::setSelectedComicsUnread()
 {
-    comicsModel->markComicsRead(getSelectedComics(), Zimbrel::Unread);
+    markSelectedComics(Zimbrel::Unread);
+}
+
+void ComicManagementCoordinator::markSelectedComics(Zimbrel::ZimbrelComicReadStatus status)
+{
+    comicsModel->markComicsRead(getSelectedComics(), status);
+    const QString error = comicsModel->lastWriteError();
+    if (!error.isEmpty())
+        m_askers.fail(window, tr("Unable to save"), tr("The comic information could not be saved:\n%1").arg(error));
     emit currentComicViewUpdateRequested();
 }
 
@@ -341,13 +348,28 @@ void ComicManagementCoordinator::openContainingFolderOfCurrentComic()
 void ComicManagementCoordinator::showProperties()
 {
     const QModelIndexList selection = getSelectedComics();
-    const QList<ComicDB> comics = comicsModel->comicsAt(selection);
+    bool complete = false;
+    const QList<ComicDB> comics = comicsModel->comicsAt(selection, &complete);
     if (comics.isEmpty() || !propertiesDialog)
         return;
+    // An editor filled with empty fields would write them back over the real ones.
+    const auto refuse = [this] {
+        m_askers.fail(window, tr("Unable to edit"),
+            tr("The library database is busy or could not be read, so the comic information cannot be edited "
+               "now. Try again in a moment."));
+    };
+    if (!complete) {
+        refuse();
+        return;
+    }
     propertiesDialog->databasePath = foldersModel->libraryDataPath();
     propertiesDialog->basePath = currentLibraryPath();
     if (selection.size() < 2) {
-        const QList<ComicDB> all = comicsModel->allComics();
+        const QList<ComicDB> all = comicsModel->allComics(&complete);
+        if (!complete) {
+            refuse();
+            return;
+        }
         const qulonglong id = comics.first().id;
         const auto found
             = std::find_if(all.cbegin(), all.cend(), [id](const ComicDB &c) { return c.id == id; });
@@ -438,7 +460,9 @@ void ComicManagementCoordinator::deleteMetadataFromSelectedComics()
         return;
     for (ComicDB &comic : comics)
         comic.info.deleteMetadata();
-    DBHelper::updateComicsInfo(comics, foldersModel->libraryDataPath());
+    QString error;
+    if (!DBHelper::updateComicsInfo(comics, foldersModel->libraryDataPath(), &error))
+        m_askers.fail(window, tr("Unable to save"), tr("The comic information could not be saved:\n%1").arg(error));
     comicsModel->reload();
 }
 

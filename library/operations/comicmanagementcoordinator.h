@@ -102,6 +102,8 @@ public slots:
     void setComicUnread(qulonglong libraryId, const ComicDB &comic);
 
 private:
+    // Marks the selected comics and tells the user when the database refused it.
+    void markSelectedComics(Zimbrel::ZimbrelComicReadStatus status);
     QList<qulonglong> selectedComicIds() const;
     ComicSourceContext sourceContext() const;
     // The rows of `ids`, sorted, when the comics model still shows the noted library and source

@@ -159,6 +159,9 @@ void CreateLibraryDialog::close()
 
 void CreateLibraryDialog::setDataAndStart(const QString &name, const QString &path)
 {
+    // The library made again is the one registered under this name: the coordinator checks
+    // that its folder is the same.
+    m_libraries.remove(name);
     m_path->setText(path);
     m_name->setText(name);
     QDialog::open();

@@ -180,8 +180,18 @@ void LibraryManagementCoordinator::loadLibraryAtPath(const QString &name, const 
     if (!version.isEmpty()) {
         QDir().mkdir(foldersCovers);
         const int order = DataBaseManagement::compareVersions(version, currentVersion);
+        QString checkError;
+        bool busy = false;
+        // Only the versions this program opens are checked (an older one before its upgrade).
+        const bool valid = order > 0 || DataBaseManagement::validateDatabaseFile(database, &checkError, nullptr, &busy);
+        if (!valid && busy) {
+            // Held by another program: no reason to call it damaged, nor to show it empty.
+            emit libraryManagementOnlyRequested();
+            emit openingError(checkError);
+            return;
+        }
         if (order < 0) {
-            if (DataBaseManagement::isLibraryDatabaseValid(path)) {
+            if (valid) {
                 const auto answer = m_askers.question(
                     window, QMessageBox::Question, windowText("Update needed"),
                     windowText("This library was created with a previous version of ZimbrelLibrary. It needs to be "
@@ -206,6 +216,13 @@ void LibraryManagementCoordinator::loadLibraryAtPath(const QString &name, const 
             if (answer == QMessageBox::Yes)
                 QDesktopServices::openUrl(QUrl(downloadAddress));
             emit libraryManagementOnlyRequested();
+        } else if (!valid) {
+            // A version that still reads says little: damaged pages would show as folders
+            // without comics. The check reads every page once (about 0.1 s for 50 000
+            // comics); the window then offers the repair and the restore.
+            QLOG_ERROR() << "The library database failed its check when opened:" << database;
+            emit libraryManagementOnlyRequested();
+            emit databaseRecoveryRequested(name);
         } else {
             emit libraryReady(dataPath, holdsOnlyMetadata(path));
         }
@@ -222,6 +239,12 @@ void LibraryManagementCoordinator::loadLibraryAtPath(const QString &name, const 
             removeLibrary(name, true);
     } else if (QFileInfo::exists(database)) {
         QString text;
+        bool busy = false;
+        // An unreadable version of a file another program holds: say so, not "-".
+        if (!DataBaseManagement::validateDatabaseFile(database, &text, nullptr, &busy) && busy) {
+            emit openingError(text);
+            return;
+        }
         {
             QSqlDatabase db = DataBaseManagement::loadDatabase(dataPath);
             text = db.lastError().databaseText() + QStringLiteral("-") + db.lastError().driverText();
@@ -250,9 +273,25 @@ void LibraryManagementCoordinator::startUpgrade(const QString &name, const QStri
     });
 }
 
-void LibraryManagementCoordinator::createLibrary(const QString &source, const QString &destination, const QString &name)
+void LibraryManagementCoordinator::createLibrary(const QString &typedSource, const QString &typedDestination,
+                                                 const QString &name)
 {
     if (!acceptableName(name))
+        return;
+    // A relative path would name another folder as soon as the working folder changes.
+    const QString source = LibraryDialogParts::absoluteFolderPath(typedSource);
+    const QString destination = LibraryDialogParts::absoluteFolderPath(typedDestination);
+    // Only a library created again keeps its name and folder; no folder is registered twice.
+    const bool again = libraries->contains(name)
+        && LibraryDialogParts::absoluteFolderPath(libraries->getPath(name)) == source;
+    if (libraries->contains(name) && !again) {
+        showLibraryAlreadyExists(name);
+        return;
+    }
+    // Creating starts by clearing the metadata folder: a library database there (one not
+    // registered here, or another program's) would be lost. Only an old library's metadata
+    // folder, which has none, is made again.
+    if (!acceptableFolder(source, name, QFileInfo::exists(dataPathOf(source) + QStringLiteral("/library.zdb"))))
         return;
     QLOG_INFO() << QStringLiteral("About to create a library from '%1' to '%2' with name '%3'").arg(source, destination, name);
     pendingLibraryName = name;
@@ -343,7 +382,17 @@ void LibraryManagementCoordinator::importLibraryPackage(const QString &packagePa
 {
     if (!acceptableName(libraryName))
         return;
-    const QString target = destinationPath + QLatin1Char('/') + libraryName;
+    const QString target = LibraryDialogParts::absoluteFolderPath(destinationPath + QLatin1Char('/') + libraryName);
+    if (libraries->contains(libraryName)) {
+        emit packageFailed(windowText("There is another library with the name '%1'.").arg(libraryName));
+        return;
+    }
+    // Unpacking over a library would replace its database.
+    const QString refusal = LibraryDialogParts::libraryFolderRefusal(target, libraryName, *libraries, true);
+    if (!refusal.isEmpty()) {
+        emit packageFailed(refusal);
+        return;
+    }
     m_packages->extractPackage(packagePath, target);
     pendingLibraryName = libraryName;
     pendingLibraryPath = target;
@@ -357,8 +406,10 @@ void LibraryManagementCoordinator::addExistingLibrary(const QString &libraryPath
     }
     if (!acceptableName(libraryName))
         return;
-    QString path = libraryPath;
+    QString path = LibraryDialogParts::absoluteFolderPath(libraryPath);
     path.remove(QStringLiteral("/.zimbrellibrary"));
+    if (!acceptableFolder(path, libraryName, false))
+        return;
     if (QFileInfo(dataPathOf(path)).isDir()) {
         pendingLibraryName = libraryName;
         pendingLibraryPath = path;
@@ -372,13 +423,30 @@ void LibraryManagementCoordinator::registerCreatedLibrary()
 {
     if (pendingLibraryName.isEmpty() || pendingLibraryPath.isEmpty())
         return;
-    libraries->addLibrary(pendingLibraryName, pendingLibraryPath);
-    libraries->save();
     const QString name = pendingLibraryName;
     const QString path = pendingLibraryPath;
     pendingLibraryName.clear();
     pendingLibraryPath.clear();
+    if (libraries->contains(name)) {
+        // Created again in its own folder: it is registered already and only needs loading.
+        if (LibraryDialogParts::absoluteFolderPath(libraries->getPath(name)) == path)
+            emit libraryReloadRequested(name);
+        else
+            showLibraryAlreadyExists(name);
+        return;
+    }
+    libraries->addLibrary(name, path);
+    libraries->save();
     emit libraryAdded(name, path);
+}
+
+bool LibraryManagementCoordinator::acceptableFolder(const QString &path, const QString &name, bool mustBeFree)
+{
+    const QString refusal = LibraryDialogParts::libraryFolderRefusal(path, name, *libraries, mustBeFree);
+    if (refusal.isEmpty())
+        return true;
+    m_askers.warn(window, LibraryDialogParts::libraryFolderRefusalTitle(), refusal);
+    return false;
 }
 
 void LibraryManagementCoordinator::renameCurrentLibrary(const QString &newName)
@@ -429,10 +497,21 @@ void LibraryManagementCoordinator::removeLibrary(const QString &name, bool delet
     // an empty or unknown path.
     if (!libraries->contains(name))
         return;
-    const QString path = libraries->getPath(name);
+    const QString path = QDir::cleanPath(libraries->getPath(name));
+    const QUuid uuid = libraries->getUuid(name);
     libraries->remove(name);
-    if (deleteMetadata && !QDir::cleanPath(path).isEmpty() && QDir::cleanPath(path) != QStringLiteral("/"))
-        QDir(dataPathOf(QDir::cleanPath(path))).removeRecursively();
+    if (deleteMetadata && QFileInfo::exists(dataPathOf(path))) {
+        // Only the registered library's own metadata goes: a relative path (read against
+        // whatever the working folder is now) or a folder whose id file names another library
+        // is left alone.
+        if (QDir::isAbsolutePath(path) && path != QStringLiteral("/") && !uuid.isNull() && ZimbrelLibraries::readIdFile(path) == uuid)
+            QDir(dataPathOf(path)).removeRecursively();
+        else
+            m_askers.warn(window, windowText("Metadata kept"),
+                          windowText("The library '%1' was removed from the list, but its metadata folder was not "
+                                     "deleted: '%2' does not belong to it.")
+                              .arg(name, dataPathOf(path)));
+    }
     libraries->save();
     emit libraryRemoved(name, libraries->isEmpty());
 }
@@ -509,7 +588,10 @@ void LibraryManagementCoordinator::handleOpeningDatabaseFailure(const QString &e
     emit operationUiResetRequested();
     if (!currentOperationLibraryPath.isEmpty()) {
         const QString database = dataPathOf(currentOperationLibraryPath) + QStringLiteral("/library.zdb");
-        if (QFileInfo::exists(database) && !DataBaseManagement::validateDatabaseFile(database)) {
+        bool busy = false;
+        // A database another program holds fails its check too, and is not damaged for that.
+        if (QFileInfo::exists(database) && !DataBaseManagement::validateDatabaseFile(database, nullptr, nullptr, &busy)
+            && !busy) {
             emit databaseRecoveryRequested(currentOperationLibraryName);
             return;
         }

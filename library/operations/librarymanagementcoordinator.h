@@ -113,6 +113,8 @@ private:
     void handleOpeningDatabaseFailure(const QString &error);
     // Refuses, with a box, a name that would leave its folder once joined into a path.
     bool acceptableName(const QString &name);
+    // True when `path` may become the library `name`; otherwise says why, with a box.
+    bool acceptableFolder(const QString &path, const QString &name, bool mustBeFree);
 
     QSettings *settings;
     ZimbrelLibraries *libraries;

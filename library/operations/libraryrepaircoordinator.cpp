@@ -100,7 +100,10 @@ void LibraryRepairCoordinator::repairFailed(const QString &error)
 {
     if (!libraryPath.isEmpty()) {
         const QString database = libraryDatabaseFilePath(libraryPath);
-        if (QFileInfo::exists(database) && !DataBaseManagement::validateDatabaseFile(database)) {
+        bool busy = false;
+        // Held by another program is not damaged.
+        if (QFileInfo::exists(database) && !DataBaseManagement::validateDatabaseFile(database, nullptr, nullptr, &busy)
+            && !busy) {
             emit databaseRecoveryRequested(libraryName);
             return;
         }

@@ -30,9 +30,17 @@ OperationAskers OperationAskers::completed() const
                                    const CustomButtons &buttons) {
             QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
             QList<QAbstractButton *> added;
-            for (const CustomButton &button : buttons)
-                added << (button.standard != QMessageBox::NoButton ? box.addButton(button.standard)
-                                                                   : box.addButton(button.text, button.role));
+            for (const CustomButton &button : buttons) {
+                // A text of our own always shows: a standard button only lends its role.
+                if (button.standard == QMessageBox::NoButton) {
+                    added << box.addButton(button.text, button.role);
+                    continue;
+                }
+                QPushButton *standard = box.addButton(button.standard);
+                if (!button.text.isEmpty())
+                    standard->setText(button.text);
+                added << standard;
+            }
             box.setWindowModality(Qt::WindowModal);
             box.exec();
             return int(added.indexOf(box.clickedButton()));

@@ -20,7 +20,8 @@ struct OperationAskers {
     using Buttons = QMessageBox::StandardButtons;
     using Button = QMessageBox::StandardButton;
     // A button of a custom question: a text and role of our own, or one of the box's standard
-    // buttons (translated by Qt) when `standard` is set.
+    // buttons (translated by Qt) when `standard` is set; a standard button given a text shows
+    // that text.
     struct CustomButton {
         QString text;
         QMessageBox::ButtonRole role = QMessageBox::AcceptRole;

@@ -711,18 +711,17 @@ void PropertiesDialog::save()
         return;
     ComicDB &comic = comics[currentComicIndex];
     ComicInfo &info = comic.info;
+    // The cover file is written once the database took the change (updateComics).
     if (!customCover.isNull()) {
         info.originalCoverSize = QStringLiteral("%1x%2").arg(customCover.width()).arg(customCover.height());
         info.coverSizeRatio = float(customCover.width()) / float(customCover.height());
         info.lastTimeCoverSet = QDateTime::currentSecsSinceEpoch();
         info.usesExternalCover = true;
         info.edited = true;
-        if (!saveCover(coverFilePath(comic), customCover))
-            m_askers.warn(this, tr("Invalid cover"), tr("The cover could not be written."));
-        emit coverChangedSignal(comic);
+        m_pendingCovers.append({currentComicIndex, customCover});
     } else {
         std::pair<int, int> size;
-        extractCover(comic, info.coverPage.toInt(), coverFilePath(comic), &size);
+        const QImage page = extractCover(comic, info.coverPage.toInt(), QString(), &size);
         if (size.second > 0) {
             info.originalCoverSize = QStringLiteral("%1x%2").arg(size.first).arg(size.second);
             info.coverSizeRatio = float(size.first) / float(size.second);
@@ -730,8 +729,23 @@ void PropertiesDialog::save()
         info.lastTimeCoverSet = QDateTime::currentSecsSinceEpoch();
         info.usesExternalCover = false;
         info.edited = true;
-        emit coverChangedSignal(comic);
+        m_pendingCovers.append({currentComicIndex, page});
     }
+}
+
+void PropertiesDialog::writePendingCovers()
+{
+    bool allWritten = true;
+    for (const auto &[index, image] : std::as_const(m_pendingCovers)) {
+        if (index < 0 || index >= comics.size())
+            continue;
+        if (!saveCover(coverFilePath(comics.at(index)), image))
+            allWritten = false;
+        emit coverChangedSignal(comics.at(index));
+    }
+    m_pendingCovers.clear();
+    if (!allWritten)
+        m_askers.warn(this, tr("Invalid cover"), tr("The cover could not be written."));
 }
 
 bool PropertiesDialog::updateComics()
@@ -741,22 +755,26 @@ bool PropertiesDialog::updateComics()
         QSqlDatabase db = DataBaseManagement::loadDatabase(databasePath);
         if (!db.isOpen() || !db.transaction()) {
             error = db.lastError().text();
+            if (error.isEmpty())
+                error = tr("The library database could not be opened.");
         } else {
             bool ok = true;
             bool wrote = false;
-            QList<ComicDB> changedCovers;
+            QString refusal;
+            const auto write = [&](ComicInfo &info) {
+                if (ok && !DBHelper::updateComicInfo(info, db, &refusal))
+                    ok = false;
+                wrote = true;
+            };
             for (int index : scope()) {
                 ComicDB &comic = comics[index];
                 ComicInfo &info = comic.info;
-                if (info.edited) {
-                    ok = DBHelper::updateComicInfo(info, db) && ok;
-                    wrote = true;
-                }
+                if (info.edited)
+                    write(info);
                 if (!sequentialEditing && coverChanged) {
                     info.coverPage = QVariant();
+                    QImage image = customCover;
                     if (!customCover.isNull()) {
-                        if (!saveCover(coverFilePath(comic), customCover))
-                            ok = false;
                         info.originalCoverSize =
                             QStringLiteral("%1x%2").arg(customCover.width()).arg(customCover.height());
                         info.coverSizeRatio = float(customCover.width()) / float(customCover.height());
@@ -764,7 +782,7 @@ bool PropertiesDialog::updateComics()
                         info.usesExternalCover = true;
                     } else {
                         std::pair<int, int> size;
-                        extractCover(comic, 1, coverFilePath(comic), &size);
+                        image = extractCover(comic, 1, QString(), &size);
                         if (size.second > 0) {
                             info.originalCoverSize = QStringLiteral("%1x%2").arg(size.first).arg(size.second);
                             info.coverSizeRatio = float(size.first) / float(size.second);
@@ -772,18 +790,17 @@ bool PropertiesDialog::updateComics()
                         info.lastTimeCoverSet = QDateTime::currentSecsSinceEpoch();
                         info.usesExternalCover = false;
                     }
-                    ok = DBHelper::updateComicInfo(info, db) && ok;
-                    wrote = true;
-                    changedCovers << comic;
+                    write(info);
+                    m_pendingCovers.append({index, image});
                 }
             }
             if (ok && db.commit()) {
                 if (wrote)
                     comicsUpdated = true;
-                for (const ComicDB &comic : std::as_const(changedCovers))
-                    emit coverChangedSignal(comic);
             } else {
-                error = db.lastError().text();
+                // The reason the statement gave ("database or disk is full", "database is
+                // locked") says more than the connection's.
+                error = refusal.isEmpty() ? db.lastError().text() : refusal;
                 db.rollback();
                 if (error.isEmpty())
                     error = tr("The library database refused the change.");
@@ -791,8 +808,14 @@ bool PropertiesDialog::updateComics()
         }
         DataBaseManagement::removeConnection(db);
     }
+    if (error.isEmpty()) {
+        writePendingCovers();
+    } else {
+        // Nothing was written, no cover file either: the edits stay in the dialog for another
+        // try, which works the covers out again.
+        m_pendingCovers.clear();
+    }
     if (!error.isEmpty()) {
-        // Nothing was written: the edits stay in the dialog for another try.
         m_askers.fail(this, tr("Unable to save"), tr("The comic information could not be saved:\n%1").arg(error));
         return false;
     }

@@ -113,8 +113,12 @@ private:
     QImage extractCover(const ComicDB &comic, int page, const QString &target, std::pair<int, int> *size = nullptr) const;
     QList<int> scope() const;
     void resetEditors();
+    // Writes the covers of the change the database just took and tells who shows them.
+    void writePendingCovers();
 
     OperationAskers m_askers;
+    // Covers of the comics at these indexes, for after the commit.
+    QList<std::pair<int, QImage>> m_pendingCovers;
 };
 
 #endif

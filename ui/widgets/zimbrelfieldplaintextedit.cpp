@@ -6,7 +6,8 @@
 ZimbrelFieldPlainTextEdit::ZimbrelFieldPlainTextEdit(QWidget *parent)
     : QPlainTextEdit(parent)
 {
-    setPlainText(tr("Click to overwrite"));
+    // A placeholder, never text: what the user types is all the field holds.
+    setPlaceholderText(tr("Click to overwrite"));
     document()->setModified(false);
     restoreAction = new QAction(tr("Restore to default"), this);
     addAction(restoreAction);
@@ -15,16 +16,14 @@ ZimbrelFieldPlainTextEdit::ZimbrelFieldPlainTextEdit(QWidget *parent)
 void ZimbrelFieldPlainTextEdit::clear()
 {
     QPlainTextEdit::clear();
-    setPlainText(tr("Click to overwrite"));
+    setPlaceholderText(tr("Click to overwrite"));
     document()->setModified(false);
 }
 
 void ZimbrelFieldPlainTextEdit::focusInEvent(QFocusEvent *event)
 {
     if (event->reason() == Qt::MouseFocusReason || event->reason() == Qt::TabFocusReason) {
-        // Replacing the text resets the document's modified flag, so mark it afterwards.
-        if (toPlainText() == tr("Click to overwrite"))
-            setPlainText(QString());
+        setPlaceholderText(QString());
         document()->setModified(true);
     }
     QPlainTextEdit::focusInEvent(event);

@@ -5,7 +5,7 @@
 
 class QAction;
 
-// The multi-line metadata field: holds the text "Click to overwrite" until a click or Tab
+// The multi-line metadata field: shows "Click to overwrite" (a placeholder) until a click or Tab
 // focuses it; only a touched field (the document's modified flag) counts as changed.
 class ZimbrelFieldPlainTextEdit : public QPlainTextEdit
 {

@@ -653,25 +653,37 @@ ComicDB ComicModel::comicAt(const QModelIndex &index) const
     return DBHelper::loadComic(item->comicId(), connection.db());
 }
 
-QList<ComicDB> ComicModel::comicsAt(const QModelIndexList &indexes) const
+QList<ComicDB> ComicModel::comicsAt(const QModelIndexList &indexes, bool *complete) const
 {
     QList<ComicDB> comics;
     LibraryConnection connection(m_libraryDataPath);
+    bool all = connection.isOpen();
     for (const QModelIndex &index : indexes) {
-        if (const ComicItem *item = itemAt(index))
-            comics.append(DBHelper::loadComic(item->comicId(), connection.db()));
+        if (const ComicItem *item = itemAt(index)) {
+            bool found = false;
+            comics.append(DBHelper::loadComic(item->comicId(), connection.db(), &found));
+            all = all && found;
+        }
     }
+    if (complete)
+        *complete = all;
     return comics;
 }
 
-QList<ComicDB> ComicModel::allComics() const
+QList<ComicDB> ComicModel::allComics(bool *complete) const
 {
     QList<ComicDB> comics;
     LibraryConnection connection(m_libraryDataPath);
+    bool all = connection.isOpen();
     connection.db().transaction();
-    for (const ComicItem *item : std::as_const(m_items))
-        comics.append(DBHelper::loadComic(item->comicId(), connection.db()));
+    for (const ComicItem *item : std::as_const(m_items)) {
+        bool found = false;
+        comics.append(DBHelper::loadComic(item->comicId(), connection.db(), &found));
+        all = all && found;
+    }
     connection.db().commit();
+    if (complete)
+        *complete = all;
     return comics;
 }
 
@@ -760,20 +772,28 @@ void ComicModel::emitChangedRows(const QList<int> &rows, int firstColumn, int la
 
 bool ComicModel::writeComics(const QList<int> &rows, const std::function<bool(ComicDB &)> &change)
 {
+    m_lastWriteError.clear();
     LibraryConnection connection(m_libraryDataPath);
-    if (!connection.begin())
+    const auto fail = [this, &connection](const QString &reason) {
+        m_lastWriteError = reason.isEmpty() ? connection.db().lastError().text() : reason;
+        if (m_lastWriteError.isEmpty())
+            m_lastWriteError = QStringLiteral("The library database refused the change");
         return false;
+    };
+    QString error;
+    if (!connection.begin(&error))
+        return fail(error);
     for (int row : rows) {
         bool found = false;
         ComicDB comic = DBHelper::loadComic(m_items.at(row)->comicId(), connection.db(), &found);
         if (!found)
-            return false;
+            return fail(QStringLiteral("The comic could not be read from the library database"));
         if (!change(comic))
             continue;
-        if (!DBHelper::updateComicInfo(comic.info, connection.db()))
-            return false;
+        if (!DBHelper::updateComicInfo(comic.info, connection.db(), &error))
+            return fail(error);
     }
-    return connection.commit();
+    return connection.commit() || fail({});
 }
 
 QList<Zimbrel::ZimbrelComicReadStatus> ComicModel::markComicsRead(const QModelIndexList &indexes,

@@ -143,8 +143,10 @@ public:
     // ---- Lookups ------------------------------------------------------------------------------
     ComicDB comicAt(const QModelIndex &index) const;
     // Indexes that are not rows of this model are skipped.
-    QList<ComicDB> comicsAt(const QModelIndexList &indexes) const;
-    QList<ComicDB> allComics() const;
+    // `complete` (when given) tells whether every comic was read; a busy or damaged database
+    // leaves gaps.
+    QList<ComicDB> comicsAt(const QModelIndexList &indexes, bool *complete = nullptr) const;
+    QList<ComicDB> allComics(bool *complete = nullptr) const;
     QModelIndex indexForComicId(qulonglong comicId) const;
     // One index per id, invalid for an id that no row shows.
     QModelIndexList indexesForComicIds(const QList<qulonglong> &comicIds) const;
@@ -177,6 +179,8 @@ public:
     Mode mode() const { return m_mode; }
     qulonglong sourceId() const { return m_sourceId; }
     QString libraryDataPath() const { return m_libraryDataPath; }
+    // Why the last change of comic information was refused; empty after one that was stored.
+    QString lastWriteError() const { return m_lastWriteError; }
     bool isResortingEnabled() const { return m_enableResorting; }
     bool showRecent() const { return m_showRecent; }
     int recentDays() const { return m_recentDays; }
@@ -219,6 +223,7 @@ private:
 
     QList<ComicItem *> m_items;
     QString m_libraryDataPath;
+    QString m_lastWriteError;
     QString m_transactionConnection;
     bool m_enableResorting = false;
     Mode m_mode = Folder;

@@ -641,11 +641,9 @@ bool FolderModel::applyFolderRename(const QModelIndex &index, const QString &new
     const QString newPath = QDir::cleanPath(item->parent->value(Path).toString() + QLatin1Char('/') + newName);
     {
         LibraryConnection connection(m_libraryDataPath);
-        if (!connection.isOpen() || !connection.begin()) {
-            if (error)
-                *error = connection.db().lastError().text();
+        // The reason a held or full database gives goes to the user.
+        if (!connection.begin(error))
             return false;
-        }
         if (!DBHelper::renameFolder(item->id, newName, oldPath, newPath, connection.db(), error)) {
             connection.rollback();
             return false;

@@ -29,9 +29,9 @@ public:
     QSqlDatabase &db() { return m_db; }
 
     // A write transaction that is rolled back unless commit() succeeds.
-    [[nodiscard]] bool begin()
+    [[nodiscard]] bool begin(QString *error = nullptr)
     {
-        m_transaction = isOpen() && DataBaseManagement::beginWriteTransaction(m_db);
+        m_transaction = DataBaseManagement::beginWriteTransaction(m_db, error);
         return m_transaction;
     }
     [[nodiscard]] bool commit()

@@ -505,6 +505,67 @@ private slots:
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
     }
 
+    // An update that finds no row to change wrote nothing and is a failure, never a success.
+    void writersThatChangeNoRowFail_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<qulonglong>("id");
+        for (const char *writer : { "comic information", "reading progress", "folder", "label name" }) {
+            QTest::addRow("%s, id 0", writer) << QString::fromLatin1(writer) << 0ULL;
+            QTest::addRow("%s, an id that is gone", writer) << QString::fromLatin1(writer) << 4242ULL;
+        }
+    }
+    void writersThatChangeNoRowFail()
+    {
+        QFETCH(QString, writer);
+        QFETCH(qulonglong, id);
+        const QString before = sqlite(m_library.databaseFile, QStringLiteral("SELECT group_concat(ifnull(title, '-')), group_concat(currentPage) FROM comic_info; SELECT group_concat(name) FROM folder;"));
+        bool written = true;
+        QString error;
+        if (writer == QLatin1String("comic information")) {
+            ComicInfo info;
+            info.id = id;
+            info.title = QStringLiteral("Lost");
+            written = DBHelper::updateComicInfo(info, m_db, &error);
+            QVERIFY2(!error.isEmpty(), "no reason given");
+        } else if (writer == QLatin1String("reading progress")) {
+            ComicInfo info;
+            info.id = id;
+            info.currentPage = 3;
+            written = DBHelper::updateReadingProgress(info, m_db);
+        } else if (writer == QLatin1String("folder")) {
+            Folder folder(QStringLiteral("Lost"), QStringLiteral("/Lost"));
+            folder.id = id;
+            folder.parentId = 1;
+            written = DBHelper::updateFolder(folder, m_db);
+        } else {
+            written = DBHelper::renameLabel(id, QStringLiteral("Lost"), m_db);
+        }
+        QVERIFY(!written);
+        QCOMPARE(sqlite(m_library.databaseFile, QStringLiteral("SELECT group_concat(ifnull(title, '-')), group_concat(currentPage) FROM comic_info; SELECT group_concat(name) FROM folder;")), before);
+    }
+
+    void updateComicsInfoIsAllOrNothing()
+    {
+        QList<ComicDB> comics;
+        bool found = false;
+        comics.append(DBHelper::loadComic(m_library.comics.value(QStringLiteral("/loose.cbz")), m_db, found));
+        QVERIFY(found);
+        comics.first().info.publisher = QStringLiteral("Bulk");
+        // A comic the editor never managed to read: its information id is 0.
+        ComicDB unread;
+        unread.info.publisher = QStringLiteral("Bulk");
+        comics.append(unread);
+        DataBaseManagement::removeConnection(m_db);
+        QString error;
+        QVERIFY(!DBHelper::updateComicsInfo(comics, m_library.dataFolder, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(sqlite(m_library.databaseFile, QStringLiteral("SELECT count(*) FROM comic_info WHERE publisher = 'Bulk';")),
+                 QStringLiteral("0"));
+        QVERIFY(!DBHelper::updateComicsInfo(comics, m_dir.filePath(QStringLiteral("nowhere"))));
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+    }
+
 private:
     QTemporaryDir m_dir { TestSupport::memoryFolderTemplate() };
     int m_count = 0;

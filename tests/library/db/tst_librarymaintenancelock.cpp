@@ -2,10 +2,13 @@
 
 #include "librarymaintenancelock.h"
 #include "maintenancefixtures.h"
+#include "smallfilesystem.h"
 #include "testsupport.h"
 
 #include <QLockFile>
 #include <QProcess>
+
+#include <unistd.h>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,6 +16,9 @@
 using namespace MaintenanceFixtures;
 
 namespace {
+
+// Before any thread starts: a namespace entered later would hold only the calling thread.
+const bool privateMounts = SmallFileSystem::enterPrivateMounts();
 
 QString helperPath()
 {
@@ -55,6 +61,8 @@ private slots:
     void holderWithoutHostName();
     void unreadableHolderInformation();
     void twoLocksInOneProcess();
+    void lockFileThatCannotBeMade_data();
+    void lockFileThatCannotBeMade();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -192,6 +200,50 @@ void tst_LibraryMaintenanceLock::twoLocksInOneProcess()
     LibraryMaintenanceLock third(library);
     QVERIFY(!third.tryLockFile(third.maintenanceLock, false));
     QCOMPARE(third.failedLockFile, metadata + QStringLiteral("/maintenance.lock"));
+}
+
+void tst_LibraryMaintenanceLock::lockFileThatCannotBeMade_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("full disk") << false << QStringLiteral("No space left on device");
+    QTest::addRow("read-only disk") << true << QStringLiteral("Read-only file system");
+}
+
+void tst_LibraryMaintenanceLock::lockFileThatCannotBeMade()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, reason);
+    SmallFileSystem disk;
+    std::unique_ptr<FileSizeLimit> limit;
+    QString onDisk = library;
+    QString why;
+    if (privateMounts && disk.mount(dir->filePath(QStringLiteral("disk")), 1024 * 1024, &why)) {
+        onDisk = makeLibrary(dir->filePath(QStringLiteral("disk")), QStringLiteral("on disk"));
+        QVERIFY(readOnly ? disk.setReadOnly(true) : disk.fill());
+    } else if (!readOnly) {
+        // No file system of our own: every write of this process fails instead.
+        reason = QStringLiteral("File too large");
+        limit = std::make_unique<FileSizeLimit>(0);
+        QVERIFY(limit->isActive());
+    } else if (geteuid() != 0) {
+        // Without root the folder's mode is enough to refuse.
+        reason = QStringLiteral("Permission denied");
+        QVERIFY(QFile::setPermissions(metadata, QFile::ReadOwner | QFile::ExeOwner));
+    } else {
+        QSKIP(qPrintable(QStringLiteral("no small file system: ") + why));
+    }
+    LibraryMaintenanceLock lock(onDisk);
+    const bool taken = lock.tryLock(true);
+    const QString message = lock.errorMessage();
+    limit.reset();
+    QVERIFY(!taken);
+    // Nobody holds it: no stale lock to offer removing, and the reason is the disk's.
+    QVERIFY(!lock.isBusy());
+    QVERIFY(lock.lockHolder.isEmpty());
+    QVERIFY2(!message.startsWith(QStringLiteral("Another maintenance operation")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("could not be created")) && message.contains(reason), qPrintable(message));
+    QVERIFY(message.contains(QStringLiteral("maintenance.lock")));
 }
 
 QTEST_GUILESS_MAIN(tst_LibraryMaintenanceLock)

@@ -6,11 +6,16 @@
 #include "operationaskers.h"
 #include "testsupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -81,6 +86,82 @@ inline QStringList recordedArguments(const QString &file)
         arguments << QString::fromUtf8(parts.at(i));
     return arguments;
 }
+
+// Answers the message boxes the program really shows, as a user would: each box shown takes the
+// next choice, is recorded as "title|text|button, button, ..." (the buttons' texts as shown,
+// without their mnemonic marks, the default one in `defaults`) and gets the button reading that
+// choice clicked. A box without
+// such a button is closed by its escape button, or rejected. Live while the boxes are shown.
+class RealBoxAnswerer : public QObject
+{
+public:
+    explicit RealBoxAnswerer(QStringList choices)
+        : m_choices(std::move(choices))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~RealBoxAnswerer() override { qApp->removeEventFilter(this); }
+
+    QStringList boxes;
+    // The text of each box's default button, empty when it has none.
+    QStringList defaults;
+
+    // The buttons box `index` showed, in alphabetical order (their order on screen is the
+    // platform's).
+    QStringList buttonsOf(int index) const
+    {
+        QStringList buttons = boxes.value(index).section(QLatin1Char('|'), 2).split(QStringLiteral(", "));
+        buttons.sort();
+        return buttons;
+    }
+    // "title|text" of box `index`.
+    QString questionOf(int index) const { return boxes.value(index).section(QLatin1Char('|'), 0, 1); }
+
+    static QString shownText(const QString &text)
+    {
+        QString plain = text;
+        return plain.remove(QLatin1Char('&'));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (box && event->type() == QEvent::Show && !box->property("answeredByTest").toBool()) {
+            box->setProperty("answeredByTest", true);
+            // Answered from the box's own event loop, once it runs.
+            QMetaObject::invokeMethod(
+                this, [this, target = QPointer<QMessageBox>(box)] { answer(target); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void answer(QMessageBox *box)
+    {
+        if (!box)
+            return;
+        QStringList texts;
+        const QList<QAbstractButton *> buttons = box->buttons();
+        for (QAbstractButton *button : buttons)
+            texts << shownText(button->text());
+        boxes << box->windowTitle() + QLatin1Char('|') + box->text() + QLatin1Char('|') + texts.join(QStringLiteral(", "));
+        defaults << (box->defaultButton() ? shownText(box->defaultButton()->text()) : QString());
+        const QString choice = m_choices.isEmpty() ? QString() : m_choices.takeFirst();
+        for (QAbstractButton *button : buttons) {
+            if (shownText(button->text()) == choice) {
+                button->click();
+                return;
+            }
+        }
+        if (box->escapeButton())
+            box->escapeButton()->click();
+        else
+            box->reject();
+    }
+
+    QStringList m_choices;
+};
 
 // Answers the operations' boxes from queues and records each one as "title|text"; a box with no
 // queued answer takes its default button (custom questions: Cancel).

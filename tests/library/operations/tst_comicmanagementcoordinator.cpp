@@ -2,6 +2,7 @@
 #include "comicvinedialog.h"
 #include "titleheader.h"
 #include "comicvinetestsupport.h"
+#include "databaseholder.h"
 #include "databasemanagement.h"
 #include "models/comicmodel.h"
 #include "models/foldermodel.h"
@@ -10,6 +11,7 @@
 #include "operationtestsupport.h"
 #include "propertiesdialog.h"
 #include "scannedlibrary.h"
+#include "smallfilesystem.h"
 #include "testsupport.h"
 #include "zimbrellibraries.h"
 
@@ -33,6 +35,13 @@
 #include <memory>
 
 using FileList = QList<QPair<QString, QString>>;
+
+namespace {
+
+// Before any thread starts: a namespace entered later would hold only the calling thread.
+[[maybe_unused]] const bool privateMounts = SmallFileSystem::enterPrivateMounts();
+
+}
 
 // The comic commands on a real library made by the scanner (registered, since some writes find
 // the library by id), answered by scripted askers and checked on disk and with sqlite3. The
@@ -58,6 +67,9 @@ private slots:
     void removeFromLists_data();
     void removeFromLists();
     void readTypeAndRating();
+    void databaseHeldByAnotherProgram();
+    void marksOnAFullDisk();
+    void deleteQuestionThroughTheRealBox();
     void assignNumbers_data();
     void assignNumbers();
     void customCovers();
@@ -693,6 +705,99 @@ void TestComicManagementCoordinator::readTypeAndRating()
     QCOMPARE(updates.count(), 2);
     QCOMPARE(sql(values), QStringLiteral("b1.cbz:0:4:0 b2.cbz:0:0:4 b3.cbz:1:4:0"));
     QCOMPARE(m_askers.boxes, QStringList());
+}
+
+void TestComicManagementCoordinator::databaseHeldByAnotherProgram()
+{
+    PropertiesDialog properties(m_window.get());
+    auto *coordinator = new ComicManagementCoordinator(
+        m_window.get(), m_settings.get(), m_comics.get(), m_folders.get(), m_proxy.get(), &properties, nullptr,
+        [this] { return m_selection; }, [this] { return m_listIndex; }, [this] { return m_folderIndex; },
+        [this] { return m_viewIndex; }, [this] { return m_writable; }, [this] { return m_libraryId; },
+        [this] { return m_root; });
+    coordinator->setAskers(m_askers.askers());
+    showFolder(QStringLiteral("/B"));
+    const QString reads = QStringLiteral("SELECT group_concat(ci.read) FROM comic c JOIN comic_info ci ON ci.id = c.comicInfoId "
+                                         "WHERE c.parentId = %1").arg(folderId(QStringLiteral("/B")));
+    const QString before = sql(reads);
+    // The selections are made first: the sqlite3 program that finds them waits for the lock too.
+    QList<QModelIndexList> selections;
+    for (const QStringList &comics : {QStringList{QStringLiteral("/B/b2.cbz")},
+                                      QStringList{QStringLiteral("/B/b1.cbz"), QStringLiteral("/B/b3.cbz")},
+                                      QStringList{QStringLiteral("/B/b1.cbz")}}) {
+        select(comics);
+        selections << m_selection;
+    }
+    {
+        DatabaseHolder other;
+        QVERIFY(other.hold(libraryDatabaseFilePath(m_root)));
+        // Edit of one comic and of several: no editor with empty fields opens.
+        for (int i = 0; i < 2; ++i) {
+            m_selection = selections.at(i);
+            coordinator->showProperties();
+            QVERIFY(!properties.isVisible());
+            QVERIFY(!m_askers.boxes.isEmpty());
+            QVERIFY2(m_askers.boxes.constLast().startsWith(QStringLiteral("Unable to edit|The library database is busy")),
+                     qPrintable(m_askers.boxes.join(QLatin1Char('\n'))));
+        }
+        m_selection = selections.at(2);
+        coordinator->setSelectedComicsRead();
+        QVERIFY2(m_askers.boxes.constLast().startsWith(QStringLiteral("Unable to save|")), qPrintable(m_askers.boxes.constLast()));
+        QVERIFY2(m_askers.boxes.constLast().contains(QStringLiteral("locked")), qPrintable(m_askers.boxes.constLast()));
+    }
+    QCOMPARE(m_askers.boxes.size(), 3);
+    QCOMPARE(sql(reads), before);
+    // Once the other program let go, both work.
+    coordinator->setSelectedComicsRead();
+    QCOMPARE(m_askers.boxes.size(), 3);
+    QVERIFY(sql(reads) != before);
+    coordinator->showProperties();
+    QVERIFY(properties.isVisible());
+    properties.reject();
+}
+
+void TestComicManagementCoordinator::marksOnAFullDisk()
+{
+    FullDisk disk;
+    const QString folder = m_dir.filePath(QStringLiteral("disk%1").arg(m_round));
+    if (disk.mount(folder, 16 * 1024 * 1024)) {
+        // The same library, on the small disk.
+        m_root = folder + QStringLiteral("/library");
+        QCOMPARE(TestSupport::run(QStringLiteral("cp"), { QStringLiteral("-a"), m_template, m_root }), 0);
+        m_rows.root = m_root;
+        m_folders->loadLibrary(dataFolder());
+    }
+    showFolder(QStringLiteral("/B"));
+    select({ QStringLiteral("/B/b1.cbz") });
+    const QString reads = QStringLiteral("SELECT group_concat(ci.read) FROM comic c JOIN comic_info ci ON ci.id = c.comicInfoId "
+                                         "WHERE c.parentId = %1").arg(folderId(QStringLiteral("/B")));
+    const QString before = sql(reads);
+    QVERIFY(disk.fill());
+    m_coordinator->setSelectedComicsRead();
+    QVERIFY(disk.free());
+    QCOMPARE(m_askers.boxes.size(), 1);
+    const QString box = m_askers.boxes.first();
+    QVERIFY2(box.startsWith(QStringLiteral("Unable to save|")), qPrintable(box));
+    QVERIFY2(box.contains(disk.databaseReason()), qPrintable(box));
+    QCOMPARE(sql(reads), before);
+    // The view still shows it unread, as it is stored.
+    QVERIFY(!m_selection.first().data(ComicModel::ReadColumnRole).toBool());
+}
+
+void TestComicManagementCoordinator::deleteQuestionThroughTheRealBox()
+{
+    showFolder(QStringLiteral("/A"));
+    select({ QStringLiteral("/A/a1.cbz") });
+    m_coordinator->setAskers(OperationAskers());
+    RealBoxAnswerer user({ QStringLiteral("No") });
+    m_coordinator->deleteSelectedComics();
+    QCOMPARE(user.boxes.size(), 1);
+    QCOMPARE(user.questionOf(0),
+             QStringLiteral("Delete comics|All the selected comics will be deleted from your disk. Are you sure?"));
+    QCOMPARE(user.buttonsOf(0), (QStringList { QStringLiteral("No"), QStringLiteral("Yes") }));
+    QCOMPARE(user.defaults, QStringList { QStringLiteral("No") });
+    QVERIFY(QFileInfo(m_root + QStringLiteral("/A/a1.cbz")).isFile());
+    QVERIFY(comicId(QStringLiteral("/A/a1.cbz")) != 0);
 }
 
 void TestComicManagementCoordinator::assignNumbers_data()

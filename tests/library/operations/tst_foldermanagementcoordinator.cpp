@@ -1,3 +1,4 @@
+#include "databaseholder.h"
 #include "databasemanagement.h"
 #include "foldermanagementcoordinator.h"
 #include "models/foldermodel.h"
@@ -11,13 +12,85 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
+
+namespace {
+
+// Makes `folder` refuse every further rename once `name` appeared in it: immutable where the
+// file system allows (root), else the old name is taken by a new folder. Watches with inotify
+// on its own thread, so it acts while the program under test waits for the database.
+class RefuseRenamesAfter : public QThread
+{
+public:
+    RefuseRenamesAfter(const QString &folder, const QString &name, const QString &oldName)
+        : m_folder(folder), m_name(name), m_oldName(oldName)
+    {
+        start();
+        m_watching.acquire();
+    }
+    ~RefuseRenamesAfter() override { wait(); }
+    bool madeImmutable = false;
+    bool acted = false;
+
+protected:
+    void run() override
+    {
+        const int fd = inotify_init1(IN_CLOEXEC);
+        const bool watched = fd >= 0 && inotify_add_watch(fd, QFile::encodeName(m_folder).constData(), IN_MOVED_TO) >= 0;
+        m_watching.release();
+        if (!watched)
+            return;
+        alignas(inotify_event) char buffer[4096];
+        pollfd pending{fd, POLLIN, 0};
+        while (!acted && poll(&pending, 1, 60000) > 0) {
+            const ssize_t length = read(fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len && QFile::decodeName(event->name) == m_name)
+                    refuse();
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        close(fd);
+    }
+
+private:
+    void refuse()
+    {
+        const int folder = open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (folder >= 0 && ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            madeImmutable = ioctl(folder, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (folder >= 0)
+            close(folder);
+        if (!madeImmutable)
+            QDir(m_folder).mkdir(m_oldName);
+        acted = true;
+    }
+
+    QString m_folder, m_name, m_oldName;
+    QSemaphore m_watching;
+};
+
+}
 
 // The folder commands on a real library made by the scanner, answered by scripted askers and
 // checked on disk and with sqlite3. The library root holds "#", "%" and "?" on purpose.
@@ -34,6 +107,8 @@ private slots:
     void renameFolder_data();
     void renameFolder();
     void renameRefusedByTheDatabase();
+    void renameThatCannotBeUndone();
+    void deleteQuestionThroughTheRealBox();
     void renameWithoutFolder();
     void deleteFolder_data();
     void deleteFolder();
@@ -328,6 +403,55 @@ void TestFolderManagementCoordinator::renameRefusedByTheDatabase()
     QCOMPARE(result.folderPath, QDir::cleanPath(m_root + QStringLiteral("/A")));
     QVERIFY(result.databaseError.contains(QStringLiteral("folder rows are frozen")));
     QVERIFY(QFileInfo(m_root + QStringLiteral("/A/one.cbz")).isFile());
+}
+
+void TestFolderManagementCoordinator::renameThatCannotBeUndone()
+{
+    m_selectedIndex = folderIndex(QStringLiteral("/B/Sub"));
+    QVERIFY(m_selectedIndex.isValid());
+    m_texts << QStringLiteral("Renamed");
+    QSignalSpy renamed(m_coordinator, &FolderManagementCoordinator::folderRenamed);
+    const QString parent = m_root + QStringLiteral("/B");
+    {
+        // Another program holds the database, and the folder refuses renames once the first one
+        // happened: the database fails, and so does putting the old name back.
+        DatabaseHolder other;
+        QVERIFY(other.hold(libraryDatabaseFilePath(m_root)));
+        RefuseRenamesAfter disk(parent, QStringLiteral("Renamed"), QStringLiteral("Sub"));
+        m_coordinator->renameCurrentFolder();
+        disk.wait();
+        QVERIFY(disk.acted);
+        if (disk.madeImmutable)
+            m_immutable = parent;
+    }
+    QCOMPARE(renamed.count(), 0);
+    QCOMPARE(m_askers.boxes.size(), 1);
+    QVERIFY2(m_askers.boxes.first().startsWith(
+                 QStringLiteral("Unable to rename folder|The library database could not be updated, and the folder "
+                                "rename on disk could not be reverted. The library now needs to be updated manually.")),
+             qPrintable(m_askers.boxes.first()));
+    QVERIFY2(m_askers.boxes.first().contains(QStringLiteral("locked")), qPrintable(m_askers.boxes.first()));
+    QCOMPARE(m_askers.icons, QList<QMessageBox::Icon> { QMessageBox::Critical });
+    // The comics are where the disk has them; the database still has the old name.
+    QVERIFY(QFileInfo(parent + QStringLiteral("/Renamed/three.cbz")).isFile());
+    QCOMPARE(sql(QStringLiteral("SELECT count(*) FROM folder WHERE path = '/B/Sub'")), QStringLiteral("1"));
+}
+
+void TestFolderManagementCoordinator::deleteQuestionThroughTheRealBox()
+{
+    m_selectedIndex = folderIndex(QStringLiteral("/B"));
+    QVERIFY(m_selectedIndex.isValid());
+    m_coordinator->setAskers(OperationAskers());
+    RealBoxAnswerer user({ QStringLiteral("No") });
+    m_coordinator->deleteCurrentFolder();
+    QCOMPARE(user.boxes.size(), 1);
+    QVERIFY2(user.boxes.first().startsWith(QStringLiteral("Delete folder|The selected folder and all its contents will be "
+                                                          "deleted from your disk. Are you sure?")),
+             qPrintable(user.boxes.first()));
+    QCOMPARE(user.buttonsOf(0), (QStringList { QStringLiteral("No"), QStringLiteral("Yes") }));
+    QCOMPARE(user.defaults, QStringList { QStringLiteral("No") });
+    QVERIFY(QFileInfo(m_root + QStringLiteral("/B/Sub/three.cbz")).isFile());
+    QCOMPARE(sql(QStringLiteral("SELECT count(*) FROM folder WHERE path LIKE '/B%'")), QStringLiteral("2"));
 }
 
 void TestFolderManagementCoordinator::renameWithoutFolder()

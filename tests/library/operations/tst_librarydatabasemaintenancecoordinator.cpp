@@ -1,10 +1,13 @@
+#include "databasemaintenancehooks.h"
 #include "librarydatabasemaintenancecoordinator.h"
 #include "libraryfixtures.h"
+#include "maintenancefixtures.h"
 #include "operationtestsupport.h"
 #include "testsupport.h"
 
 #include <QDateTime>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -67,12 +70,21 @@ private slots:
     void restoreOfInvalidBackupIsReported();
     void lockHeldElsewhereIsProbablyInUse();
     void salvageOutcomes();
+    void salvageRepairs_data();
+    void salvageRepairs();
+    void restoreOfNewerBackupIsReported();
+    void restoreWhoseRollbackFailsLeavesNoDatabase();
+    void realBoxesNameTheirButtons_data();
+    void realBoxesNameTheirButtons();
     void recoveryOffer();
     void progressGoesBeforeTheAnswer_data();
     void progressGoesBeforeTheAnswer();
 
 private:
     LibraryDatabaseMaintenanceCoordinator *coordinator();
+    // Chooses `backup` in the file question, answers Yes on closing the other programs and
+    // starts the restore of the library "Comics".
+    void restoreFrom(LibraryDatabaseMaintenanceCoordinator *maintenance, const QString &backup);
 
     QTemporaryDir m_dir;
     std::unique_ptr<QWidget> m_window;
@@ -104,6 +116,15 @@ LibraryDatabaseMaintenanceCoordinator *TestLibraryDatabaseMaintenanceCoordinator
                                                              [] { return QStringLiteral("Comics"); });
     result->setAskers(m_askers.askers());
     return result;
+}
+
+void TestLibraryDatabaseMaintenanceCoordinator::restoreFrom(LibraryDatabaseMaintenanceCoordinator *maintenance,
+                                                            const QString &backup)
+{
+    m_askers.files.openAnswers = {backup};
+    m_askers.answers = {QMessageBox::Yes};
+    maintenance->setAskers(m_askers.askers());
+    maintenance->restoreLibraryFromBackup(QStringLiteral("Comics"), m_library.path, QStringLiteral("Restore"));
 }
 
 void TestLibraryDatabaseMaintenanceCoordinator::backupProposesNameAndWrites()
@@ -329,6 +350,148 @@ void TestLibraryDatabaseMaintenanceCoordinator::salvageOutcomes()
     QVERIFY(box.endsWith(QStringLiteral("\n\nYou can restore a backup from the Library menu or recreate the library.")));
     QCOMPARE(m_askers.icons.at(1), QMessageBox::Critical);
     QCOMPARE(reload.size(), 1);
+}
+
+void TestLibraryDatabaseMaintenanceCoordinator::salvageRepairs_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<bool>("rebuilt");
+    QTest::addRow("a damaged index is rebuilt") << QStringLiteral("sqlite_autoindex_comic_info_1") << false;
+    QTest::addRow("a damaged table needs a new file") << QStringLiteral("comic_info") << true;
+}
+
+void TestLibraryDatabaseMaintenanceCoordinator::salvageRepairs()
+{
+    QFETCH(QString, object);
+    QFETCH(bool, rebuilt);
+    QString rows = QStringLiteral("BEGIN;\n");
+    for (int i = 1; i <= 40; ++i)
+        rows += QStringLiteral("INSERT INTO comic_info (id, title, hash) VALUES (%1, 'Issue %1', 'hash-%1');\n").arg(i);
+    rows += QStringLiteral("COMMIT;\n");
+    bool ok = false;
+    LibraryFixtures::sqlite(m_library.databaseFile, rows, &ok);
+    QVERIFY(ok);
+    // A wrong fragmented-bytes count in the page header: the rows still read, the check fails.
+    const qint64 page = LibraryFixtures::sqlite(m_library.databaseFile,
+        QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1';").arg(object)).toLongLong();
+    QVERIFY(MaintenanceFixtures::damagePage(m_library.databaseFile, page, 7, QByteArray(1, char(0x3c))));
+    QVERIFY(!MaintenanceFixtures::quickCheckOk(m_library.databaseFile));
+
+    LibraryDatabaseMaintenanceCoordinator *maintenance = coordinator();
+    QSignalSpy reload(maintenance, &LibraryDatabaseMaintenanceCoordinator::libraryReloadRequested);
+    QSignalSpy update(maintenance, &LibraryDatabaseMaintenanceCoordinator::libraryUpdateRequested);
+    m_askers.customAnswers = {0};
+    m_askers.answers = {QMessageBox::Yes};
+    maintenance->setAskers(m_askers.askers());
+    maintenance->offerDatabaseRecovery(QStringLiteral("Comics"), QStringLiteral("Restore"));
+    QVERIFY(reload.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_askers.boxes.size(), 2, 30000);
+    const QStringList recovery = QDir(m_library.dataFolder + QStringLiteral("/recovery")).entryList(QDir::Files);
+    QCOMPARE(recovery.size(), 1);
+    const QString kept = m_library.dataFolder + QStringLiteral("/recovery/") + recovery.first();
+    if (rebuilt) {
+        QCOMPARE(m_askers.boxes.at(1),
+                 QStringLiteral("Library database rebuilt|The library database was rebuilt successfully. The damaged "
+                                "original was preserved at:\n%1\n\nUpdate the library now?").arg(kept));
+        QCOMPARE(m_askers.defaults.at(1), QMessageBox::Yes);
+        QCOMPARE(update.size(), 1);
+    } else {
+        QCOMPARE(m_askers.boxes.at(1),
+                 QStringLiteral("Library database repaired|The library database was repaired by rebuilding its "
+                                "indexes. The damaged original was preserved at:\n%1").arg(kept));
+        QVERIFY(update.isEmpty());
+    }
+    QCOMPARE(reload.first().first().toString(), QStringLiteral("Comics"));
+    QVERIFY(MaintenanceFixtures::quickCheckOk(m_library.databaseFile));
+    QCOMPARE(LibraryFixtures::sqlite(m_library.databaseFile, QStringLiteral("SELECT count(*) FROM comic_info;")),
+             QStringLiteral("40"));
+    QCOMPARE(folderNames(m_library.databaseFile), QStringLiteral("live"));
+}
+
+void TestLibraryDatabaseMaintenanceCoordinator::restoreOfNewerBackupIsReported()
+{
+    LibraryFixtures::Library other;
+    QVERIFY(makeLibrary(m_dir.filePath(QStringLiteral("newer%1").arg(m_round)), QStringLiteral("restored"), &other));
+    QVERIFY(LibraryFixtures::sqlite(other.databaseFile, QStringLiteral("UPDATE db_info SET version = '10.0.0';")).isEmpty());
+    LibraryDatabaseMaintenanceCoordinator *maintenance = coordinator();
+    QSignalSpy reload(maintenance, &LibraryDatabaseMaintenanceCoordinator::libraryReloadRequested);
+    QSignalSpy unavailable(maintenance, &LibraryDatabaseMaintenanceCoordinator::databaseUnavailableAfterRestore);
+    restoreFrom(maintenance, other.databaseFile);
+    QVERIFY(reload.wait(30000));
+    QCOMPARE(m_askers.boxes.size(), 2);
+    QCOMPARE(m_askers.boxes.at(1),
+             QStringLiteral("Restore|The backup database version 10.0.0 is newer than supported version 9.16.0"));
+    QCOMPARE(m_askers.icons.at(1), QMessageBox::Critical);
+    QVERIFY(unavailable.isEmpty());
+    QCOMPARE(folderNames(m_library.databaseFile), QStringLiteral("live"));
+}
+
+void TestLibraryDatabaseMaintenanceCoordinator::restoreWhoseRollbackFailsLeavesNoDatabase()
+{
+    // Once the live database was moved aside, a folder takes its name: neither the backup nor
+    // the old database can be put in its place, and the folder cannot be deleted as a file.
+    LibraryFixtures::Library other;
+    QVERIFY(makeLibrary(m_dir.filePath(QStringLiteral("other%1").arg(m_round)), QStringLiteral("restored"), &other));
+    const QString live = m_library.databaseFile;
+    DatabaseMaintenanceHooks::setRestoreStageObserver([live](const QString &stage) {
+        if (stage == QLatin1String("original-moved-aside"))
+            QDir().mkdir(live);
+    });
+    const auto forget = qScopeGuard([] { DatabaseMaintenanceHooks::setRestoreStageObserver({}); });
+
+    LibraryDatabaseMaintenanceCoordinator *maintenance = coordinator();
+    QSignalSpy reload(maintenance, &LibraryDatabaseMaintenanceCoordinator::libraryReloadRequested);
+    QSignalSpy unavailable(maintenance, &LibraryDatabaseMaintenanceCoordinator::databaseUnavailableAfterRestore);
+    restoreFrom(maintenance, other.databaseFile);
+    QTRY_VERIFY_WITH_TIMEOUT(!unavailable.isEmpty() || !reload.isEmpty(), 30000);
+    QVERIFY2(!unavailable.isEmpty(), qPrintable(m_askers.boxes.join(QLatin1Char('\n'))));
+    QCOMPARE(m_askers.boxes.size(), 2);
+    QVERIFY2(m_askers.boxes.at(1).startsWith(QStringLiteral("Restore|")), qPrintable(m_askers.boxes.at(1)));
+    QVERIFY2(m_askers.boxes.at(1).endsWith(QStringLiteral("\n\nRestart ZimbrelLibrary before attempting recovery again.")),
+             qPrintable(m_askers.boxes.at(1)));
+    QCOMPARE(m_askers.icons.at(1), QMessageBox::Critical);
+    QVERIFY(reload.isEmpty());
+    // The old database waits under its rollback name for the next start's recovery.
+    QVERIFY(QFileInfo::exists(live + QStringLiteral(".rollback")));
+    QVERIFY(QDir().rmdir(live));
+    QString error;
+    QVERIFY2(DataBaseManagement::recoverInterruptedRestore(m_library.path, &error, false), qPrintable(error));
+    QCOMPARE(folderNames(live), QStringLiteral("live"));
+}
+
+void TestLibraryDatabaseMaintenanceCoordinator::realBoxesNameTheirButtons_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addRow("damaged database") << QStringLiteral("Library database damaged")
+                                      << QStringList{QStringLiteral("Attempt repair"), QStringLiteral("Cancel"),
+                                                     QStringLiteral("Restore a backup...")};
+    QTest::addRow("restore over the live database") << QStringLiteral("Restore")
+                                                    << QStringList{QStringLiteral("Cancel"), QStringLiteral("Yes")};
+}
+
+void TestLibraryDatabaseMaintenanceCoordinator::realBoxesNameTheirButtons()
+{
+    QFETCH(QString, question);
+    QFETCH(QStringList, buttons);
+    LibraryDatabaseMaintenanceCoordinator *maintenance = coordinator();
+    QSignalSpy started(maintenance, &LibraryDatabaseMaintenanceCoordinator::maintenanceStarted);
+    OperationAskers askers;
+    m_askers.files.openAnswers = {m_library.databaseFile};
+    askers.files = m_askers.files.askers();
+    maintenance->setAskers(askers);
+    const QByteArray before = LibraryFixtures::sqlite(m_library.databaseFile, QStringLiteral("SELECT * FROM folder;")).toUtf8();
+    RealBoxAnswerer user({QStringLiteral("Cancel")});
+    if (question == QLatin1String("Restore"))
+        maintenance->restoreLibraryFromBackup(QStringLiteral("Comics"), m_library.path, question);
+    else
+        maintenance->offerDatabaseRecovery(QStringLiteral("Comics"), QStringLiteral("Restore"));
+    QCOMPARE(user.boxes.size(), 1);
+    QCOMPARE(user.boxes.first().section(QLatin1Char('|'), 0, 0), question);
+    QCOMPARE(user.buttonsOf(0), buttons);
+    // Cancel changed nothing.
+    QVERIFY(started.isEmpty());
+    QCOMPARE(LibraryFixtures::sqlite(m_library.databaseFile, QStringLiteral("SELECT * FROM folder;")).toUtf8(), before);
 }
 
 void TestLibraryDatabaseMaintenanceCoordinator::recoveryOffer()

@@ -183,6 +183,9 @@ void TestLibraryDialogs::createRefusesNamesThatBreakPaths_data()
     QTest::addRow("slash") << QStringLiteral("a/b") << false;
     QTest::addRow("backslash") << QStringLiteral("a\\b") << false;
     QTest::addRow("parent") << QStringLiteral("..") << false;
+    QTest::addRow("this folder") << QStringLiteral(".") << false;
+    QTest::addRow("this folder, spaced") << QStringLiteral(" . ") << false;
+    QTest::addRow("dots of a word") << QStringLiteral(".hidden") << true;
     QTest::addRow("parent inside") << QStringLiteral("x..y") << false;
     QTest::addRow("tab") << QStringLiteral("a\tb") << false;
     QTest::addRow("newline") << QStringLiteral("a\nb") << false;

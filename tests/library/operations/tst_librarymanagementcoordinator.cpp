@@ -1,3 +1,4 @@
+#include "databaseholder.h"
 #include "librarycreator.h"
 #include "maintenancefixtures.h"
 #include "librarydialogs.h"
@@ -6,9 +7,11 @@
 #include "operationtestsupport.h"
 #include "packagedialogs.h"
 #include "scanfixtures.h"
+#include "smallfilesystem.h"
 #include "zimbrellibraries.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,6 +21,9 @@
 using namespace ScanFixtures;
 
 namespace {
+
+// Before any thread starts: a namespace entered later would hold only the calling thread.
+[[maybe_unused]] const bool privateMounts = SmallFileSystem::enterPrivateMounts();
 
 QString dataPath(const QString &root)
 {
@@ -44,8 +50,16 @@ private slots:
     void addExisting();
     void rename();
     void remove();
+    void removeThroughTheRealQuestion_data();
+    void removeThroughTheRealQuestion();
     void countWarning();
     void updateFindsNewComics();
+    void relativePathsNeverReachAnotherLibrary();
+    void oldLibraryIsCreatedAgainInPlace();
+    void neverWritesOverALibrary_data();
+    void neverWritesOverALibrary();
+    void updateOnAFullDisk();
+    void updateWhileAnotherProgramHoldsTheDatabase();
     void refusedLibraryIsNeitherOpenedNorUpdated();
     void folderXmlRescanReadsThatFolder();
 
@@ -152,6 +166,8 @@ void TestLibraryManagementCoordinator::versionBranches_data()
     QTest::addRow("older") << QStringLiteral("9.15.0") << false << QStringLiteral("Update needed") << false;
     QTest::addRow("older and damaged") << QStringLiteral("9.15.0") << true << QString() << true;
     QTest::addRow("newer") << QStringLiteral("10.0.0") << false << QStringLiteral("Download new version") << false;
+    // Its version reads, yet folders would show empty: checked when opened.
+    QTest::addRow("current and damaged") << QStringLiteral("9.16.0") << true << QString() << true;
 }
 
 void TestLibraryManagementCoordinator::versionBranches()
@@ -349,6 +365,44 @@ void TestLibraryManagementCoordinator::remove()
     QVERIFY(unknownSpy.isEmpty());
 }
 
+void TestLibraryManagementCoordinator::removeThroughTheRealQuestion_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("unregistered");
+    QTest::addColumn<bool>("metadataKept");
+    QTest::addRow("yes keeps the metadata") << QStringLiteral("Yes") << true << true;
+    QTest::addRow("the third button deletes it") << QStringLiteral("Remove and delete metadata and backups") << true
+                                                 << false;
+    QTest::addRow("no") << QStringLiteral("No") << false << true;
+}
+
+void TestLibraryManagementCoordinator::removeThroughTheRealQuestion()
+{
+    QFETCH(QString, choice);
+    QFETCH(bool, unregistered);
+    QFETCH(bool, metadataKept);
+    const QString root = scannedLibrary(QStringLiteral("asked"));
+    QVERIFY(!root.isEmpty());
+    m_libraries->addLibrary(QStringLiteral("Comics"), root);
+    QVERIFY(m_libraries->save());
+    LibraryManagementCoordinator *libraries = coordinator();
+    libraries->setAskers(OperationAskers());
+    RealBoxAnswerer user({choice});
+    libraries->askToRemoveCurrentLibrary();
+    QCOMPARE(user.boxes.size(), 1);
+    // Each button says what it does: none of them reads "Yes to All".
+    QCOMPARE(user.buttonsOf(0), (QStringList{QStringLiteral("No"), QStringLiteral("Remove and delete metadata and backups"),
+                                             QStringLiteral("Yes")}));
+    QCOMPARE(user.questionOf(0), QStringLiteral("Are you sure?|Do you want remove Comics library?"));
+    // Enter never deletes the metadata.
+    QVERIFY(user.defaults.first() != QStringLiteral("Remove and delete metadata and backups"));
+    ZimbrelLibraries stored;
+    stored.load();
+    QCOMPARE(!stored.contains(QStringLiteral("Comics")), unregistered);
+    QCOMPARE(QFileInfo::exists(dataPath(root) + QStringLiteral("/library.zdb")), metadataKept);
+    QVERIFY(QFileInfo::exists(root + QStringLiteral("/Series/issue 1.cbz")));
+}
+
 void TestLibraryManagementCoordinator::countWarning()
 {
     for (int i = 0; i < 9; ++i)
@@ -375,6 +429,188 @@ void TestLibraryManagementCoordinator::updateFindsNewComics()
     libraries->updateCurrentLibrary();
     QVERIFY(reload.wait(120000));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
+}
+
+void TestLibraryManagementCoordinator::relativePathsNeverReachAnotherLibrary()
+{
+    // "first-N" typed in the test folder is one library; the same words in "elsewhere" name an
+    // unrelated one.
+    const QString mine = scannedLibrary(QStringLiteral("first"));
+    const QString unrelated = scannedLibrary(QStringLiteral("elsewhere/first"));
+    QVERIFY(!mine.isEmpty() && !unrelated.isEmpty());
+    const QString typed = QFileInfo(mine).fileName();
+    const QString working = QDir::currentPath();
+    const auto restore = qScopeGuard([working] { QDir::setCurrent(working); });
+
+    LibraryManagementCoordinator *libraries = coordinator(QStringLiteral("Mine"));
+    QSignalSpy added(libraries, &LibraryManagementCoordinator::libraryAdded);
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    libraries->addExistingLibrary(typed, QStringLiteral("Mine"));
+    QCOMPARE(added.size(), 1);
+    ZimbrelLibraries stored;
+    stored.load();
+    QCOMPARE(stored.getPath(QStringLiteral("Mine")), mine);
+
+    QVERIFY(QDir::setCurrent(m_dir.filePath(QStringLiteral("elsewhere"))));
+    libraries->deleteCurrentLibrary(true);
+    QVERIFY(!QFileInfo::exists(dataPath(mine)));
+    QCOMPARE(sql(unrelated, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("2"));
+
+    // A registry written before paths were made absolute still holds the typed path: removing
+    // that library with its metadata deletes nothing it cannot prove is its own.
+    const QString again = scannedLibrary(QStringLiteral("second"));
+    QVERIFY(!again.isEmpty());
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    m_libraries->addLibrary(QStringLiteral("Typed"), QFileInfo(unrelated).fileName());
+    QVERIFY(m_libraries->save());
+    LibraryManagementCoordinator *typedLibrary = coordinator(QStringLiteral("Typed"));
+    QSignalSpy removed(typedLibrary, &LibraryManagementCoordinator::libraryRemoved);
+    QVERIFY(QDir::setCurrent(m_dir.filePath(QStringLiteral("elsewhere"))));
+    typedLibrary->deleteCurrentLibrary(true);
+    QCOMPARE(removed.size(), 1);
+    QVERIFY(QFileInfo::exists(dataPath(unrelated) + QStringLiteral("/library.zdb")));
+    QVERIFY2(m_askers.boxes.constLast().startsWith(QStringLiteral("Metadata kept|")), qPrintable(m_askers.boxes.join('\n')));
+    stored.load();
+    QVERIFY(!stored.contains(QStringLiteral("Typed")));
+}
+
+void TestLibraryManagementCoordinator::oldLibraryIsCreatedAgainInPlace()
+{
+    // A library of an old format: comics and a metadata folder without a database.
+    const QString old = m_dir.filePath(QStringLiteral("old-again%1").arg(m_round));
+    for (int i = 1; i <= 2; ++i)
+        QVERIFY(makeCbz(old + QStringLiteral("/Series/issue %1.cbz").arg(i), 2, m_round * 10 + i));
+    QVERIFY(QDir().mkpath(dataPath(old)));
+    m_libraries->addLibrary(QStringLiteral("Old"), old);
+    QVERIFY(m_libraries->save());
+    LibraryManagementCoordinator *libraries = coordinator(QStringLiteral("Old"));
+    QSignalSpy ready(libraries, &LibraryManagementCoordinator::libraryReady);
+    QSignalSpy added(libraries, &LibraryManagementCoordinator::libraryAdded);
+    m_askers.answers = {QMessageBox::Yes};
+    libraries->setAskers(m_askers.askers());
+    libraries->loadLibrary(QStringLiteral("Old"));
+    QCOMPARE(m_askers.boxes.value(0).section(QLatin1Char('|'), 0, 0), QStringLiteral("Old library"));
+    QVERIFY2(ready.wait(120000), qPrintable(m_askers.boxes.join(QLatin1Char('\n'))));
+    QCOMPARE(ready.first().at(0).toString(), dataPath(old));
+    QCOMPARE(sql(old, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("2"));
+    QCOMPARE(m_askers.boxes.size(), 1);
+    QVERIFY(added.isEmpty());
+    ZimbrelLibraries stored;
+    stored.load();
+    QCOMPARE(stored.getNames(), QStringList{QStringLiteral("Old")});
+    QCOMPARE(stored.getPath(QStringLiteral("Old")), old);
+}
+
+void TestLibraryManagementCoordinator::neverWritesOverALibrary_data()
+{
+    QTest::addColumn<bool>("registered");
+    QTest::addRow("a registered library") << true;
+    QTest::addRow("a library not registered here") << false;
+}
+
+void TestLibraryManagementCoordinator::neverWritesOverALibrary()
+{
+    QFETCH(bool, registered);
+    const QString root = scannedLibrary(QStringLiteral("import"));
+    QVERIFY(!root.isEmpty());
+    if (registered) {
+        m_libraries->addLibrary(QStringLiteral("Comics"), root);
+        QVERIFY(m_libraries->save());
+    }
+    const QString before = sql(root, QStringLiteral("SELECT group_concat(hash) FROM comic_info"));
+    LibraryManagementCoordinator *libraries = coordinator();
+    QSignalSpy failed(libraries, &LibraryManagementCoordinator::packageFailed);
+    QSignalSpy added(libraries, &LibraryManagementCoordinator::libraryAdded);
+    const QString package = m_dir.filePath(QStringLiteral("covers.clc"));
+    QVERIFY(writeFile(package, "not read"));
+    const QFileInfo folder(root);
+    libraries->importLibraryPackage(package, folder.absolutePath(), folder.fileName());
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().first().toString().contains(root), qPrintable(failed.first().first().toString()));
+    // Creating a library there would clear its metadata folder first.
+    QSignalSpy creating(libraries, &LibraryManagementCoordinator::creationStarted);
+    libraries->createLibrary(root, dataPath(root), QStringLiteral("Another"));
+    QVERIFY(creating.isEmpty());
+    QVERIFY2(m_askers.boxes.constLast().startsWith(QStringLiteral("Folder already used|")), qPrintable(m_askers.boxes.join('\n')));
+    // "." would unpack straight into the chosen folder.
+    libraries->importLibraryPackage(package, root, QStringLiteral("."));
+    QCOMPARE(m_askers.boxes.constLast().section(QLatin1Char('|'), 0, 0), QStringLiteral("Invalid library name"));
+    QVERIFY(added.isEmpty());
+    QCOMPARE(sql(root, QStringLiteral("SELECT group_concat(hash) FROM comic_info")), before);
+    ZimbrelLibraries stored;
+    stored.load();
+    QCOMPARE(stored.count(), registered ? 1 : 0);
+}
+
+void TestLibraryManagementCoordinator::updateOnAFullDisk()
+{
+    FullDisk disk;
+    const QString folder = m_dir.filePath(QStringLiteral("disk%1").arg(m_round));
+    QString root;
+    if (disk.mount(folder, 4 * 1024 * 1024)) {
+        root = folder + QStringLiteral("/library");
+        QVERIFY(makeCbz(root + QStringLiteral("/Series/issue 1.cbz"), 2, m_round * 10 + 1));
+        LibraryCreator creator(m_settings.get());
+        creator.createLibrary(root, dataPath(root));
+        creator.start();
+        QVERIFY(creator.wait(120000));
+    } else {
+        root = scannedLibrary(QStringLiteral("full"));
+    }
+    QVERIFY(QFileInfo::exists(dataPath(root) + QStringLiteral("/library.zdb")));
+    m_libraries->addLibrary(QStringLiteral("Comics"), root);
+    LibraryManagementCoordinator *libraries = coordinator();
+    QSignalSpy failed(libraries, &LibraryManagementCoordinator::updateFailed);
+    QSignalSpy finished(libraries, &LibraryManagementCoordinator::operationFinished);
+    QVERIFY(disk.fill());
+    libraries->updateCurrentLibrary();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QVERIFY(disk.free());
+    QCOMPARE(failed.size(), 1);
+    const QString error = failed.first().first().toString();
+    // The user learns that the disk refused, not that another operation runs.
+    QVERIFY2(!error.contains(QStringLiteral("Another maintenance operation")), qPrintable(error));
+    QVERIFY2(error.contains(disk.fileReason()), qPrintable(error));
+    QVERIFY2(m_askers.boxes.constLast().startsWith(QStringLiteral("Error updating the library|")),
+             qPrintable(m_askers.boxes.join(QLatin1Char('\n'))));
+}
+
+void TestLibraryManagementCoordinator::updateWhileAnotherProgramHoldsTheDatabase()
+{
+    const QString root = scannedLibrary(QStringLiteral("held"));
+    QVERIFY(!root.isEmpty());
+    m_libraries->addLibrary(QStringLiteral("Comics"), root);
+    QVERIFY(makeCbz(root + QStringLiteral("/Series/issue 9.cbz"), 2, m_round * 10 + 9));
+    LibraryManagementCoordinator *libraries = coordinator();
+    QSignalSpy failed(libraries, &LibraryManagementCoordinator::updateFailed);
+    QSignalSpy recovery(libraries, &LibraryManagementCoordinator::databaseRecoveryRequested);
+    QSignalSpy reload(libraries, &LibraryManagementCoordinator::currentLibraryReloadRequested);
+    QSignalSpy finished(libraries, &LibraryManagementCoordinator::operationFinished);
+    QSignalSpy ready(libraries, &LibraryManagementCoordinator::libraryReady);
+    QSignalSpy openingError(libraries, &LibraryManagementCoordinator::openingError);
+    {
+        DatabaseHolder other;
+        QVERIFY(other.hold(dataPath(root) + QStringLiteral("/library.zdb")));
+        libraries->updateCurrentLibrary();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
+        QCOMPARE(failed.size(), 1);
+        // Opening it meanwhile says it is in use; it is neither shown empty nor called damaged.
+        libraries->loadLibrary(QStringLiteral("Comics"));
+        QCOMPARE(openingError.size(), 1);
+        QVERIFY2(openingError.first().first().toString().contains(QStringLiteral("in use by another program")),
+                 qPrintable(openingError.first().first().toString()));
+        QVERIFY(ready.isEmpty());
+    }
+    QVERIFY(recovery.isEmpty());
+    QVERIFY(reload.isEmpty());
+    QVERIFY2(m_askers.boxes.value(0).startsWith(QStringLiteral("Error updating the library|")),
+             qPrintable(m_askers.boxes.join(QLatin1Char('\n'))));
+    QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("2"));
+    // Once it is free, the same update goes through.
+    libraries->updateCurrentLibrary();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 120000);
+    QCOMPARE(reload.size(), 1);
     QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
 }
 

@@ -1,10 +1,12 @@
 #include "coverlabel.h"
+#include "databaseholder.h"
 #include "databasemanagement.h"
 #include "dbhelper.h"
 #include "librarycreator.h"
 #include "operationtestsupport.h"
 #include "propertiesdialog.h"
 #include "scanfixtures.h"
+#include "smallfilesystem.h"
 #include "zimbrelfieldedit.h"
 #include "zimbrelfieldplaintextedit.h"
 
@@ -22,6 +24,9 @@
 using namespace ScanFixtures;
 
 namespace {
+
+// Before any thread starts: a namespace entered later would hold only the calling thread.
+[[maybe_unused]] const bool privateMounts = SmallFileSystem::enterPrivateMounts();
 
 // What the user does to an editor: clicking into it marks it touched, typing replaces its text.
 void clickInto(QWidget *editor)
@@ -50,14 +55,22 @@ private slots:
     void sizeText();
     void sequentialNavigationAndSave();
     void multipleEditingKeepsMixedFieldsUntouched();
+    void multipleEditingWritesWhatTheUserTyped();
+    void typedDateIsStoredDayMonthYear();
     void datesAndColour();
     void coverPages();
     void customCover();
     void shownCoverKeepsTheColours_data();
     void shownCoverKeepsTheColours();
     void refusedWriteIsShownAndKept();
+    void refusedSaveKeepsTheCovers_data();
+    void refusedSaveKeepsTheCovers();
+    void databaseHeldByAnotherProgram();
+    void fullDiskIsNamed();
 
 private:
+    void makeLibrary(const QString &root);
+    QByteArray coverBytes(const ComicDB &comic) const;
     QList<ComicDB> folderComics();
     PropertiesDialog *dialog();
     QString column(const QString &fileName, const QString &field);
@@ -79,7 +92,12 @@ void TestPropertiesDialog::initTestCase()
 void TestPropertiesDialog::init()
 {
     m_askers = ScriptedOperationAskers();
-    m_root = m_dir.filePath(QStringLiteral("library%1").arg(++m_round));
+    makeLibrary(m_dir.filePath(QStringLiteral("library%1").arg(++m_round)));
+}
+
+void TestPropertiesDialog::makeLibrary(const QString &root)
+{
+    m_root = root;
     for (int i = 1; i <= 3; ++i)
         QVERIFY(makeCbz(m_root + QStringLiteral("/Series/issue %1.cbz").arg(i), 3 + i, m_round * 10 + i));
     LibraryCreator creator(m_settings.get());
@@ -189,8 +207,9 @@ void TestPropertiesDialog::multipleEditingKeepsMixedFieldsUntouched()
     properties->setComics(comics);
     QCOMPARE(properties->windowTitle(), QStringLiteral("Edit selected comics information"));
     QCOMPARE(properties->series->text(), QStringLiteral("Solara"));
-    // A multi-line editor left untouched says so in its text.
-    QCOMPARE(properties->writer->toPlainText(), QStringLiteral("Click to overwrite"));
+    // A multi-line editor left untouched says so by its placeholder, never in its text.
+    QVERIFY(properties->writer->toPlainText().isEmpty());
+    QCOMPARE(properties->writer->placeholderText(), QStringLiteral("Click to overwrite"));
     QVERIFY(!properties->writer->document()->isModified());
     QCOMPARE(properties->volumeEdit->text(), QString());
     QCOMPARE(properties->typeCombo->currentIndex(), 1);
@@ -211,6 +230,58 @@ void TestPropertiesDialog::multipleEditingKeepsMixedFieldsUntouched()
     QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("writer")), QStringLiteral("Alex"));
     QCOMPARE(column(QStringLiteral("issue 3.cbz"), QStringLiteral("writer")), QStringLiteral("Sam"));
     QVERIFY(!properties->isVisible());
+}
+
+void TestPropertiesDialog::multipleEditingWritesWhatTheUserTyped()
+{
+    QVERIFY(sql(m_root, QStringLiteral("UPDATE comic_info SET synopsis = 'first' WHERE id = (SELECT comicInfoId FROM comic WHERE fileName = 'issue 1.cbz');"
+                                       "UPDATE comic_info SET synopsis = 'second' WHERE id = (SELECT comicInfoId FROM comic WHERE fileName = 'issue 2.cbz')")).isEmpty());
+    PropertiesDialog *properties = dialog();
+    properties->setComics(folderComics());
+    properties->show();
+    QVERIFY(QTest::qWaitForWindowActive(properties));
+    // The user opens the authors tab, clicks into Writer(s) and types a name.
+    properties->tabs->setCurrentIndex(2);
+    QTest::mouseClick(properties->writer->viewport(), Qt::LeftButton);
+    QTRY_VERIFY(properties->writer->hasFocus());
+    QTest::keyClicks(properties->writer, QStringLiteral("Mara Quill"));
+    QCOMPARE(properties->writer->toPlainText(), QStringLiteral("Mara Quill"));
+    // The plot tab is looked at and its mixed synopsis left alone.
+    properties->tabs->setCurrentIndex(1);
+    QTRY_VERIFY(properties->synopsis->isVisible());
+    properties->saveAndClose();
+    QVERIFY(m_askers.boxes.isEmpty());
+    for (const QString &file : {QStringLiteral("issue 1.cbz"), QStringLiteral("issue 2.cbz"), QStringLiteral("issue 3.cbz")})
+        QCOMPARE(column(file, QStringLiteral("writer")), QStringLiteral("Mara Quill"));
+    QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("synopsis")), QStringLiteral("first"));
+    QCOMPARE(column(QStringLiteral("issue 2.cbz"), QStringLiteral("synopsis")), QStringLiteral("second"));
+    QCOMPARE(column(QStringLiteral("issue 3.cbz"), QStringLiteral("synopsis")), QStringLiteral("NULL"));
+}
+
+void TestPropertiesDialog::typedDateIsStoredDayMonthYear()
+{
+    PropertiesDialog *properties = dialog();
+    properties->setComicsForSequentialEditing(0, folderComics());
+    properties->show();
+    QVERIFY(QTest::qWaitForWindowActive(properties));
+    properties->tabs->setCurrentIndex(3);
+    // Day 24, month 5: a pair that cannot be read the other way round.
+    QTest::mouseClick(properties->dayEdit, Qt::LeftButton);
+    QTRY_VERIFY(properties->dayEdit->hasFocus());
+    QTest::keyClicks(properties->dayEdit, QStringLiteral("24"));
+    QTest::keyClick(properties->dayEdit, Qt::Key_Tab);
+    QTRY_VERIFY(properties->monthEdit->hasFocus());
+    QTest::keyClicks(properties->monthEdit, QStringLiteral("5"));
+    QTest::keyClick(properties->monthEdit, Qt::Key_Tab);
+    QTRY_VERIFY(properties->yearEdit->hasFocus());
+    QTest::keyClicks(properties->yearEdit, QStringLiteral("1987"));
+    properties->saveAndClose();
+    QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("date")), QStringLiteral("24/5/1987"));
+    // and reads back into the same editors.
+    properties->setComicsForSequentialEditing(0, folderComics());
+    QCOMPARE(properties->dayEdit->text(), QStringLiteral("24"));
+    QCOMPARE(properties->monthEdit->text(), QStringLiteral("5"));
+    QCOMPARE(properties->yearEdit->text(), QStringLiteral("1987"));
 }
 
 void TestPropertiesDialog::datesAndColour()
@@ -342,6 +413,112 @@ void TestPropertiesDialog::refusedWriteIsShownAndKept()
     properties->nextButton->click();
     QCOMPARE(properties->currentComicIndex, 0);
     QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("series")), QStringLiteral("NULL"));
+}
+
+QByteArray TestPropertiesDialog::coverBytes(const ComicDB &comic) const
+{
+    QFile file(comicCoverFilePath(m_root, comic.info.hash));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no cover>");
+}
+
+void TestPropertiesDialog::refusedSaveKeepsTheCovers_data()
+{
+    QTest::addColumn<bool>("several");
+    QTest::addColumn<bool>("custom");
+    QTest::addRow("one comic, custom image") << false << true;
+    QTest::addRow("one comic, another page") << false << false;
+    QTest::addRow("several comics, custom image") << true << true;
+    QTest::addRow("several comics, reset") << true << false;
+}
+
+void TestPropertiesDialog::refusedSaveKeepsTheCovers()
+{
+    QFETCH(bool, several);
+    QFETCH(bool, custom);
+    const QList<ComicDB> comics = folderComics();
+    QList<QByteArray> before;
+    for (const ComicDB &comic : comics)
+        before << coverBytes(comic);
+    QVERIFY(sql(m_root, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON comic_info BEGIN SELECT RAISE(ABORT, 'refused'); END;")).isEmpty());
+    PropertiesDialog *properties = dialog();
+    QSignalSpy covers(properties, &PropertiesDialog::coverChangedSignal);
+    if (several)
+        properties->setComics(comics);
+    else
+        properties->setComicsForSequentialEditing(0, comics);
+    const QString image = m_dir.filePath(QStringLiteral("cover.png"));
+    QImage picture(300, 450, QImage::Format_RGB32);
+    picture.fill(QColor(20, 200, 40));
+    QVERIFY(picture.save(image));
+    if (custom)
+        properties->loadCustomCoverImageFromPath(image);
+    else if (several)
+        properties->resetCover();
+    else
+        properties->nextCoverButton->click();
+    QVERIFY(properties->coverChanged);
+    properties->saveAndClose();
+    QCOMPARE(m_askers.boxes.size(), 1);
+    QVERIFY2(m_askers.boxes.first().startsWith(QStringLiteral("Unable to save|")), qPrintable(m_askers.boxes.first()));
+    // The box says nothing was saved: no cover file was replaced either.
+    for (int i = 0; i < comics.size(); ++i)
+        QVERIFY2(coverBytes(comics.at(i)) == before.at(i), qPrintable(comics.at(i).name));
+    QVERIFY(covers.isEmpty());
+
+    // Once the database takes the change, the covers follow.
+    QVERIFY(sql(m_root, QStringLiteral("DROP TRIGGER refuse")).isEmpty());
+    properties->saveAndClose();
+    QVERIFY(!properties->isVisible());
+    QCOMPARE(covers.size(), several ? comics.size() : 1);
+    // (A reset writes page 1 again, the cover the comic had.)
+    if (custom || !several)
+        QVERIFY(coverBytes(comics.first()) != before.first());
+}
+
+void TestPropertiesDialog::databaseHeldByAnotherProgram()
+{
+    const QList<ComicDB> comics = folderComics();
+    PropertiesDialog *properties = dialog();
+    properties->setComicsForSequentialEditing(0, comics);
+    properties->show();
+    type(properties->series, QStringLiteral("Held"));
+    {
+        DatabaseHolder other;
+        QVERIFY(other.hold(libraryDatabaseFilePath(m_root)));
+        properties->saveAndClose();
+    }
+    QCOMPARE(m_askers.boxes.size(), 1);
+    QVERIFY2(m_askers.boxes.first().contains(QStringLiteral("database is locked")), qPrintable(m_askers.boxes.first()));
+    QVERIFY(properties->isVisible());
+    QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("series")), QStringLiteral("NULL"));
+    // The other program is gone: the same edits save.
+    properties->saveAndClose();
+    QVERIFY(!properties->isVisible());
+    QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("series")), QStringLiteral("Held"));
+}
+
+void TestPropertiesDialog::fullDiskIsNamed()
+{
+    FullDisk disk;
+    if (disk.mount(m_dir.filePath(QStringLiteral("disk%1").arg(m_round)), 4 * 1024 * 1024))
+        makeLibrary(m_dir.filePath(QStringLiteral("disk%1/library").arg(m_round)));
+    const QList<ComicDB> comics = folderComics();
+    PropertiesDialog *properties = dialog();
+    properties->setComicsForSequentialEditing(0, comics);
+    properties->show();
+    type(properties->series, QStringLiteral("Full"));
+    QVERIFY(disk.fill());
+    properties->saveAndClose();
+    QVERIFY(disk.free());
+    QCOMPARE(m_askers.boxes.size(), 1);
+    const QString box = m_askers.boxes.first();
+    QVERIFY2(box.contains(disk.databaseReason()), qPrintable(box));
+    QVERIFY2(!box.contains(QStringLiteral("refused the change")), qPrintable(box));
+    QVERIFY(properties->isVisible());
+    // With room again, the same edits save.
+    properties->saveAndClose();
+    QVERIFY(!properties->isVisible());
+    QCOMPARE(column(QStringLiteral("issue 1.cbz"), QStringLiteral("series")), QStringLiteral("Full"));
 }
 
 QTEST_MAIN(TestPropertiesDialog)

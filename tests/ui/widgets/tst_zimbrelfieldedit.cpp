@@ -89,7 +89,8 @@ void TestZimbrelFieldEdit::plainTextTouchedByClickOrTab()
 {
     QFETCH(bool, byClick);
     auto *field = new ZimbrelFieldPlainTextEdit;
-    QCOMPARE(field->toPlainText(), QStringLiteral("Click to overwrite"));
+    QCOMPARE(field->placeholderText(), QStringLiteral("Click to overwrite"));
+    QVERIFY(field->toPlainText().isEmpty());
     QVERIFY(!field->document()->isModified());
     QVERIFY(field->actions().contains(field->restoreAction));
     Form form(field);
@@ -100,6 +101,9 @@ void TestZimbrelFieldEdit::plainTextTouchedByClickOrTab()
     QTRY_VERIFY(field->hasFocus());
     QVERIFY(field->document()->isModified());
     QVERIFY(field->toPlainText().isEmpty());
+    // What the user types is all the field holds: the hint never becomes part of it.
+    QTest::keyClicks(field, "Mara Quill");
+    QCOMPARE(field->toPlainText(), QStringLiteral("Mara Quill"));
 }
 
 void TestZimbrelFieldEdit::plainTextKeepsEditedTextOnFocus()
@@ -119,7 +123,8 @@ void TestZimbrelFieldEdit::plainTextClear()
     field.setPlainText("Old text");
     field.document()->setModified(true);
     field.clear();
-    QCOMPARE(field.toPlainText(), QStringLiteral("Click to overwrite"));
+    QVERIFY(field.toPlainText().isEmpty());
+    QCOMPARE(field.placeholderText(), QStringLiteral("Click to overwrite"));
     QVERIFY(!field.document()->isModified());
 }
 
