@@ -425,7 +425,8 @@ QString DBHelper::getLibraryInfoHtml(const QUuid &libraryUuid)
 {
     const QVariantMap info = getLibraryInfo(libraryUuid);
     QString html;
-    html += QStringLiteral("<b>Library path</b>:<br/>") + info.value(QStringLiteral("path")).toString()
+    // The path is the user's folder name: text in the markup, never markup itself.
+    html += QStringLiteral("<b>Library path</b>:<br/>") + info.value(QStringLiteral("path")).toString().toHtmlEscaped()
         + QStringLiteral("<br/><br/>");
     html += QStringLiteral("<b>Number of folders</b>:<br/>") + info.value(QStringLiteral("folderCount")).toString()
         + QStringLiteral("<br/><br/>");

@@ -526,7 +526,7 @@ void LibraryManagementCoordinator::openCurrentLibraryFolder()
 void LibraryManagementCoordinator::showCurrentLibraryInfo()
 {
     const QString html = DBHelper::getLibraryInfoHtml(libraries->getUuid(currentLibraryName()));
-    m_askers.question(window, QMessageBox::NoIcon, libraryInfoTitle, html, QMessageBox::Close, QMessageBox::Close, {});
+    m_askers.libraryInformation(window, libraryInfoTitle, html);
 }
 
 void LibraryManagementCoordinator::warnIfLibraryCountIsHigh()

@@ -1,8 +1,10 @@
 #include "operationaskers.h"
 
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <algorithm>
 
@@ -19,6 +21,7 @@ OperationAskers OperationAskers::completed() const
         askers.question = [](QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                              Buttons buttons, Button defaultButton, const QString &details) {
             QMessageBox box(icon, title, text, buttons, parent);
+            box.setTextFormat(Qt::PlainText);
             box.setDefaultButton(defaultButton);
             if (!details.isEmpty())
                 box.setDetailedText(details);
@@ -29,6 +32,7 @@ OperationAskers OperationAskers::completed() const
         askers.customQuestion = [](QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                                    const CustomButtons &buttons) {
             QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+            box.setTextFormat(Qt::PlainText);
             QList<QAbstractButton *> added;
             for (const CustomButton &button : buttons) {
                 // A text of our own always shows: a standard button only lends its role.
@@ -61,6 +65,17 @@ OperationAskers OperationAskers::completed() const
             if (dialog.exec() != QDialog::Accepted)
                 return std::nullopt;
             return dialog.textValue();
+        };
+    if (!askers.libraryInformation)
+        askers.libraryInformation = [](QWidget *parent, const QString &title, const QString &html) {
+            QMessageBox box(QMessageBox::NoIcon, title, html, QMessageBox::Close, parent);
+            box.setTextFormat(Qt::RichText);
+            box.setDefaultButton(QMessageBox::Close);
+            // At least 420 pixels wide, so that a library's path keeps to a few lines.
+            if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+                grid->addItem(new QSpacerItem(420, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0,
+                              1, grid->columnCount());
+            box.exec();
         };
     return askers;
 }

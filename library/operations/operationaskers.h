@@ -42,10 +42,17 @@ struct OperationAskers {
     using TextQuestion =
         std::function<std::optional<QString>(QWidget *, const QString &, const QString &, const QString &)>;
 
+    // (parent, title, rich text) -> nothing: the library information box, the one box whose
+    // text is markup of our own (with the library's path escaped into it).
+    using Information = std::function<void(QWidget *, const QString &, const QString &)>;
+
     DialogAskers files;
+    // The texts of these boxes carry names of comics, folders and files and errors of the system:
+    // they are shown as plain text.
     Question question;
     CustomQuestion customQuestion;
     TextQuestion textQuestion;
+    Information libraryInformation;
 
     // Every member set: the given one, else the real dialog.
     OperationAskers completed() const;

@@ -383,6 +383,14 @@ private slots:
                  QStringLiteral("<b>Library path</b>:<br/>%1<br/><br/><b>Number of folders</b>:<br/>2<br/><br/>"
                                 "<b>Number of comics</b>:<br/>5<br/><br/><b>Number of read comics</b>:<br/>1<br/><br/>")
                      .arg(library.path));
+
+        // A folder name is text inside the markup.
+        Library marked;
+        QVERIFY(createEmpty(dir.filePath(QStringLiteral("<i>odd</i> & co")), &marked));
+        registerLibrary(QStringLiteral("Marked"), marked.path);
+        const QString html = DBHelper::getLibraryInfoHtml(ZimbrelLibraries().getUuid(QStringLiteral("Marked")));
+        QVERIFY2(html.contains(dir.filePath(QStringLiteral("&lt;i&gt;odd&lt;/i&gt; &amp; co"))), qPrintable(html));
+        QVERIFY(!html.contains(QStringLiteral("<i>")));
     }
 
 private:

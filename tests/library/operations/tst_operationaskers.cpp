@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QTest>
 #include <QTimer>
 
@@ -14,6 +16,8 @@ class TestOperationAskers : public QObject
 private slots:
     void nameBoxesShowTheirWholeTitle_data();
     void nameBoxesShowTheirWholeTitle();
+    void questionsShowTheirTextAsText();
+    void libraryInformationIsWideMarkup();
 };
 
 void TestOperationAskers::nameBoxesShowTheirWholeTitle_data()
@@ -63,6 +67,62 @@ void TestOperationAskers::nameBoxesShowTheirWholeTitle()
         QCOMPARE(answer, std::optional<QString>(initial + QStringLiteral(" 2")));
     else
         QVERIFY(!answer);
+}
+
+// Markup in a name (a comic's file, a folder) must not draw or fetch anything in a question.
+void TestOperationAskers::questionsShowTheirTextAsText()
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const OperationAskers askers = OperationAskers().completed();
+    const QString text = QStringLiteral("Could not delete <img src=\"http://127.0.0.1:9/x.png\"><b>issue 1</b>.cbz");
+    QList<Qt::TextFormat> formats;
+    QStringList shown;
+    const auto answerNext = [&] {
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            formats << box->textFormat();
+            shown << box->text();
+            box->done(0);
+        });
+    };
+    answerNext();
+    askers.fail(&window, QStringLiteral("Error"), text);
+    answerNext();
+    askers.customQuestion(&window, QMessageBox::Question, QStringLiteral("Delete"), text,
+                          { { QStringLiteral("Delete"), QMessageBox::DestructiveRole, QMessageBox::NoButton } });
+    QCOMPARE(formats, (QList<Qt::TextFormat> { Qt::PlainText, Qt::PlainText }));
+    QCOMPARE(shown, (QStringList { text, text }));
+}
+
+void TestOperationAskers::libraryInformationIsWideMarkup()
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const OperationAskers askers = OperationAskers().completed();
+    int width = -1;
+    Qt::TextFormat format = Qt::PlainText;
+    QStringList buttons;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        width = box->width();
+        format = box->textFormat();
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text();
+        box->done(0);
+    });
+    askers.libraryInformation(&window, QStringLiteral("Library info"), QStringLiteral("<b>Library path</b>:<br/>/c"));
+    QVERIFY2(width >= 420, qPrintable(QString::number(width)));
+    QCOMPARE(format, Qt::RichText);
+    QCOMPARE(buttons, QStringList { QStringLiteral("&Close") });
 }
 
 QTEST_MAIN(TestOperationAskers)
