@@ -156,10 +156,14 @@ bool ZimbrelNavigationController::refreshCurrentSource()
     } else {
         QItemSelectionModel *lists = m_window->listsView->selectionModel();
         const QModelIndex list = m_window->listsModelProxy->mapToSource(m_window->listsView->currentIndex());
-        if (lists && lists->hasSelection() && list.isValid())
+        // The source may have been renamed meanwhile (a folder rename, a library update).
+        if (lists && lists->hasSelection() && list.isValid()) {
             loadListContent(list);
-        else
+            m_window->setToolbarTitle(list);
+        } else {
             loadFolderContent(m_currentFolder);
+            m_window->setToolbarTitle(m_currentFolder);
+        }
     }
     if (!comicsViewIsVisible())
         return false;
