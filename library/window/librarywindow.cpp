@@ -683,7 +683,6 @@ void LibraryWindow::libraryRenamed(const QString &oldName, const QString &newNam
     if (oldName == newName)
         return;
     librarySelector->renameCurrentLibrary(newName);
-    // The tree keeps its current row when the root is shown, only the selection goes.
     if (!getCurrentFolderIndex().isValid())
         mainToolBar->setCurrentFolderName(newName);
 }

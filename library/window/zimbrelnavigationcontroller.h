@@ -49,6 +49,7 @@ private:
     // Step shared by every source with comics: the comic actions follow the update state.
     void showComicsOrEmpty(bool hasRows, const std::function<void()> &showEmpty);
     void setFolderCurrentSilently(const QModelIndex &proxyIndex);
+    void markFolderInTree(const QModelIndex &source);
 
     LibraryWindow *m_window;
     bool m_loadingFromHistory = false;

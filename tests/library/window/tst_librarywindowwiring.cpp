@@ -4,6 +4,7 @@
 // choosers are answered by the test; databases are checked with sqlite3.
 #include "librarywindow.h"
 
+#include "foldermanagementcoordinator.h"
 #include "importwidget.h"
 #include "librarydialogs.h"
 #include "librarymanagementcoordinator.h"
@@ -1157,6 +1158,45 @@ private slots:
             QCOMPARE(shown, (QStringList { shown.at(3), shown.at(1), QString(), shown.at(3) }));
         else
             QCOMPARE(shown, allNaming(shown.at(3)));
+    }
+
+    // Deleting the folder shown leaves its parent shown, the library's root for a top-level
+    // folder, with the tree marking it.
+    void deletedFolderLeavesItsParentShown_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("parent");
+        QTest::addRow("top level, first") << "Alpha" << "";
+        QTest::addRow("top level, between") << "Beta" << "";
+        QTest::addRow("below another") << "Inner" << "Outer";
+    }
+
+    void deletedFolderLeavesItsParentShown()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, parent);
+        const QString root = registered(QStringLiteral("Deleting"), { QStringLiteral("/Alpha/a.cbz"), QStringLiteral("/Beta/b.cbz"),
+                                                                      QStringLiteral("/Outer/Inner/d.cbz"), QStringLiteral("/Outer/e.cbz") });
+        LibraryWindow window(m_askers.askers());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.foldersView->expandAll();
+        QTest::mouseClick(window.foldersView->viewport(), Qt::LeftButton, {}, folderRowCentre(window, root, folder));
+        QCOMPARE(shownFolder(window, root), allNaming(folder));
+        QSignalSpy finished(window.folderManagementCoordinator, &FolderManagementCoordinator::folderDeletionFinished);
+        m_askers.answers << QMessageBox::Yes;
+        window.actions.deleteFolderAction->trigger();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT count(*) FROM folder WHERE name = '%1'").arg(folder)), QStringLiteral("0"));
+        const QStringList shown = shownFolder(window, root);
+        if (parent.isEmpty()) {
+            QCOMPARE(shown.at(0), window.currentLibraryName());
+            QCOMPARE(shown.at(2), QString());
+            QCOMPARE(shown.at(3), window.currentLibraryName());
+            QVERIFY(!window.getCurrentFolderIndex().isValid());
+        } else {
+            QCOMPARE(shown, allNaming(parent));
+        }
     }
 
     // Both folder update commands scan the current folder again and find a comic added on disk.
