@@ -517,7 +517,8 @@ void LibraryWindow::connectComicManagement()
     connect(coordinator, &ComicManagementCoordinator::currentSourceRefreshCancelled, navigationController,
             &ZimbrelNavigationController::cancelCurrentSourceRefresh);
     connect(coordinator, &ComicManagementCoordinator::comicNumbersAssigned, this, [this](qlonglong editedComicId) {
-        navigationController->loadFolderContent(foldersModelProxy->mapToSource(foldersView->currentIndex()));
+        // The comics may come from a list: the source shown is reloaded, not the tree's folder.
+        navigationController->refreshCurrentSource();
         const QModelIndex index = comicsModel->indexForComicId(qulonglong(editedComicId));
         ComicsView *view = contentViewsManager->currentComicsView();
         if (index.isValid() && view) {
@@ -990,7 +991,8 @@ void LibraryWindow::loadCoversFromCurrentModel()
 
 void LibraryWindow::reloadCurrentFolderComicsContent()
 {
-    navigationController->loadFolderContent(getCurrentFolderIndex());
+    // A list shown, or the search results, stay shown; the tree has no folder selected for them.
+    navigationController->refreshCurrentSource();
     enableNeededActions();
 }
 

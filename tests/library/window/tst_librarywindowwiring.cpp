@@ -15,6 +15,7 @@
 #include "models/folderitem.h"
 #include "models/foldermodel.h"
 #include "models/foldermodelproxy.h"
+#include "models/readinglistmodel.h"
 #include "nolibrarieswidget.h"
 #include "operationtestsupport.h"
 #include "optionsdialog.h"
@@ -31,6 +32,7 @@
 #include "whatsnewdialog.h"
 #include "windowactiontable.h"
 #include "zimbrelfoldersview.h"
+#include "zimbrelreadinglistsview.h"
 #include "zimbrelhistorycontroller.h"
 #include "zimbrelnavigationcontroller.h"
 #include "librariesupdatecoordinator.h"
@@ -1197,6 +1199,62 @@ private slots:
         } else {
             QCOMPARE(shown, allNaming(parent));
         }
+    }
+
+    // Commands that reload the comics shown keep a list shown as it was, under its name, rather
+    // than falling back to a folder of the tree.
+    void reloadsKeepTheListShown_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addRow("rescan the library for XML info") << "RESCAN_LIBRARY_XML_INFO_ACTION_ZL";
+        QTest::addRow("assign numbers") << "ASIGN_ORDER_ACTION_ZL";
+    }
+
+    void reloadsKeepTheListShown()
+    {
+        QFETCH(QString, command);
+        const QString root = registered(QStringLiteral("Lists"), { QStringLiteral("/Alpha/a.cbz"), QStringLiteral("/Alpha/b.cbz"),
+                                                                   QStringLiteral("/Beta/c.cbz") });
+        LibraryFixtures::sqlite(libraryDatabaseFilePath(root),
+                                QStringLiteral("INSERT INTO comic_default_reading_list (comic_id, default_reading_list_id, ordering) "
+                                               "SELECT c.id, d.id, c.id FROM comic c, default_reading_list d "
+                                               "WHERE d.name = 'Favorites' AND c.fileName <> 'c.cbz'"));
+        m_askers.files.intAnswers << 7;
+        LibraryWindow window(m_askers.askers());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(window.foldersView->viewport(), Qt::LeftButton, {}, folderRowCentre(window, root, QStringLiteral("Beta")));
+        QModelIndex favorites;
+        for (int row = 0; row < window.listsModelProxy->rowCount() && !favorites.isValid(); ++row) {
+            const QModelIndex index = window.listsModelProxy->index(row, 0);
+            if (index.data(ReadingListModel::ListSpecialTypeRole).toInt() == ReadingListModel::FavoritesSpecialList
+                && index.data(ReadingListModel::ListItemTypeRole).toInt() == ReadingListModel::SpecialList)
+                favorites = index;
+        }
+        QVERIFY(favorites.isValid());
+        QTest::mouseClick(window.listsView->viewport(), Qt::LeftButton, {}, window.listsView->visualRect(favorites).center());
+        QCOMPARE(window.comicsModel->mode(), ComicModel::Favorites);
+        QCOMPARE(window.comicsModel->rowCount(), 2);
+        const QString name = favorites.data().toString();
+        QCOMPARE(window.mainToolBar->currentFolderName(), name);
+        window.contentViewsManager->currentComicsView()->selectAll();
+
+        QAction *action = window.actions.action(command);
+        QVERIFY(action);
+        QVERIFY(action->isEnabled());
+        QSignalSpy scanned(window.libraryManagementCoordinator, &LibraryManagementCoordinator::xmlScanFinished);
+        action->trigger();
+        if (command.startsWith(QLatin1String("RESCAN")))
+            QVERIFY(scanned.wait(60000));
+        else
+            QCOMPARE(sqlite(root, QStringLiteral("SELECT group_concat(ci.number) FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
+                                                 "WHERE c.fileName <> 'c.cbz' ORDER BY c.id")),
+                     QStringLiteral("7,8"));
+        QCOMPARE(window.comicsModel->mode(), ComicModel::Favorites);
+        QCOMPARE(window.comicsModel->rowCount(), 2);
+        QCOMPARE(window.mainToolBar->currentFolderName(), name);
+        QCOMPARE(window.listsView->selectionModel()->selectedRows(), QModelIndexList { favorites });
+        QVERIFY(window.foldersView->selectionModel()->selectedRows().isEmpty());
     }
 
     // Both folder update commands scan the current folder again and find a comic added on disk.
