@@ -1208,6 +1208,7 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addRow("rescan the library for XML info") << "RESCAN_LIBRARY_XML_INFO_ACTION_ZL";
         QTest::addRow("assign numbers") << "ASIGN_ORDER_ACTION_ZL";
+        QTest::addRow("remove every comic from the list") << "DELETE_COMICS_ACTION_ZL";
     }
 
     void reloadsKeepTheListShown()
@@ -1220,6 +1221,8 @@ private slots:
                                                "SELECT c.id, d.id, c.id FROM comic c, default_reading_list d "
                                                "WHERE d.name = 'Favorites' AND c.fileName <> 'c.cbz'"));
         m_askers.files.intAnswers << 7;
+        m_askers.answers << QMessageBox::Yes;
+        const bool deletes = command.startsWith(QLatin1String("DELETE"));
         LibraryWindow window(m_askers.askers());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -1246,12 +1249,15 @@ private slots:
         action->trigger();
         if (command.startsWith(QLatin1String("RESCAN")))
             QVERIFY(scanned.wait(60000));
+        else if (deletes) // from the list only
+            QTRY_COMPARE_WITH_TIMEOUT(sqlite(root, QStringLiteral("SELECT count(*) FROM comic_default_reading_list")),
+                                      QStringLiteral("0"), 30000);
         else
             QCOMPARE(sqlite(root, QStringLiteral("SELECT group_concat(ci.number) FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
                                                  "WHERE c.fileName <> 'c.cbz' ORDER BY c.id")),
                      QStringLiteral("7,8"));
+        QTRY_COMPARE(window.comicsModel->rowCount(), deletes ? 0 : 2);
         QCOMPARE(window.comicsModel->mode(), ComicModel::Favorites);
-        QCOMPARE(window.comicsModel->rowCount(), 2);
         QCOMPARE(window.mainToolBar->currentFolderName(), name);
         QCOMPARE(window.listsView->selectionModel()->selectedRows(), QModelIndexList { favorites });
         QVERIFY(window.foldersView->selectionModel()->selectedRows().isEmpty());
