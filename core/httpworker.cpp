@@ -41,6 +41,11 @@ bool HttpWorker::wasTimeout()
     return m_timedOut;
 }
 
+bool HttpWorker::wasTooLarge()
+{
+    return m_tooLarge;
+}
+
 void HttpWorker::run()
 {
     QNetworkAccessManager manager;
@@ -55,10 +60,29 @@ void HttpWorker::run()
     QNetworkRequest request(m_url);
     request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    if (m_maximumBodySize > 0) {
+        // Both the announced length and what actually arrives count: a server may announce
+        // nothing, or less than it sends.
+        const auto checkSize = [this, &loop, &reply](qint64 received, qint64 total) {
+            if (!m_tooLarge && (received > m_maximumBodySize || total > m_maximumBodySize)) {
+                m_tooLarge = true;
+                loop.quit();
+            }
+        };
+        connect(reply.get(), &QNetworkReply::downloadProgress, &loop, checkSize);
+        connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&reply, checkSize] {
+            checkSize(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        });
+    }
     timer.start(timeoutMs);
     loop.exec();
 
-    if (timer.isActive()) {
+    if (m_tooLarge) {
+        timer.stop();
+        m_replyError = true;
+        reply->abort();
+        emit tooLarge();
+    } else if (timer.isActive()) {
         timer.stop();
         m_replyError = reply->error() != QNetworkReply::NoError;
         m_result = reply->readAll();

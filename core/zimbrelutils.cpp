@@ -10,10 +10,19 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
-bool saveCover(const QString &path, const QImage &image)
+QImage smoothlyScalable(const QImage &image)
 {
-    if (image.isNull() || image.height() <= 0)
+    if (image.isNull() || image.depth() >= 32)
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+bool saveCover(const QString &path, const QImage &source)
+{
+    if (source.isNull() || source.height() <= 0)
         return false;
+    // A plain page (a 1-bit palette file) would otherwise be saved as noise.
+    const QImage image = smoothlyScalable(source);
     QImage scaled;
     if (image.width() > image.height())
         scaled = image.scaledToWidth(640, Qt::SmoothTransformation);
@@ -32,6 +41,19 @@ bool saveCover(const QString &path, const QImage &image)
         return false;
     }
     return file.commit();
+}
+
+void applyImageAllocationLimit()
+{
+    QImageReader::setAllocationLimit(imageAllocationLimitMb);
+}
+
+bool exceedsImageAllocationLimit(const QSize &size)
+{
+    const int limitMb = QImageReader::allocationLimit();
+    if (limitMb <= 0 || size.width() <= 0 || size.height() <= 0)
+        return false;
+    return qint64(size.width()) * size.height() * 4 > qint64(limitMb) * 1024 * 1024;
 }
 
 QString droppedImagePath(const QList<QUrl> &urls)

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QModelIndex>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
@@ -14,6 +15,19 @@
 class QAbstractItemModel;
 
 // Small stateless services shared by the programs.
+
+// The most memory one decoded image may take, in MB: a 16384 x 16384 page of 32-bit pixels,
+// far beyond any scanned page, far below what a picture that only declares a huge size (an
+// image bomb) would take. Qt's own default is too low for large scans.
+constexpr int imageAllocationLimitMb = 1024;
+// Sets that limit for every image read by the process; each program's main calls it first.
+void applyImageAllocationLimit();
+// Whether a picture that declares `size` would take more than the process's limit once decoded
+// at 32 bits a pixel, whatever size it is then scaled to: such a picture is not decoded at all.
+bool exceedsImageAllocationLimit(const QSize &size);
+// The image in a 32-bit layout, which Qt scales smoothly in its own colours: Qt scales 1-bit
+// images into black and white whatever their colours. A 32-bit image is returned as it is.
+[[nodiscard]] QImage smoothlyScalable(const QImage &image);
 
 // Scales a cover thumbnail (640 wide when landscape, 960 high when very tall,
 // else 480 wide) and saves it at quality 75 in the format of path's suffix.

@@ -53,7 +53,7 @@ int main(int argc, char **argv)
     qInstallMessageHandler(QsLogging::qtMessageToLog);
 
     QCoreApplication app(argc, argv);
-    QImageReader::setAllocationLimit(0);
+    applyImageAllocationLimit();
     QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));
     QCoreApplication::setOrganizationName(QStringLiteral("Zimbrel"));
 

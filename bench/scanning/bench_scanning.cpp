@@ -182,7 +182,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QImageReader::setAllocationLimit(0);
+    applyImageAllocationLimit();
 
     int count = 1000;
     int threads = QThread::idealThreadCount();

@@ -4,8 +4,8 @@
 // (with a paint after each request, and with the requests queued at once),
 // the pages painted per second while next-page repeats every 40 ms (and any "Loading" message
 // painted meanwhile), the memory after 100 turns beside the archive's size, and the quick
-// requests again once the go-to flow has been shown (a GL widget there would have the window
-// composed through GL from then on; the flow's own GL window leaves it alone).
+// requests again once the go-to flow has been opened and closed (a GL widget there would have the
+// window composed through GL from then on; the flow's own GL window leaves it alone).
 #include "comicfixtures.h"
 #include "configuration.h"
 #include "gotoflowwidget.h"
@@ -240,12 +240,16 @@ int main(int argc, char **argv)
                     rssKb / 1024.0 - archiveMb);
     }
 
-    // 4. Once the go-to flow has been shown and has drawn, its GL is part of the window.
-    viewer->showGoToFlow();
+    // 4. Once the go-to flow has been opened with its switch, has drawn its pages on the screen and
+    //    was closed with the switch again, as a reader does: its GL is part of the window.
+    ZimbrelFlow3D *flow = viewer->goToFlowWidget()->flow();
+    QSignalSpy frames(flow, &ZimbrelFlow3D::frameSwapped);
+    viewer->goToFlowSwitch();
     waitUpTo(10000, [&] { return viewer->goToFlowIsVisible(); }, "the go-to flow");
-    waitUpTo(10000, [&] { return viewer->goToFlowWidget()->flow()->isInitialized(); }, "the go-to flow's first frame");
-    runUntil(300, [] { return false; }); // let it draw
-    viewer->goToFlowWidget()->hide();
-    fortyQuickTurns(" after the go-to flow was shown");
+    waitUpTo(20000, [&] { return frames.size() >= 10 && !flow->isAnimating(); }, "the go-to flow's pages");
+    std::printf("go-to flow opened: %lld frames drawn\n", qlonglong(frames.size()));
+    viewer->goToFlowSwitch();
+    waitUpTo(10000, [&] { return !viewer->goToFlowIsVisible(); }, "the go-to flow to close");
+    fortyQuickTurns(" after the go-to flow was opened and closed");
     return 0;
 }

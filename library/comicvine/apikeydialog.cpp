@@ -50,11 +50,12 @@ ApiKeyDialog::ApiKeyDialog(ApiKeyStore &store, QWidget *parent)
     layout->addLayout(buttons);
     resize(400, 150);
 
-    // Only offered here: the old setting is moved once the user accepts.
-    const ComicVineApiKey::LookUp found
-        = ComicVineApiKey::lookUp(m_store, *m_settings, ComicVineApiKey::Migration::Keep);
-    if (!found.key.isEmpty())
-        m_edit->setText(found.key);
+    // Only offered here: the old setting is moved once the user accepts. A key typed meanwhile wins.
+    ComicVineApiKey::lookUp(m_store, m_settings, ComicVineApiKey::Migration::Keep, this,
+                            [this](const ComicVineApiKey::LookUp &found) {
+                                if (!found.key.isEmpty() && m_edit->text().isEmpty())
+                                    m_edit->setText(found.key);
+                            });
 }
 
 ApiKeyDialog::~ApiKeyDialog() = default;
@@ -66,13 +67,18 @@ void ApiKeyDialog::enableAccept(const QString &text)
 
 void ApiKeyDialog::saveApiKey()
 {
-    QString error;
-    if (!ComicVineApiKey::save(m_store, *m_settings, m_edit->text(), &error)) {
+    m_acceptButton->setEnabled(false);
+    m_edit->setEnabled(false);
+    ComicVineApiKey::save(m_store, m_settings, m_edit->text(), this, [this](bool saved, const QString &error) {
+        m_edit->setEnabled(true);
+        enableAccept(m_edit->text());
+        if (saved) {
+            accept();
+            return;
+        }
         const DialogAskers askers = m_askers.completed();
         askers.message(this, DialogAskers::MessageKind::Critical, tr("Comic Vine API key"),
                        tr("The key could not be kept in the system's credential store, so it was not saved: %1")
                            .arg(error));
-        return;
-    }
-    accept();
+    });
 }

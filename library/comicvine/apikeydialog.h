@@ -15,7 +15,8 @@ class QSettings;
 // Where the user enters their own Comic Vine key. The key goes into the credential store
 // (never into the settings file); a key left in the settings by older versions is offered and,
 // once stored, removed from there. When the store cannot take it the user is told and the
-// dialog stays open. GUI thread.
+// dialog stays open. The store answers later (it may ask the user first): the stored key
+// appears in the field when it comes, and Accept waits for the store's answer. GUI thread.
 class ApiKeyDialog : public QDialog
 {
     Q_OBJECT
@@ -40,7 +41,7 @@ private:
     QPushButton *m_acceptButton;
     QPushButton *m_cancelButton;
     QLineEdit *m_edit;
-    std::unique_ptr<QSettings> m_settings;
+    std::shared_ptr<QSettings> m_settings;
     DialogAskers m_askers;
 };
 

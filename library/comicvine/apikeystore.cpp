@@ -2,28 +2,7 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
-namespace {
-
-// QtKeychain answers asynchronously; the callers here need the answer before they go on.
-void runToEnd(QKeychain::Job &job)
-{
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    bool done = false;
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        done = true;
-        loop.quit();
-    });
-    job.start();
-    if (!done)
-        loop.exec();
-}
-
-} // namespace
+#include <QObject>
 
 ApiKeyStore &ApiKeyStore::system()
 {
@@ -37,37 +16,45 @@ KeychainApiKeyStore::KeychainApiKeyStore(const QString &service, const QString &
 {
 }
 
-ApiKeyStore::ReadResult KeychainApiKeyStore::readKey()
+void KeychainApiKeyStore::readKey(QObject *context, ReadDone done)
 {
-    QKeychain::ReadPasswordJob job(m_service);
-    job.setKey(m_entry);
-    runToEnd(job);
-    ReadResult result;
-    switch (job.error()) {
-    case QKeychain::NoError:
-        result.status = ReadStatus::Found;
-        result.key = job.textData();
-        break;
-    case QKeychain::EntryNotFound:
-        result.status = ReadStatus::NotFound;
-        break;
-    default:
-        result.status = ReadStatus::Unavailable;
-        result.error = job.errorString();
-        break;
-    }
-    return result;
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(m_entry);
+    QObject::connect(job, &QKeychain::Job::finished, context, [done = std::move(done)](QKeychain::Job *finished) {
+        auto *read = static_cast<QKeychain::ReadPasswordJob *>(finished);
+        ReadResult result;
+        switch (read->error()) {
+        case QKeychain::NoError:
+            result.status = ReadStatus::Found;
+            result.key = read->textData();
+            break;
+        case QKeychain::EntryNotFound:
+            result.status = ReadStatus::NotFound;
+            break;
+        default:
+            result.status = ReadStatus::Unavailable;
+            result.error = read->errorString();
+            break;
+        }
+        done(result);
+    });
+    // QtKeychain answers by signal; starting it queued keeps the answer after this returns
+    // even for a backend that would finish at once.
+    QMetaObject::invokeMethod(job, [job] { job->start(); }, Qt::QueuedConnection);
 }
 
-bool KeychainApiKeyStore::writeKey(const QString &key, QString *error)
+void KeychainApiKeyStore::writeKey(const QString &key, QObject *context, WriteDone done)
 {
-    QKeychain::WritePasswordJob job(m_service);
-    job.setKey(m_entry);
-    job.setTextData(key);
-    runToEnd(job);
-    if (job.error() == QKeychain::NoError)
-        return true;
-    if (error)
-        *error = job.errorString();
-    return false;
+    auto *job = new QKeychain::WritePasswordJob(m_service);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(m_entry);
+    job->setTextData(key);
+    QObject::connect(job, &QKeychain::Job::finished, context, [done = std::move(done)](QKeychain::Job *finished) {
+        done(finished->error() == QKeychain::NoError,
+             finished->error() == QKeychain::NoError ? QString() : finished->errorString());
+    });
+    QMetaObject::invokeMethod(job, [job] { job->start(); }, Qt::QueuedConnection);
 }

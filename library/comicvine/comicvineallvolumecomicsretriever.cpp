@@ -23,6 +23,11 @@ void ComicVineAllVolumeComicsRetriever::requestPage(qint64 offset)
     auto *worker = new HttpWorker(
         comicVineRequestUrl(volumeIssuesUrlTemplate, m_connection, m_volumeId, QString::number(offset)),
         m_connection.userAgent);
+    worker->setMaximumBodySize(ComicVineClient::maximumAnswerSize);
+    connect(worker, &HttpWorker::tooLarge, this, [this] {
+        emit failed(ComicVineClient::tooLargeText());
+        emit finished();
+    });
     connect(worker, &HttpWorker::dataReady, this, &ComicVineAllVolumeComicsRetriever::appendVolumeComicsInfo);
     connect(worker, &HttpWorker::timeout, this, &ComicVineAllVolumeComicsRetriever::timeOut);
     connect(worker, &HttpWorker::timeout, this, &ComicVineAllVolumeComicsRetriever::finished);

@@ -29,6 +29,8 @@ signals:
     void allVolumeComicsInfo(const QString &json);
     void finished();
     void timeOut();
+    // A page was refused (too large); the text is for the user. finished() follows.
+    void failed(const QString &message);
 
 protected slots:
     void appendVolumeComicsInfo(const QByteArray &data);

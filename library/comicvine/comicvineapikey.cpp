@@ -5,6 +5,7 @@
 #include "zimbrellibraries.h"
 
 #include <QCoreApplication>
+#include <QObject>
 #include <QSettings>
 
 namespace ComicVineApiKey {
@@ -16,63 +17,74 @@ std::unique_ptr<QSettings> openSettings()
     return settings;
 }
 
-LookUp lookUp(ApiKeyStore &store, QSettings &comicVineGroup, Migration migration)
+void lookUp(ApiKeyStore &store, std::shared_ptr<QSettings> comicVineGroup, Migration migration, QObject *context,
+            std::function<void(const LookUp &)> done)
 {
-    LookUp result;
-    const ApiKeyStore::ReadResult stored = store.readKey();
-    if (stored.status == ApiKeyStore::ReadStatus::Found && !stored.key.trimmed().isEmpty()) {
-        result.key = stored.key;
-        result.fromStore = true;
-        return result;
-    }
-    if (stored.status == ApiKeyStore::ReadStatus::Unavailable) {
-        result.storeAvailable = false;
-        result.storeError = stored.error;
-    }
-    const QString legacy = comicVineGroup.value(comicVineApiKeySetting).toString().trimmed();
-    if (legacy.isEmpty())
-        return result;
-    result.key = legacy;
-    if (migration == Migration::MoveIntoStore && result.storeAvailable) {
-        QString error;
-        if (store.writeKey(legacy, &error)) {
-            comicVineGroup.remove(comicVineApiKeySetting);
-            comicVineGroup.sync();
+    store.readKey(context, [&store, comicVineGroup, migration, context, done](const ApiKeyStore::ReadResult &stored) {
+        LookUp result;
+        if (stored.status == ApiKeyStore::ReadStatus::Found && !stored.key.trimmed().isEmpty()) {
+            result.key = stored.key;
             result.fromStore = true;
-        } else {
-            result.storeAvailable = false;
-            result.storeError = error;
+            done(result);
+            return;
         }
-    }
-    return result;
+        if (stored.status == ApiKeyStore::ReadStatus::Unavailable) {
+            result.storeAvailable = false;
+            result.storeError = stored.error;
+        }
+        const QString legacy = comicVineGroup->value(comicVineApiKeySetting).toString().trimmed();
+        result.key = legacy;
+        if (legacy.isEmpty() || migration == Migration::Keep || !result.storeAvailable) {
+            done(result);
+            return;
+        }
+        store.writeKey(legacy, context, [comicVineGroup, result, done](bool written, const QString &error) mutable {
+            if (written) {
+                comicVineGroup->remove(comicVineApiKeySetting);
+                comicVineGroup->sync();
+                result.fromStore = true;
+            } else {
+                result.storeAvailable = false;
+                result.storeError = error;
+            }
+            done(result);
+        });
+    });
 }
 
-bool save(ApiKeyStore &store, QSettings &comicVineGroup, const QString &key, QString *error)
+void save(ApiKeyStore &store, std::shared_ptr<QSettings> comicVineGroup, const QString &key, QObject *context,
+          std::function<void(bool saved, const QString &error)> done)
 {
     const QString trimmed = key.trimmed();
     if (trimmed.isEmpty()) {
-        if (error)
-            *error = QCoreApplication::translate("ApiKeyDialog", "The key is empty.");
-        return false;
+        // Answered later as the store would, so callers have one path.
+        QMetaObject::invokeMethod(
+            context,
+            [done] { done(false, QCoreApplication::translate("ApiKeyDialog", "The key is empty.")); },
+            Qt::QueuedConnection);
+        return;
     }
-    if (!store.writeKey(trimmed, error))
-        return false;
-    comicVineGroup.remove(comicVineApiKeySetting);
-    comicVineGroup.sync();
-    return true;
+    store.writeKey(trimmed, context, [comicVineGroup, done](bool written, const QString &error) {
+        if (written) {
+            comicVineGroup->remove(comicVineApiKeySetting);
+            comicVineGroup->sync();
+        }
+        done(written, error);
+    });
 }
 
-bool hasKey(ApiKeyStore &store)
+void findKey(ApiKeyStore &store, QObject *context, std::function<void(bool found)> done)
 {
-    const std::unique_ptr<QSettings> settings = openSettings();
-    return !lookUp(store, *settings, Migration::Keep).key.isEmpty();
+    lookUp(store, openSettings(), Migration::Keep, context,
+           [done](const LookUp &found) { done(!found.key.isEmpty()); });
 }
 
-ComicVineConnection currentConnection(ApiKeyStore &store)
+void currentConnection(ApiKeyStore &store, QObject *context, std::function<void(const ComicVineConnection &)> done)
 {
-    const std::unique_ptr<QSettings> settings = openSettings();
-    const LookUp found = lookUp(store, *settings, Migration::MoveIntoStore);
-    return ComicVineConnection::fromSettings(*settings, found.key);
+    std::shared_ptr<QSettings> settings = openSettings();
+    lookUp(store, settings, Migration::MoveIntoStore, context, [settings, done](const LookUp &found) {
+        done(ComicVineConnection::fromSettings(*settings, found.key));
+    });
 }
 
 } // namespace ComicVineApiKey

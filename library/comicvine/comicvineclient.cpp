@@ -4,11 +4,20 @@
 #include "httpworker.h"
 #include "zimbrelconstants.h"
 
+#include <QCoreApplication>
+
+#include <algorithm>
+
 namespace {
 
 QString encoded(const QString &value)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString notAnIdText()
+{
+    return QCoreApplication::translate("ComicVineClient", "Comic Vine gave no usable id for this entry.");
 }
 
 } // namespace
@@ -21,6 +30,20 @@ QString comicVineRequestUrl(const QString &templateText, const ComicVineConnecti
     url.replace(webAddressPlaceholder, connection.baseUrl);
     url.replace(apiKeyPlaceholder, encoded(connection.apiKey));
     return url;
+}
+
+bool ComicVineClient::isServiceId(const QString &id)
+{
+    // Up to 18 digits always fits a 64-bit number.
+    if (id.isEmpty() || id.size() > 18)
+        return false;
+    return std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+QString ComicVineClient::tooLargeText()
+{
+    return QCoreApplication::translate("ComicVineClient", "The answer from Comic Vine is larger than %1 MB and was not read.")
+        .arg(maximumAnswerSize / (1024 * 1024));
 }
 
 ComicVineClient::ComicVineClient(const ComicVineConnection &connection, QObject *parent)
@@ -42,7 +65,7 @@ void ComicVineClient::searchExactVolume(const QString &query, int page)
 
 void ComicVineClient::getSeriesDetail(const QString &id)
 {
-    startRequest(volumeDetailUrlTemplate, id, QString(), &ComicVineClient::proccessSeriesDetailData);
+    startIdRequest(volumeDetailUrlTemplate, id, QString(), &ComicVineClient::proccessSeriesDetailData);
 }
 
 void ComicVineClient::getSeriesCover(const QString &url)
@@ -52,13 +75,15 @@ void ComicVineClient::getSeriesCover(const QString &url)
 
 void ComicVineClient::getVolumeComicsInfo(const QString &idVolume, int page)
 {
-    startRequest(volumeIssuesUrlTemplate, idVolume, QString::number(qint64(page) * 100 - 100),
+    startIdRequest(volumeIssuesUrlTemplate, idVolume, QString::number(qint64(page) * 100 - 100),
                  &ComicVineClient::processVolumeComicsInfo);
 }
 
 void ComicVineClient::getAllVolumeComicsInfo(const QString &idVolume)
 {
-    const QString problem = m_connection.problem();
+    QString problem = m_connection.problem();
+    if (problem.isEmpty() && !isServiceId(idVolume))
+        problem = notAnIdText();
     if (!problem.isEmpty()) {
         refuseLater(problem);
         return;
@@ -70,6 +95,7 @@ void ComicVineClient::getAllVolumeComicsInfo(const QString &idVolume)
     connect(retriever, &ComicVineAllVolumeComicsRetriever::finished, this, &QObject::deleteLater);
     connect(retriever, &ComicVineAllVolumeComicsRetriever::finished, retriever, &QObject::deleteLater);
     connect(retriever, &ComicVineAllVolumeComicsRetriever::timeOut, this, &ComicVineClient::timeOut);
+    connect(retriever, &ComicVineAllVolumeComicsRetriever::failed, this, &ComicVineClient::failed);
     retriever->requestPage(0);
 }
 
@@ -80,7 +106,7 @@ QByteArray ComicVineClient::getComicDetail(const QString &id, bool &outError, bo
 
 void ComicVineClient::getComicDetailAsync(const QString &id)
 {
-    startRequest(issueDetailUrlTemplate, id, QString(), &ComicVineClient::proccessComicDetailData);
+    startIdRequest(issueDetailUrlTemplate, id, QString(), &ComicVineClient::proccessComicDetailData);
 }
 
 void ComicVineClient::getComicCover(const QString &url)
@@ -127,10 +153,25 @@ void ComicVineClient::startRequest(const QString &templateText, const QString &f
     }
     auto *worker = new HttpWorker(comicVineRequestUrl(templateText, m_connection, first, second),
                                   m_connection.userAgent);
+    worker->setMaximumBodySize(maximumAnswerSize);
     connect(worker, &HttpWorker::dataReady, this, slot);
     connect(worker, &HttpWorker::timeout, this, &ComicVineClient::timeOut);
+    connect(worker, &HttpWorker::tooLarge, this, [this] {
+        emit failed(tooLargeText());
+        emit finished();
+    });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start(QThread::InheritPriority);
+}
+
+void ComicVineClient::startIdRequest(const QString &templateText, const QString &id, const QString &second,
+                                     BodySlot slot)
+{
+    if (!isServiceId(id) && m_connection.problem().isEmpty()) {
+        refuseLater(notAnIdText());
+        return;
+    }
+    startRequest(templateText, id, second, slot);
 }
 
 void ComicVineClient::startCover(const QString &url, void (ComicVineClient::*coverSignal)(const QByteArray &))
@@ -142,9 +183,11 @@ void ComicVineClient::startCover(const QString &url, void (ComicVineClient::*cov
         return;
     }
     auto *worker = new HttpWorker(url, m_connection.userAgent);
+    worker->setMaximumBodySize(maximumAnswerSize);
     connect(worker, &HttpWorker::dataReady, this, coverSignal);
-    // A cover that never comes reads as no picture, so the page can say so.
+    // A cover that never comes, or comes too large, reads as no picture, so the page can say so.
     connect(worker, &HttpWorker::timeout, this, [this, coverSignal] { emit(this->*coverSignal)(QByteArray()); });
+    connect(worker, &HttpWorker::tooLarge, this, [this, coverSignal] { emit(this->*coverSignal)(QByteArray()); });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start(QThread::InheritPriority);
 }
@@ -154,16 +197,22 @@ QByteArray ComicVineClient::fetchNow(const QString &templateText, const QString 
 {
     outError = false;
     outTimeout = false;
-    if (!m_connection.problem().isEmpty()) {
+    m_lastProblem = m_connection.problem();
+    if (m_lastProblem.isEmpty() && !isServiceId(id))
+        m_lastProblem = notAnIdText();
+    if (!m_lastProblem.isEmpty()) {
         outError = true;
         return {};
     }
     HttpWorker worker(comicVineRequestUrl(templateText, m_connection, id), m_connection.userAgent);
+    worker.setMaximumBodySize(maximumAnswerSize);
     worker.start(QThread::InheritPriority);
     worker.wait();
     outError = !worker.wasValid();
     outTimeout = worker.wasTimeout();
-    return outTimeout ? QByteArray() : worker.getResult();
+    if (worker.wasTooLarge())
+        m_lastProblem = tooLargeText();
+    return outTimeout || worker.wasTooLarge() ? QByteArray() : worker.getResult();
 }
 
 void ComicVineClient::refuseLater(const QString &message)

@@ -12,7 +12,9 @@
 // finished(); or timeOut() alone). The synchronous ones block the calling worker task.
 // Without a key or with an address that is not accepted nothing is sent: the asynchronous
 // forms emit failed() then finished(), the synchronous ones report an error.
-// Request addresses carry the key: they are never logged.
+// Request addresses carry the key: they are never logged. An answer longer than
+// maximumAnswerSize is not read (failed(), or an error for the synchronous forms), and an id that
+// is not a decimal number is never put into a request.
 class ComicVineClient : public QObject
 {
     Q_OBJECT
@@ -20,6 +22,14 @@ public:
     explicit ComicVineClient(const ComicVineConnection &connection, QObject *parent = nullptr);
 
     const ComicVineConnection &connection() const { return m_connection; }
+
+    // Far above any real answer or cover of the service, far below what would hurt to hold.
+    static constexpr qint64 maximumAnswerSize = 16 * 1024 * 1024;
+    // Why the last synchronous fetch failed, for the user; empty after one that worked.
+    QString lastProblem() const { return m_lastProblem; }
+    // The service's ids are decimal numbers; anything else is refused before a request is built.
+    static bool isServiceId(const QString &id);
+    static QString tooLargeText();
 
 signals:
     void searchResult(const QString &json);
@@ -54,11 +64,13 @@ protected slots:
 private:
     using BodySlot = void (ComicVineClient::*)(const QByteArray &);
     void startRequest(const QString &templateText, const QString &first, const QString &second, BodySlot slot);
+    void startIdRequest(const QString &templateText, const QString &id, const QString &second, BodySlot slot);
     void startCover(const QString &url, void (ComicVineClient::*coverSignal)(const QByteArray &));
     QByteArray fetchNow(const QString &templateText, const QString &id, bool &outError, bool &outTimeout);
     void refuseLater(const QString &message);
 
     ComicVineConnection m_connection;
+    QString m_lastProblem;
 };
 
 // Fills a request template: %1 and %2 in one pass (so text placed there is never read as a

@@ -79,6 +79,8 @@ ComicVineDialog::ComicVineDialog(QWidget *parent, ApiKeyStore *store)
     , m_sortVolumeComicsWidget(new SortVolumeComics)
 {
     setModal(true);
+    // It shows file names.
+    m_loadingLabel->setTextFormat(Qt::PlainText);
     setWindowFlags(windowFlags() | Qt::Window);
     setWindowTitle(tr("Comic Vine Scraper"));
 
@@ -177,9 +179,21 @@ void ComicVineDialog::show()
     ++m_requestToken;
     m_tasks.erase(std::remove_if(m_tasks.begin(), m_tasks.end(), [](const QFuture<void> &task) { return task.isFinished(); }),
                   m_tasks.end());
-    m_connection = ComicVineApiKey::currentConnection(*m_store);
-    m_selectVolumeWidget->setConnection(m_connection);
-    m_selectComicWidget->setConnection(m_connection);
+    // The key comes from the store later; a search asked for before that waits for it.
+    m_connection = ComicVineConnection();
+    m_connectionPending = true;
+    m_pendingSearch.reset();
+    const quint64 run = m_run;
+    ComicVineApiKey::currentConnection(*m_store, this, [this, run](const ComicVineConnection &connection) {
+        if (run != m_run)
+            return;
+        m_connection = connection;
+        m_connectionPending = false;
+        m_selectVolumeWidget->setConnection(m_connection);
+        m_selectComicWidget->setConnection(m_connection);
+        if (const std::optional<VolumeSearchQuery> query = std::exchange(m_pendingSearch, std::nullopt))
+            searchVolume(*query);
+    });
 
     m_currentIndex = 0;
     m_seriesQuestionWidget->setYes(true);
@@ -412,6 +426,11 @@ void ComicVineDialog::searchVolume(const VolumeSearchQuery &query)
 {
     showLoading(tr("Looking for volume..."));
     m_currentVolumeSearchQuery = query;
+    if (m_connectionPending) {
+        m_currentStep = query.exactMatch ? SearchingExactSeries : SearchingSeries;
+        m_pendingSearch = query;
+        return;
+    }
 
     quint64 token = 0;
     ComicVineClient *client = newClient(&token);
@@ -541,11 +560,14 @@ ComicVineDialog::ImportOutcome ComicVineDialog::lookUpAndWrite(const QList<std::
                                                               const SelectedVolumeInfo &volume,
                                                               const QString &libraryDataPath,
                                                               const ComicVineConnection &connection,
-                                                              const std::function<void(const QString &)> &progress)
+                                                              const std::function<void(const QString &)> &progress,
+                                                              const std::function<bool()> &cancelled)
 {
     ImportOutcome outcome;
-    QList<ComicDB> updated;
+    QList<MetadataWriter::ScrapedComic> updated;
     for (const auto &[comic, issueId] : pairs) {
+        if (cancelled())
+            return outcome;
         ++outcome.looked;
         ComicVineClient client(connection);
         bool error = false;
@@ -557,10 +579,10 @@ ComicVineDialog::ImportOutcome ComicVineDialog::lookUpAndWrite(const QList<std::
         } else {
             problem = issueDetailProblem(body);
             // An HTTP error page says little; the service's own error text says more.
-            if (error && (problem.isEmpty() || problem == QLatin1String("Json syntax error")))
-                problem = connection.problem().isEmpty()
-                    ? QCoreApplication::translate("ComicVineDialog", "Comic Vine could not be reached.")
-                    : connection.problem();
+            if (!client.lastProblem().isEmpty())
+                problem = client.lastProblem();
+            else if (error && (problem.isEmpty() || problem == QLatin1String("Json syntax error")))
+                problem = QCoreApplication::translate("ComicVineDialog", "Comic Vine could not be reached.");
         }
         if (!problem.isEmpty()) {
             if (outcome.lookupError.isEmpty())
@@ -569,12 +591,12 @@ ComicVineDialog::ImportOutcome ComicVineDialog::lookUpAndWrite(const QList<std::
         }
         ComicDB result = parseComicInfo(comic, QString::fromUtf8(body), volume, connection);
         result.info.comicVineID = issueId;
-        updated.append(result);
+        updated.append({ comic, result });
         progress(QCoreApplication::translate("ComicVineDialog", "Retrieving tags for : %1").arg(fileNameOf(comic)));
     }
     if (!updated.isEmpty()) {
         QString writeError;
-        if (MetadataWriter::writeComicsInfo(updated, libraryDataPath, &writeError))
+        if (MetadataWriter::writeComicsInfo(updated, libraryDataPath, &writeError, cancelled))
             outcome.written = int(updated.size());
         else
             outcome.writeError = writeError;
@@ -590,7 +612,8 @@ void ComicVineDialog::importSeriesMetadata(const QList<std::pair<ComicDB, QStrin
     const ComicVineConnection connection = m_connection;
     m_tasks.append(QtConcurrent::run([this, run, pairs, volume, dataPath, connection] {
         const ImportOutcome outcome = lookUpAndWrite(pairs, volume, dataPath, connection,
-                                                     [this, run](const QString &text) { postLoadingMessage(run, text); });
+                                                     [this, run](const QString &text) { postLoadingMessage(run, text); },
+                                                     [this, run] { return m_run != run; });
         QMetaObject::invokeMethod(
             this, [this, run, outcome] { seriesImported(run, outcome); }, Qt::QueuedConnection);
     }));
@@ -604,7 +627,8 @@ void ComicVineDialog::importComicMetadata(const QString &issueId, const Selected
     const QList<std::pair<ComicDB, QString>> pairs { { m_comics.at(m_currentIndex), issueId } };
     m_tasks.append(QtConcurrent::run([this, run, pairs, volume, dataPath, connection] {
         const ImportOutcome outcome = lookUpAndWrite(pairs, volume, dataPath, connection,
-                                                     [this, run](const QString &text) { postLoadingMessage(run, text); });
+                                                     [this, run](const QString &text) { postLoadingMessage(run, text); },
+                                                     [this, run] { return m_run != run; });
         QMetaObject::invokeMethod(
             this, [this, run, outcome] { comicImported(run, outcome); }, Qt::QueuedConnection);
     }));

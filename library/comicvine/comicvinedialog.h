@@ -12,7 +12,9 @@
 #include <QFuture>
 #include <QList>
 
+#include <atomic>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class ApiKeyStore;
@@ -149,16 +151,20 @@ private:
     static ImportOutcome lookUpAndWrite(const QList<std::pair<ComicDB, QString>> &pairs,
                                         const SelectedVolumeInfo &volume, const QString &libraryDataPath,
                                         const ComicVineConnection &connection,
-                                        const std::function<void(const QString &)> &progress);
+                                        const std::function<void(const QString &)> &progress,
+                                        const std::function<bool()> &cancelled);
 
     QString m_libraryDataPath;
     QString m_libraryRootPath;
     ApiKeyStore *m_store;
     ComicVineConnection m_connection;
+    bool m_connectionPending = false;
+    std::optional<VolumeSearchQuery> m_pendingSearch;
     LookupMode m_mode = OneComic;
     LookupStep m_currentStep = StepNone;
     int m_currentIndex = 0;
-    quint64 m_run = 0;
+    // Read by the worker tasks: a run that ended writes nothing.
+    std::atomic<quint64> m_run = 0;
     quint64 m_requestToken = 0;
     QList<QFuture<void>> m_tasks;
 

@@ -1,7 +1,6 @@
 #include "metadatawriter.h"
 
 #include "databasemanagement.h"
-#include "dbhelper.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -11,21 +10,61 @@ namespace MetadataWriter {
 
 namespace {
 
-// Rows changed through this connection so far; the helpers report no failures of their own.
-qint64 totalChanges(QSqlDatabase &db)
-{
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT total_changes()")) || !query.next())
-        return -1;
-    return query.value(0).toLongLong();
-}
-
 QString tr(const char *text)
 {
     return QCoreApplication::translate("ComicVineDialog", text);
 }
 
-bool write(QSqlDatabase &db, const QList<ComicDB> &comics, QString *error)
+// The comic_info columns the mapping from an issue fills, with the field each comes from.
+struct MappedColumn {
+    const char *name;
+    QVariant ComicInfo::*field;
+};
+
+constexpr MappedColumn mappedColumns[] = {
+    { "title", &ComicInfo::title },
+    { "number", &ComicInfo::number },
+    { "series", &ComicInfo::series },
+    { "writer", &ComicInfo::writer },
+    { "penciller", &ComicInfo::penciller },
+    { "inker", &ComicInfo::inker },
+    { "colorist", &ComicInfo::colorist },
+    { "letterer", &ComicInfo::letterer },
+    { "coverArtist", &ComicInfo::coverArtist },
+    { "date", &ComicInfo::date },
+    { "synopsis", &ComicInfo::synopsis },
+    { "characters", &ComicInfo::characters },
+    { "storyArc", &ComicInfo::storyArc },
+    { "arcNumber", &ComicInfo::arcNumber },
+    { "arcCount", &ComicInfo::arcCount },
+    { "locations", &ComicInfo::locations },
+    { "teams", &ComicInfo::teams },
+    { "count", &ComicInfo::count },
+    { "publisher", &ComicInfo::publisher },
+    { "comicVineID", &ComicInfo::comicVineID },
+};
+
+// One UPDATE of the columns that the answer changed, and the mark that the comic was edited.
+bool writeOne(QSqlDatabase &db, const ScrapedComic &comic)
+{
+    QStringList assignments { QStringLiteral("edited = 1") };
+    QVariantList values;
+    for (const MappedColumn &column : mappedColumns) {
+        const QVariant &after = comic.after.info.*column.field;
+        if (after == comic.before.info.*column.field)
+            continue;
+        assignments.append(QLatin1String(column.name) + QLatin1String(" = ?"));
+        values.append(after);
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE comic_info SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))));
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    query.addBindValue(comic.after.info.id);
+    return query.exec() && query.numRowsAffected() == 1;
+}
+
+bool write(QSqlDatabase &db, const QList<ScrapedComic> &comics, QString *error, const std::function<bool()> &cancelled)
 {
     if (!db.isOpen()) {
         *error = tr("The library database could not be opened.");
@@ -35,15 +74,16 @@ bool write(QSqlDatabase &db, const QList<ComicDB> &comics, QString *error)
         *error = tr("The library database is busy or cannot be written.");
         return false;
     }
-    const qint64 before = totalChanges(db);
-    for (const ComicDB &comic : comics) {
-        ComicInfo info = comic.info;
-        DBHelper::updateComicInfo(info, db);
+    for (const ScrapedComic &comic : comics) {
+        if (!writeOne(db, comic)) {
+            db.rollback();
+            *error = tr("Not every comic could be written into the library database.");
+            return false;
+        }
     }
-    const qint64 after = totalChanges(db);
-    if (before < 0 || after - before < comics.size()) {
+    if (cancelled && cancelled()) {
         db.rollback();
-        *error = tr("Not every comic could be written into the library database.");
+        *error = tr("The scraper was closed before the information was written.");
         return false;
     }
     if (!db.commit()) {
@@ -56,13 +96,14 @@ bool write(QSqlDatabase &db, const QList<ComicDB> &comics, QString *error)
 
 } // namespace
 
-bool writeComicsInfo(const QList<ComicDB> &comics, const QString &libraryDataPath, QString *error)
+bool writeComicsInfo(const QList<ScrapedComic> &comics, const QString &libraryDataPath, QString *error,
+                     const std::function<bool()> &cancelled)
 {
     QString failure;
     bool ok = false;
     {
         QSqlDatabase db = DataBaseManagement::loadDatabase(libraryDataPath);
-        ok = write(db, comics, &failure);
+        ok = write(db, comics, &failure, cancelled);
         DataBaseManagement::removeConnection(db);
     }
     if (!ok && error)

@@ -6,6 +6,31 @@
 #include <QJsonParseError>
 #include <QVariantMap>
 
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A count member as the service sends it: missing or not a number reads as 0 (as before);
+// a number that is negative, fractional beyond a whole or past the largest int is refused.
+bool countMember(const QVariantMap &answer, const QString &name, qint64 *value)
+{
+    *value = 0;
+    const QVariant member = answer.value(name);
+    if (!member.isValid() || member.isNull())
+        return true;
+    bool isNumber = false;
+    const double number = member.toDouble(&isNumber);
+    if (!isNumber)
+        return true;
+    if (!std::isfinite(number) || number < 0 || number > double(std::numeric_limits<int>::max()))
+        return false;
+    *value = qint64(number);
+    return true;
+}
+
+} // namespace
+
 ResponseParser::ResponseParser(QObject *parent)
     : QObject(parent)
 {
@@ -36,20 +61,39 @@ void ResponseParser::loadJSONResponse(const QString &response)
         return;
     }
 
+    // Counts are whole numbers from 0 to the largest int; pages are worked out in 64 bits, and
+    // an answer whose page would not fit is refused rather than wrapped round.
+    qint64 limit = 0;
+    qint64 offset = 0;
+    qint64 total = 0;
+    if (!countMember(answer, QStringLiteral("limit"), &limit) || !countMember(answer, QStringLiteral("offset"), &offset)
+        || !countMember(answer, QStringLiteral("number_of_total_results"), &total)) {
+        m_error = true;
+        m_errorText = outOfRangeText();
+        return;
+    }
+    qint64 currentPage = 1;
+    qint64 pageCount = 1;
+    if (limit >= 1) {
+        pageCount = total / limit + (total % limit > 0 ? 1 : 0);
+        currentPage = offset / limit + 1;
+    }
+    if (currentPage > std::numeric_limits<int>::max()) {
+        m_error = true;
+        m_errorText = outOfRangeText();
+        return;
+    }
+
     m_error = false;
     if (answer.contains(QStringLiteral("number_of_total_results")))
-        m_numResults = answer.value(QStringLiteral("number_of_total_results")).toInt();
+        m_numResults = int(total);
     else
         QLOG_DEBUG() << "Comic Vine answer without number_of_total_results";
+    m_currentPage = int(currentPage);
+    m_totalPages = int(pageCount);
+}
 
-    const int limit = answer.value(QStringLiteral("limit")).toInt();
-    const int offset = answer.value(QStringLiteral("offset")).toInt();
-    const int total = answer.value(QStringLiteral("number_of_total_results")).toInt();
-    if (limit < 1) {
-        m_currentPage = 1;
-        m_totalPages = 1;
-    } else {
-        m_totalPages = total / limit + (total % limit > 0 ? 1 : 0);
-        m_currentPage = offset / limit + 1;
-    }
+QString ResponseParser::outOfRangeText()
+{
+    return QStringLiteral("Page numbers out of range");
 }

@@ -19,6 +19,9 @@ public:
     int currentPage() const { return m_currentPage; }
     int pageCount() const { return m_totalPages; }
 
+    // The error text of an answer whose counts or page lie outside what a page number can hold.
+    static QString outOfRangeText();
+
 public slots:
     void loadJSONResponse(const QString &response);
 

@@ -18,6 +18,9 @@ public:
 
     static constexpr int coverWidth = 180;
     static constexpr int defaultHeight = 280;
+    // Far above the service's covers (a few hundred pixels a side), far below a picture bomb.
+    static constexpr int maximumSide = 8192;
+    static constexpr qint64 maximumPixels = 32 * 1024 * 1024;
 };
 
 #endif

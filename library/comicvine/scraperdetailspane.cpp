@@ -40,6 +40,11 @@ void ScraperDetailsPane::showNothingFound()
     m_description->setAltText(greyed(tr("Nothing found, clear the filter if any.")));
 }
 
+void ScraperDetailsPane::showDescriptionUnavailable(const QString &text)
+{
+    m_description->setText(text);
+}
+
 void ScraperDetailsPane::setCover(const QByteArray &bytes)
 {
     m_cover->setCover(bytes);

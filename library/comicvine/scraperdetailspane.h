@@ -21,6 +21,8 @@ public:
 
     void showLoading();
     void showNothingFound();
+    // A description that was refused before it came (no usable id, an answer too large).
+    void showDescriptionUnavailable(const QString &text);
     void setCover(const QByteArray &bytes);
     // Shows a detail answer's description (or `unavailable`); returns the description shown, or
     // a null text when the answer had none or was no JSON.

@@ -33,18 +33,31 @@ void ScraperResultsPaginator::refresh(const QString &json)
 {
     ResponseParser parser;
     parser.loadJSONResponse(json);
-    m_currentPage = parser.currentPage();
+    // An answer that cannot be read has no pages to go to.
+    m_currentPage = parser.hasError() ? 1 : qMax(1, parser.currentPage());
+    m_pageCount = parser.hasError() ? 1 : qMax(1, parser.pageCount());
 
     m_numElements->setText(tr("Number of %1 found : %2").arg(m_customLabel).arg(parser.resultCount()));
     m_pageLabel->setText(tr("page %1 of %2").arg(parser.currentPage()).arg(parser.pageCount()));
 
-    m_previousPage->setDisabled(m_currentPage == 1);
-    m_nextPage->setDisabled(m_currentPage == parser.pageCount());
+    m_previousPage->setDisabled(previousPage() == 0);
+    m_nextPage->setDisabled(nextPage() == 0);
 
     const bool onePage = parser.pageCount() == 1;
     m_pageLabel->setHidden(onePage);
     m_previousPage->setHidden(onePage);
     m_nextPage->setHidden(onePage);
+}
+
+int ScraperResultsPaginator::nextPage() const
+{
+    const qint64 next = qint64(m_currentPage) + 1;
+    return next <= m_pageCount ? int(next) : 0;
+}
+
+int ScraperResultsPaginator::previousPage() const
+{
+    return m_currentPage > 1 ? m_currentPage - 1 : 0;
 }
 
 void ScraperResultsPaginator::restyle(const Theme &theme)

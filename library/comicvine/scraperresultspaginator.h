@@ -18,6 +18,9 @@ public:
     void refresh(const QString &json);
     void setItemWord(const QString &word) { m_customLabel = word; }
     int getCurrentPage() const { return m_currentPage; }
+    // The pages the arrows lead to; 0 when there is none (worked out without wrapping round).
+    int nextPage() const;
+    int previousPage() const;
 
     QLabel *countLabel() const { return m_numElements; }
     QLabel *pageLabel() const { return m_pageLabel; }
@@ -38,6 +41,7 @@ private:
     QLabel *m_numElements;
     QLabel *m_pageLabel;
     int m_currentPage = 1;
+    int m_pageCount = 1;
 };
 
 #endif

@@ -78,6 +78,8 @@ void SelectComic::loadComicInfo(const QModelIndex &mi)
     connect(detailClient, &ComicVineClient::comicDetail, this, &SelectComic::setDescription);
     connect(detailClient, &ComicVineClient::finished, detailClient, &QObject::deleteLater);
     connect(detailClient, &ComicVineClient::timeOut, detailClient, &QObject::deleteLater);
+    connect(detailClient, &ComicVineClient::failed, this,
+            [this] { m_details->showDescriptionUnavailable(tr("comic description unavailable")); });
     detailClient->getComicDetailAsync(id);
 }
 
@@ -111,12 +113,14 @@ QString SelectComic::getSelectedComicId()
 
 void SelectComic::loadNextPage()
 {
-    emit loadPage(m_volumeId, m_paginator->getCurrentPage() + 1);
+    if (const int page = m_paginator->nextPage())
+        emit loadPage(m_volumeId, page);
 }
 
 void SelectComic::loadPreviousPage()
 {
-    emit loadPage(m_volumeId, m_paginator->getCurrentPage() - 1);
+    if (const int page = m_paginator->previousPage())
+        emit loadPage(m_volumeId, page);
 }
 
 void SelectComic::restyle(const Theme &theme)

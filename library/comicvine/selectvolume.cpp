@@ -106,6 +106,8 @@ void SelectVolume::loadVolumeInfo(const QModelIndex &mi)
     connect(detailClient, &ComicVineClient::seriesDetail, this, &SelectVolume::setDescription);
     connect(detailClient, &ComicVineClient::finished, detailClient, &QObject::deleteLater);
     connect(detailClient, &ComicVineClient::timeOut, detailClient, &QObject::deleteLater);
+    connect(detailClient, &ComicVineClient::failed, this,
+            [this] { m_details->showDescriptionUnavailable(tr("volume description unavailable")); });
     detailClient->getSeriesDetail(m_model->getVolumeId(index.row()));
 }
 
@@ -146,12 +148,14 @@ SelectedVolumeInfo SelectVolume::getSelectedVolumeInfo()
 
 void SelectVolume::loadNextPage()
 {
-    emit loadPage({ m_lastSearch.volume, m_paginator->getCurrentPage() + 1, m_lastSearch.exactMatch });
+    if (const int page = m_paginator->nextPage())
+        emit loadPage({ m_lastSearch.volume, page, m_lastSearch.exactMatch });
 }
 
 void SelectVolume::loadPreviousPage()
 {
-    emit loadPage({ m_lastSearch.volume, m_paginator->getCurrentPage() - 1, m_lastSearch.exactMatch });
+    if (const int page = m_paginator->previousPage())
+        emit loadPage({ m_lastSearch.volume, page, m_lastSearch.exactMatch });
 }
 
 void SelectVolume::restyle(const Theme &theme)

@@ -189,12 +189,14 @@ void SortVolumeComics::restoreAllComics()
 
 void SortVolumeComics::loadNextPage()
 {
-    emit loadPage(m_currentVolumeId, m_paginator->getCurrentPage() + 1);
+    if (const int page = m_paginator->nextPage())
+        emit loadPage(m_currentVolumeId, page);
 }
 
 void SortVolumeComics::loadPreviousPage()
 {
-    emit loadPage(m_currentVolumeId, m_paginator->getCurrentPage() - 1);
+    if (const int page = m_paginator->previousPage())
+        emit loadPage(m_currentVolumeId, page);
 }
 
 void SortVolumeComics::restyle(const Theme &theme)

@@ -9,6 +9,10 @@ TitleHeader::TitleHeader(QWidget *parent)
     , m_mainTitleLabel(new QLabel(tr("SEARCH")))
     , m_subTitleLabel(new QLabel())
 {
+    // The subtitle is a comic's title: text, never markup.
+    m_mainTitleLabel->setTextFormat(Qt::PlainText);
+    m_subTitleLabel->setTextFormat(Qt::PlainText);
+
     auto *titleLayout = new QVBoxLayout;
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(0);

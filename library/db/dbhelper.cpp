@@ -40,6 +40,17 @@ void fillFolderFromRecord(Folder &folder, const QSqlRecord &record)
     folder.updated = record.value(QStringLiteral("updated")).toLongLong();
 }
 
+// A row of a folder listing of `parentId`.
+Folder listedFolder(const QSqlRecord &record, qulonglong parentId)
+{
+    Folder folder(record.value(QStringLiteral("id")).toULongLong(), parentId,
+        record.value(QStringLiteral("name")).toString(), record.value(QStringLiteral("path")).toString());
+    fillFolderFromRecord(folder, record);
+    folder.parentId = parentId;
+    folder.knownParent = true;
+    return folder;
+}
+
 } // namespace
 
 // Column positions of a metadata row, looked up once per result set instead of once per value.
@@ -153,14 +164,7 @@ QList<LibraryItem *> DBHelper::getFoldersFromParent(qulonglong parentId, QSqlDat
         return list;
 
     while (query.next()) {
-        const QSqlRecord record = query.record();
-        auto *folder = new Folder(record.value(QStringLiteral("id")).toULongLong(), parentId,
-                                  record.value(QStringLiteral("name")).toString(),
-                                  record.value(QStringLiteral("path")).toString());
-        fillFolderFromRecord(*folder, record);
-        folder->parentId = parentId;
-        folder->knownParent = true;
-
+        auto *folder = new Folder(listedFolder(query.record(), parentId));
         if (!sorted) {
             list.append(folder);
             continue;
@@ -173,6 +177,74 @@ QList<LibraryItem *> DBHelper::getFoldersFromParent(qulonglong parentId, QSqlDat
         list.insert(position, folder);
     }
     return list;
+}
+
+QHash<qulonglong, QList<Folder>> DBHelper::getFoldersByParent(QSqlDatabase &db)
+{
+    QHash<qulonglong, QList<Folder>> folders;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // In id order, the order in which a listing of one parent returns its rows.
+    if (!query.exec(QStringLiteral("SELECT * FROM folder WHERE id <> 1 ORDER BY id")))
+        return folders;
+    while (query.next()) {
+        const QSqlRecord record = query.record();
+        const qulonglong parentId = record.value(QStringLiteral("parentId")).toULongLong();
+        folders[parentId].append(listedFolder(record, parentId));
+    }
+    for (QList<Folder> &list : folders) {
+        std::stable_sort(list.begin(), list.end(),
+            [](const Folder &a, const Folder &b) { return naturalLessThan(a.name, b.name); });
+    }
+    return folders;
+}
+
+QList<qulonglong> DBHelper::folderSubtree(const QHash<qulonglong, QList<Folder>> &folders, qulonglong topId)
+{
+    QList<qulonglong> ids;
+    QSet<qulonglong> seen;
+    QList<qulonglong> pending { topId };
+    while (!pending.isEmpty()) {
+        const qulonglong id = pending.takeLast();
+        // A damaged tree whose parents loop must not make this endless.
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        ids.append(id);
+        if (const auto children = folders.constFind(id); children != folders.cend()) {
+            for (const Folder &child : *children)
+                pending.append(child.id);
+        }
+    }
+    return ids;
+}
+
+QHash<qulonglong, QList<ListedComic>> DBHelper::getListedComicsByParent(
+    QSqlDatabase &db, const QList<qulonglong> &folderIds, bool withAdded)
+{
+    QHash<qulonglong, QList<ListedComic>> comics;
+    QString where;
+    if (!folderIds.isEmpty()) {
+        // Folder ids, written as numbers.
+        QStringList ids;
+        ids.reserve(folderIds.size());
+        for (const qulonglong id : folderIds)
+            ids.append(QString::number(id));
+        where = QStringLiteral(" WHERE c.parentId IN (%1)").arg(ids.join(QLatin1Char(',')));
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(
+            QStringLiteral("SELECT c.id, c.parentId, c.fileName, c.comicInfoId, ci.hash%1 "
+                           "FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id)%2 ORDER BY c.id")
+                .arg(withAdded ? QStringLiteral(", ci.added") : QString(), where)))
+        return comics;
+    while (query.next()) {
+        comics[query.value(1).toULongLong()].append(
+            { query.value(0).toULongLong(), query.value(2).toString(), query.value(3).toULongLong(),
+                query.value(4).toString(), withAdded ? query.value(5) : QVariant() });
+    }
+    return comics;
 }
 
 QList<LibraryItem *> DBHelper::getComicsFromParent(qulonglong parentId, QSqlDatabase &db, bool sorted)
@@ -291,27 +363,48 @@ ComicDB DBHelper::loadComic(qulonglong comicId, QSqlDatabase &db, bool *found)
 
 ComicDB DBHelper::loadComicByHash(const QString &fileName, const QString &path, const QString &hash, QSqlDatabase &db)
 {
+    return ComicInfoReader(db).loadComicByHash(fileName, path, hash);
+}
+
+ComicInfo DBHelper::loadComicInfo(const QString &hash, QSqlDatabase &db)
+{
+    return ComicInfoReader(db).loadComicInfo(hash);
+}
+
+DBHelper::ComicInfoReader::ComicInfoReader(QSqlDatabase &db)
+    : m_query(db)
+{
+    m_query.setForwardOnly(true);
+    m_query.prepare(QStringLiteral("SELECT * FROM comic_info WHERE hash = :hash"));
+}
+
+ComicInfo DBHelper::ComicInfoReader::loadComicInfo(const QString &hash)
+{
+    ComicInfo info;
+    m_query.bindValue(QStringLiteral(":hash"), hash);
+    if (m_query.exec() && m_query.next()) {
+        // Every execution returns the same columns.
+        if (!m_columns)
+            m_columns.emplace(m_query.record(), QStringLiteral("id"));
+        info = m_columns->read(m_query);
+    }
+    m_query.finish();
+    return info;
+}
+
+ComicDB DBHelper::ComicInfoReader::loadComicByHash(
+    const QString &fileName, const QString &path, const QString &hash)
+{
     ComicDB comic;
     comic.name = fileName;
     comic.path = path;
-    comic.info = loadComicInfo(hash, db);
+    comic.info = loadComicInfo(hash);
     comic.infoExisted = comic.info.existOnDb;
     if (!comic.info.existOnDb) {
         comic.info.hash = hash;
         comic.info.coverPage = 1;
     }
     return comic;
-}
-
-ComicInfo DBHelper::loadComicInfo(const QString &hash, QSqlDatabase &db)
-{
-    ComicInfo info;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT * FROM comic_info WHERE hash = :hash"));
-    query.bindValue(QStringLiteral(":hash"), hash);
-    if (query.exec() && query.next())
-        info = getComicInfoFromQuery(query, QStringLiteral("id"));
-    return info;
 }
 
 ComicInfo DBHelper::getComicInfoFromQuery(QSqlQuery &query, const QString &idColumnName)

@@ -6,6 +6,7 @@
 #include "folder.h"
 #include "libraryitem.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSqlDatabase>
@@ -14,13 +15,25 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <QVariant>
 #include <QVariantMap>
+
+#include <optional>
 
 // One label or reading list as the library lists them. For a label `ordering` is its colour number.
 struct ListSummary {
     QString name;
     qint64 id = 0;
     int ordering = 0;
+};
+
+// A comic row with what walking and counting a folder read of it.
+struct ListedComic {
+    qulonglong id = 0;
+    QString fileName;
+    qulonglong infoId = 0; // comicInfoId
+    QString hash;
+    QVariant added; // of the metadata row, NULL as a null value
 };
 
 // Stateless SQL functions over one library database.
@@ -41,6 +54,15 @@ public:
     // Moves `query` to its next row and fills `folder` from it; without a row nothing changes.
     static void readFolderFromQuery(Folder &folder, QSqlQuery &query);
     static QList<LibraryItem *> getFoldersFromParent(qulonglong parentId, QSqlDatabase &db, bool sorted = true);
+    // Every folder but the root, by parent; each list as the sorted getFoldersFromParent gives it.
+    static QHash<qulonglong, QList<Folder>> getFoldersByParent(QSqlDatabase &db);
+    // The comics of the given folders (of every folder when none are given), by folder, each list
+    // in the order a folder's comic listing returns its rows in (by id). One pass over the table.
+    // Without `withAdded` the metadata's added time is not read (schemas older than it have none).
+    static QHash<qulonglong, QList<ListedComic>> getListedComicsByParent(
+        QSqlDatabase &db, const QList<qulonglong> &folderIds = {}, bool withAdded = true);
+    // The folder `topId` and every folder below it, from a listing made by getFoldersByParent.
+    static QList<qulonglong> folderSubtree(const QHash<qulonglong, QList<Folder>> &folders, qulonglong topId);
     static QList<LibraryItem *> getComicsFromParent(qulonglong parentId, QSqlDatabase &db, bool sorted = true);
     // Number first, then file name.
     static QList<ComicDB> getSortedComicsFromParent(qulonglong parentId, QSqlDatabase &db);
@@ -110,6 +132,10 @@ public:
     static Folder updateFolderChildrenInfo(qulonglong folderId, QSqlDatabase &db);
     static void updateParentsChildrenInfo(const Folder &folder, QSqlDatabase &db);
     static void updateChildrenInfo(QSqlDatabase &db);
+    // The same from listings the caller holds (getFoldersByParent, getListedComicsByParent of every
+    // folder) that are still what the database holds.
+    static void updateChildrenInfo(QSqlDatabase &db, const QHash<qulonglong, QList<Folder>> &folders,
+        const QHash<qulonglong, QList<ListedComic>> &comics);
     // False when a statement failed; no transaction of its own.
     static bool setFolderType(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type);
     // Run inside a transaction of the caller; roll back on false.
@@ -136,6 +162,19 @@ public:
         int hash, id, readFlag, edited, hasBeenOpened, currentPage, bookmark1, bookmark2, bookmark3, brightness,
             contrast, gamma, rating;
         int nullable[kNullableCount];
+    };
+
+    // loadComicInfo and loadComicByHash for many comics on one connection: one statement prepared
+    // once. Lives no longer than the connection's registration.
+    class ComicInfoReader {
+    public:
+        explicit ComicInfoReader(QSqlDatabase &db);
+        ComicInfo loadComicInfo(const QString &hash);
+        ComicDB loadComicByHash(const QString &fileName, const QString &path, const QString &hash);
+
+    private:
+        QSqlQuery m_query;
+        std::optional<ComicInfoColumns> m_columns;
     };
 
     // ---------------------------------------------------------------------------------------------

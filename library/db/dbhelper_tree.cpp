@@ -2,6 +2,7 @@
 // organiser. None of these starts a transaction: callers group them.
 #include "dbhelper.h"
 
+#include "naturalorder.h"
 #include "qslog.h"
 
 #include <QCoreApplication>
@@ -16,54 +17,128 @@
 
 namespace {
 
-void deleteItems(QList<LibraryItem *> &items)
-{
-    qDeleteAll(items);
-    items.clear();
-}
+// The folder tree and the comics' names and hashes, read in one pass each instead of two
+// queries per folder and one per comic (the comic table has no index on its folder). The lists
+// keep the orders the per-folder listings give, so the first comic found below is the one the
+// sorted comic listing puts first, and subfolders are met in the sorted folder listing's order.
+class ChildrenInfoTree {
+public:
+    struct Node {
+        int numChildren = -1;
+        QString firstChildHash;
+        QList<qulonglong> subfolders;
+        QList<ListedComic> comics;
+    };
 
-Folder recomputeChildrenInfo(qulonglong folderId, QSqlDatabase &db, QSet<qulonglong> &visiting)
-{
-    Folder folder = DBHelper::loadFolder(folderId, db);
-    // A damaged tree whose parents loop must not recurse forever.
-    if (visiting.contains(folderId))
-        return folder;
-    visiting.insert(folderId);
-
-    QList<LibraryItem *> subfolders = DBHelper::getFoldersFromParent(folderId, db, true);
-    QList<LibraryItem *> comics = DBHelper::getComicsFromParent(folderId, db, true);
-
-    QString firstChildHash;
-    bool haveHash = false;
-    if (!comics.isEmpty()) {
-        firstChildHash = static_cast<ComicDB *>(comics.first())->info.hash;
-        haveHash = true;
+    // The folders below `topId` (every folder when `topId` is 0) and their comics.
+    void load(QSqlDatabase &db, qulonglong topId)
+    {
+        const QHash<qulonglong, QList<Folder>> folders = DBHelper::getFoldersByParent(db);
+        // Also run by schema upgrades, on tables older than some columns: only names and hashes.
+        build(folders,
+            DBHelper::getListedComicsByParent(
+                db, topId == 0 ? QList<qulonglong>() : DBHelper::folderSubtree(folders, topId), false));
     }
-    for (LibraryItem *item : std::as_const(subfolders)) {
-        const Folder updated = recomputeChildrenInfo(item->id, db, visiting);
-        if (!haveHash && !updated.firstChildHash.isEmpty()) {
-            firstChildHash = updated.firstChildHash;
+
+    void build(
+        const QHash<qulonglong, QList<Folder>> &folders, const QHash<qulonglong, QList<ListedComic>> &comics)
+    {
+        m_nodes.reserve(folders.size() * 2 + comics.size());
+        for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+            QList<qulonglong> subfolders;
+            subfolders.reserve(it->size());
+            for (const Folder &folder : *it) {
+                subfolders.append(folder.id);
+                Node &node = m_nodes[folder.id];
+                node.numChildren = folder.numChildren;
+                node.firstChildHash = folder.firstChildHash;
+            }
+            // Looked up after the children: adding them may have moved the table's entries.
+            m_nodes[it.key()].subfolders = subfolders;
+        }
+        for (auto it = comics.cbegin(); it != comics.cend(); ++it)
+            m_nodes[it.key()].comics = *it;
+    }
+
+    // A folder without a row of its own reads as not counted, with what refers to it as parent.
+    Node &node(qulonglong id) { return m_nodes[id]; }
+
+    // The hash of the comic the sorted comic listing puts first.
+    static QString firstComicHash(const QList<ListedComic> &comics)
+    {
+        const auto less = [](const ListedComic &a, const ListedComic &b) {
+            return QString::localeAwareCompare(a.fileName, b.fileName) < 0;
+        };
+        const auto first = std::min_element(comics.begin(), comics.end(), less);
+        const bool tied = std::any_of(comics.begin(), comics.end(),
+            [&](const ListedComic &comic) { return &comic != &*first && !less(*first, comic); });
+        if (!tied)
+            return first->hash;
+        // Names the comparison ranks equal: which one the listing's unstable sort puts first
+        // depends on the whole sequence, so sort it as the listing does.
+        QList<ListedComic> sorted = comics;
+        std::sort(sorted.begin(), sorted.end(), less);
+        return sorted.first().hash;
+    }
+
+private:
+    QHash<qulonglong, Node> m_nodes;
+};
+
+class ChildrenInfoUpdater {
+public:
+    explicit ChildrenInfoUpdater(QSqlDatabase &db)
+        : m_update(db)
+    {
+        m_update.prepare(QStringLiteral("UPDATE folder SET numChildren = :numChildren, firstChildHash = "
+                                        ":firstChildHash WHERE id = :id "));
+    }
+
+    ChildrenInfoTree tree;
+
+    // Counts the folder's entries and finds its first comic's hash (or, without comics, its first
+    // subfolder's), writing them where they changed; subfolders first. Returns the folder's values.
+    std::pair<int, QString> recompute(qulonglong folderId)
+    {
+        ChildrenInfoTree::Node *node = &tree.node(folderId);
+        // A damaged tree whose parents loop must not recurse forever.
+        if (m_visiting.contains(folderId))
+            return { node->numChildren, node->firstChildHash };
+        m_visiting.insert(folderId);
+
+        QString firstChildHash;
+        bool haveHash = false;
+        if (!node->comics.isEmpty()) {
+            firstChildHash = ChildrenInfoTree::firstComicHash(node->comics);
             haveHash = true;
         }
+        const QList<qulonglong> subfolders = node->subfolders;
+        for (const qulonglong id : subfolders) {
+            const QString hash = recompute(id).second;
+            if (!haveHash && !hash.isEmpty()) {
+                firstChildHash = hash;
+                haveHash = true;
+            }
+        }
+        // The recursion may have grown the table: look the node up again.
+        node = &tree.node(folderId);
+        const int numChildren = int(subfolders.size() + node->comics.size());
+        if (numChildren != node->numChildren || firstChildHash != node->firstChildHash) {
+            node->numChildren = numChildren;
+            node->firstChildHash = firstChildHash;
+            m_update.bindValue(QStringLiteral(":numChildren"), numChildren);
+            m_update.bindValue(QStringLiteral(":firstChildHash"), firstChildHash);
+            m_update.bindValue(QStringLiteral(":id"), folderId);
+            m_update.exec();
+        }
+        m_visiting.remove(folderId);
+        return { node->numChildren, node->firstChildHash };
     }
-    const int numChildren = int(subfolders.size() + comics.size());
 
-    if (numChildren != folder.numChildren || firstChildHash != folder.firstChildHash) {
-        folder.numChildren = numChildren;
-        folder.firstChildHash = firstChildHash;
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral("UPDATE folder SET numChildren = :numChildren, firstChildHash = :firstChildHash WHERE id = :id "));
-        query.bindValue(QStringLiteral(":numChildren"), numChildren);
-        query.bindValue(QStringLiteral(":firstChildHash"), firstChildHash);
-        query.bindValue(QStringLiteral(":id"), folderId);
-        query.exec();
-    }
-
-    deleteItems(subfolders);
-    deleteItems(comics);
-    visiting.remove(folderId);
-    return folder;
-}
+private:
+    QSqlQuery m_update;
+    QSet<qulonglong> m_visiting;
+};
 
 bool setFolderTypeRecursive(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type, QSet<qulonglong> &visited)
 {
@@ -104,12 +179,43 @@ bool setFolderTypeRecursive(qulonglong folderId, QSqlDatabase &db, Zimbrel::File
     return true;
 }
 
+void updateChildrenInfoFrom(QSqlDatabase &db, const QHash<qulonglong, QList<Folder>> *folders,
+    const QHash<qulonglong, QList<ListedComic>> *comics)
+{
+    QElapsedTimer timer;
+    timer.start();
+
+    QList<qulonglong> topLevel;
+    {
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SELECT id FROM folder WHERE parentId = 1 AND id <> 1"))) {
+            while (query.next())
+                topLevel.append(query.value(0).toULongLong());
+        }
+    }
+    ChildrenInfoUpdater updater(db);
+    if (folders && comics)
+        updater.tree.build(*folders, *comics);
+    else
+        updater.tree.load(db, 0);
+    for (qulonglong id : std::as_const(topLevel))
+        updater.recompute(id);
+
+    // One item, so the stream adds no blanks inside the text.
+    QLOG_INFO() << qPrintable(QStringLiteral("updateChildrenInfo took %1ms").arg(timer.elapsed()));
+}
+
 } // namespace
 
 Folder DBHelper::updateFolderChildrenInfo(qulonglong folderId, QSqlDatabase &db)
 {
-    QSet<qulonglong> visiting;
-    return recomputeChildrenInfo(folderId, db, visiting);
+    Folder folder = loadFolder(folderId, db);
+    ChildrenInfoUpdater updater(db);
+    updater.tree.load(db, folderId);
+    const std::pair<int, QString> info = updater.recompute(folderId);
+    folder.numChildren = info.first;
+    folder.firstChildHash = info.second;
+    return folder;
 }
 
 void DBHelper::updateParentsChildrenInfo(const Folder &folder, QSqlDatabase &db)
@@ -128,22 +234,13 @@ void DBHelper::updateParentsChildrenInfo(const Folder &folder, QSqlDatabase &db)
 
 void DBHelper::updateChildrenInfo(QSqlDatabase &db)
 {
-    QElapsedTimer timer;
-    timer.start();
+    updateChildrenInfoFrom(db, nullptr, nullptr);
+}
 
-    QList<qulonglong> topLevel;
-    {
-        QSqlQuery query(db);
-        if (query.exec(QStringLiteral("SELECT id FROM folder WHERE parentId = 1 AND id <> 1"))) {
-            while (query.next())
-                topLevel.append(query.value(0).toULongLong());
-        }
-    }
-    for (qulonglong id : std::as_const(topLevel))
-        updateFolderChildrenInfo(id, db);
-
-    // One item, so the stream adds no blanks inside the text.
-    QLOG_INFO() << qPrintable(QStringLiteral("updateChildrenInfo took %1ms").arg(timer.elapsed()));
+void DBHelper::updateChildrenInfo(QSqlDatabase &db, const QHash<qulonglong, QList<Folder>> &folders,
+    const QHash<qulonglong, QList<ListedComic>> &comics)
+{
+    updateChildrenInfoFrom(db, &folders, &comics);
 }
 
 bool DBHelper::setFolderType(qulonglong folderId, QSqlDatabase &db, Zimbrel::FileType type)

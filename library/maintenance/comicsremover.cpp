@@ -5,10 +5,10 @@
 
 #include <QFile>
 
-ComicsRemover::ComicsRemover(const QModelIndexList &indexes, const QStringList &paths, qulonglong parentId,
+ComicsRemover::ComicsRemover(const QList<qulonglong> &comicIds, const QStringList &paths, qulonglong parentId,
                              QObject *parent)
     : QObject(parent)
-    , m_indexes(indexes)
+    , m_comicIds(comicIds)
     , m_paths(paths)
     , m_parentId(parentId)
 {
@@ -16,12 +16,12 @@ ComicsRemover::ComicsRemover(const QModelIndexList &indexes, const QStringList &
 
 void ComicsRemover::process()
 {
-    while (!m_indexes.isEmpty() && !m_paths.isEmpty()) {
-        const QModelIndex index = m_indexes.takeLast();
+    while (!m_comicIds.isEmpty() && !m_paths.isEmpty()) {
+        const qulonglong comicId = m_comicIds.takeLast();
         const QString path = m_paths.takeLast();
         QString error;
         if (PlatformTrash::moveToTrash(path, &error) || QFile::remove(path)) {
-            emit remove(index.row());
+            emit remove(comicId);
         } else {
             QLOG_ERROR() << "ComicsRemover: cannot delete" << path << error;
             emit removeError();

@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-FoldersRemover::FoldersRemover(const QModelIndexList &indexes, const QStringList &paths, QObject *parent)
+FoldersRemover::FoldersRemover(const QList<qulonglong> &folderIds, const QStringList &paths, QObject *parent)
     : QObject(parent)
-    , m_indexes(indexes)
+    , m_folderIds(folderIds)
     , m_paths(paths)
 {
 }
@@ -17,8 +17,8 @@ FoldersRemover::FoldersRemover(const QModelIndexList &indexes, const QStringList
 void FoldersRemover::process()
 {
     QLOG_DEBUG() << "Deleting folders" << m_paths.value(0);
-    while (!m_indexes.isEmpty() && !m_paths.isEmpty()) {
-        const QModelIndex index = m_indexes.takeLast();
+    while (!m_folderIds.isEmpty() && !m_paths.isEmpty()) {
+        const qulonglong folderId = m_folderIds.takeLast();
         const QString path = m_paths.takeLast();
         QString error;
         // A linked folder loses only its link: emptying it would delete the files it points to,
@@ -26,7 +26,7 @@ void FoldersRemover::process()
         const bool link = QFileInfo(path).isSymLink();
         if (PlatformTrash::moveToTrash(path, &error)
             || (link ? QFile::remove(path) : QDir(path).removeRecursively()) || !QFileInfo::exists(path)) {
-            emit remove(index);
+            emit remove(folderId);
         } else {
             QLOG_ERROR() << "FoldersRemover: cannot delete" << path << error;
             emit removeError();

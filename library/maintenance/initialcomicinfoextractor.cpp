@@ -214,6 +214,13 @@ void InitialComicInfoExtractor::decodeCover(const QByteArray &data)
         QImageReader reader(&buffer);
         fullSize = reader.size();
         const QSize target = thumbnailSize(fullSize);
+        if (exceedsImageAllocationLimit(fullSize)) {
+            // Scaled reading would keep the memory down, not the work: a bomb is not decoded.
+            QLOG_WARN() << "Extracting cover: the cover declares" << fullSize << "pixels, more than allowed" << m_filePath;
+            m_cover = placeholderCover();
+            savePlaceholder(m_coverTargetPath, m_cover);
+            return;
+        }
         if (target.isValid()) {
             reader.setScaledSize(target);
             reader.setQuality(100);
@@ -229,9 +236,11 @@ void InitialComicInfoExtractor::decodeCover(const QByteArray &data)
     }
 
     if (image.isNull()) {
+        // Not a picture, or one past the programs' image size limit: the comic gets the default cover.
         QLOG_WARN() << "Extracting cover: unable to load image from extracted cover " << m_filePath;
-        if (m_coverTargetPath.isEmpty())
-            m_cover = placeholderCover();
+        m_cover = placeholderCover();
+        if (!m_coverTargetPath.isEmpty())
+            savePlaceholder(m_coverTargetPath, m_cover);
         return;
     }
     m_cover = image;

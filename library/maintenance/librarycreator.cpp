@@ -19,7 +19,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -38,6 +43,8 @@ bool readSetting(QSettings *settings, const char *key)
 // that the disk and the database lists share one total order and pair each file with its own row.
 int compareKeys(const QString &a, const QString &b)
 {
+    if (a == b)
+        return 0;
     if (naturalLessThan(a, b))
         return -1;
     if (naturalLessThan(b, a))
@@ -46,14 +53,46 @@ int compareKeys(const QString &a, const QString &b)
     return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
 }
 
-bool fileOrder(const QFileInfo &a, const QFileInfo &b)
+// compareKeys by collation keys computed once a name: the collator ranks two texts as their
+// keys compare, except that it puts an empty text first without looking at the other.
+struct KeyedName {
+    QString name;
+    QCollatorSortKey key;
+};
+
+int compareKeyed(const KeyedName &a, const KeyedName &b)
 {
-    return compareKeys(a.fileName(), b.fileName()) < 0;
+    int order = 0;
+    if (a.name.isEmpty() || b.name.isEmpty())
+        order = a.name.isEmpty() ? (b.name.isEmpty() ? 0 : -1) : 1;
+    else
+        order = a.key.compare(b.key);
+    if (order != 0)
+        return order < 0 ? -1 : 1;
+    const int exact = QString::compare(a.name, b.name, Qt::CaseSensitive);
+    return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
 }
 
-bool itemOrder(const LibraryItem *a, const LibraryItem *b)
+// `list` sorted by compareKeys of the names `nameOf` gives: the same sort over the same sequence,
+// so entries the order ranks equal end up where sorting the list itself would put them.
+template <typename T, typename NameOf> QList<T> inMergeOrder(const QList<T> &list, NameOf nameOf)
 {
-    return compareKeys(a->name, b->name) < 0;
+    std::vector<KeyedName> keys;
+    keys.reserve(size_t(list.size()));
+    for (const T &entry : list) {
+        QString name = nameOf(entry);
+        QCollatorSortKey key = naturalCollator.sortKey(name);
+        keys.push_back({ std::move(name), std::move(key) });
+    }
+    std::vector<qsizetype> order(size_t(list.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+        [&keys](qsizetype a, qsizetype b) { return compareKeyed(keys[size_t(a)], keys[size_t(b)]) < 0; });
+    QList<T> sorted;
+    sorted.reserve(list.size());
+    for (const qsizetype index : order)
+        sorted.append(list.at(index));
+    return sorted;
 }
 
 void requestArchiveLibraryExit()
@@ -70,6 +109,20 @@ LibraryCreator::LibraryCreator(QSettings *settings)
     , m_settings(settings)
 {
     setExtractionThreadCount(QThread::idealThreadCount());
+    // As a directory listing applies its name filters: wildcards, letter case ignored, and a lone
+    // "*" matching everything.
+    if (!m_nameFilters.contains(QStringLiteral("*"))) {
+        for (const QString &filter : std::as_const(m_nameFilters))
+            m_nameFilterExpressions.append(QRegularExpression::fromWildcard(filter, Qt::CaseInsensitive));
+    }
+}
+
+bool LibraryCreator::matchesNameFilters(const QString &fileName) const
+{
+    if (m_nameFilterExpressions.isEmpty())
+        return true;
+    return std::any_of(m_nameFilterExpressions.cbegin(), m_nameFilterExpressions.cend(),
+        [&fileName](const QRegularExpression &expression) { return expression.match(fileName).hasMatch(); });
 }
 
 LibraryCreator::~LibraryCreator()
@@ -303,6 +356,9 @@ void LibraryCreator::runUpdate()
     }
     begin = QSqlQuery();
     m_purgedCovers.clear();
+    tuneUpdateConnection();
+    loadListing();
+    m_infoReader = std::make_unique<DBHelper::ComicInfoReader>(m_db);
 
     const QString start = m_singleFolder ? m_folderPath : m_sourcePath;
     markVisited(QFileInfo(m_sourcePath));
@@ -322,7 +378,11 @@ void LibraryCreator::runUpdate()
             const Folder folder = DBHelper::updateFolderChildrenInfo(m_folderId, m_db);
             DBHelper::updateParentsChildrenInfo(folder, m_db);
         } else {
-            DBHelper::updateChildrenInfo(m_db);
+            // An update that wrote no folder or comic rows counts from the listing it began with.
+            if (m_treeChanged)
+                DBHelper::updateChildrenInfo(m_db);
+            else
+                DBHelper::updateChildrenInfo(m_db, m_listedFolders, m_listedComics);
             if (walkComplete)
                 purgeUnusedInfo();
             else
@@ -346,6 +406,10 @@ void LibraryCreator::runUpdate()
     }
     m_purgedCovers.clear();
     m_newCovers.clear();
+    m_listedFolders.clear();
+    m_listedComics.clear();
+    m_writtenAdded.clear();
+    m_infoReader.reset();
     m_db.close();
     m_folderStack.clear();
     DataBaseManagement::removeConnection(m_db);
@@ -394,6 +458,7 @@ void LibraryCreator::runCreation()
     const bool inTransaction = m_db.transaction();
     if (!inTransaction)
         QLOG_ERROR() << "Unable to start the library creation transaction:" << m_db.lastError().text();
+    m_infoReader = std::make_unique<DBHelper::ComicInfoReader>(m_db);
     markVisited(QFileInfo(m_sourcePath));
     createWalk(m_sourcePath);
     // A creation keeps what its walk found, also after a stop request.
@@ -407,6 +472,7 @@ void LibraryCreator::runCreation()
         removeNewCovers();
     }
     m_newCovers.clear();
+    m_infoReader.reset();
     m_db.close();
     m_folderStack.clear();
     DataBaseManagement::removeConnection(m_db);
@@ -489,50 +555,210 @@ void LibraryCreator::updatePass(const QString &dirPath)
         return;
     }
 
+    // One listing for folders and files; the files are matched by name as a filtered listing
+    // would, with the patterns compiled once a job. The listing's own order does not matter:
+    // names in one folder are distinct, and the merge order ranks distinct names apart.
     QDir dir(dirPath);
-    QFileInfoList disk = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(disk.begin(), disk.end(), fileOrder);
+    QFileInfoList folderEntries;
+    QFileInfoList fileEntries;
+    for (const QFileInfo &entry :
+        dir.entryInfoList(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        if (entry.isDir())
+            folderEntries.append(entry);
+        else if (matchesNameFilters(entry.fileName()))
+            fileEntries.append(entry);
+    }
+    const auto fileName = [](const QFileInfo &entry) { return entry.fileName(); };
+    QFileInfoList disk = inMergeOrder(folderEntries, fileName);
     const qsizetype diskFolders = disk.size();
-    dir.setNameFilters(m_nameFilters);
-    QFileInfoList files = dir.entryInfoList(QDir::Files);
-    std::sort(files.begin(), files.end(), fileOrder);
-    disk.append(files);
 
     const qulonglong parentId = m_folderStack.last()->id;
-    QList<LibraryItem *> db = DBHelper::getFoldersFromParent(parentId, m_db, true);
-    std::sort(db.begin(), db.end(), itemOrder);
-    // One joined pass per folder instead of a metadata query per comic: an unchanged library is
-    // mostly this read.
-    QList<LibraryItem *> comics;
-    for (const ComicDB &comic : DBHelper::getSortedComicsFromParent(parentId, m_db))
-        comics.append(new ComicDB(comic));
-    std::sort(comics.begin(), comics.end(), itemOrder);
-    db.append(comics);
+    QList<const Folder *> folders;
+    if (const auto listed = m_listedFolders.constFind(parentId); listed != m_listedFolders.cend()) {
+        for (const Folder &folder : *listed)
+            folders.append(&folder);
+    }
+    folders = inMergeOrder(folders, [](const Folder *folder) { return folder->name; });
+    QList<const ListedComic *> comics;
+    if (const auto listed = m_listedComics.constFind(parentId); listed != m_listedComics.cend()) {
+        for (const ListedComic &comic : *listed)
+            comics.append(&comic);
+    }
 
-    // Entries handed to queued removals leave this list (null); the rest are freed at the end.
-    auto take = [&db](qsizetype j) {
-        LibraryItem *item = db[j];
-        db[j] = nullptr;
-        return item;
+    // Every file with a comic row of its very name and the other way round (the usual case): the
+    // merge only pairs them, and only the pairs that change anything need the merge order.
+    QHash<QString, qsizetype> fileIndex;
+    fileIndex.reserve(fileEntries.size());
+    for (qsizetype f = 0; f < fileEntries.size(); ++f)
+        fileIndex.insert(fileEntries.at(f).fileName(), f);
+    std::vector<qsizetype> comicOfFile(size_t(fileEntries.size()), -1);
+    bool paired = fileEntries.size() == comics.size();
+    for (qsizetype c = 0; paired && c < comics.size(); ++c) {
+        const auto file = fileIndex.constFind(comics.at(c)->fileName);
+        paired = file != fileIndex.cend() && comicOfFile[size_t(*file)] < 0;
+        if (paired)
+            comicOfFile[size_t(*file)] = c;
+    }
+
+    // The full metadata of the comics that may be replaced, as it stands when the pass begins.
+    QHash<qulonglong, ComicInfo> fullInfo;
+    std::vector<ListedComic> fallback;
+    const auto comicName = [](const ListedComic *comic) { return comic->fileName; };
+    bool sameNames = false;
+    if (paired) {
+        disk.append(fileEntries);
+    } else {
+        disk.append(inMergeOrder(fileEntries, fileName));
+        comics = inMergeOrder(comics, comicName);
+        sameNames = std::adjacent_find(comics.cbegin(), comics.cend(),
+                        [](const ListedComic *a, const ListedComic *b) { return a->fileName == b->fileName; })
+            != comics.cend();
+    }
+    if (sameNames) {
+        // Rows sharing a name (a damaged database): which one the merge pairs with the file
+        // depends on the order the folder's own listing gives them in, so take that listing.
+        comics.clear();
+        const QList<ComicDB> listing = DBHelper::getSortedComicsFromParent(parentId, m_db);
+        fallback.reserve(listing.size());
+        for (const ComicDB &comic : listing) {
+            fallback.push_back({ comic.id, comic.name, comic.info.id, comic.info.hash, comic.info.added });
+            fullInfo.insert(comic.id, comic.info);
+        }
+        for (const ListedComic &comic : fallback)
+            comics.append(&comic);
+        comics = inMergeOrder(comics, comicName);
+    }
+    // Added times as they stand now: this job may have written some on rows shared by content.
+    QList<QVariant> added;
+    added.reserve(comics.size());
+    for (const ListedComic *comic : std::as_const(comics)) {
+        const auto written = m_writtenAdded.constFind(comic->infoId);
+        added.append(written != m_writtenAdded.cend() ? *written : comic->added);
+    }
+
+    const qsizetype folderCount = folders.size();
+    const qsizetype dbSize = folderCount + comics.size();
+    const auto isFolder = [folderCount](qsizetype j) { return j < folderCount; };
+    const auto nameAt = [&](qsizetype j) -> const QString & {
+        return isFolder(j) ? folders.at(j)->name : comics.at(j - folderCount)->fileName;
+    };
+    const auto addedAt = [&](qsizetype j) {
+        const QVariant &value = added.at(j - folderCount);
+        return value.isNull() ? qint64(0) : value.toLongLong();
+    };
+    // The size a comic had when it was added, from its hash: the 40 digest digits, then the size.
+    const auto dbSizeAt
+        = [&](qsizetype j) { return QStringView(comics.at(j - folderCount)->hash).mid(40).toULongLong(); };
+    // One stat per file met again, by the folder's descriptor: the file information's own
+    // modification time goes through local time and back, several time zone checks a file.
+    struct FileStat {
+        bool done = false;
+        qint64 size = 0;
+        qint64 mtime = 0;
+    };
+    std::vector<FileStat> stats(disk.size());
+    const int dirFd = ::open(QFile::encodeName(dirPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto statAt = [&](qsizetype i) -> const FileStat & {
+        FileStat &stat = stats[size_t(i)];
+        if (!stat.done) {
+            stat.done = true;
+            struct stat buffer { };
+            const QByteArray name = QFile::encodeName(disk.at(i).fileName());
+            const int result = dirFd >= 0
+                ? ::fstatat(dirFd, name.constData(), &buffer, 0)
+                : ::stat(QFile::encodeName(disk.at(i).absoluteFilePath()).constData(), &buffer);
+            if (result == 0) {
+                stat.size = buffer.st_size;
+                // As the file information gives it: milliseconds, then whole seconds toward zero.
+                const qint64 msecs = qint64(buffer.st_mtim.tv_sec) * 1000 + buffer.st_mtim.tv_nsec / 1000000;
+                stat.mtime = msecs / 1000;
+            }
+        }
+        return stat;
+    };
+    const auto replaces = [&](qsizetype j, qsizetype i) {
+        const FileStat &stat = statAt(i);
+        const qint64 addedTime = addedAt(j);
+        const bool modifiedAfterAdded = m_compareModifiedDate && addedTime != 0 && stat.mtime > addedTime;
+        return qulonglong(stat.size) != dbSizeAt(j) || modifiedAfterAdded;
+    };
+    // A file and the comic row of its name: what the merge compares.
+    std::vector<std::pair<qsizetype, qsizetype>> pairs; // (disk index, database index)
+    if (paired) {
+        for (qsizetype f = 0; f < fileEntries.size(); ++f)
+            pairs.emplace_back(diskFolders + f, folderCount + comicOfFile[size_t(f)]);
+    } else if (!sameNames) {
+        // The files are in merge order now: index them again.
+        for (qsizetype i = diskFolders; i < disk.size(); ++i)
+            fileIndex[disk.at(i).fileName()] = i;
+        for (qsizetype j = folderCount; j < dbSize; ++j) {
+            if (const auto file = fileIndex.constFind(nameAt(j)); file != fileIndex.cend())
+                pairs.emplace_back(*file, j);
+        }
+    }
+    for (const auto &[i, j] : pairs) {
+        if (replaces(j, i)) {
+            const ListedComic &comic = *comics.at(j - folderCount);
+            fullInfo.insert(comic.id, m_infoReader->loadComicInfo(comic.hash));
+        }
+    }
+    // The record a queued change carries: what removing and replacing an entry read of it.
+    const auto item = [&](qsizetype j) -> LibraryItem * {
+        if (isFolder(j))
+            return new Folder(*folders.at(j));
+        const ListedComic &listed = *comics.at(j - folderCount);
+        auto *comic = new ComicDB;
+        comic->id = listed.id;
+        comic->parentId = parentId;
+        comic->name = listed.fileName;
+        if (const auto full = fullInfo.constFind(listed.id); full != fullInfo.cend()) {
+            comic->info = *full;
+        } else {
+            comic->info.id = listed.infoId;
+            comic->info.hash = listed.hash;
+            comic->info.added = added.at(j - folderCount);
+            comic->info.existOnDb = true;
+        }
+        return comic;
     };
     // An entry that is a symbolic link pointing nowhere is on a disk or share that is not mounted
     // right now: its rows, and the reading state in them, wait for it to come back.
-    auto remove = [this, &db, &take, &dir](qsizetype j) {
-        const QFileInfo link(dir.filePath(db.at(j)->name));
+    auto remove = [&](qsizetype j) {
+        const QFileInfo link(dir.filePath(nameAt(j)));
         if (link.isSymLink() && !link.exists()) {
             QLOG_WARN() << "Entry not available (link to a missing target), kept:" << link.filePath();
             return;
         }
-        queueRemove(take(j));
+        queueRemove(item(j));
+    };
+    // A file and the comic row of its name.
+    const auto compareFile = [&](qsizetype i, qsizetype j) {
+        const qint64 mtime = statAt(i).mtime;
+        const qint64 addedTime = addedAt(j);
+        if (replaces(j, i)) {
+            QLOG_INFO() << "Repaced" << relativePath(disk.at(i).absoluteFilePath())
+                        << " last modified:  " << mtime << " added: " << addedTime;
+            queueInsert(disk.at(i), ActionKind::Replace, std::unique_ptr<LibraryItem>(item(j)), mtime);
+        } else if (addedTime == 0 && mtime > 0) {
+            auto action = std::make_unique<Action>();
+            action->kind = ActionKind::SetAdded;
+            action->infoId = comics.at(j - folderCount)->infoId;
+            action->added = mtime;
+            queue(std::move(action));
+        }
     };
 
+    // Folders come first in both lists, so every step on folders comes before every step on files;
+    // paired files are merged apart, below.
+    const qsizetype diskEnd = paired ? diskFolders : disk.size();
+    const qsizetype dbEnd = paired ? folderCount : dbSize;
     qsizetype i = 0;
     qsizetype j = 0;
-    while (i < disk.size() || j < db.size()) {
+    while (i < diskEnd || j < dbEnd) {
         if (stopRequested())
             break;
 
-        if (j >= db.size()) {
+        if (j >= dbEnd) {
             const QFileInfo &entry = disk.at(i);
             if (i < diskFolders) {
                 if (QLatin1Char('/') + entry.fileName() != metadataKey)
@@ -543,7 +769,7 @@ void LibraryCreator::updatePass(const QString &dirPath)
             ++i;
             continue;
         }
-        if (i >= disk.size()) {
+        if (i >= diskEnd) {
             remove(j);
             ++j;
             continue;
@@ -553,13 +779,12 @@ void LibraryCreator::updatePass(const QString &dirPath)
         const bool diskIsFolder = i < diskFolders;
         const QString diskKey = QLatin1Char('/') + entry.fileName();
         const bool isMetadata = diskKey == metadataKey;
-        LibraryItem *item = db.at(j);
 
-        if (diskIsFolder && item->isDir()) {
-            const int order = compareKeys(diskKey, QLatin1Char('/') + item->name);
+        if (diskIsFolder && isFolder(j)) {
+            const int order = compareKeys(diskKey, QLatin1Char('/') + nameAt(j));
             if (order == 0) {
                 if (markVisited(entry)) {
-                    m_folderStack.append(std::make_shared<Folder>(*static_cast<Folder *>(item)));
+                    m_folderStack.append(std::make_shared<Folder>(*folders.at(j)));
                     updatePass(entry.absoluteFilePath());
                     m_folderStack.removeLast();
                 } else {
@@ -584,11 +809,11 @@ void LibraryCreator::updatePass(const QString &dirPath)
             if (!isMetadata)
                 enterNewFolder(entry);
             ++i;
-        } else if (item->isDir()) {
+        } else if (isFolder(j)) {
             remove(j);
             ++j;
         } else {
-            const int order = compareKeys(diskKey, QLatin1Char('/') + item->name);
+            const int order = compareKeys(diskKey, QLatin1Char('/') + nameAt(j));
             if (order < 0) {
                 queueInsert(entry, ActionKind::Insert);
                 ++i;
@@ -596,28 +821,55 @@ void LibraryCreator::updatePass(const QString &dirPath)
                 remove(j);
                 ++j;
             } else {
-                auto *comic = static_cast<ComicDB *>(item);
-                const qint64 mtime = entry.lastModified().toSecsSinceEpoch();
-                const qint64 added = comic->info.added.isNull() ? 0 : comic->info.added.toLongLong();
-                const qulonglong size = qulonglong(entry.size());
-                const bool modifiedAfterAdded = m_compareModifiedDate && added != 0 && mtime > added;
-                if (size != comic->getFileSize() || modifiedAfterAdded) {
-                    QLOG_INFO() << "Repaced" << relativePath(entry.absoluteFilePath())
-                                << " last modified:  " << mtime << " added: " << added;
-                    queueInsert(entry, ActionKind::Replace, std::unique_ptr<LibraryItem>(take(j)));
-                } else if (added == 0 && mtime > 0) {
-                    auto action = std::make_unique<Action>();
-                    action->kind = ActionKind::SetAdded;
-                    action->infoId = comic->info.id;
-                    action->added = mtime;
-                    queue(std::move(action));
-                }
+                compareFile(i, j);
                 ++i;
                 ++j;
             }
         }
     }
-    qDeleteAll(db);
+
+    if (paired) {
+        // Each pair is one step of the merge; those that change nothing leave no trace, and the
+        // others go in the order the merge would have met them.
+        std::vector<std::pair<qsizetype, qsizetype>> changing;
+        for (const auto &[i, j] : pairs) {
+            if (replaces(j, i) || (addedAt(j) == 0 && statAt(i).mtime > 0))
+                changing.emplace_back(i, j);
+        }
+        const QList<std::pair<qsizetype, qsizetype>> ordered = inMergeOrder(
+            QList<std::pair<qsizetype, qsizetype>>(changing.cbegin(), changing.cend()),
+            [&disk](const std::pair<qsizetype, qsizetype> &pair) { return disk.at(pair.first).fileName(); });
+        for (const auto &[i, j] : ordered) {
+            if (stopRequested())
+                break;
+            compareFile(i, j);
+        }
+    }
+    if (dirFd >= 0)
+        ::close(dirFd);
+}
+
+void LibraryCreator::tuneUpdateConnection()
+{
+    // Room for the whole database in this connection's page cache: the update reads all of it,
+    // and replacements and the children counts come back to it. No memory map: a library on a
+    // share that goes away would end the program on a bus error instead of failing the job.
+    const qint64 fileSize = QFileInfo(m_metadataPath + QStringLiteral("/library.zdb")).size();
+    const qint64 limit = qint64(512) << 20;
+    const qint64 bytes = std::clamp(fileSize + (qint64(8) << 20), qint64(8) << 20, limit);
+    QSqlQuery pragma(m_db);
+    pragma.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(bytes / 1024));
+}
+
+void LibraryCreator::loadListing()
+{
+    m_listedFolders = DBHelper::getFoldersByParent(m_db);
+    // A one-folder update meets only the folders below the one it updates.
+    m_listedComics = DBHelper::getListedComicsByParent(m_db,
+        m_singleFolder ? DBHelper::folderSubtree(m_listedFolders, m_folderStack.last()->id)
+                       : QList<qulonglong>());
+    m_writtenAdded.clear();
+    m_treeChanged = false;
 }
 
 void LibraryCreator::queueRemove(LibraryItem *item)
@@ -628,11 +880,13 @@ void LibraryCreator::queueRemove(LibraryItem *item)
     queue(std::move(action));
 }
 
-void LibraryCreator::queueInsert(const QFileInfo &fileInfo, ActionKind kind, std::unique_ptr<LibraryItem> old)
+void LibraryCreator::queueInsert(
+    const QFileInfo &fileInfo, ActionKind kind, std::unique_ptr<LibraryItem> old, qint64 modified)
 {
     auto action = std::make_unique<Action>();
     action->kind = kind;
     action->item = std::move(old);
+    action->added = modified;
     action->fileInfo = fileInfo;
     action->relativePath = relativePath(fileInfo.absoluteFilePath());
     action->chain = m_folderStack;
@@ -704,7 +958,7 @@ void LibraryCreator::classify(Action &action)
     if (pending == 0) {
         action.decided = true;
         action.comic
-            = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
+            = m_infoReader->loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash);
         action.coverExisted = QFileInfo::exists(action.coverPath);
         action.needsExtraction
             = !(action.comic.infoExisted && action.comic.info.numPages.toInt() > 0 && action.coverExisted);
@@ -771,12 +1025,15 @@ void LibraryCreator::executeFront()
 
     switch (action->kind) {
     case ActionKind::Insert:
+        m_treeChanged = true;
         insertComic(*action);
         break;
     case ActionKind::Replace:
+        m_treeChanged = true;
         replaceComic(*action);
         break;
     case ActionKind::Remove:
+        m_treeChanged = true;
         DBHelper::removeFromDB(action->item.get(), m_db);
         break;
     case ActionKind::SetAdded: {
@@ -784,7 +1041,8 @@ void LibraryCreator::executeFront()
         query.prepare(QStringLiteral("UPDATE comic_info SET added = :added WHERE id = :id "));
         query.bindValue(QStringLiteral(":added"), action->added);
         query.bindValue(QStringLiteral(":id"), action->infoId);
-        query.exec();
+        if (query.exec())
+            m_writtenAdded.insert(action->infoId, action->added);
         break;
     }
     }
@@ -815,7 +1073,7 @@ bool LibraryCreator::insertComic(Action &action, LibraryItem *replaced)
     if (!action.decided) {
         action.coverPath = coverPathForHash(action.hash);
         action.comic
-            = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
+            = m_infoReader->loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash);
         action.coverExisted = QFileInfo::exists(action.coverPath);
         action.needsExtraction
             = !(action.comic.infoExisted && action.comic.info.numPages.toInt() > 0 && action.coverExisted);
@@ -881,7 +1139,7 @@ void LibraryCreator::replaceComic(Action &action)
     }
 
     ComicDB fresh
-        = DBHelper::loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash, m_db);
+        = m_infoReader->loadComicByHash(action.fileInfo.fileName(), action.relativePath, action.hash);
     if (!fresh.info.existOnDb || fresh.info.coverSizeRatio.isNull())
         return;
     // The user's metadata and reading state follow the changed file.
@@ -893,8 +1151,9 @@ void LibraryCreator::replaceComic(Action &action)
     merged.originalCoverSize = fresh.info.originalCoverSize;
     merged.coverSizeRatio = fresh.info.coverSizeRatio;
     merged.coverPage = 1;
-    merged.added = action.fileInfo.lastModified().toSecsSinceEpoch();
-    DBHelper::updateComicInfo(merged, m_db);
+    merged.added = action.added;
+    if (DBHelper::updateComicInfo(merged, m_db))
+        m_writtenAdded.insert(merged.id, merged.added);
 }
 
 void LibraryCreator::insertPendingFolders(const FolderChain &chain)
@@ -927,9 +1186,30 @@ void LibraryCreator::purgeUnusedInfo()
         while (query.next())
             m_purgedCovers.append(coverPathForHash(query.value(1).toString()));
     }
+    // Nothing unused: the delete would find nothing either, after another pass over both tables.
+    if (m_purgedCovers.isEmpty())
+        return;
+    // Every metadata row deleted makes the comic table's foreign key look for comics that still
+    // use it, a pass over the whole table a row without an index there. For many rows an index
+    // is made for the length of the delete, in a savepoint, and dropped again before the commit.
+    const QString savepoint = QStringLiteral("purge_unused_info");
+    const QString index = QStringLiteral("purge_unused_info_comic_info_id");
+    QSqlQuery step(m_db);
+    const bool inSavepoint
+        = m_purgedCovers.size() >= 8 && step.exec(QStringLiteral("SAVEPOINT %1").arg(savepoint));
+    const bool indexed
+        = inSavepoint && step.exec(QStringLiteral("CREATE INDEX %1 ON comic (comicInfoId)").arg(index));
+    const QString statement
+        = QStringLiteral("DELETE FROM comic_info WHERE id NOT IN (SELECT comicInfoId FROM comic)");
     QSqlQuery purge(m_db);
-    if (!purge.exec(
-            QStringLiteral("DELETE FROM comic_info WHERE id NOT IN (SELECT comicInfoId FROM comic)"))) {
-        QLOG_ERROR() << "Error purging info from comic_info";
+    bool purged = purge.exec(statement);
+    if (indexed && !step.exec(QStringLiteral("DROP INDEX %1").arg(index))) {
+        // Nothing of the index may stay: undo all of it and delete without.
+        step.exec(QStringLiteral("ROLLBACK TO %1").arg(savepoint));
+        purged = purge.exec(statement);
     }
+    if (inSavepoint)
+        step.exec(QStringLiteral("RELEASE %1").arg(savepoint));
+    if (!purged)
+        QLOG_ERROR() << "Error purging info from comic_info";
 }

@@ -2,11 +2,13 @@
 #define LIBRARYCREATOR_H
 
 #include "comicdb.h"
+#include "dbhelper.h"
 #include "folder.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
@@ -103,11 +105,13 @@ private:
         std::shared_ptr<Job> job;
         std::unique_ptr<LibraryItem> item; // Remove and Replace: the database entry
         qulonglong infoId = 0; // SetAdded
-        qint64 added = 0; // SetAdded
+        qint64 added = 0; // SetAdded: the time to write; Replace: the file's modification time
     };
 
     void runUpdate();
     void runCreation();
+    void tuneUpdateConnection();
+    void loadListing();
 
     void createWalk(const QString &dirPath);
     void updatePass(const QString &dirPath);
@@ -115,7 +119,9 @@ private:
     bool markVisited(const QFileInfo &dirInfo);
     bool libraryRootLooksUnmounted();
 
-    void queueInsert(const QFileInfo &fileInfo, ActionKind kind, std::unique_ptr<LibraryItem> old = {});
+    // `modified`: for a replacement, the file's modification time as the walk found it.
+    void queueInsert(const QFileInfo &fileInfo, ActionKind kind, std::unique_ptr<LibraryItem> old = {},
+        qint64 modified = 0);
     void queueRemove(LibraryItem *item);
     void queue(std::unique_ptr<Action> action);
     void classifyReady();
@@ -135,6 +141,7 @@ private:
 
     QString coverPathForHash(const QString &hash) const;
     QString relativePath(const QString &entryPath) const;
+    bool matchesNameFilters(const QString &fileName) const;
     bool stopRequested() const { return m_stopRequested.load(); }
 
     int m_mode = 0;
@@ -142,6 +149,7 @@ private:
     QString m_metadataPath;
     QString m_folderPath;
     QStringList m_nameFilters;
+    QList<QRegularExpression> m_nameFilterExpressions;
     QString m_connectionName;
     FolderChain m_folderStack;
     std::atomic_bool m_stopRequested { false };
@@ -153,6 +161,15 @@ private:
     bool m_compareModifiedDate = false;
 
     QSqlDatabase m_db;
+    // The folder and comic rows an update meets, read once when it begins: the comic table has no
+    // index by folder, so reading it folder by folder costs a pass over the whole table each time.
+    // A folder's rows change only in its own pass, so what its pass finds is what the job began
+    // with, except for added times written on shared metadata rows, kept in m_writtenAdded.
+    QHash<qulonglong, QList<Folder>> m_listedFolders;
+    QHash<qulonglong, QList<ListedComic>> m_listedComics;
+    QHash<qulonglong, QVariant> m_writtenAdded; // by metadata row id
+    bool m_treeChanged = false; // folder or comic rows written since the listing was read
+    std::unique_ptr<DBHelper::ComicInfoReader> m_infoReader; // while the job's connection is open
     QString m_cleanSourcePath;
     bool m_importXml = false;
     QSet<QString> m_visitedDirs;

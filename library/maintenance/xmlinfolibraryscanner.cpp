@@ -27,6 +27,18 @@ XMLInfoLibraryScanner::~XMLInfoLibraryScanner()
     wait();
 }
 
+QList<qulonglong> XMLInfoLibraryScanner::subtreeFolderIds(const QModelIndex &folder, int idRole)
+{
+    QList<qulonglong> ids;
+    if (!folder.isValid() || !folder.model())
+        return ids;
+    iterateModelTree(folder, folder.model(), [&ids, idRole](const QModelIndex &index) {
+        ids.append(index.data(idRole).toULongLong());
+        return true;
+    });
+    return ids;
+}
+
 void XMLInfoLibraryScanner::stop()
 {
     stopRequested = true;
@@ -76,22 +88,19 @@ void XMLInfoLibraryScanner::run()
         else {
             QLOG_ERROR() << "ComicInfo.xml rescan: unable to list comics:" << query.lastError().text();
         }
-    } else if (folderIndex.isValid() && folderIndex.row() >= 0 && folderIndex.column() >= 0
-        && folderIndex.model()) {
-        const QModelIndex start = folderIndex;
-        iterateModelTree(start, start.model(), [this, &db](const QModelIndex &index) {
+    } else {
+        for (const qulonglong folderId : std::as_const(folderIds)) {
             if (stopRequested)
-                return false;
+                break;
             QSqlQuery query(db);
             query.setForwardOnly(true);
             query.prepare(
                 QStringLiteral("SELECT * FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id) "
                                "WHERE c.parentId = :parentId"));
-            query.bindValue(QStringLiteral(":parentId"), index.data(FolderIdRole).toULongLong());
+            query.bindValue(QStringLiteral(":parentId"), folderId);
             if (query.exec())
                 processRows(query, db);
-            return true;
-        });
+        }
     }
 
     QString commitError;

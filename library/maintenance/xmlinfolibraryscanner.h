@@ -1,7 +1,8 @@
 #ifndef XMLINFOLIBRARYSCANNER_H
 #define XMLINFOLIBRARYSCANNER_H
 
-#include <QPersistentModelIndex>
+#include <QList>
+#include <QModelIndex>
 #include <QSqlDatabase>
 #include <QString>
 #include <QThread>
@@ -11,10 +12,6 @@
 class QSqlQuery;
 
 namespace Zimbrel {
-
-// Item data role under which a library's folder item model answers the database id of the folder
-// an index designates (unsigned 64-bit). The folder mode of the rescan reads it.
-inline constexpr int FolderIdRole = Qt::UserRole + 1;
 
 // Reads the ComicInfo.xml of every comic of a library again, or of every comic below one folder
 // (depth-first, the folder itself first), and writes what it finds into the library database in
@@ -31,7 +28,14 @@ public:
     QString metadataPath;
     std::atomic_bool stopRequested { false };
     bool folderMode = false;
-    QPersistentModelIndex folderIndex;
+    // The folders of the folder mode, in the order they are read: a folder before its subfolders,
+    // depth first. Ids, not model indexes: the tree lives on the owner's thread, which may read it
+    // again while the rescan runs.
+    QList<qulonglong> folderIds;
+
+    // The ids of `folder` and every folder below it, depth first, the folder itself first, read
+    // at `idRole` of its model. On the model's own thread.
+    static QList<qulonglong> subtreeFolderIds(const QModelIndex &folder, int idRole);
 
 public slots:
     void stop();

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QSet>
 #include <QSettings>
@@ -31,6 +32,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -77,9 +79,13 @@ ComicManagementCoordinator::ComicManagementCoordinator(QWidget *window, QSetting
     , currentLibraryPath(std::move(currentLibraryPath))
     , m_askers(OperationAskers().completed())
 {
-    askApiKey = [](QWidget *parent, ApiKeyStore &store) {
-        ApiKeyDialog dialog(store, parent);
-        dialog.exec();
+    askApiKey = [](QWidget *parent, ApiKeyStore &store, std::function<void()> closed) {
+        // Not exec(): a loop of its own would run under the menu that asked, and the menu's
+        // deferred deletion with it.
+        auto *dialog = new ApiKeyDialog(store, parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QDialog::finished, dialog, [closed = std::move(closed)] { closed(); });
+        dialog->open();
     };
     showFileInFileManager = [](const QString &filePath) {
         // Without a shell call that selects the file, its folder is opened.
@@ -207,7 +213,7 @@ void ComicManagementCoordinator::startComicFilesJob(const QList<QPair<QString, Q
     manager->setDestinationFolderPath(destination);
     manager->setDestinationFolderId(destinationId);
     manager->setMove(move);
-    runComicFilesJob(manager, dialog);
+    runComicFilesJob(manager, dialog, libraryPath);
 }
 
 QProgressDialog *ComicManagementCoordinator::createProgressDialog(const QString &label, int maximum)
@@ -219,7 +225,8 @@ QProgressDialog *ComicManagementCoordinator::createProgressDialog(const QString 
     return dialog;
 }
 
-void ComicManagementCoordinator::runComicFilesJob(ComicFilesManager *manager, QProgressDialog *dialog)
+void ComicManagementCoordinator::runComicFilesJob(
+    ComicFilesManager *manager, QProgressDialog *dialog, const QString &libraryPath)
 {
     connect(manager, &ComicFilesManager::progress, dialog, &QProgressDialog::setValue);
     auto *thread = new QThread();
@@ -227,7 +234,18 @@ void ComicManagementCoordinator::runComicFilesJob(ComicFilesManager *manager, QP
     // Direct: the worker reads the flag between files while it is busy.
     connect(dialog, &QProgressDialog::canceled, manager, &ComicFilesManager::cancel, Qt::DirectConnection);
     connect(thread, &QThread::started, manager, &ComicFilesManager::process);
-    connect(manager, &ComicFilesManager::success, this, &ComicManagementCoordinator::importRequested);
+    // The folder is updated by id in the library shown; the files went to the library of the job,
+    // whose ids may name other folders in a library loaded meanwhile. There they wait for that
+    // library's next update.
+    connect(manager, &ComicFilesManager::success, this, [this, libraryPath](qulonglong destinationFolderId) {
+        const bool sameLibrary = QDir::cleanPath(currentLibraryPath()) == QDir::cleanPath(libraryPath)
+            && foldersModel->showsLibrary(QDir(libraryPath).filePath(QStringLiteral(".zimbrellibrary")));
+        if (!sameLibrary || (destinationFolderId != 0 && !foldersModel->indexForFolderId(destinationFolderId).isValid())) {
+            QLOG_INFO() << "The comics were copied to" << libraryPath << "which is no longer shown; its next update adds them";
+            return;
+        }
+        emit importRequested(destinationFolderId);
+    });
     connect(manager, &ComicFilesManager::finished, thread, &QThread::quit);
     connect(manager, &ComicFilesManager::finished, manager, &QObject::deleteLater);
     connect(manager, &ComicFilesManager::finished, dialog, &QWidget::close);
@@ -347,11 +365,30 @@ void ComicManagementCoordinator::showComicVineScraper()
 {
     if (!comicVineDialog && !m_comicVineDialogFactory)
         return;
+    // Called from a menu: the store answers after the menu has returned and gone, and the
+    // scraper opens from that answer.
     ApiKeyStore &store = m_apiKeyStore ? *m_apiKeyStore : ApiKeyStore::system();
-    if (!ComicVineApiKey::hasKey(store) && askApiKey)
-        askApiKey(window, store);
-    if (!ComicVineApiKey::hasKey(store))
-        return;
+    ComicVineApiKey::findKey(store, this, [this, &store](bool found) {
+        if (found) {
+            openComicVineScraper();
+            return;
+        }
+        if (!askApiKey)
+            return;
+        const QPointer<ComicManagementCoordinator> self(this);
+        askApiKey(window, store, [self, &store] {
+            if (!self)
+                return;
+            ComicVineApiKey::findKey(store, self, [self](bool stored) {
+                if (stored)
+                    self->openComicVineScraper();
+            });
+        });
+    });
+}
+
+void ComicManagementCoordinator::openComicVineScraper()
+{
     if (!comicVineDialog) {
         comicVineDialog = m_comicVineDialogFactory();
         if (!comicVineDialog)
@@ -436,16 +473,26 @@ void ComicManagementCoordinator::deleteComicsFromDisk(
     if (comics.isEmpty())
         return;
 
+    // What the deletion needs once its files are gone, by id and path: by then the window may
+    // show another source or library, and the rows the comics had are other comics' rows.
+    struct Deletion {
+        QString dataPath;
+        QList<qulonglong> parents;
+        bool failed = false;
+    };
+    auto deletion = std::make_shared<Deletion>();
+    deletion->dataPath = comicsModel->libraryDataPath();
+    QList<qulonglong> comicIds;
     QStringList paths;
-    QList<qulonglong> parents;
     for (const ComicDB &comic : comics) {
+        comicIds.append(comic.id);
         paths.append(context.libraryPath + comic.path);
-        if (!parents.contains(comic.parentId))
-            parents.append(comic.parentId);
+        if (!deletion->parents.contains(comic.parentId))
+            deletion->parents.append(comic.parentId);
         QLOG_TRACE() << paths.last() << comic.id << comic.parentId;
     }
 
-    auto *remover = new ComicsRemover(indexes, paths, comics.first().parentId);
+    auto *remover = new ComicsRemover(comicIds, paths, comics.first().parentId);
     auto *thread = new QThread(this);
     remover->moveToThread(thread);
     connect(thread, &QThread::started, remover, &ComicsRemover::process);
@@ -453,26 +500,32 @@ void ComicManagementCoordinator::deleteComicsFromDisk(
     connect(remover, &ComicsRemover::finished, thread, &QThread::quit);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
 
-    comicDeletionFailed = false;
-    comicsModel->startTransaction();
-
-    connect(remover, &ComicsRemover::remove, comicsModel, &ComicModel::remove);
-    connect(remover, &ComicsRemover::removeError, this, [this] { comicDeletionFailed = true; });
-    connect(remover, &ComicsRemover::finished, comicsModel, &ComicModel::finishTransaction);
-    // The comics may come from several folders (search results, lists): each one that lost
-    // comics gets its counts and first cover again, not only the first comic's folder.
-    connect(remover, &ComicsRemover::finished, foldersModel, [folders = foldersModel, parents] {
-        for (const qulonglong parent : parents)
-            folders->updateFolderChildrenInfo(parent);
+    connect(remover, &ComicsRemover::remove, this, [this, deletion](qulonglong comicId) {
+        // The row goes from the database before it goes from the view: a view left empty reads its
+        // source again at once. One short transaction each, so no write lock is held while the
+        // other files go to the trash.
+        if (!ComicModel::deleteComicsFromLibrary({ comicId }, deletion->dataPath)) {
+            deletion->failed = true;
+            return;
+        }
+        // Wherever the comic is shown in its library it is gone; another library's comic of the
+        // same id is another comic.
+        if (foldersModel->showsLibrary(deletion->dataPath)
+            && QDir::cleanPath(comicsModel->libraryDataPath()) == QDir::cleanPath(deletion->dataPath))
+            comicsModel->removeComicRows(comicsModel->indexesForComicIds({ comicId }));
     });
-    connect(remover, &ComicsRemover::finished, this, [this] {
+    connect(remover, &ComicsRemover::removeError, this, [deletion] { deletion->failed = true; });
+    connect(remover, &ComicsRemover::finished, this, [this, deletion] {
+        // The comics may come from several folders (search results, lists): each one that lost
+        // comics gets its counts and first cover again, not only the first comic's folder.
+        for (const qulonglong parent : std::as_const(deletion->parents))
+            foldersModel->updateFolderChildrenInfo(parent, deletion->dataPath);
         emit comicDeletionFinished();
-        if (comicDeletionFailed)
+        if (deletion->failed)
             m_askers.fail(window, QCoreApplication::translate("LibraryWindow", "Unable to delete"),
                 QCoreApplication::translate("LibraryWindow",
                     "There was an issue trying to delete the selected comics. Please, check for "
                     "write permissions in the selected files or containing folder."));
-        comicDeletionFailed = false;
     });
     thread->start();
 }

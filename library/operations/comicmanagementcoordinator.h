@@ -60,8 +60,9 @@ public:
     // the dialog is large, and most sessions never open it.
     void setComicVineDialogFactory(std::function<ComicVineDialog *()> factory) { m_comicVineDialogFactory = std::move(factory); }
 
-    // Runs the key dialog when no Comic Vine key is stored; the window's default is the real one.
-    std::function<void(QWidget *parent, ApiKeyStore &store)> askApiKey;
+    // Opens the key dialog when no Comic Vine key is stored and returns at once; `closed` runs
+    // when the user is done with it. The window's default is the real dialog, window-modal.
+    std::function<void(QWidget *parent, ApiKeyStore &store, std::function<void()> closed)> askApiKey;
     // Shows a file in the file manager; the default opens its folder.
     std::function<void(const QString &filePath)> showFileInFileManager;
 
@@ -114,7 +115,7 @@ private:
     void startComicFilesJob(const QList<QPair<QString, QString>> &comics, const QModelIndex &folder,
         const QString &libraryPath, bool move);
     QProgressDialog *createProgressDialog(const QString &label, int maximum);
-    void runComicFilesJob(ComicFilesManager *manager, QProgressDialog *dialog);
+    void runComicFilesJob(ComicFilesManager *manager, QProgressDialog *dialog, const QString &libraryPath);
     void deleteComicsFromDisk(const QList<qulonglong> &ids, const ComicSourceContext &context);
     void removeComicsFromList(const QList<qulonglong> &ids, const ComicSourceContext &context,
         int listItemType, qulonglong listItemId);
@@ -133,7 +134,6 @@ private:
     std::function<bool()> libraryIsWritable;
     std::function<qulonglong()> currentLibraryId;
     std::function<QString()> currentLibraryPath;
-    bool comicDeletionFailed = false;
 
     OperationAskers m_askers;
     QString m_viewerProgram;
@@ -141,6 +141,7 @@ private:
     std::function<ComicVineDialog *()> m_comicVineDialogFactory;
 
     void connectComicVineDialog();
+    void openComicVineScraper();
 };
 
 #endif

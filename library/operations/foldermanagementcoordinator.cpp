@@ -71,14 +71,22 @@ QModelIndex FolderManagementCoordinator::folderIndexForId(
 void FolderManagementCoordinator::addFolderToCurrentFolder()
 {
     emit folderCreationStarted();
-    const QModelIndex parent = getCurrentFolderIndex();
+    const QString libraryPath = currentLibraryPath();
+    const QModelIndex shown = getCurrentFolderIndex();
+    const qulonglong parentId = shown.isValid() ? folderId(shown) : 0;
     const std::optional<QString> answer
         = m_askers.textQuestion(window, tr("Add new folder"), tr("Folder name:"), {});
     if (!answer)
         return;
+    // The question ran an event loop: the tree may have been read again, or another library
+    // loaded. The parent is looked up again by id in the library it was chosen in.
+    const QModelIndex parent = parentId ? folderIndexForId(parentId, libraryPath) : QModelIndex();
+    if ((parentId && !parent.isValid())
+        || !foldersModel->showsLibrary(QDir(libraryPath).filePath(QStringLiteral(".zimbrellibrary"))))
+        return;
     const QString name = *answer;
     const QString parentFolder
-        = QDir::cleanPath(currentLibraryPath() + FolderModel::folderPathForIndex(parent));
+        = QDir::cleanPath(libraryPath + FolderModel::folderPathForIndex(parent));
     // "." and ".." would name the parent or its parent, not a new folder.
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
         || containsInvalidFileNameCharacters(name))
@@ -122,13 +130,19 @@ void FolderManagementCoordinator::renameFolder(const QModelIndex &folder, const 
             QCoreApplication::translate("LibraryWindow", "Please, select a folder first"));
         return;
     }
+    const qulonglong id = folderId(folder);
     const QString oldName = folderName(folder);
     const std::optional<QString> newName
         = m_askers.textQuestion(window, QCoreApplication::translate("LibraryWindow", "Rename folder"),
             QCoreApplication::translate("LibraryWindow", "Folder name:"), oldName);
     if (!newName || *newName == oldName)
         return;
-    const FolderRenameResult result = performFolderRename(folder, libraryPath, *newName);
+    // The index did not outlive the question's event loop: the folder is found again by id, and
+    // renamed only while it is still the one asked about.
+    const QModelIndex current = folderIndexForId(id, libraryPath);
+    if (!current.isValid() || folderName(current) != oldName)
+        return;
+    const FolderRenameResult result = performFolderRename(current, libraryPath, *newName);
     if (result.status == FolderRenameResult::Renamed)
         emit folderRenamed();
     else
@@ -226,7 +240,9 @@ void FolderManagementCoordinator::deleteCurrentFolder()
             QCoreApplication::translate("LibraryWindow", "Please, select a folder first"));
         return;
     }
-    const QString root = QDir::cleanPath(currentLibraryPath());
+    const QString libraryPath = currentLibraryPath();
+    const QString root = QDir::cleanPath(libraryPath);
+    const qulonglong id = folderId(index);
     const QString relative = FolderModel::folderPathForIndex(index);
     const QString folderPath = QDir::cleanPath(root + relative);
     if (folderPath == root || relative.isEmpty() || relative == QLatin1String("/")) {
@@ -242,14 +258,23 @@ void FolderManagementCoordinator::deleteCurrentFolder()
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {});
     if (answer != QMessageBox::Yes)
         return;
+    // The question ran an event loop: only the folder the user was asked about is deleted, found
+    // again by id in the same library and still at the same place.
+    const QModelIndex folder = folderIndexForId(id, libraryPath);
+    if (!folder.isValid() || FolderModel::folderPathForIndex(folder) != relative)
+        return;
 
-    emit folderAboutToBeDeleted(index.parent());
+    emit folderAboutToBeDeleted(folder.parent());
 
-    auto *remover = new FoldersRemover({ index }, { folderPath });
+    // By id and data path from here on: the tree may be read again, or another library loaded,
+    // before the worker is done.
+    const QString dataPath = foldersModel->libraryDataPath();
+    auto *remover = new FoldersRemover({ id }, { folderPath });
     auto *thread = new QThread(this);
     remover->moveToThread(thread);
     connect(thread, &QThread::started, remover, &FoldersRemover::process);
-    connect(remover, &FoldersRemover::remove, foldersModel, &FolderModel::deleteFolder);
+    connect(remover, &FoldersRemover::remove, foldersModel,
+        [folders = foldersModel, dataPath](qulonglong removedId) { folders->deleteFolder(removedId, dataPath); });
     connect(remover, &FoldersRemover::removeError, this, [this] {
         m_askers.fail(window, QCoreApplication::translate("LibraryWindow", "Unable to delete"),
             QCoreApplication::translate("LibraryWindow",

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QThread>
 
@@ -24,14 +25,24 @@ struct BackupResult {
     QString error;
 };
 
-// A busy, window-modal progress dialog without a cancel button; its handler deletes it.
-QProgressDialog *busyDialog(QWidget *window, const QString &label)
+// A busy, window-modal progress dialog without a cancel button; its handler closes it with
+// closeBusyDialog before anything else.
+QPointer<QProgressDialog> busyDialog(QWidget *window, const QString &label)
 {
     auto *dialog = new QProgressDialog(label, QString(), 0, 0, window);
     dialog->setCancelButton(nullptr);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMinimumDuration(0);
     return dialog;
+}
+
+// Gone at once, not later: a deferred deletion outlives the nested event loop of the box that
+// follows, and the window-modal dialog (or its pending show) would sit above that box and take
+// every click and key.
+void closeBusyDialog(QPointer<QProgressDialog> &dialog)
+{
+    delete dialog.data();
+    dialog.clear();
 }
 
 // Runs `work` on a thread of its own and `done` on the GUI thread once it has finished.
@@ -124,7 +135,7 @@ void LibraryDatabaseMaintenanceCoordinator::startLibraryRestore(const QString &l
                                                                 const QString &backupPath, const QString &caption,
                                                                 bool allowInvalidCurrent, bool removeStaleLock)
 {
-    QProgressDialog *progress = busyDialog(window, QCoreApplication::translate("LibraryWindow", "Restoring library database..."));
+    QPointer<QProgressDialog> progress = busyDialog(window, QCoreApplication::translate("LibraryWindow", "Restoring library database..."));
     emit maintenanceStarted();
     auto result = std::make_shared<DatabaseRestoreResult>();
     runOnThread(
@@ -132,8 +143,8 @@ void LibraryDatabaseMaintenanceCoordinator::startLibraryRestore(const QString &l
         [result, libraryPath, backupPath, allowInvalidCurrent, removeStaleLock] {
             *result = DataBaseManagement::restoreDatabase(libraryPath, backupPath, allowInvalidCurrent, removeStaleLock);
         },
-        [=, this] {
-            progress->deleteLater();
+        [=, this]() mutable {
+            closeBusyDialog(progress);
             const auto ask = [&](const QString &text) {
                 return m_askers.question(window, QMessageBox::Warning, caption, text,
                                          QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel, {})
@@ -198,12 +209,12 @@ void LibraryDatabaseMaintenanceCoordinator::startDatabaseSalvage(const QString &
 {
     if (libraryPath.isEmpty())
         return;
-    QProgressDialog *progress = busyDialog(window, QCoreApplication::translate("LibraryWindow", "Repairing library database..."));
+    QPointer<QProgressDialog> progress = busyDialog(window, QCoreApplication::translate("LibraryWindow", "Repairing library database..."));
     auto result = std::make_shared<DatabaseSalvageResult>();
     runOnThread(
         this, [result, libraryPath, removeStaleLock] { *result = DataBaseManagement::salvageDatabase(libraryPath, removeStaleLock); },
-        [=, this] {
-            progress->deleteLater();
+        [=, this]() mutable {
+            closeBusyDialog(progress);
             const QString repairTitle = QCoreApplication::translate("LibraryWindow", "Library database repair");
             switch (result->status) {
             case DatabaseSalvageResult::LockBusy:

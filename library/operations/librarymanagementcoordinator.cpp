@@ -83,7 +83,11 @@ LibraryManagementCoordinator::LibraryManagementCoordinator(
     connect(m_creator, &LibraryCreator::created, this, &LibraryManagementCoordinator::registerCreatedLibrary);
     connect(m_creator, &LibraryCreator::updatedCurrentFolder, this, &LibraryManagementCoordinator::folderUpdateFinished);
     connect(m_creator, &LibraryCreator::comicAdded, this, &LibraryManagementCoordinator::comicAdded);
-    connect(m_creator, &LibraryCreator::failedCreatingDB, this, &LibraryManagementCoordinator::creationFailed);
+    // The window comes back before the box that says why, as after a failed update.
+    connect(m_creator, &LibraryCreator::failedCreatingDB, this, [this](const QString &error) {
+        emit operationUiResetRequested();
+        emit creationFailed(error);
+    });
     connect(m_creator, &LibraryCreator::failedOpeningDB, this, &LibraryManagementCoordinator::handleOpeningDatabaseFailure);
 
     connect(this, &LibraryManagementCoordinator::libraryReloadRequested, this, &LibraryManagementCoordinator::loadLibrary);
@@ -301,7 +305,7 @@ void LibraryManagementCoordinator::rescanCurrentLibraryForXMLInfo()
     m_scanner->metadataPath = dataPathOf(path);
     m_scanner->stopRequested = false;
     m_scanner->folderMode = false;
-    m_scanner->folderIndex = QPersistentModelIndex();
+    m_scanner->folderIds.clear();
     m_scanner->start();
 }
 
@@ -320,7 +324,8 @@ void LibraryManagementCoordinator::rescanFolderForXMLInfo(const QModelIndex &fol
     m_scanner->metadataPath = dataPathOf(path);
     m_scanner->stopRequested = false;
     m_scanner->folderMode = true;
-    m_scanner->folderIndex = QPersistentModelIndex(folderIndex);
+    // Read here, on the tree's own thread, by the tree's own id role.
+    m_scanner->folderIds = Zimbrel::XMLInfoLibraryScanner::subtreeFolderIds(folderIndex, FolderModel::IdRole);
     m_scanner->start();
 }
 

@@ -326,9 +326,12 @@ void OptionsDialog::editApiKey()
 {
     if (!apiKeyDialogFactory)
         return;
-    std::unique_ptr<QDialog> dialog(apiKeyDialogFactory(this));
-    if (dialog)
-        dialog->exec();
+    // Window-modal and not exec(): the key store answers through this event loop.
+    QDialog *dialog = apiKeyDialogFactory(this);
+    if (!dialog)
+        return;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void OptionsDialog::showBackgroundControls(bool visible)

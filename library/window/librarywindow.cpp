@@ -623,8 +623,15 @@ void LibraryWindow::connectLibraryManagement()
         importWidget->setUpdateLook();
         showImportingWidget();
     });
-    connect(coordinator, &LibraryManagementCoordinator::operationUiResetRequested, this, &LibraryWindow::showRootWidget);
-    connect(coordinator, &LibraryManagementCoordinator::operationFinished, this, &LibraryWindow::showRootWidget);
+    // A failed creation or update gives the window back as it was, before its box: nothing
+    // re-enables it otherwise.
+    connect(coordinator, &LibraryManagementCoordinator::operationUiResetRequested, this,
+            &LibraryWindow::restoreStateBeforeOperation);
+    // The worker's end follows its failure, which has given the window back already.
+    connect(coordinator, &LibraryManagementCoordinator::operationFinished, this, [this] {
+        if (mainWidget->currentIndex() == ImportPage)
+            showRootWidget();
+    });
     connect(coordinator, &LibraryManagementCoordinator::currentLibraryReloadRequested, this,
             &LibraryWindow::reloadCurrentLibrary);
     connect(coordinator, &LibraryManagementCoordinator::libraryAdded, this, &LibraryWindow::libraryAdded);
@@ -897,11 +904,35 @@ void LibraryWindow::showRootWidget()
 
 void LibraryWindow::showImportingWidget()
 {
+    if (mainWidget->currentIndex() != ImportPage) {
+        StateBeforeOperation state;
+        state.page = mainWidget->currentIndex();
+        state.mainToolBarEnabled = mainToolBar->isEnabled();
+        state.searchEnabled = searchEdit->isEnabled();
+        for (QAction *action : actions.allActions())
+            state.actionsEnabled.insert(action, action->isEnabled());
+        m_stateBeforeOperation = state;
+    }
     actions.disableAllActions();
     importWidget->clear();
     mainToolBar->setEnabled(false);
     searchEdit->setEnabled(false);
     mainWidget->setCurrentIndex(ImportPage);
+}
+
+void LibraryWindow::restoreStateBeforeOperation()
+{
+    if (!m_stateBeforeOperation) {
+        showRootWidget();
+        return;
+    }
+    const StateBeforeOperation state = *m_stateBeforeOperation;
+    m_stateBeforeOperation.reset();
+    for (auto it = state.actionsEnabled.cbegin(); it != state.actionsEnabled.cend(); ++it)
+        it.key()->setEnabled(it.value());
+    mainToolBar->setEnabled(state.mainToolBarEnabled);
+    searchEdit->setEnabled(state.searchEnabled);
+    mainWidget->setCurrentIndex(state.page);
 }
 
 void LibraryWindow::updateViewsOnClientSync()

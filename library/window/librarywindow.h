@@ -8,11 +8,13 @@
 #include "themable.h"
 #include "zimbrellibraries.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 class AddLabelDialog;
@@ -269,7 +271,18 @@ private:
     // True when the window is to be shown maximised once its first page is chosen (a first start).
     bool restoreGeometryOrMaximize();
     ServerConfigDialog *serverDialog();
+    // After a failed creation or update: the page, bars and actions as they were before it
+    // started (the no-libraries page for a first library); without a state kept, the root page.
+    void restoreStateBeforeOperation();
 
+    // What the progress page replaced, kept from the moment it is shown.
+    struct StateBeforeOperation {
+        int page = 0;
+        bool mainToolBarEnabled = false;
+        bool searchEnabled = false;
+        QHash<QAction *, bool> actionsEnabled;
+    };
+    std::optional<StateBeforeOperation> m_stateBeforeOperation;
     bool m_showMaximizedWhenReady = false;
     NoticeAsker m_noticeAsker;
     OperationAskers m_operationAskers;

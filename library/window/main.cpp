@@ -42,7 +42,7 @@ int main(int argc, char *argv[])
     Zimbrel::returnLargeBlocksWhenFreed(128 * 1024);
     qInstallMessageHandler(QsLogging::qtMessageToLog);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    QImageReader::setAllocationLimit(0);
+    applyImageAllocationLimit();
     QApplication app(argc, argv);
 
     QCoreApplication::setApplicationName(QStringLiteral("ZimbrelLibrary"));

@@ -185,6 +185,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.top: cover.bottom
             anchors.topMargin: 4
             anchors.left: parent.left
@@ -201,17 +202,33 @@ Item {
             font.letterSpacing: fontSpacing
         }
 
-        Text {
+        Row {
+            objectName: "comicTileNumber"
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 4
             anchors.left: parent.left
             anchors.leftMargin: 4
-            textFormat: Text.StyledText
-            text: cell.number === undefined || cell.number === null || cell.number === "" ? "" : "<b>#</b>" + cell.number
-            color: itemDetailsColor
-            font.pointSize: fontSize
-            font.family: fontFamily
-            font.letterSpacing: fontSpacing
+            visible: cell.number !== undefined && cell.number !== null && cell.number !== ""
+
+            Text {
+                textFormat: Text.PlainText
+                text: "#"
+                color: itemDetailsColor
+                font.pointSize: fontSize
+                font.family: fontFamily
+                font.letterSpacing: fontSpacing
+                font.bold: true
+            }
+
+            Text {
+                textFormat: Text.PlainText
+                objectName: "comicTileNumberText"
+                text: parent.visible ? String(cell.number) : ""
+                color: itemDetailsColor
+                font.pointSize: fontSize
+                font.family: fontFamily
+                font.letterSpacing: fontSpacing
+            }
         }
 
         ColorImage {
@@ -229,6 +246,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             id: pagesText
 
             anchors.bottom: parent.bottom
@@ -269,6 +287,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 4
             anchors.right: starIcon.left

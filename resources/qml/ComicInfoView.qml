@@ -20,6 +20,7 @@ Rectangle {
     height: content.height + 2 * 27
 
     component MetadataText: Text {
+        textFormat: Text.PlainText
         rightPadding: 20
         color: infoMetadataTextColor
         font.family: "Arial"
@@ -27,6 +28,7 @@ Rectangle {
     }
 
     component SectionTitle: Text {
+        textFormat: Text.PlainText
         topPadding: 25
         bottomPadding: 5
         color: infoTextColor
@@ -36,6 +38,7 @@ Rectangle {
     }
 
     component EntryText: Text {
+        textFormat: Text.PlainText
         color: infoTextColor
         font.family: "Arial"
         font.pixelSize: 15
@@ -110,6 +113,7 @@ Rectangle {
             width: parent.width
 
             Text {
+                textFormat: Text.PlainText
                 id: title
 
                 objectName: "comicInfoTitle"
@@ -279,6 +283,7 @@ Rectangle {
                         required property var modelData
                         EntryText { text: parent.modelData.name }
                         Text {
+                            textFormat: Text.PlainText
                             text: parent.modelData.role
                             color: infoMetadataTextColor
                             font.family: "Arial"

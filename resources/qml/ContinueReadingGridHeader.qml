@@ -28,6 +28,7 @@ Rectangle {
         color: continueReadingBackgroundColor
 
         Text {
+            textFormat: Text.PlainText
             id: heading
 
             x: 25
@@ -91,6 +92,7 @@ Rectangle {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     anchors.top: cover.bottom
                     anchors.topMargin: 4
                     anchors.left: parent.left

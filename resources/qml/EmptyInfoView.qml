@@ -11,6 +11,7 @@ Rectangle {
         spacing: 8
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: qsTr("Nothing selected")
             color: infoTextColor
@@ -22,6 +23,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: qsTr("Select a comic or folder to see its information.")
             color: infoMetadataTextColor

@@ -47,6 +47,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             z: 1
             anchors.top: cover.bottom
             anchors.topMargin: 10

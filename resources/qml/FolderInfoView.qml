@@ -31,6 +31,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: panel.folderInfo.name ? String(panel.folderInfo.name) : ""
             color: infoTextColor
@@ -42,6 +43,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: text !== ""
             text: panel.folderInfo.path ? String(panel.folderInfo.path) : ""

@@ -360,6 +360,7 @@ SplitView {
                             spacing: 9
 
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width - 20
                                 topPadding: 7
                                 text: currentComic ? currentComic.getTitleIncludingNumber() : ""
@@ -401,6 +402,7 @@ SplitView {
                                         return entries;
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         required property string modelData
                                         rightPadding: 20
                                         text: modelData
@@ -411,6 +413,7 @@ SplitView {
                                 }
 
                                 Text {
+                                    textFormat: Text.PlainText
                                     property string issueUrl: currentComicInfo ? richTextHelper.comicVineIssueUrl(currentComicInfo.comicVineID) : ""
                                     visible: issueUrl !== ""
                                     rightPadding: 20
@@ -485,6 +488,7 @@ SplitView {
                                 border.width: readButton.activeFocus ? 2 : 1
                             }
                             contentItem: Text {
+                                textFormat: Text.PlainText
                                 text: readButton.text
                                 renderType: Text.NativeRendering
                                 horizontalAlignment: Text.AlignHCenter

@@ -15,6 +15,7 @@ GridLayout {
         model: table.rows.length * 2
 
         Text {
+            textFormat: Text.PlainText
             required property int index
             readonly property bool isLabel: index % 2 === 0
 

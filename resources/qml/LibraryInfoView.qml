@@ -18,6 +18,7 @@ Rectangle {
         spacing: 12
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: panel.libraryInfo.name ? String(panel.libraryInfo.name) : ""
             color: infoTextColor
@@ -29,6 +30,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: qsTr("Library info")
             color: infoMetadataTextColor
@@ -38,6 +40,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             id: pathText
 
             Layout.fillWidth: true

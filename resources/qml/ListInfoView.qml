@@ -31,6 +31,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: panel.listInfo.name ? String(panel.listInfo.name) : ""
             color: infoTextColor
@@ -42,6 +43,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: panel.plural(panel.listInfo.itemCount || 0, qsTr("1 comic"), qsTr("%1 comics"))
             color: infoMetadataTextColor
@@ -51,6 +53,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: (panel.listInfo.recentDays || 0) > 0
             text: panel.plural(panel.listInfo.recentDays || 0, qsTr("Last day"), qsTr("Last %1 days"))
@@ -61,6 +64,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: (panel.listInfo.sublistCount || 0) > 0
             text: panel.plural(panel.listInfo.sublistCount || 0, qsTr("1 sublist"), qsTr("%1 sublists"))

@@ -37,6 +37,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: qsTr("%1 comics selected").arg(panel.selectionInfo.count || 0)
             color: infoTextColor

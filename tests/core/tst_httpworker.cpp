@@ -9,7 +9,8 @@
 
 namespace {
 
-// A tiny HTTP/1.1 server on 127.0.0.1: "/ok" answers 200, "/missing" 404, "/slow" never answers.
+// A tiny HTTP/1.1 server on 127.0.0.1: "/ok" answers 200, "/missing" 404, "/slow" never answers,
+// "/big" sends 2 MB with its length announced, "/bigunannounced" 2 MB without.
 class TestServer : public QObject
 {
     Q_OBJECT
@@ -41,6 +42,15 @@ private:
         const QByteArray target = buffer.split(' ').value(1);
         if (target.startsWith("/slow"))
             return; // keep the connection open and silent
+        if (target.startsWith("/big")) {
+            const QByteArray big(2 * 1024 * 1024, 'x');
+            const bool announced = !target.startsWith("/bigunannounced");
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n"
+                          + (announced ? "Content-Length: " + QByteArray::number(big.size()) + "\r\n" : QByteArray())
+                          + "\r\n" + big);
+            socket->disconnectFromHost();
+            return;
+        }
         const bool ok = target.startsWith("/ok");
         const QByteArray body = ok ? QByteArray("{\"answer\": 42}") : QByteArray("not here");
         socket->write((ok ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
@@ -57,6 +67,7 @@ struct Outcome
 {
     int dataReadyCount = 0;
     int timeoutCount = 0;
+    int tooLargeCount = 0;
     QByteArray body;
     QByteArray result;
     bool valid = false;
@@ -65,10 +76,16 @@ struct Outcome
 };
 
 // Runs one worker the way callers do (finished -> deleteLater) and waits until it is gone.
-Outcome fetch(const QString &url)
+Outcome fetch(const QString &url, qint64 maximumBodySize = 0)
 {
     Outcome outcome;
     auto *worker = new HttpWorker(url, QStringLiteral("Zimbrel - Quillore/10.3.0"));
+    worker->setMaximumBodySize(maximumBodySize);
+    QObject::connect(worker, &HttpWorker::tooLarge, worker, [&outcome, worker] {
+        ++outcome.tooLargeCount;
+        outcome.valid = worker->wasValid();
+        outcome.result = worker->getResult();
+    }, Qt::DirectConnection);
     QEventLoop loop;
     QObject context;
     QObject::connect(worker, &HttpWorker::dataReady, &context, [&outcome, worker](const QByteArray &body) {
@@ -140,6 +157,35 @@ private slots:
         QCOMPARE(outcome.timeoutCount, 0);
         QVERIFY(outcome.body.isEmpty());
         QCOMPARE(outcome.valid, false);
+    }
+
+    void bodyPastTheLimit_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("announced, past the limit") << "/big" << qint64(1024 * 1024) << true;
+        QTest::addRow("unannounced, past the limit") << "/bigunannounced" << qint64(1024 * 1024) << true;
+        QTest::addRow("within the limit") << "/big" << qint64(4 * 1024 * 1024) << false;
+        QTest::addRow("no limit") << "/bigunannounced" << qint64(0) << false;
+    }
+
+    // Exactly one of the three signals: the body, or tooLarge with nothing kept.
+    void bodyPastTheLimit()
+    {
+        QFETCH(QString, path);
+        QFETCH(qint64, limit);
+        QFETCH(bool, refused);
+        const Outcome outcome = fetch(m_server.url(path), limit);
+        QVERIFY(outcome.deleted);
+        QCOMPARE(outcome.timeoutCount, 0);
+        QCOMPARE(outcome.tooLargeCount, refused ? 1 : 0);
+        QCOMPARE(outcome.dataReadyCount, refused ? 0 : 1);
+        QCOMPARE(outcome.valid, !refused);
+        if (refused)
+            QVERIFY(outcome.result.isEmpty());
+        else
+            QCOMPARE(outcome.body.size(), 2 * 1024 * 1024);
     }
 
     void slowReplyTimesOut()

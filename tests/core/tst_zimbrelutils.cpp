@@ -2,6 +2,7 @@
 #include "zimbrelutils.h"
 
 #include <QCoreApplication>
+#include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
@@ -46,6 +47,36 @@ private slots:
         QImageReader reader(path);
         QCOMPARE(reader.format(), format);
         QCOMPARE(reader.size(), saved);
+    }
+
+    // A cover keeps the page's colours whatever layout the page's file has.
+    void saveCoverKeepsColours_data()
+    {
+        QTest::addColumn<QImage>("page");
+        QTest::addColumn<QColor>("colour");
+        QImage mono(1500, 2250, QImage::Format_Mono);
+        mono.setColorTable({ qRgb(255, 0, 0), qRgb(255, 255, 255) });
+        mono.fill(0);
+        QImage indexed(1500, 2250, QImage::Format_Indexed8);
+        indexed.setColorTable({ qRgb(0, 0, 255), qRgb(0, 200, 0) });
+        indexed.fill(1);
+        QImage grey(1500, 2250, QImage::Format_Grayscale8);
+        grey.fill(QColor(90, 90, 90));
+        QTest::addRow("1-bit palette") << mono << QColor(255, 0, 0);
+        QTest::addRow("8-bit palette") << indexed << QColor(0, 200, 0);
+        QTest::addRow("greyscale") << grey << QColor(90, 90, 90);
+    }
+
+    void saveCoverKeepsColours()
+    {
+        QFETCH(QImage, page);
+        QFETCH(QColor, colour);
+        const QString path = m_dir.filePath(QStringLiteral("colours.png"));
+        QVERIFY(::saveCover(path, page));
+        const QImage cover(path);
+        QCOMPARE(cover.size(), QSize(480, 720));
+        for (const QPoint at : { QPoint(0, 0), QPoint(240, 360), QPoint(479, 719) })
+            QCOMPARE(cover.pixelColor(at).rgb(), colour.rgb());
     }
 
     void saveCoverFailures()

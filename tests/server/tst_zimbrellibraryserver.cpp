@@ -1,3 +1,5 @@
+#include "comicfixtures.h"
+#include "initialcomicinfoextractor.h"
 #include "maintenancefixtures.h"
 #include "qrcodetext.h"
 #include "testsupport.h"
@@ -277,6 +279,28 @@ private slots:
         QFile file(settingsFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
+    }
+
+    // A comic whose first page declares 17000 x 17000 pixels (7 MB on disk, 1.1 GB decoded):
+    // the program's image limit keeps it from being decoded, and the comic gets the default cover.
+    void imageBombCoverIsTheDefaultCover()
+    {
+        const QString root = m_home->path() + QStringLiteral("/Bombs");
+        QVERIFY(QDir().mkpath(root));
+        QString error;
+        QVERIFY2(ComicFixtures::makeArchive(root + QStringLiteral("/bomb.cbz"), ComicFixtures::Packer::ZipStored,
+                                            { { QStringLiteral("p1.png"), ComicFixtures::imageBomb(QSize(17000, 17000)) },
+                                              { QStringLiteral("p2.jpg"), ComicFixtures::pageImage(2) } },
+                                            &error),
+                 qPrintable(error));
+        const RunResult result = run({ QStringLiteral("create-library"), QStringLiteral("bombs"), root });
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(result.out.contains(QStringLiteral("Number of comics processed = 1")));
+        const QString database = root + QStringLiteral("/.zimbrellibrary/library.zdb");
+        const QString hash = sqlite(database, QStringLiteral("SELECT hash FROM comic_info"));
+        QCOMPARE(sqlite(database, QStringLiteral("SELECT numPages FROM comic_info")), QStringLiteral("2"));
+        const QImage cover(root + QStringLiteral("/.zimbrellibrary/covers/") + hash + QStringLiteral(".jpg"));
+        QCOMPARE(cover.size(), Zimbrel::InitialComicInfoExtractor::placeholderCover().size());
     }
 
     void libraryJobs()

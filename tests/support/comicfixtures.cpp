@@ -14,6 +14,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 namespace {
@@ -51,6 +52,17 @@ QByteArray ComicFixtures::pageImage(int number, const char *format, int width, i
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format, 90);
+    return bytes;
+}
+
+QByteArray ComicFixtures::plainPage(const QColor &colour, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
     return bytes;
 }
 
@@ -372,4 +384,116 @@ bool ComicFixtures::makeEpub(const QString &path, const QList<Entry> &entries, Q
     if (code != 0)
         return fail(error, QStringLiteral("zip failed: %1").arg(QString::fromLocal8Bit(output)));
     return true;
+}
+
+namespace {
+
+quint32 crc32Of(const QByteArray &data)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> values {};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            values[n] = c;
+        }
+        return values;
+    }();
+    quint32 crc = 0xffffffffu;
+    for (const char byte : data)
+        crc = table[(crc ^ quint8(byte)) & 0xff] ^ (crc >> 8);
+    return crc ^ 0xffffffffu;
+}
+
+void appendBigEndian(QByteArray &out, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char((value >> shift) & 0xff));
+}
+
+void appendChunk(QByteArray &png, const char *type, const QByteArray &data)
+{
+    appendBigEndian(png, quint32(data.size()));
+    const QByteArray typed = QByteArray(type) + data;
+    png += typed;
+    appendBigEndian(png, crc32Of(typed));
+}
+
+// Deflate's bits, least significant first; Huffman codes go in from their top bit.
+class BitWriter
+{
+public:
+    void bits(quint32 value, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            bit((value >> i) & 1);
+    }
+    void code(quint32 value, int length)
+    {
+        for (int i = length - 1; i >= 0; --i)
+            bit((value >> i) & 1);
+    }
+    QByteArray take()
+    {
+        if (m_used > 0)
+            m_out.append(char(m_byte));
+        return m_out;
+    }
+
+private:
+    void bit(quint32 value)
+    {
+        m_byte |= quint8(value << m_used);
+        if (++m_used == 8) {
+            m_out.append(char(m_byte));
+            m_byte = 0;
+            m_used = 0;
+        }
+    }
+    QByteArray m_out;
+    quint8 m_byte = 0;
+    int m_used = 0;
+};
+
+// A zlib stream of `count` zero bytes: one literal, then copies of 258 at distance 1.
+QByteArray zlibZeros(qint64 count)
+{
+    BitWriter writer;
+    writer.bits(1, 1); // last block
+    writer.bits(1, 2); // fixed Huffman codes
+    const auto literalZero = [&writer] { writer.code(0x30, 8); };
+    qint64 left = count;
+    if (left > 0) {
+        literalZero();
+        --left;
+    }
+    for (; left >= 258; left -= 258) {
+        writer.code(0xc5, 8); // length 258 (code 285)
+        writer.code(0, 5);    // distance 1
+    }
+    for (; left > 0; --left)
+        literalZero();
+    writer.code(0, 7); // end of block (code 256)
+    QByteArray stream("\x78\x01", 2);
+    stream += writer.take();
+    // Adler-32 of zeros: the first sum stays 1, the second counts the bytes.
+    appendBigEndian(stream, (quint32(count % 65521) << 16) | 1u);
+    return stream;
+}
+
+} // namespace
+
+QByteArray ComicFixtures::imageBomb(QSize declared)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    appendBigEndian(header, quint32(declared.width()));
+    appendBigEndian(header, quint32(declared.height()));
+    header.append("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    appendChunk(png, "IHDR", header);
+    // Every row: filter type 0, then its pixels, all zero.
+    appendChunk(png, "IDAT", zlibZeros(qint64(declared.height()) * (1 + qint64(declared.width()) * 4)));
+    appendChunk(png, "IEND", {});
+    return png;
 }

@@ -2,6 +2,7 @@
 #define COMICFIXTURES_H
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QSize>
 #include <QSizeF>
@@ -31,6 +32,9 @@ enum class Packer {
 // A small, valid image whose bytes differ for every `number` ("JPG" or "PNG").
 QByteArray pageImage(int number, const char *format = "JPG", int width = 60, int height = 90);
 
+// A PNG page of one plain colour, for tests that look for that colour on the screen.
+QByteArray plainPage(const QColor &colour, QSize size = QSize(300, 450));
+
 // `count` entries "page_001.jpg" ... holding pageImage(1) ...
 QList<Entry> numberedPages(int count, const QString &pattern = QStringLiteral("page_%1.jpg"), int digits = 3);
 
@@ -47,6 +51,11 @@ QList<Entry> drawnPages(int count, QSize size);
 // A page of random pixels in `format` (at `quality`, -1 the format's default): as large as a
 // page of its size gets, and as costly to decode; distinct for every seed.
 QByteArray noisePage(QSize size, quint32 seed, const char *format, int quality = -1);
+
+// An image bomb: a valid PNG of `declared` transparent black pixels (RGBA) that is small on
+// disk (a 17000 x 17000 one takes 7 MB and 1.1 GB once decoded). Made directly, row data and
+// all, so that a reader without a size limit decodes it whole.
+QByteArray imageBomb(QSize declared);
 
 // Packs `entries`, in the given order where the tool keeps it, into `archivePath`.
 bool makeArchive(const QString &archivePath, Packer packer, const QList<Entry> &entries, QString *error = nullptr);

@@ -22,10 +22,11 @@ DialogAskers DialogAskers::completed() const
         };
     if (!askers.message)
         askers.message = [](QWidget *parent, MessageKind kind, const QString &title, const QString &text) {
-            if (kind == MessageKind::Critical)
-                QMessageBox::critical(parent, title, text);
-            else
-                QMessageBox::warning(parent, title, text);
+            // Texts carry names of comics and answers of services: never read as markup.
+            QMessageBox box(kind == MessageKind::Critical ? QMessageBox::Critical : QMessageBox::Warning, title, text,
+                            QMessageBox::Ok, parent);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
         };
     if (!askers.askInt)
         askers.askInt = [](QWidget *parent, const QString &title, const QString &label, int value, int minimum,

@@ -1,6 +1,7 @@
 #include "flowimageloader.h"
 
 #include "zimbrelflow3d.h"
+#include "zimbrelutils.h"
 
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -114,6 +115,8 @@ QImage FlowImageLoader::toTextureImage(QImage image, int width)
 {
     if (image.isNull())
         return {};
+    // A plain page (a 1-bit palette file) would otherwise turn into noise.
+    image = smoothlyScalable(image);
     if (width > 0)
         image = image.scaledToWidth(width, Qt::SmoothTransformation);
     return image.convertToFormat(QImage::Format_RGBA8888);

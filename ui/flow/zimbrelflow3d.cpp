@@ -97,6 +97,7 @@ ZimbrelFlow3D::ZimbrelFlow3D(QWidget *parent, Preset preset)
     m_container->setGeometry(rect());
     setAttribute(Qt::WA_OpaquePaintEvent);
     styleCaption();
+    watchAncestors();
 }
 
 ZimbrelFlow3D::~ZimbrelFlow3D()
@@ -531,6 +532,55 @@ void ZimbrelFlow3D::stopAnimationTimer()
         killTimer(m_timerId);
         m_timerId = -1;
     }
+}
+
+// A scroll area above the flow makes Qt give the container a native window of its own, while
+// its ancestors stay without one. Qt then moves that window only when the container itself
+// moves: a parent moving the flow (a layout, a slide-in animation) would leave the picture
+// where the window was made, out of sight. The moves of every widget between the flow and
+// its window are watched for that reason.
+void ZimbrelFlow3D::watchAncestors()
+{
+    for (const QPointer<QWidget> &widget : std::as_const(m_watchedAncestors)) {
+        if (widget)
+            widget->removeEventFilter(this);
+    }
+    m_watchedAncestors.clear();
+    // The flow itself is watched even while it is a window of its own, to hear of its parent.
+    QWidget *widget = this;
+    do {
+        widget->installEventFilter(this);
+        m_watchedAncestors.append(widget);
+        widget = widget->isWindow() ? nullptr : widget->parentWidget();
+    } while (widget != nullptr && !widget->isWindow());
+}
+
+void ZimbrelFlow3D::placeContainerWindow()
+{
+    QWindow *handle = m_container->windowHandle();
+    QWidget *nativeParent = m_container->nativeParentWidget();
+    if (handle == nullptr || nativeParent == nullptr || m_container->isWindow())
+        return;
+    // As Qt places a native child whose ancestors have no window of their own.
+    const QRect geometry(m_container->mapTo(nativeParent, QPoint(0, 0)), m_container->size());
+    if (handle->geometry() != geometry)
+        handle->setGeometry(geometry);
+}
+
+bool ZimbrelFlow3D::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+        placeContainerWindow();
+        break;
+    case QEvent::ParentChange:
+        watchAncestors();
+        placeContainerWindow();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ZimbrelFlow3D::timerEvent(QTimerEvent *event)

@@ -129,6 +129,7 @@ protected:
         QImage image;
     };
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -158,6 +159,8 @@ private:
     friend class FlowGLWindow;
 
     void populateSlides(int count, bool clearFirst);
+    void watchAncestors();
+    void placeContainerWindow();
     QOpenGLContext *context() const;
     void makeCurrent();
     void doneCurrent();
@@ -193,6 +196,7 @@ private:
     int m_timerId = -1;
     FlowGLWindow *m_window = nullptr; // null once the window went before the flow
     QWidget *m_container = nullptr;
+    QList<QPointer<QWidget>> m_watchedAncestors; // this flow and the widgets above it, below its window
     QString m_captionText;
     int m_captionPoints = 10;
     int m_captionCenter = -1;

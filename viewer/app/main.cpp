@@ -102,7 +102,7 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(QsLogging::qtMessageToLog);
 
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    QImageReader::setAllocationLimit(0);
+    applyImageAllocationLimit();
     PageRender::returnFreedPagesToTheSystem();
 
     QApplication app(argc, argv);

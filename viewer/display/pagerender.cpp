@@ -1,5 +1,7 @@
 #include "pagerender.h"
 
+#include "zimbrelutils.h"
+
 #include "imagefilter.h"
 #include "lanczosresampler.h"
 #include "pagefitting.h"
@@ -175,6 +177,9 @@ QImage PageRender::renderPage(const QByteArray &data, int rotationDegrees, int b
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize stored = reader.size();
+    // A page past the image limit is not decoded, not even at a reduced scale: it shows as failed.
+    if (exceedsImageAllocationLimit(stored))
+        return {};
     if (reader.format() != "jpeg" || !stored.isValid())
         return renderPage(data, rotationDegrees, brightness, contrast, gamma);
     const bool quarterTurn = rotationDegrees == 90 || rotationDegrees == 270;

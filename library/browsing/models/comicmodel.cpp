@@ -967,34 +967,26 @@ void ComicModel::finishTransaction()
         reload();
 }
 
-void ComicModel::remove(int row)
+bool ComicModel::deleteComicsFromLibrary(const QList<qulonglong> &comicIds, const QString &libraryDataPath)
 {
-    if (row < 0 || row >= m_items.size())
-        return;
-    const qulonglong id = m_items.at(row)->comicId();
-    bool deleted = false;
-    auto deleteOn = [&](QSqlDatabase &db) {
-        bool found = false;
-        const ComicDB comic = DBHelper::loadComic(id, db, &found);
-        QSqlQuery query(db);
+    if (comicIds.isEmpty())
+        return true;
+    LibraryConnection connection(libraryDataPath);
+    if (!connection.begin())
+        return false;
+    {
+        QSqlQuery query(connection.db());
         query.prepare(QStringLiteral("DELETE FROM comic WHERE id = :id"));
-        query.bindValue(QStringLiteral(":id"), comic.id);
-        deleted = found && query.exec();
-    };
-    if (!m_transactionConnection.isEmpty()) {
-        QSqlDatabase db = QSqlDatabase::database(m_transactionConnection, false);
-        deleteOn(db);
-    } else {
-        LibraryConnection connection(m_libraryDataPath);
-        deleteOn(connection.db());
+        for (const qulonglong id : comicIds) {
+            query.bindValue(QStringLiteral(":id"), id);
+            if (!query.exec()) {
+                QLOG_ERROR() << "deleteComicsFromLibrary: the comic could not be deleted" << id
+                             << query.lastError().text();
+                return false;
+            }
+        }
     }
-    if (!deleted) {
-        QLOG_ERROR() << "remove: the comic could not be deleted from the library database" << id;
-        return;
-    }
-    beginRemoveRows({}, row, row);
-    delete m_items.takeAt(row);
-    endRemoveRows();
+    return connection.commit();
 }
 
 void ComicModel::addComicsToFavorites(const QList<qulonglong> &comicIds)

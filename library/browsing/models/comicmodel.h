@@ -168,6 +168,10 @@ public:
     void deleteComicsFromReading(const QModelIndexList &indexes);
     // Removes exactly these rows, highest first; isEmpty when no row is left.
     void removeComicRows(const QModelIndexList &indexes);
+    // Deletes the comics from the library at `libraryDataPath` in one transaction (false, and
+    // nothing deleted, when the database refused). By id and path: the caller may have another
+    // source or library shown by the time its files are gone; rows are the caller's to remove.
+    static bool deleteComicsFromLibrary(const QList<qulonglong> &comicIds, const QString &libraryDataPath);
 
     // ---- State --------------------------------------------------------------------------------
     Mode mode() const { return m_mode; }
@@ -186,8 +190,6 @@ public slots:
     void updateRating(int rating, const QModelIndex &mi);
     void startTransaction();
     void finishTransaction();
-    // Deletes the comic of `row` on the transaction's connection and removes the row.
-    void remove(int row);
     void addComicsToFavorites(const QList<qulonglong> &comicIds);
     void addComicsToLabel(const QList<qulonglong> &comicIds, qulonglong labelId);
     void addComicsToReadingList(const QList<qulonglong> &comicIds, qulonglong readingListId);

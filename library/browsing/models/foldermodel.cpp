@@ -759,34 +759,48 @@ QModelIndex FolderModel::insertSubfolder(const QString &name, const QModelIndex 
     return index(item->row(), 0, parentIndex);
 }
 
-void FolderModel::deleteFolder(const QModelIndex &mi)
+bool FolderModel::deleteFolder(qulonglong folderId, const QString &libraryDataPath)
 {
-    FolderItem *item = itemAt(mi);
-    if (!item || !item->parent)
-        return;
+    if (folderId <= 1)
+        return false;
     {
-        LibraryConnection connection(m_libraryDataPath);
+        LibraryConnection connection(libraryDataPath);
         if (!connection.begin())
-            return;
+            return false;
+        qulonglong parentId = 0;
+        {
+            QSqlQuery query(connection.db());
+            query.prepare(QStringLiteral("SELECT parentId FROM folder WHERE id = :id"));
+            query.bindValue(QStringLiteral(":id"), folderId);
+            if (!query.exec() || !query.next())
+                return false;
+            parentId = query.value(0).toULongLong();
+        }
         {
             QSqlQuery query(connection.db());
             query.prepare(QStringLiteral("DELETE FROM folder WHERE id = :id"));
-            query.bindValue(QStringLiteral(":id"), item->id);
-            if (!query.exec()) {
+            query.bindValue(QStringLiteral(":id"), folderId);
+            if (!query.exec() || query.numRowsAffected() != 1) {
                 QLOG_ERROR() << "deleteFolder: the folder could not be deleted" << query.lastError().text();
-                return;
+                return false;
             }
         }
-        const ::Folder parentFolder = DBHelper::updateFolderChildrenInfo(item->parent->id, connection.db());
+        const ::Folder parentFolder = DBHelper::updateFolderChildrenInfo(parentId, connection.db());
         DBHelper::updateParentsChildrenInfo(parentFolder, connection.db());
         if (!connection.commit()) {
             QLOG_ERROR() << "deleteFolder: the deletion could not be committed";
-            return;
+            return false;
         }
+        if (!showsLibrary(libraryDataPath))
+            return true;
         takeChildrenInfo(connection.db());
     }
+    FolderItem *item = m_itemsById.value(folderId);
+    if (!item || !item->parent)
+        return true;
+    const QModelIndex parentIndex = item->parent == m_root ? QModelIndex() : createIndex(item->parent->row(), 0, item->parent);
     const int row = item->row();
-    beginRemoveRows(mi.parent(), row, row);
+    beginRemoveRows(parentIndex, row, row);
     item->parent->removeChild(item);
     QList<FolderItem *> subtree;
     collectSubtree(item, subtree);
@@ -797,16 +811,28 @@ void FolderModel::deleteFolder(const QModelIndex &mi)
     treeChanged();
     endRemoveRows();
     delete item;
+    return true;
+}
+
+bool FolderModel::showsLibrary(const QString &libraryDataPath) const
+{
+    return !m_libraryDataPath.isEmpty() && QDir::cleanPath(m_libraryDataPath) == QDir::cleanPath(libraryDataPath);
 }
 
 void FolderModel::updateFolderChildrenInfo(qulonglong folderId)
 {
-    LibraryConnection connection(m_libraryDataPath);
+    updateFolderChildrenInfo(folderId, m_libraryDataPath);
+}
+
+void FolderModel::updateFolderChildrenInfo(qulonglong folderId, const QString &libraryDataPath)
+{
+    LibraryConnection connection(libraryDataPath);
     if (!connection.isOpen())
         return;
     const ::Folder folder = DBHelper::updateFolderChildrenInfo(folderId, connection.db());
     DBHelper::updateParentsChildrenInfo(folder, connection.db());
-    takeChildrenInfo(connection.db());
+    if (showsLibrary(libraryDataPath))
+        takeChildrenInfo(connection.db());
 }
 
 void FolderModel::takeChildrenInfo(QSqlDatabase &db)

@@ -129,8 +129,17 @@ public:
     // Names that cannot be one folder of a path: empty, ".", "..", or holding "/" or "\".
     static bool isValidFolderName(const QString &name);
 
+    // Deletes the folder, with everything below it, from the library at `libraryDataPath` and
+    // recounts its parent there; the tree loses it too when it shows that library. By id and
+    // path, so that a deletion that ends after another library was loaded writes where it began.
+    bool deleteFolder(qulonglong folderId, const QString &libraryDataPath);
+    // Whether the tree is that of the library at `libraryDataPath`.
+    bool showsLibrary(const QString &libraryDataPath) const;
+    // Recounts a folder and its parents in the library at `libraryDataPath`; the tree takes the
+    // counts when it shows that library.
+    void updateFolderChildrenInfo(qulonglong folderId, const QString &libraryDataPath);
+
 public slots:
-    void deleteFolder(const QModelIndex &mi);
     void updateFolderChildrenInfo(qulonglong folderId);
 
 protected:

@@ -64,7 +64,45 @@ void ComicsView::saveViewSettings()
 
 void ComicsView::setModel(ComicModel *newModel)
 {
+    for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
+        disconnect(connection);
+    m_modelConnections.clear();
     model = newModel;
+    if (!newModel)
+        return;
+    const auto follow = [this] { followPublishedComic(); };
+    m_modelConnections << connect(newModel, &QAbstractItemModel::rowsRemoved, this, follow)
+                       << connect(newModel, &QAbstractItemModel::rowsInserted, this, follow)
+                       << connect(newModel, &QAbstractItemModel::rowsMoved, this, follow)
+                       << connect(newModel, &QAbstractItemModel::modelReset, this, follow)
+                       << connect(newModel, &QAbstractItemModel::layoutChanged, this, follow);
+}
+
+void ComicsView::followPublishedComic()
+{
+    if (!comic || comic->id == 0 || !model)
+        return;
+    // The document's edits name the comic by its row: at once, the row is the published comic's
+    // own, or none when it has left.
+    const QModelIndex index = model->indexForComicId(comic->id);
+    view->rootContext()->setContextProperty(QStringLiteral("comic_info_index"), index.isValid() ? index.row() : -1);
+    if (index.isValid() || m_publishedComicLeftPending)
+        return;
+    // Once the views of the document have taken the change too.
+    m_publishedComicLeftPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_publishedComicLeftPending = false;
+            if (comic && comic->id != 0 && model && !model->indexForComicId(comic->id).isValid())
+                publishedComicLeft();
+        },
+        Qt::QueuedConnection);
+}
+
+void ComicsView::publishedComicLeft()
+{
+    updateInfoForIndex(currentIndex().row());
 }
 
 void ComicsView::reloadContent()

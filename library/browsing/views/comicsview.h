@@ -75,10 +75,21 @@ protected:
     // True when one of the urls is a local comic file or folder (copy drops only).
     static bool urlsHoldComics(const QList<QUrl> &urls);
 
+    // The published comic has left the model (deleted, taken off the list shown): what the view
+    // shows next is published instead. The base publishes the current comic.
+    virtual void publishedComicLeft();
+
     QPointer<ComicModel> model;
     QQuickWidget *view;
     ComicDB *comic = nullptr;
     ZimbrelRichTextHelper *richTextHelper;
+
+private:
+    // After rows came, went or moved: the published row follows the published comic.
+    void followPublishedComic();
+
+    QList<QMetaObject::Connection> m_modelConnections;
+    bool m_publishedComicLeftPending = false;
 };
 
 #endif

@@ -11,6 +11,7 @@ EmptyContainerInfo::EmptyContainerInfo()
 {
     iconLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->setTextFormat(Qt::PlainText);
     watchTheme(this);
 }
 

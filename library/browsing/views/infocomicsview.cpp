@@ -201,6 +201,23 @@ void InfoComicsView::restoreViewState(const ContentViewState &state)
         QMetaObject::invokeMethod(m_list, "restoreCurrentIndex", Q_ARG(QVariant, target));
 }
 
+void InfoComicsView::publishedComicLeft()
+{
+    const int rows = model ? model->rowCount() : 0;
+    if (rows == 0) {
+        m_selectionHelper->clear();
+        updateInfoForIndex(-1);
+        return;
+    }
+    int row = m_list ? m_list->property("currentIndex").toInt() : -1;
+    if (row < 0 || row >= rows)
+        row = rows - 1;
+    if (m_list && m_list->property("currentIndex").toInt() != row)
+        m_list->setProperty("currentIndex", row);
+    setCurrentIndex(row);
+    updateInfoForIndex(row);
+}
+
 void InfoComicsView::setShowMarks(bool show)
 {
     view->rootContext()->setContextProperty(QStringLiteral("show_marks"), show);

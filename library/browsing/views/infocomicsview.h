@@ -58,6 +58,9 @@ protected slots:
 
 protected:
     void restyle(const Theme &theme) override;
+    // The strip's current cover (the one that took the row, or the last) becomes current and is
+    // published; the panel never goes on showing a comic the list no longer holds.
+    void publishedComicLeft() override;
 
 private:
     QPointer<QWidget> m_toolBar;

@@ -622,16 +622,23 @@ void TestComicModel::deletionTransaction()
 {
     TestLibrary library;
     QVERIFY(library.build({ QStringLiteral("/F/1.cbz"), QStringLiteral("/F/2.cbz"), QStringLiteral("/F/3.cbz") }));
+    TestLibrary other;
+    QVERIFY(other.build({ QStringLiteral("/F/1.cbz"), QStringLiteral("/F/2.cbz"), QStringLiteral("/F/3.cbz") }));
     Tested t;
-    t.model.loadFolder(library.folderId(QStringLiteral("/F")), library.dataPath());
-    t.model.startTransaction();
-    t.model.remove(2);
-    // Another operation of the same thread meanwhile opens and removes its own connection.
-    QVERIFY(!t.model.isInFavorites(t.model.index(0, 0)));
-    t.model.remove(0);
-    t.model.finishTransaction();
-    QCOMPARE(fileNames(t.model), QStringList { "2.cbz" });
+    // The model shows another library whose comics have the same ids: the deletion goes to the
+    // library named, and the rows shown stay.
+    t.model.loadFolder(other.folderId(QStringLiteral("/F")), other.dataPath());
+    QVERIFY(ComicModel::deleteComicsFromLibrary({ library.comicId(QStringLiteral("3.cbz")), library.comicId(QStringLiteral("1.cbz")) },
+                                                library.dataPath()));
     QCOMPARE(library.sql(QStringLiteral("SELECT fileName FROM comic")), QStringLiteral("2.cbz"));
+    QCOMPARE(other.sql(QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
+    QCOMPARE(t.model.rowCount(), 3);
+    // One comic refused: none of them is deleted.
+    QVERIFY(other.exec(QStringLiteral("CREATE TRIGGER keep_two BEFORE DELETE ON comic WHEN OLD.fileName = '2.cbz' "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;")));
+    QVERIFY(!ComicModel::deleteComicsFromLibrary({ other.comicId(QStringLiteral("1.cbz")), other.comicId(QStringLiteral("2.cbz")) },
+                                                 other.dataPath()));
+    QCOMPARE(other.sql(QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
 }
 
 void TestComicModel::ratingsTransaction()

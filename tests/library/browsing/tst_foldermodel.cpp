@@ -313,7 +313,7 @@ void TestFolderModel::deleteRemovesSubtree()
     const qulonglong sub = library.folderId(QStringLiteral("/A/Sub"));
     const qulonglong deep = library.folderId(QStringLiteral("/A/Sub/Deep"));
     QSignalSpy removed(&t.model, &QAbstractItemModel::rowsRemoved);
-    t.model.deleteFolder(t.model.index(0, 0));
+    QVERIFY(t.model.deleteFolder(t.model.index(0, 0).data(FolderModel::IdRole).toULongLong(), library.dataPath()));
     QCOMPARE(removed.size(), 1);
     QCOMPARE(childNames(t.model), (QStringList { "Issue 2", "Issue 10", "S", "Zeta" }));
     QCOMPARE(library.sql(QStringLiteral("SELECT count(*) FROM folder WHERE path LIKE '/A%'")), QStringLiteral("0"));
@@ -321,6 +321,23 @@ void TestFolderModel::deleteRemovesSubtree()
     QVERIFY(!t.model.itemForFolderId(sub));
     QVERIFY(!t.model.itemForFolderId(deep));
     QVERIFY(!t.model.indexForFolderId(deep).isValid());
+
+    // A deletion that ends while another library is shown writes to its own library only: the
+    // same folder ids name other folders in the library shown, whose tree and rows stay.
+    TestLibrary other;
+    QVERIFY(other.build(sampleComics));
+    const QString otherBefore = other.sql(QStringLiteral(".dump"));
+    const qulonglong s = library.folderId(QStringLiteral("/S"));
+    QCOMPARE(other.folderId(QStringLiteral("/S")), s);
+    t.model.loadLibrary(other.dataPath());
+    removed.clear();
+    QVERIFY(t.model.deleteFolder(s, library.dataPath()));
+    QCOMPARE(library.sql(QStringLiteral("SELECT count(*) FROM folder WHERE path LIKE '/S%'")), QStringLiteral("0"));
+    QCOMPARE(other.sql(QStringLiteral(".dump")), otherBefore);
+    QCOMPARE(removed.size(), 0);
+    QVERIFY(t.model.indexForFolderId(s).isValid());
+    // A folder that is no longer there is not deleted again.
+    QVERIFY(!t.model.deleteFolder(s, library.dataPath()));
 }
 
 void TestFolderModel::countsFollowTheDatabase()
@@ -354,7 +371,7 @@ void TestFolderModel::countsFollowTheDatabase()
     QVERIFY(delta.isValid());
     QCOMPARE(shownCount(QStringLiteral("/S")), storedCount(QStringLiteral("/S")));
     QCOMPARE(shownCount(QStringLiteral("/S")), 4);
-    t.model.deleteFolder(delta);
+    QVERIFY(t.model.deleteFolder(delta.data(FolderModel::IdRole).toULongLong(), library.dataPath()));
     QCOMPARE(shownCount(QStringLiteral("/S")), storedCount(QStringLiteral("/S")));
     QCOMPARE(shownCount(QStringLiteral("/S")), 3);
 }
@@ -403,7 +420,7 @@ void TestFolderModel::failedWritesChangeNothing()
     else if (edit == QLatin1String("insert"))
         QVERIFY(!t.model.insertSubfolder(QStringLiteral("New"), a).isValid());
     else
-        t.model.deleteFolder(a);
+        QVERIFY(!t.model.deleteFolder(a.data(FolderModel::IdRole).toULongLong(), library.dataPath()));
     QCOMPARE(changed.size() + inserted.size() + removed.size() + moved.size(), 0);
     QCOMPARE(static_cast<FolderItem *>(t.model.index(0, 0).internalPointer())->values, values);
     QCOMPARE(library.sql(QStringLiteral(".dump")), before);

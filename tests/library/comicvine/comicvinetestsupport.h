@@ -18,9 +18,15 @@
 #include <QJsonObject>
 #include <QList>
 #include <QSettings>
+#include <QPointer>
 #include <QString>
+#include <QTest>
 
+#include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace CvTest {
 
@@ -115,6 +121,45 @@ inline QByteArray picture(int width, int height, const char *format = "PNG")
     return bytes;
 }
 
+// What an unfriendly service sends, for the hostile tests (with the fake's reply kinds:
+// Held is the slow answer, NeverEnds the one that never completes).
+namespace Hostile {
+
+// An answer of `size` bytes that is valid JSON: one result whose name is a run of "x".
+inline QByteArray hugeAnswer(qsizetype size)
+{
+    QByteArray answer = R"({"error":"OK","status_code":1,"limit":100,"offset":0,"number_of_total_results":1,)"
+                        R"("results":[{"id":1,"start_year":"1991","count_of_issues":1,"name":")";
+    const QByteArray end = R"("}]})";
+    answer += QByteArray(qMax<qsizetype>(0, size - answer.size() - end.size()), 'x');
+    return answer + end;
+}
+
+// Page 2147483648 of a search: offset at the integer limit with a limit of 1.
+inline QByteArray offsetAtIntegerLimit()
+{
+    return listAnswer({}, 5, std::numeric_limits<int>::max(), 1);
+}
+
+// Markup that would fetch `imageUrl`, show a picture, a link and big text if it were drawn.
+inline QString markup(const QString &imageUrl)
+{
+    return QStringLiteral("<img src=\"%1\" width=\"200\" height=\"200\"><a href=\"%1\">link</a><font size=7>BIG</font>")
+        .arg(imageUrl);
+}
+
+// A series whose id is missing and one whose id is empty.
+inline QJsonArray volumesWithoutIds(const QString &coverUrl)
+{
+    QJsonObject missing = volume(0, QStringLiteral("No Id"), QStringLiteral("1991"), 1, QStringLiteral("P"), coverUrl);
+    missing.remove(QStringLiteral("id"));
+    QJsonObject empty = volume(0, QStringLiteral("Empty Id"), QStringLiteral("1992"), 1, QStringLiteral("P"), coverUrl);
+    empty.insert(QStringLiteral("id"), QString());
+    return { missing, empty };
+}
+
+} // namespace Hostile
+
 // The scraper's settings in the (isolated) settings file: the fake service's address.
 inline void pointSettingsAt(const QString &baseUrl)
 {
@@ -132,42 +177,118 @@ inline ComicVineConnection connectionTo(const QString &baseUrl, const QString &k
     return connection;
 }
 
-// The credential store of a test: a key in memory, or a store that is not there at all.
+// The credential store of a test: a key in memory, or a store that is not there at all. It
+// answers as the system's does, through the event loop after the call returned; with `hold`
+// the answers wait until answerHeld(), as they do while a keyring asks for its password.
 class MemoryKeyStore : public ApiKeyStore
 {
 public:
-    ReadResult readKey() override
+    void readKey(QObject *context, ReadDone done) override
     {
         ++reads;
-        ReadResult result;
-        if (!available) {
-            result.status = ReadStatus::Unavailable;
-            result.error = QStringLiteral("no credential service");
-        } else if (hasKey) {
-            result.status = ReadStatus::Found;
-            result.key = key;
-        }
-        return result;
+        later(context, [this, done] {
+            ReadResult result;
+            if (!available) {
+                result.status = ReadStatus::Unavailable;
+                result.error = QStringLiteral("no credential service");
+            } else if (hasKey) {
+                result.status = ReadStatus::Found;
+                result.key = key;
+            }
+            done(result);
+        });
     }
-    bool writeKey(const QString &value, QString *error) override
+    void writeKey(const QString &value, QObject *context, WriteDone done) override
     {
         ++writes;
-        if (!available) {
-            if (error)
-                *error = QStringLiteral("no credential service");
-            return false;
+        later(context, [this, value, done] {
+            if (!available) {
+                done(false, QStringLiteral("no credential service"));
+                return;
+            }
+            key = value;
+            hasKey = true;
+            done(true, QString());
+        });
+    }
+    // Sends the held answers, in the order they were asked for.
+    void answerHeld()
+    {
+        const auto answers = std::exchange(held, {});
+        for (const auto &[context, answer] : answers) {
+            if (context)
+                QMetaObject::invokeMethod(context, answer, Qt::QueuedConnection);
         }
-        key = value;
-        hasKey = true;
-        return true;
     }
 
     bool available = true;
     bool hasKey = false;
+    bool hold = false;
     QString key;
     int reads = 0;
     int writes = 0;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> held;
+
+private:
+    void later(QObject *context, std::function<void()> answer)
+    {
+        if (hold)
+            held.append({ QPointer<QObject>(context), std::move(answer) });
+        else
+            QMetaObject::invokeMethod(context, std::move(answer), Qt::QueuedConnection);
+    }
 };
+
+// The answers of the key calls, waited for in the event loop (as a caller gets them).
+template <typename Answer, typename Call>
+Answer answerOf(Call call)
+{
+    QObject context;
+    std::optional<Answer> answer;
+    call(&context, [&answer](const Answer &value) { answer = value; });
+    QTest::qWaitFor([&answer] { return answer.has_value(); }, 60000);
+    return answer.value_or(Answer {});
+}
+
+inline ComicVineApiKey::LookUp lookUpNow(ApiKeyStore &store, std::shared_ptr<QSettings> settings,
+                                         ComicVineApiKey::Migration migration)
+{
+    return answerOf<ComicVineApiKey::LookUp>([&](QObject *context, auto done) {
+        ComicVineApiKey::lookUp(store, settings, migration, context, done);
+    });
+}
+
+inline bool hasKeyNow(ApiKeyStore &store)
+{
+    return answerOf<bool>([&](QObject *context, auto done) { ComicVineApiKey::findKey(store, context, done); });
+}
+
+inline ComicVineConnection connectionNow(ApiKeyStore &store)
+{
+    return answerOf<ComicVineConnection>(
+        [&](QObject *context, auto done) { ComicVineApiKey::currentConnection(store, context, done); });
+}
+
+inline ApiKeyStore::ReadResult readNow(ApiKeyStore &store)
+{
+    return answerOf<ApiKeyStore::ReadResult>([&](QObject *context, auto done) { store.readKey(context, done); });
+}
+
+// Writes and saves: whether it worked, and else why.
+inline std::pair<bool, QString> writeNow(ApiKeyStore &store, const QString &key)
+{
+    return answerOf<std::pair<bool, QString>>([&](QObject *context, auto done) {
+        store.writeKey(key, context, [done](bool written, const QString &error) { done({ written, error }); });
+    });
+}
+
+inline std::pair<bool, QString> saveNow(ApiKeyStore &store, std::shared_ptr<QSettings> settings, const QString &key)
+{
+    return answerOf<std::pair<bool, QString>>([&](QObject *context, auto done) {
+        ComicVineApiKey::save(store, settings, key, context,
+                              [done](bool saved, const QString &error) { done({ saved, error }); });
+    });
+}
 
 // Message boxes as the user would have seen them.
 struct Message {

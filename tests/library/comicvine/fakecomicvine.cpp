@@ -26,6 +26,7 @@ void FakeComicVine::reset()
 {
     m_routes.clear();
     m_requests.clear();
+    m_held.clear();
     m_fallback = [](const Request &) {
         Reply reply;
         reply.status = 404;
@@ -118,11 +119,17 @@ void FakeComicVine::answer(QTcpSocket *socket, const Reply &reply)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason + "\r\nContent-Type: "
         + reply.contentType + "\r\nConnection: close\r\n";
     if (reply.kind == Kind::NeverEnds) {
-        socket->write(head + "Content-Length: 100000000\r\n\r\n" + reply.body.left(16));
+        // Announced below the scraper's answer limit, so that only time ends it.
+        socket->write(head + "Content-Length: 1000000\r\n\r\n" + reply.body.left(16));
         // Bytes keep coming, so only the client's own time limit ends the transfer.
         auto *timer = new QTimer(socket);
         connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
         timer->start(50);
+        return;
+    }
+    if (reply.kind == Kind::Unannounced) {
+        socket->write(head + "\r\n" + reply.body);
+        socket->disconnectFromHost();
         return;
     }
     if (reply.kind == Kind::Truncated) {

@@ -36,7 +36,8 @@ public:
             Truncated, // announces the whole body, sends half of it and closes
             NeverEnds, // announces a long body and sends a little of it now and then
             Silent,    // never answers
-            Held,      // answered when the test calls releaseHeld()
+            Held,      // answered when the test calls releaseHeld(): the slow answer
+            Unannounced, // the whole body without a Content-Length, ended by closing
         };
         int status = 200;
         QByteArray contentType = "application/json; charset=utf-8";

@@ -44,6 +44,7 @@ private slots:
     void cancelLeavesEverything();
     void storeUnavailable();
     void lookUpMigratesOnlyWhenAsked();
+    void storeThatAsksFirst();
     void connectionTakesSettingsAndKey();
 };
 
@@ -58,7 +59,8 @@ void tst_ApiKeyDialog::storedKeyIsShownMasked()
     store.hasKey = true;
     store.key = CvTest::testKey;
     ApiKeyDialog dialog(store);
-    QCOMPARE(dialog.keyEdit()->text(), CvTest::testKey);
+    // The store answers after the dialog is built.
+    QTRY_COMPARE(dialog.keyEdit()->text(), CvTest::testKey);
     QCOMPARE(dialog.keyEdit()->echoMode(), QLineEdit::Password);
     QCOMPARE(dialog.keyEdit()->placeholderText(), QStringLiteral("Paste here your Comic Vine API key"));
     QVERIFY(dialog.acceptButton()->isEnabled());
@@ -98,7 +100,7 @@ void tst_ApiKeyDialog::typedKeyIsStoredTrimmed()
     dialog.show();
     QTest::keyClicks(dialog.keyEdit(), QStringLiteral("  ") + CvTest::testKey + QStringLiteral(" "));
     QTest::mouseClick(dialog.acceptButton(), Qt::LeftButton);
-    QCOMPARE(accepted.size(), 1);
+    QTRY_COMPARE(accepted.size(), 1);
     QVERIFY(store.hasKey);
     QCOMPARE(store.key, CvTest::testKey);
     // Never in the settings file.
@@ -112,14 +114,14 @@ void tst_ApiKeyDialog::oldSettingIsOfferedAndMovedOnAccept()
 
     CvTest::MemoryKeyStore store;
     ApiKeyDialog dialog(store);
-    QCOMPARE(dialog.keyEdit()->text(), CvTest::testKey);
+    QTRY_COMPARE(dialog.keyEdit()->text(), CvTest::testKey);
     QVERIFY(dialog.acceptButton()->isEnabled());
     // Opening the dialog moves nothing yet.
     QVERIFY(!store.hasKey);
     QVERIFY(settingsText().contains(CvTest::testKey));
 
     QTest::mouseClick(dialog.acceptButton(), Qt::LeftButton);
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(store.key, CvTest::testKey);
     QVERIFY(!settingsText().contains(CvTest::testKey));
     QVERIFY(!settingsText().contains(QStringLiteral("COMIC_VINE_API_KEY")));
@@ -151,7 +153,7 @@ void tst_ApiKeyDialog::storeUnavailable()
     QTest::mouseClick(dialog.acceptButton(), Qt::LeftButton);
 
     // Said, not written anywhere else, and the dialog stays for another try or a cancel.
-    QCOMPARE(messages.size(), 1);
+    QTRY_COMPARE(messages.size(), 1);
     QCOMPARE(messages.first().kind, DialogAskers::MessageKind::Critical);
     QVERIFY(messages.first().text.contains(QStringLiteral("no credential service")));
     QVERIFY(!messages.first().text.contains(CvTest::testKey));
@@ -164,14 +166,14 @@ void tst_ApiKeyDialog::lookUpMigratesOnlyWhenAsked()
 {
     writeOldSetting(QStringLiteral(" old-key "));
     CvTest::MemoryKeyStore store;
-    std::unique_ptr<QSettings> settings = ComicVineApiKey::openSettings();
+    std::shared_ptr<QSettings> settings = ComicVineApiKey::openSettings();
 
-    ComicVineApiKey::LookUp kept = ComicVineApiKey::lookUp(store, *settings, ComicVineApiKey::Migration::Keep);
+    ComicVineApiKey::LookUp kept = CvTest::lookUpNow(store, settings, ComicVineApiKey::Migration::Keep);
     QCOMPARE(kept.key, QStringLiteral("old-key"));
     QVERIFY(!kept.fromStore);
     QVERIFY(settingsText().contains(QStringLiteral("old-key")));
 
-    ComicVineApiKey::LookUp moved = ComicVineApiKey::lookUp(store, *settings, ComicVineApiKey::Migration::MoveIntoStore);
+    ComicVineApiKey::LookUp moved = CvTest::lookUpNow(store, settings, ComicVineApiKey::Migration::MoveIntoStore);
     QCOMPARE(moved.key, QStringLiteral("old-key"));
     QVERIFY(moved.fromStore);
     QCOMPARE(store.key, QStringLiteral("old-key"));
@@ -182,7 +184,7 @@ void tst_ApiKeyDialog::lookUpMigratesOnlyWhenAsked()
     CvTest::MemoryKeyStore missing;
     missing.available = false;
     ComicVineApiKey::LookUp unavailable
-        = ComicVineApiKey::lookUp(missing, *settings, ComicVineApiKey::Migration::MoveIntoStore);
+        = CvTest::lookUpNow(missing, settings, ComicVineApiKey::Migration::MoveIntoStore);
     QCOMPARE(unavailable.key, QStringLiteral("second-key"));
     QVERIFY(!unavailable.storeAvailable);
     QVERIFY(settingsText().contains(QStringLiteral("second-key")));
@@ -191,19 +193,47 @@ void tst_ApiKeyDialog::lookUpMigratesOnlyWhenAsked()
     CvTest::MemoryKeyStore both;
     both.hasKey = true;
     both.key = QStringLiteral("stored");
-    QCOMPARE(ComicVineApiKey::lookUp(both, *settings, ComicVineApiKey::Migration::Keep).key, QStringLiteral("stored"));
+    QCOMPARE(CvTest::lookUpNow(both, settings, ComicVineApiKey::Migration::Keep).key, QStringLiteral("stored"));
 
-    QString error;
-    QVERIFY(!ComicVineApiKey::save(store, *settings, QStringLiteral("   "), &error));
+    const auto [saved, error] = CvTest::saveNow(store, settings, QStringLiteral("   "));
+    QVERIFY(!saved);
     QVERIFY(!error.isEmpty());
     QCOMPARE(store.key, QStringLiteral("old-key"));
+}
+
+// A keyring that asks for its password first: the dialog is built and the click returns while
+// the store has not answered (no loop of their own), and the answers land when they come.
+void tst_ApiKeyDialog::storeThatAsksFirst()
+{
+    CvTest::MemoryKeyStore store;
+    store.hasKey = true;
+    store.key = QStringLiteral("stored-key");
+    store.hold = true;
+    ApiKeyDialog dialog(store);
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    dialog.show();
+    QCOMPARE(store.held.size(), 1);
+    QVERIFY(dialog.keyEdit()->text().isEmpty());
+    store.answerHeld();
+    QTRY_COMPARE(dialog.keyEdit()->text(), QStringLiteral("stored-key"));
+
+    dialog.keyEdit()->clear();
+    QTest::keyClicks(dialog.keyEdit(), CvTest::testKey);
+    QTest::mouseClick(dialog.acceptButton(), Qt::LeftButton);
+    QCOMPARE(store.held.size(), 1);
+    QCOMPARE(accepted.size(), 0);
+    // While the store decides, the key cannot be sent twice.
+    QVERIFY(!dialog.acceptButton()->isEnabled());
+    store.answerHeld();
+    QTRY_COMPARE(accepted.size(), 1);
+    QCOMPARE(store.key, CvTest::testKey);
 }
 
 void tst_ApiKeyDialog::connectionTakesSettingsAndKey()
 {
     CvTest::MemoryKeyStore store;
-    QVERIFY(!ComicVineApiKey::hasKey(store));
-    ComicVineConnection none = ComicVineApiKey::currentConnection(store);
+    QVERIFY(!CvTest::hasKeyNow(store));
+    ComicVineConnection none = CvTest::connectionNow(store);
     QVERIFY(none.apiKey.isEmpty());
     QCOMPARE(none.baseUrl, defaultComicVineBaseUrl);
     QCOMPARE(none.userAgent, QStringLiteral("Zimbrel - Quillore/10.3.0"));
@@ -212,8 +242,8 @@ void tst_ApiKeyDialog::connectionTakesSettingsAndKey()
     CvTest::pointSettingsAt(QStringLiteral("http://127.0.0.1:9/api"));
     store.hasKey = true;
     store.key = CvTest::testKey;
-    QVERIFY(ComicVineApiKey::hasKey(store));
-    const ComicVineConnection ready = ComicVineApiKey::currentConnection(store);
+    QVERIFY(CvTest::hasKeyNow(store));
+    const ComicVineConnection ready = CvTest::connectionNow(store);
     QCOMPARE(ready.baseUrl, QStringLiteral("http://127.0.0.1:9/api"));
     QCOMPARE(ready.apiKey, CvTest::testKey);
     QVERIFY(ready.problem().isEmpty());

@@ -88,6 +88,8 @@ private slots:
     void noKeyNoRequest();
     void answersOfALeftRunAreDropped();
     void emptySearchReturnsToTheSearch();
+    void whatWasSavedMeanwhileStays();
+    void closedWhileLoadingWritesNothing();
 
 private:
     std::unique_ptr<ComicVineDialog> dialogFor(const QList<int> &comicIndexes);
@@ -95,6 +97,8 @@ private:
     bool onPage(ComicVineDialog &dialog, QWidget *page);
     QString row(int comicIndex, const QString &columns) const;
     void chooseSeriesAndIssue(ComicVineDialog &dialog, int issueRow);
+    // The detail of issue 2 is held once m_holdDetails is set (the page's own preview of it is not).
+    void holdIssueDetailOnceChosen();
 
     FakeComicVine m_server;
     QTemporaryDir m_dir;
@@ -105,6 +109,7 @@ private:
     CvTest::MemoryKeyStore m_store;
     QList<CvTest::Message> m_messages;
     std::shared_ptr<CapturingDestination> m_log;
+    bool m_holdDetails = false;
 };
 
 void tst_ComicVineDialog::initTestCase()
@@ -576,6 +581,67 @@ void tst_ComicVineDialog::emptySearchReturnsToTheSearch()
     QCOMPARE(dialog->searchSingleComicPage()->getVolumeInfo(), QStringLiteral("zzz nothing"));
     QVERIFY(m_messages.isEmpty());
     QVERIFY(m_server.requestsTo(QStringLiteral("/api/search/")).first().rawQuery.endsWith("&query=zzz%20nothing&page=1"));
+}
+
+void tst_ComicVineDialog::holdIssueDetailOnceChosen()
+{
+    m_holdDetails = false;
+    const QByteArray detail = CvTest::detailAnswer(issueDetail(2));
+    m_server.route(QStringLiteral("/api/issue/4000-9002/"), [this, detail](const FakeComicVine::Request &) {
+        FakeComicVine::Reply reply = FakeComicVine::json(detail);
+        if (m_holdDetails)
+            reply.kind = FakeComicVine::Reply::Kind::Held;
+        return reply;
+    });
+}
+
+// The issue's detail is held while the user reads on in the viewer and rates the comic: the
+// scraper then writes only what it maps.
+void tst_ComicVineDialog::whatWasSavedMeanwhileStays()
+{
+    holdIssueDetailOnceChosen();
+    auto dialog = dialogFor({ 1 });
+    QSignalSpy accepted(dialog.get(), &QDialog::accepted);
+    dialog->show();
+    click(dialog->searchButton());
+    chooseSeriesAndIssue(*dialog, 1);
+    // The issue page's own preview of the detail has been answered; the import's is held.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo(QStringLiteral("/api/issue/4000-9002/")).size(), 1, 30000);
+    m_holdDetails = true;
+    click(dialog->nextButton());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), 1, 30000);
+    const QString infoId = QString::number(m_comics.at(1).info.id);
+    LibraryFixtures::sqlite(m_databaseFile, QStringLiteral("UPDATE comic_info SET currentPage = 2, hasBeenOpened = 1, "
+                                                           "read = 1, rating = 4, volume = 'Mine', notes = 'kept' "
+                                                           "WHERE id = %1").arg(infoId));
+    m_server.releaseHeld();
+    QTRY_VERIFY_WITH_TIMEOUT(accepted.size() == 1 || !m_messages.isEmpty(), 30000);
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.value(0).text));
+    QCOMPARE(row(1, QStringLiteral("currentPage, hasBeenOpened, read, rating, volume, notes")),
+             QStringLiteral("2|1|1|4.0|Mine|kept"));
+    QCOMPARE(row(1, QStringLiteral("title, number, series, comicVineID, edited")),
+             QStringLiteral("Chapter 2|2|Star Knights|9002|1"));
+}
+
+void tst_ComicVineDialog::closedWhileLoadingWritesNothing()
+{
+    holdIssueDetailOnceChosen();
+    auto dialog = dialogFor({ 1 });
+    QSignalSpy dropped(dialog.get(), &ComicVineDialog::staleAnswerDropped);
+    dialog->show();
+    click(dialog->searchButton());
+    chooseSeriesAndIssue(*dialog, 1);
+    // The issue page's own preview of the detail has been answered; the import's is held.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo(QStringLiteral("/api/issue/4000-9002/")).size(), 1, 30000);
+    m_holdDetails = true;
+    click(dialog->nextButton());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), 1, 30000);
+    click(dialog->closeButton());
+    QVERIFY(!dialog->isVisible());
+    m_server.releaseHeld();
+    // The task's outcome arrives after the run it belonged to.
+    QVERIFY(dropped.wait(30000));
+    QCOMPARE(row(1, QStringLiteral("title IS NULL, comicVineID IS NULL, edited")), QStringLiteral("1|1|0"));
 }
 
 ZIMBREL_COMICVINE_WIDGET_TEST_MAIN(tst_ComicVineDialog)

@@ -1,3 +1,4 @@
+#include "comicfixtures.h"
 #include "comicvineallvolumecomicsretriever.h"
 #include "comicvineclient.h"
 #include "comicvinedialog.h"
@@ -6,21 +7,33 @@
 #include "fakecomicvine.h"
 #include "responseparser.h"
 #include "scrapercoverlabel.h"
+#include "scraperresultspaginator.h"
+#include "scraperscrolllabel.h"
 #include "searchsinglecomic.h"
+#include "titleheader.h"
 #include "selectvolume.h"
 #include "volumecomicsmodel.h"
 #include "volumesmodel.h"
 
 #include <QFuture>
+#include <QImageReader>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QtConcurrent>
+
+#include <limits>
 
 // What an unfriendly or broken service may send. Every row must end in one of the error paths
 // (an error text, an empty table, a time-out) and never in a crash; the sanitizer build runs
@@ -82,6 +95,15 @@ private slots:
     void covers();
     void wizardStaysUsable_data();
     void wizardStaysUsable();
+    void answersTooLarge_data();
+    void answersTooLarge();
+    void tooLargeSearchIsSaid();
+    void idsThatAreNoNumbers_data();
+    void idsThatAreNoNumbers();
+    void seriesWithoutIdAsksNothing();
+    void pageAtTheIntegerLimit();
+    void serviceTextIsShownAsText();
+    void coverBombIsRefused();
 
 private:
     FakeComicVine m_server;
@@ -105,7 +127,7 @@ void tst_HostileReplies::searchAnswers_data()
     QTest::addRow("numbers out of range")
         << reply(R"({"error":"OK","status_code":1,"number_of_total_results":1e300,"limit":1e-300,"offset":-1e300,)"
                  R"("results":[{"id":1e300,"name":"A","count_of_issues":-1e300}]})")
-        << "" << -1;
+        << ResponseParser::outOfRangeText() << -1;
     QTest::addRow("status code as text") << reply(R"({"error":"OK","status_code":"one","results":[]})") << "OK" << 0;
     QTest::addRow("deeply nested") << reply(QByteArray(200000, '[')) << "Json syntax error" << 0;
     QTest::addRow("10 MB of noise") << reply(randomBytes(tenMegabytes)) << "Json syntax error" << 0;
@@ -307,6 +329,244 @@ void tst_HostileReplies::wizardStaysUsable()
     // Back on the search page, ready for another try.
     QCOMPARE(dialog.content()->currentWidget(), dialog.searchSingleComicPage());
     QVERIFY(dialog.searchButton()->isVisible());
+}
+
+void tst_HostileReplies::answersTooLarge_data()
+{
+    QTest::addColumn<QString>("request"); // search, detail, issues, synchronous detail, cover
+    QTest::addColumn<Kind>("kind");
+    for (const char *request : { "search", "detail", "issues", "synchronous detail", "cover" }) {
+        QTest::addRow("%s, announced", request) << QString::fromLatin1(request) << Kind::Complete;
+        QTest::addRow("%s, unannounced", request) << QString::fromLatin1(request) << Kind::Unannounced;
+    }
+}
+
+// 100 MB is refused as soon as it is announced or has arrived past the limit, with the reason.
+void tst_HostileReplies::answersTooLarge()
+{
+    QFETCH(QString, request);
+    QFETCH(Kind, kind);
+    const QByteArray huge = CvTest::Hostile::hugeAnswer(100 * 1024 * 1024);
+    m_server.setFallback([&huge, kind](const FakeComicVine::Request &) { return reply(huge, kind); });
+    auto *client = new ComicVineClient(CvTest::connectionTo(m_server.baseUrl()));
+    QSignalSpy failed(client, &ComicVineClient::failed);
+    QSignalSpy finished(client, &ComicVineClient::finished);
+    QSignalSpy cover(client, &ComicVineClient::seriesCover);
+    QSignalSpy answers(client, &ComicVineClient::searchResult);
+    QSignalSpy details(client, &ComicVineClient::seriesDetail);
+    QSignalSpy issues(client, &ComicVineClient::volumeComicsInfo);
+    if (request == QLatin1String("synchronous detail")) {
+        bool error = false;
+        bool timedOut = false;
+        QFuture<QByteArray> body = QtConcurrent::run([client, &error, &timedOut] {
+            return client->getComicDetail(QStringLiteral("5"), error, timedOut);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(body.isFinished(), 60000);
+        QVERIFY(body.result().isEmpty());
+        QVERIFY(error);
+        QVERIFY(!timedOut);
+        QCOMPARE(client->lastProblem(), ComicVineClient::tooLargeText());
+        delete client;
+        return;
+    }
+    if (request == QLatin1String("cover")) {
+        client->getSeriesCover(m_server.url(QStringLiteral("/covers/huge.png")));
+        QVERIFY(cover.wait(60000));
+        QVERIFY(cover.first().first().toByteArray().isEmpty());
+        delete client;
+        return;
+    }
+    if (request == QLatin1String("search"))
+        client->search(QStringLiteral("x"));
+    else if (request == QLatin1String("detail"))
+        client->getSeriesDetail(QStringLiteral("5"));
+    else
+        client->getAllVolumeComicsInfo(QStringLiteral("5"));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(), ComicVineClient::tooLargeText());
+    QCOMPARE(answers.size() + details.size() + issues.size(), 0);
+    delete client;
+}
+
+void tst_HostileReplies::tooLargeSearchIsSaid()
+{
+    const QByteArray huge = CvTest::Hostile::hugeAnswer(100 * 1024 * 1024);
+    m_server.route(QStringLiteral("/api/volumes/"), [&huge](const FakeComicVine::Request &) { return reply(huge); });
+    CvTest::pointSettingsAt(m_server.baseUrl());
+    CvTest::MemoryKeyStore store;
+    store.hasKey = true;
+    store.key = CvTest::testKey;
+    QList<CvTest::Message> messages;
+    ComicVineDialog dialog(nullptr, &store);
+    dialog.setMessageAsker(CvTest::recordingAsker(&messages));
+    ComicDB comic;
+    comic.path = QStringLiteral("/Star Knights/1.cbz");
+    dialog.setComics({ comic });
+    dialog.show();
+    QTest::mouseClick(dialog.searchButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 60000);
+    QCOMPARE(messages.first().title, QStringLiteral("Error connecting to ComicVine"));
+    QCOMPARE(messages.first().text, ComicVineClient::tooLargeText());
+    QTRY_COMPARE(dialog.content()->currentWidget(), dialog.searchSingleComicPage());
+}
+
+void tst_HostileReplies::idsThatAreNoNumbers_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("id");
+    for (const char *request : { "series detail", "issue detail", "issues", "synchronous detail", "story arc" }) {
+        QTest::addRow("%s, empty", request) << QString::fromLatin1(request) << QString();
+        QTest::addRow("%s, blank", request) << QString::fromLatin1(request) << QStringLiteral(" ");
+        QTest::addRow("%s, a path", request) << QString::fromLatin1(request) << QStringLiteral("1/../../search");
+        QTest::addRow("%s, negative", request) << QString::fromLatin1(request) << QStringLiteral("-5");
+        QTest::addRow("%s, a query", request) << QString::fromLatin1(request) << QStringLiteral("5?x=1");
+    }
+}
+
+// Nothing is sent for an id that is not a decimal number; the caller hears why.
+void tst_HostileReplies::idsThatAreNoNumbers()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, id);
+    auto *client = new ComicVineClient(CvTest::connectionTo(m_server.baseUrl()));
+    QSignalSpy failed(client, &ComicVineClient::failed);
+    QSignalSpy finished(client, &ComicVineClient::finished);
+    if (request == QLatin1String("synchronous detail") || request == QLatin1String("story arc")) {
+        bool error = false;
+        bool timedOut = false;
+        const QByteArray body = request == QLatin1String("story arc") ? client->getStoryArcDetail(id, error, timedOut)
+                                                                      : client->getComicDetail(id, error, timedOut);
+        QVERIFY(body.isEmpty());
+        QVERIFY(error);
+        QVERIFY(!client->lastProblem().isEmpty());
+    } else {
+        if (request == QLatin1String("series detail"))
+            client->getSeriesDetail(id);
+        else if (request == QLatin1String("issue detail"))
+            client->getComicDetailAsync(id);
+        else
+            client->getAllVolumeComicsInfo(id);
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(failed.size(), 1);
+    }
+    QVERIFY(m_server.requests().isEmpty());
+    delete client;
+}
+
+void tst_HostileReplies::seriesWithoutIdAsksNothing()
+{
+    m_server.route(QStringLiteral("/covers/c.png"), [](const FakeComicVine::Request &) {
+        return reply(CvTest::picture(30, 40));
+    });
+    const QString answer = QString::fromUtf8(
+        CvTest::listAnswer(CvTest::Hostile::volumesWithoutIds(m_server.url(QStringLiteral("/covers/c.png"))), 2));
+    SelectVolume page;
+    page.setConnection(CvTest::connectionTo(m_server.baseUrl()));
+    auto *model = new VolumesModel;
+    model->load(answer);
+    QCOMPARE(model->rowCount(), 2);
+    page.load(model, {}, answer);
+    QTRY_VERIFY_WITH_TIMEOUT(page.descriptionLabel()->text().contains(QStringLiteral("volume description unavailable")),
+                             60000);
+    for (const FakeComicVine::Request &request : m_server.requests())
+        QVERIFY2(!request.path.startsWith(QLatin1String("/api/")), request.target.constData());
+    QVERIFY(page.getSelectedVolumeInfo().id.isEmpty());
+}
+
+// Page 2147483647 and beyond: the arrows never lead past what a page number holds.
+void tst_HostileReplies::pageAtTheIntegerLimit()
+{
+    const int most = std::numeric_limits<int>::max();
+    SelectVolume page;
+    page.setConnection(CvTest::connectionTo(m_server.baseUrl()));
+    QSignalSpy loads(&page, &SelectVolume::loadPage);
+    for (const QByteArray &answer : { CvTest::Hostile::offsetAtIntegerLimit(), CvTest::listAnswer({}, 5, most - 1, 1),
+                                      CvTest::listAnswer({}, most, most - 1, 1) }) {
+        auto *model = new VolumesModel;
+        model->load(QString::fromUtf8(answer));
+        page.load(model, { QStringLiteral("x"), 1, false }, QString::fromUtf8(answer));
+        ScraperResultsPaginator *paginator = page.paginator();
+        QVERIFY(paginator->nextPage() == 0);
+        QVERIFY(!paginator->nextButton()->isEnabled());
+        emit paginator->loadNextPage();
+        QCOMPARE(loads.size(), 0);
+        QVERIFY(paginator->previousPage() >= 0);
+    }
+}
+
+// The service's error text and a comic's title full of markup, in the real message box and the
+// wizard's header: shown as text, nothing fetched.
+void tst_HostileReplies::serviceTextIsShownAsText()
+{
+    const QString markup = CvTest::Hostile::markup(m_server.url(QStringLiteral("/beacon.png")));
+    m_server.route(QStringLiteral("/api/volumes/"), [markup](const FakeComicVine::Request &) {
+        return reply(CvTest::errorAnswer(100, markup));
+    });
+    CvTest::pointSettingsAt(m_server.baseUrl());
+    CvTest::MemoryKeyStore store;
+    store.hasKey = true;
+    store.key = CvTest::testKey;
+    ComicVineDialog dialog(nullptr, &store);
+    ComicDB comic;
+    comic.path = QStringLiteral("/Star Knights/1.cbz");
+    comic.info.title = markup;
+    dialog.setComics({ comic });
+    dialog.show();
+    QCOMPARE(dialog.titleHeader()->subTitle(), markup);
+    const QList<QLabel *> headerLabels = dialog.titleHeader()->findChildren<QLabel *>();
+    QVERIFY(!headerLabels.isEmpty());
+    for (QLabel *label : headerLabels)
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+
+    // The box is modal: it is read and answered from a timer while it runs.
+    struct Seen {
+        QString title;
+        QString text;
+        Qt::TextFormat format = Qt::AutoText;
+    } seen;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = { box->windowTitle(), box->text(), box->textFormat() };
+        box->button(QMessageBox::Ok)->click();
+    });
+    watch.start(20);
+    QTest::mouseClick(dialog.searchButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.title.isEmpty(), 60000);
+    watch.stop();
+    QCOMPARE(seen.title, QStringLiteral("Error connecting to ComicVine"));
+    QCOMPARE(seen.text, markup);
+    QCOMPARE(seen.format, Qt::PlainText);
+    QCoreApplication::processEvents();
+    QVERIFY(m_server.requestsTo(QStringLiteral("/beacon.png")).isEmpty());
+}
+
+// A 3 MB cover that declares 12000 x 12000 pixels (576 MB decoded) is refused from its header,
+// whatever the process's image limit (the programs used to remove it).
+void tst_HostileReplies::coverBombIsRefused()
+{
+    const QByteArray bomb = ComicFixtures::imageBomb(QSize(12000, 12000));
+    QVERIFY(bomb.size() < ComicVineClient::maximumAnswerSize);
+    m_server.route(QStringLiteral("/covers/bomb.png"), [&bomb](const FakeComicVine::Request &) { return reply(bomb); });
+    m_server.setFallback([](const FakeComicVine::Request &) { return reply(CvTest::detailAnswer({})); });
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(0);
+    const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+    const QString answer = QString::fromUtf8(CvTest::listAnswer(
+        { CvTest::volume(1, QStringLiteral("A"), QStringLiteral("1991"), 1, QStringLiteral("P"),
+                         m_server.url(QStringLiteral("/covers/bomb.png"))) },
+        1));
+    SelectVolume page;
+    page.setConnection(CvTest::connectionTo(m_server.baseUrl()));
+    auto *model = new VolumesModel;
+    model->load(answer);
+    page.load(model, {}, answer);
+    QTRY_VERIFY_WITH_TIMEOUT(page.coverLabel()->text().contains(QStringLiteral("cover unavailable")), 60000);
+    QVERIFY(page.coverLabel()->pixmap().isNull());
+    QCOMPARE(page.coverLabel()->size(), QSize(180, 280));
 }
 
 ZIMBREL_COMICVINE_WIDGET_TEST_MAIN(tst_HostileReplies)

@@ -23,29 +23,29 @@ private slots:
     void keyRoundTrip()
     {
         KeychainApiKeyStore store(QStringLiteral("ZimbrelLibraryTest"), QStringLiteral("ComicVine API key"));
-        ApiKeyStore::ReadResult before = store.readKey();
+        ApiKeyStore::ReadResult before = CvTest::readNow(store);
         if (before.status == ApiKeyStore::ReadStatus::Unavailable)
             QSKIP(qPrintable(QStringLiteral("the keyring does not answer: ") + before.error));
         QCOMPARE(before.status, ApiKeyStore::ReadStatus::NotFound);
 
-        QString error;
-        QVERIFY2(store.writeKey(CvTest::testKey, &error), qPrintable(error));
-        const ApiKeyStore::ReadResult after = store.readKey();
+        const auto [written, error] = CvTest::writeNow(store, CvTest::testKey);
+        QVERIFY2(written, qPrintable(error));
+        const ApiKeyStore::ReadResult after = CvTest::readNow(store);
         QCOMPARE(after.status, ApiKeyStore::ReadStatus::Found);
         QCOMPARE(after.key, CvTest::testKey);
     }
 
     void oldSettingMovesIntoTheKeyring()
     {
-        const std::unique_ptr<QSettings> settings = ComicVineApiKey::openSettings();
+        const std::shared_ptr<QSettings> settings = ComicVineApiKey::openSettings();
         settings->setValue(comicVineApiKeySetting, QStringLiteral("from-the-settings"));
         settings->sync();
         KeychainApiKeyStore store(QStringLiteral("ZimbrelLibraryTest"), QStringLiteral("moved key"));
         const ComicVineApiKey::LookUp found
-            = ComicVineApiKey::lookUp(store, *settings, ComicVineApiKey::Migration::MoveIntoStore);
+            = CvTest::lookUpNow(store, settings, ComicVineApiKey::Migration::MoveIntoStore);
         QCOMPARE(found.key, QStringLiteral("from-the-settings"));
         QVERIFY(found.fromStore);
-        QCOMPARE(store.readKey().key, QStringLiteral("from-the-settings"));
+        QCOMPARE(CvTest::readNow(store).key, QStringLiteral("from-the-settings"));
         QFile file(ZimbrelLibraries::settingsFilePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains("from-the-settings"));

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 class tst_ResponseParser : public QObject
 {
     Q_OBJECT
@@ -58,6 +60,22 @@ void tst_ResponseParser::envelopes_data()
                                   << -1 << -1;
     QTest::addRow("empty text") << QByteArray() << true << "Json syntax error" << -1 << -1 << -1;
     QTest::addRow("an array, not an object") << QByteArray("[1,2,3]") << true << "Unknown error" << -1 << -1 << -1;
+    // Pages are worked out without wrapping round; what no page number can hold is refused.
+    const int most = std::numeric_limits<int>::max();
+    const QString outOfRange = ResponseParser::outOfRangeText();
+    QTest::addRow("offset at the integer limit, limit 1")
+        << CvTest::Hostile::offsetAtIntegerLimit() << true << outOfRange << -1 << -1 << -1;
+    QTest::addRow("the last page an int holds")
+        << CvTest::listAnswer({}, most, most - 1, 1) << false << "None" << most << most << most;
+    QTest::addRow("offset at the integer limit, limit 100")
+        << CvTest::listAnswer({}, most, most, 100) << false << "None" << most << most / 100 + 1 << most / 100 + 1;
+    QTest::addRow("negative offset") << CvTest::listAnswer({}, 10, -100, 100) << true << outOfRange << -1 << -1 << -1;
+    QTest::addRow("total past an int")
+        << QByteArray(R"({"error":"OK","status_code":1,"number_of_total_results":3000000000,"limit":100,"offset":0})")
+        << true << outOfRange << -1 << -1 << -1;
+    QTest::addRow("limit past an int")
+        << QByteArray(R"({"error":"OK","status_code":1,"number_of_total_results":5,"limit":1e12,"offset":0})") << true
+        << outOfRange << -1 << -1 << -1;
     QTest::addRow("status as an object")
         << QByteArray(R"({"status_code":{"a":1},"error":"OK","number_of_total_results":3})") << true << "OK" << -1 << -1
         << -1;

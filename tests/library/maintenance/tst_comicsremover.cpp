@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -96,19 +95,16 @@ void tst_ComicsRemover::comicsGoToTheTrash()
     const QStringList paths { comics("a.cbz"), comics("b 50%.cbr"), comics("Ünïcode.pdf") };
     for (const QString &path : paths)
         QVERIFY(writeFile(path, path.toUtf8()));
-    QStringListModel model({ "a", "b", "c" });
-    const QModelIndexList indexes { model.index(0), model.index(1), model.index(2) };
-
-    ComicsRemover remover(indexes, paths, 42);
-    QList<int> rows;
+    ComicsRemover remover({ 7, 11, 5 }, paths, 42);
+    QList<qulonglong> ids;
     QStringList order;
-    connect(&remover, &ComicsRemover::remove, this, [&](int row) { rows << row; order << "remove"; });
+    connect(&remover, &ComicsRemover::remove, this, [&](qulonglong id) { ids << id; order << "remove"; });
     connect(&remover, &ComicsRemover::finished, this, [&] { order << "finished"; });
     connect(&remover, &ComicsRemover::removedItemsFromFolder, this, [&](qulonglong id) { order << QString::number(id); });
     QSignalSpy errors(&remover, &ComicsRemover::removeError);
     remover.process();
 
-    QCOMPARE(rows, QList<int>({ 2, 1, 0 }));
+    QCOMPARE(ids, QList<qulonglong>({ 5, 11, 7 }));
     QCOMPARE(order, QStringList({ "remove", "remove", "remove", "finished", "42" }));
     QCOMPARE(errors.size(), 0);
     for (const QString &path : paths) {
@@ -141,15 +137,13 @@ void tst_ComicsRemover::unusableTrashDeletesPlainly()
     qputenv("XDG_DATA_HOME", (home->path() + "/blocked/data").toUtf8());
     QVERIFY(writeFile(comics("a.cbz"), "a"));
     QVERIFY(writeFile(comics("Folder/inside.cbz"), "b"));
-    QStringListModel model({ "a" });
-
-    ComicsRemover comicRemover({ model.index(0) }, { comics("a.cbz") }, 1);
+    ComicsRemover comicRemover({ 1 }, { comics("a.cbz") }, 1);
     QSignalSpy removed(&comicRemover, &ComicsRemover::remove);
     comicRemover.process();
     QCOMPARE(removed.size(), 1);
     QVERIFY(!QFile::exists(comics("a.cbz")));
 
-    FoldersRemover folderRemover({ model.index(0) }, { comics("Folder") });
+    FoldersRemover folderRemover({ 2 }, { comics("Folder") });
     QSignalSpy folderRemoved(&folderRemover, &FoldersRemover::remove);
     folderRemover.process();
     QCOMPARE(folderRemoved.size(), 1);
@@ -167,9 +161,7 @@ void tst_ComicsRemover::linkedFolderLosesOnlyItsLink()
     QVERIFY(writeFile(elsewhere + "/Vol 2/b.cbz", "b"));
     QVERIFY(QDir().mkpath(comics("")));
     QVERIFY(QFile::link(elsewhere, comics("Linked")));
-    QStringListModel model({ "Linked" });
-
-    FoldersRemover remover({ model.index(0) }, { comics("Linked") });
+    FoldersRemover remover({ 2 }, { comics("Linked") });
     QSignalSpy removed(&remover, &FoldersRemover::remove);
     remover.process();
     QCOMPARE(removed.size(), 1);
@@ -181,15 +173,14 @@ void tst_ComicsRemover::linkedFolderLosesOnlyItsLink()
 void tst_ComicsRemover::missingComicIsAnError()
 {
     QVERIFY(writeFile(comics("there.cbz"), "x"));
-    QStringListModel model({ "a", "b" });
-    ComicsRemover remover({ model.index(0), model.index(1) }, { comics("there.cbz"), comics("gone.cbz") }, 3);
+    ComicsRemover remover({ 21, 22 }, { comics("there.cbz"), comics("gone.cbz") }, 3);
     QSignalSpy removed(&remover, &ComicsRemover::remove);
     QSignalSpy errors(&remover, &ComicsRemover::removeError);
     QSignalSpy finished(&remover, &ComicsRemover::finished);
     remover.process();
     QCOMPARE(errors.size(), 1);
     QCOMPARE(removed.size(), 1);
-    QCOMPARE(removed.at(0).at(0).toInt(), 0);
+    QCOMPARE(removed.at(0).at(0).toULongLong(), 21u);
     QCOMPARE(finished.size(), 1);
     QVERIFY(!QFile::exists(trash() + "/info/gone.cbz.trashinfo"));
 }
@@ -198,14 +189,13 @@ void tst_ComicsRemover::foldersGoToTheTrash()
 {
     QVERIFY(writeFile(comics("Series/Vol 1/a.cbz"), "a"));
     QVERIFY(writeFile(comics("Other/b.cbz"), "b"));
-    QStringListModel model({ "Series", "Other" });
-    FoldersRemover remover({ model.index(0), model.index(1) }, { comics("Series"), comics("Other") });
-    QList<int> rows;
-    connect(&remover, &FoldersRemover::remove, this, [&](const QModelIndex &index) { rows << index.row(); });
+    FoldersRemover remover({ 4, 9 }, { comics("Series"), comics("Other") });
+    QList<qulonglong> ids;
+    connect(&remover, &FoldersRemover::remove, this, [&](qulonglong id) { ids << id; });
     QSignalSpy finished(&remover, &FoldersRemover::finished);
     remover.process();
 
-    QCOMPARE(rows, QList<int>({ 1, 0 }));
+    QCOMPARE(ids, QList<qulonglong>({ 9, 4 }));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(readFile(trash() + "/files/Series/Vol 1/a.cbz"), QByteArray("a"));
     QCOMPARE(recordedPath(trash() + "/info/Series.trashinfo"), comics("Series"));
@@ -214,8 +204,7 @@ void tst_ComicsRemover::foldersGoToTheTrash()
 
 void tst_ComicsRemover::goneFolderCountsAsRemoved()
 {
-    QStringListModel model({ "Gone" });
-    FoldersRemover remover({ model.index(0) }, { comics("Gone") });
+    FoldersRemover remover({ 3 }, { comics("Gone") });
     QSignalSpy removed(&remover, &FoldersRemover::remove);
     QSignalSpy errors(&remover, &FoldersRemover::removeError);
     remover.process();
@@ -231,8 +220,7 @@ void tst_ComicsRemover::undeletableFolderIsAnError()
         m_immutable.clear();
         QSKIP("chattr is not permitted here");
     }
-    QStringListModel model({ "Kept" });
-    FoldersRemover remover({ model.index(0) }, { comics("Locked/Kept") });
+    FoldersRemover remover({ 3 }, { comics("Locked/Kept") });
     QSignalSpy removed(&remover, &FoldersRemover::remove);
     QSignalSpy errors(&remover, &FoldersRemover::removeError);
     remover.process();

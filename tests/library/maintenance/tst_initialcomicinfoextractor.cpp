@@ -1,5 +1,6 @@
 #include "initialcomicinfoextractor.h"
 #include "scanfixtures.h"
+#include "zimbrelutils.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -24,6 +25,8 @@ private slots:
     void comicInfoXmlEntry();
     void noneTargetSkipsPages();
     void emptyArchiveWritesPlaceholder();
+    void undecodableCoverWritesPlaceholder_data();
+    void undecodableCoverWritesPlaceholder();
     void pdf_data();
     void pdf();
     void missingFile();
@@ -183,6 +186,32 @@ void TestInitialComicInfoExtractor::emptyArchiveWritesPlaceholder()
     QVERIFY(!extractor.hasValidCover());
     QCOMPARE(imageSize(cover), InitialComicInfoExtractor::placeholderCover().size());
     QVERIFY(!InitialComicInfoExtractor::placeholderCover().isNull());
+}
+
+void TestInitialComicInfoExtractor::undecodableCoverWritesPlaceholder_data()
+{
+    QTest::addColumn<QByteArray>("firstPage");
+    // 1.1 GB once decoded: past the programs' image limit.
+    QTest::addRow("image bomb") << ComicFixtures::imageBomb(QSize(17000, 17000));
+    QTest::addRow("not a picture") << QByteArray("this is not a picture at all");
+}
+
+// A first page that cannot be decoded (or must not be): the comic is kept, with the default cover.
+void TestInitialComicInfoExtractor::undecodableCoverWritesPlaceholder()
+{
+    QFETCH(QByteArray, firstPage);
+    applyImageAllocationLimit();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.cbz"));
+    QVERIFY(ComicFixtures::makeArchive(path, ComicFixtures::Packer::ZipStored,
+                                       { { QStringLiteral("p1.png"), firstPage },
+                                         { QStringLiteral("p2.jpg"), ComicFixtures::pageImage(2) } }));
+    const QString cover = dir.filePath(QStringLiteral("cover.jpg"));
+    InitialComicInfoExtractor extractor(path, cover, 1, false);
+    extractor.extract();
+    QCOMPARE(extractor.getNumPages(), 2);
+    QVERIFY(!extractor.hasValidCover());
+    QCOMPARE(imageSize(cover), InitialComicInfoExtractor::placeholderCover().size());
 }
 
 void TestInitialComicInfoExtractor::pdf_data()

@@ -104,6 +104,8 @@ private slots:
     void namesDifferingInCaseKeepTheirRows();
     void touchedFiles_data();
     void touchedFiles();
+    void updateMatchesFreshCreation_data();
+    void updateMatchesFreshCreation();
     void cancelledUpdateRollsBack();
     void cancelledUpdateLeavesNoCovers();
     void stoppedUpdateKeepsWork();
@@ -623,6 +625,283 @@ void TestLibraryCreator::touchedFiles()
     QCOMPARE(sql(root, QStringLiteral("SELECT id FROM comic_info")), infoId);
     QCOMPARE(sql(root, QStringLiteral("SELECT title || coverPage FROM comic_info")),
         replaced ? QStringLiteral("T1") : QStringLiteral("T2"));
+}
+
+void TestLibraryCreator::updateMatchesFreshCreation_data()
+{
+    QTest::addColumn<bool>("oneFolder");
+    QTest::addColumn<bool>("compareModified");
+    QTest::addColumn<bool>("changed");
+    QTest::addRow("whole library") << false << false << true;
+    QTest::addRow("whole library, dates compared") << false << true << true;
+    QTest::addRow("one folder") << true << false << true;
+    QTest::addRow("one folder, dates compared") << true << true << true;
+    QTest::addRow("whole library, files unchanged") << false << true << false;
+    QTest::addRow("one folder, files unchanged") << true << false << false;
+}
+
+// An update of a changed tree leaves the rows a creation from that tree makes, apart from ids, the
+// times rows were written, and what the user had, which follows the comics it belongs to.
+void TestLibraryCreator::updateMatchesFreshCreation()
+{
+    QFETCH(bool, oneFolder);
+    QFETCH(bool, compareModified);
+    QFETCH(bool, changed);
+
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
+    const QString root = dir.path() + QStringLiteral("/lib");
+    const QString fresh = dir.path() + QStringLiteral("/fresh");
+    auto config = settings(
+        dir.path(), { { QStringLiteral("COMPARE_MODIFIED_DATE_ON_LIBRARY_UPDATES"), compareModified } });
+    const qint64 madeAt = 1400000000;
+    QStringList initial = { "/other/x1.cbz", "/other/x2.cbz", "/shelf/series/01.cbz", "/shelf/series/02.cbz",
+        "/shelf/series/03.cbz", "/shelf/series/04.cbz", "/shelf/series/05.cbz", "/shelf/series/06.cbz",
+        "/shelf/series/07.cbz", "/shelf/series/a/09.cbz", "/shelf/series/a/10.cbz", "/shelf/series/b/11.cbz",
+        "/shelf/series/c/12.cbz", "/shelf/series/c/13.cbz", "/shelf/series/old folder/20.cbz",
+        "/shelf/series/gone folder/30.cbz" };
+    // Enough comics going at once for the purge to take its indexed way.
+    for (int n = 31; n <= 38; ++n)
+        initial << QStringLiteral("/shelf/series/gone folder/%1.cbz").arg(n);
+    int seed = 0;
+    for (const QString &path : initial) {
+        QVERIFY(makeCbz(root + path, 3, ++seed));
+        QVERIFY(setModified(root + path, madeAt));
+    }
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+
+    // What the user had: metadata and reading state on every comic, lists and labels on some.
+    sql(root,
+        QStringLiteral(
+            "UPDATE comic_info SET title = 'Mine ' || (SELECT path FROM comic WHERE comicInfoId = "
+            "comic_info.id), rating = 4, currentPage = 2, hasBeenOpened = 1, coverPage = 2, "
+            "bookmark1 = 1, brightness = 10, comicVineID = '77', lastTimeOpened = 1650000000, "
+            "imageFiltersJson = '{}', series = 'S', writer = 'W'; "
+            "UPDATE folder SET finished = 1 WHERE path = '/shelf/series/b'; "
+            "UPDATE folder SET completed = 0 WHERE path = '/other'; "
+            "INSERT INTO label (name, color, ordering) VALUES ('L', 'red', 1); "
+            "INSERT INTO reading_list (name, ordering) VALUES ('R', 0); "
+            "INSERT INTO comic_label SELECT id, 1, id FROM comic WHERE fileName IN "
+            "('01.cbz', '02.cbz', '04.cbz', '10.cbz', 'x1.cbz'); "
+            "INSERT INTO comic_reading_list SELECT 1, id, id FROM comic WHERE fileName IN "
+            "('01.cbz', '02.cbz', '10.cbz', 'x2.cbz'); "
+            "INSERT INTO comic_default_reading_list SELECT id, 1, id FROM comic WHERE fileName IN "
+            "('01.cbz', '04.cbz', 'x1.cbz'); "
+            "UPDATE comic_info SET added = 0 WHERE id = (SELECT comicInfoId FROM comic WHERE "
+            "fileName = '06.cbz'); "
+            // Counts gone stale, which every update puts right.
+            "UPDATE folder SET numChildren = NULL, firstChildHash = NULL WHERE path = '/shelf'; "
+            "UPDATE folder SET numChildren = 99, firstChildHash = 'x' WHERE path = '/shelf/series/a'"));
+
+    const QString comicIds = QStringLiteral("SELECT path || '=' || id || ':' || comicInfoId FROM comic");
+    const QString folderIds = QStringLiteral("SELECT path || '=' || id FROM folder");
+    const QString folderStamps = QStringLiteral("SELECT path || '=' || added || ':' || updated FROM folder");
+    const QString infoAdded
+        = QStringLiteral("SELECT c.path || '=' || ci.added FROM comic c JOIN comic_info ci "
+                         "ON c.comicInfoId = ci.id");
+    const QString memberships = QStringLiteral(
+        "SELECT 'label:' || label_id || ':' || comic_id || ':' || ordering FROM comic_label UNION ALL "
+        "SELECT 'list:' || reading_list_id || ':' || comic_id || ':' || ordering FROM comic_reading_list "
+        "UNION "
+        "ALL SELECT 'default:' || default_reading_list_id || ':' || comic_id || ':' || ordering FROM "
+        "comic_default_reading_list");
+    const QString lists = QStringLiteral("SELECT 'label', * FROM label UNION ALL SELECT 'list', id, name, "
+                                         "ordering, finished FROM reading_list");
+    const auto rowsOf = [&](const QString &path, const QString &query) {
+        QStringList rows = sql(path, query).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        rows.sort();
+        return rows;
+    };
+    const auto byPath = [&](const QString &query) {
+        QHash<QString, QString> values;
+        for (const QString &row : rowsOf(root, query))
+            values.insert(row.section(QLatin1Char('='), 0, 0), row.section(QLatin1Char('='), 1));
+        return values;
+    };
+    const QHash<QString, QString> comicsBefore = byPath(comicIds);
+    const QHash<QString, QString> foldersBefore = byPath(folderIds);
+    const QHash<QString, QString> stampsBefore = byPath(folderStamps);
+    const QHash<QString, QString> addedBefore = byPath(infoAdded);
+    const QStringList membershipsBefore = rowsOf(root, memberships);
+    const QStringList listsBefore = rowsOf(root, lists);
+
+    // The changes, all below "/shelf/series", the folder a one-folder update is given.
+    const QString series = root + QStringLiteral("/shelf/series");
+    const qint64 future = QDateTime::currentSecsSinceEpoch() + 100000;
+    if (changed) {
+        QVERIFY(makeCbz(series + QStringLiteral("/02.cbz"), 5, 90)); // replaced: other content and size
+        QVERIFY(setModified(series + QStringLiteral("/02.cbz"), 1600000000));
+        QVERIFY(QFile::remove(series + QStringLiteral("/03.cbz")));
+        QVERIFY(
+            QFile::rename(series + QStringLiteral("/04.cbz"), series + QStringLiteral("/04 renamed.cbz")));
+        QVERIFY(setModified(series + QStringLiteral("/05.cbz"), 1000000000)); // back in time
+        QVERIFY(setModified(series + QStringLiteral("/07.cbz"), future)); // same size, newer
+        QVERIFY(QFile::rename(series + QStringLiteral("/a/10.cbz"), series + QStringLiteral("/b/10.cbz")));
+        QVERIFY(QDir(series).rename(QStringLiteral("old folder"), QStringLiteral("new folder")));
+        QVERIFY(QDir(series + QStringLiteral("/gone folder")).removeRecursively());
+        QVERIFY(QDir(series).rename(QStringLiteral("c"), QStringLiteral("b/c")));
+        QVERIFY(makeCbz(series + QStringLiteral("/08.cbz"), 4, 91));
+        QVERIFY(makeCbz(series + QStringLiteral("/new sub/40.cbz"), 2, 92));
+        QVERIFY(makeCbz(series + QStringLiteral("/41 LOUD.CBZ"), 2, 93));
+        QVERIFY(writeFile(series + QStringLiteral("/notes.txt"), "not a comic"));
+    }
+    QVERIFY(QDir().mkpath(series + QStringLiteral("/empty new")));
+
+    const qint64 updateStart = QDateTime::currentSecsSinceEpoch();
+    if (oneFolder) {
+        LibraryCreator creator(config.get());
+        creator.updateFolder(
+            root, metadata(root), series, foldersBefore.value("/shelf/series").toULongLong());
+        QSignalSpy current(&creator, &LibraryCreator::updatedCurrentFolder);
+        QCOMPARE(runJob(creator).failures, QStringList());
+        QCOMPARE(current.size(), 1);
+    } else {
+        const JobOutcome outcome = updateLibrary(root, config.get());
+        QCOMPARE(outcome.failures, QStringList());
+        QCOMPARE(outcome.updated, 1);
+    }
+    const qint64 updateEnd = QDateTime::currentSecsSinceEpoch();
+
+    // The same tree, created afresh.
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), { QStringLiteral("-a"), root, fresh });
+    QVERIFY(copy.waitForFinished() && copy.exitCode() == 0);
+    QVERIFY(QDir(metadata(fresh)).removeRecursively());
+    QCOMPARE(createLibrary(fresh, config.get()).failures, QStringList());
+
+    // Where each comic came from, and what the update may not keep as it was.
+    QHash<QString, QString> origin = { { "/other/x1.cbz", "/other/x1.cbz" },
+        { "/other/x2.cbz", "/other/x2.cbz" }, { "/shelf/series/01.cbz", "/shelf/series/01.cbz" },
+        { "/shelf/series/02.cbz", "/shelf/series/02.cbz" },
+        { "/shelf/series/04 renamed.cbz", "/shelf/series/04.cbz" },
+        { "/shelf/series/05.cbz", "/shelf/series/05.cbz" },
+        { "/shelf/series/06.cbz", "/shelf/series/06.cbz" },
+        { "/shelf/series/07.cbz", "/shelf/series/07.cbz" },
+        { "/shelf/series/a/09.cbz", "/shelf/series/a/09.cbz" },
+        { "/shelf/series/b/10.cbz", "/shelf/series/a/10.cbz" },
+        { "/shelf/series/b/11.cbz", "/shelf/series/b/11.cbz" },
+        { "/shelf/series/b/c/12.cbz", "/shelf/series/c/12.cbz" },
+        { "/shelf/series/b/c/13.cbz", "/shelf/series/c/13.cbz" },
+        { "/shelf/series/new folder/20.cbz", "/shelf/series/old folder/20.cbz" } };
+    QSet<QString> replaced;
+    if (changed) {
+        replaced.insert(QStringLiteral("/shelf/series/02.cbz"));
+        if (compareModified)
+            replaced.insert(QStringLiteral("/shelf/series/07.cbz"));
+    } else {
+        origin.clear();
+        for (const QString &path : initial)
+            origin.insert(path, path);
+    }
+    for (auto it = origin.cbegin(); it != origin.cend(); ++it) {
+        sql(fresh,
+            QStringLiteral(
+                "UPDATE comic_info SET title = 'Mine %1', rating = 4, currentPage = 2, hasBeenOpened = 1, "
+                "coverPage = %3, bookmark1 = 1, brightness = 10, comicVineID = '77', "
+                "lastTimeOpened = 1650000000, imageFiltersJson = '{}', series = 'S', writer = 'W' "
+                "WHERE id = (SELECT comicInfoId FROM comic WHERE path = '%2')")
+                .arg(it.value(), it.key(),
+                    replaced.contains(it.key()) ? QStringLiteral("1") : QStringLiteral("2")));
+    }
+    sql(fresh,
+        QStringLiteral("UPDATE folder SET finished = 1 WHERE path = '/shelf/series/b'; "
+                       "UPDATE folder SET completed = 0 WHERE path = '/other'"));
+
+    // Row contents, ids replaced by what they point at.
+    const QString comicRows = QStringLiteral(
+        "SELECT c.path, c.fileName, f.path, ci.hash FROM comic c JOIN folder f ON c.parentId = f.id "
+        "JOIN comic_info ci ON c.comicInfoId = ci.id");
+    const QString folderRows
+        = QStringLiteral("SELECT f.path, f.name, p.path, f.finished, f.completed, quote(f.numChildren), "
+                         "quote(f.firstChildHash), quote(f.customImage), f.manga, f.type FROM folder f "
+                         "JOIN folder p ON f.parentId = p.id");
+    QStringList infoColumns = sql(root,
+        QStringLiteral("SELECT 'quote(' || name || ')' FROM pragma_table_info('comic_info') "
+                       "WHERE name NOT IN ('id', 'added')"))
+                                  .split(QLatin1Char('\n'));
+    QCOMPARE(infoColumns.size(), 61);
+    // A one-folder update leaves unused metadata rows to the next whole-library update.
+    const QString infoRows
+        = QStringLiteral("SELECT %1 FROM comic_info %2")
+              .arg(infoColumns.join(QStringLiteral(", ")),
+                  oneFolder ? QStringLiteral("WHERE id IN (SELECT comicInfoId FROM comic)") : QString());
+    QCOMPARE(rowsOf(root, comicRows), rowsOf(fresh, comicRows));
+    QCOMPARE(rowsOf(root, folderRows), rowsOf(fresh, folderRows));
+    QCOMPARE(rowsOf(root, infoRows), rowsOf(fresh, infoRows));
+    if (!oneFolder) {
+        QCOMPARE(QDir(metadata(root) + QStringLiteral("/covers")).entryList(QDir::Files),
+            QDir(metadata(fresh) + QStringLiteral("/covers")).entryList(QDir::Files));
+    }
+    const QString schema = QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema");
+    QCOMPARE(rowsOf(root, schema), rowsOf(fresh, schema));
+
+    // Comics and folders that did not change keep their rows.
+    const QHash<QString, QString> comicsAfter = byPath(comicIds);
+    for (const QString path :
+        { "/other/x1.cbz", "/other/x2.cbz", "/shelf/series/01.cbz", "/shelf/series/05.cbz",
+            "/shelf/series/06.cbz", "/shelf/series/a/09.cbz", "/shelf/series/b/11.cbz" })
+        QCOMPARE(comicsAfter.value(path), comicsBefore.value(path));
+    QCOMPARE(comicsAfter.value("/shelf/series/07.cbz") == comicsBefore.value("/shelf/series/07.cbz"),
+        !replaced.contains("/shelf/series/07.cbz"));
+    const QHash<QString, QString> foldersAfter = byPath(folderIds);
+    for (const QString path :
+        { "/", "/other", "/shelf", "/shelf/series", "/shelf/series/a", "/shelf/series/b" })
+        QCOMPARE(foldersAfter.value(path), foldersBefore.value(path));
+    // Labels, lists and favourites stay with the comic rows that stay.
+    QSet<QString> comicIdsAfter;
+    for (const QString &ids : comicsAfter)
+        comicIdsAfter.insert(ids.section(QLatin1Char(':'), 0, 0));
+    QStringList keptMemberships;
+    for (const QString &row : membershipsBefore) {
+        if (comicIdsAfter.contains(row.section(QLatin1Char(':'), 2, 2)))
+            keptMemberships << row;
+    }
+    QCOMPARE(rowsOf(root, memberships), keptMemberships);
+    QVERIFY(keptMemberships.size() >= 6);
+    QCOMPARE(rowsOf(root, lists), listsBefore);
+
+    // Added times: kept, the file's for a replaced comic or one without any, the update's for new ones.
+    const QHash<QString, QString> addedAfter = byPath(infoAdded);
+    const auto during = [&](const QString &value) {
+        return value.toLongLong() >= updateStart && value.toLongLong() <= updateEnd;
+    };
+    for (auto it = addedAfter.cbegin(); it != addedAfter.cend(); ++it) {
+        const QString &path = it.key();
+        if (path == QLatin1String("/shelf/series/02.cbz") && changed)
+            QCOMPARE(it.value(), QStringLiteral("1600000000"));
+        else if (path == QLatin1String("/shelf/series/07.cbz") && replaced.contains(path))
+            QCOMPARE(it.value(), QString::number(future));
+        else if (path == QLatin1String("/shelf/series/06.cbz"))
+            QCOMPARE(it.value(), QString::number(madeAt));
+        else if (origin.contains(path))
+            QCOMPARE(it.value(), addedBefore.value(origin.value(path)));
+        else
+            QVERIFY2(during(it.value()), qPrintable(path + QLatin1Char('=') + it.value()));
+    }
+    // Folders: a new one, or one below which a comic went in, is stamped by the update.
+    const QHash<QString, QString> stampsAfter = byPath(folderStamps);
+    QSet<QString> inserted;
+    for (auto it = comicsAfter.cbegin(); it != comicsAfter.cend(); ++it) {
+        if (comicsBefore.value(it.key()) != it.value())
+            inserted.insert(it.key());
+    }
+    for (auto it = stampsAfter.cbegin(); it != stampsAfter.cend(); ++it) {
+        const QString &path = it.key();
+        const QString added = it.value().section(QLatin1Char(':'), 0, 0);
+        const QString updated = it.value().section(QLatin1Char(':'), 1);
+        const bool stamped = path != QLatin1String("/")
+            && std::any_of(inserted.cbegin(), inserted.cend(),
+                [&path](const QString &comic) { return comic.startsWith(path + QLatin1Char('/')); });
+        if (!stampsBefore.contains(path)) {
+            QVERIFY2(during(added) && during(updated), qPrintable(path));
+            continue;
+        }
+        QCOMPARE(added, stampsBefore.value(path).section(QLatin1Char(':'), 0, 0));
+        if (stamped)
+            QVERIFY2(during(updated), qPrintable(path));
+        else
+            QCOMPARE(updated, stampsBefore.value(path).section(QLatin1Char(':'), 1));
+    }
+    QCOMPARE(sql(root, QStringLiteral("PRAGMA foreign_key_check")), QString());
 }
 
 void TestLibraryCreator::cancelledUpdateRollsBack()

@@ -52,12 +52,15 @@ QStringList runScan(XMLInfoLibraryScanner &scanner, QStringList *failures = null
 }
 
 // A folder model as the library window keeps one: each item answers its folder's id.
+// Where the test's tree keeps the folder ids.
+constexpr int folderIdRole = Qt::UserRole + 7;
+
 QStandardItem *folderItem(const QString &root, const QString &path)
 {
     auto *item = new QStandardItem(path);
     item->setData(
         sql(root, QStringLiteral("SELECT id FROM folder WHERE path = '%1'").arg(path)).toULongLong(),
-        Zimbrel::FolderIdRole);
+        folderIdRole);
     return item;
 }
 
@@ -133,7 +136,8 @@ void TestXMLInfoLibraryScanner::folderModeWalksSubtreeDepthFirst()
     scanner.libraryPath = m_root;
     scanner.metadataPath = m_root + QStringLiteral("/.zimbrellibrary");
     scanner.folderMode = true;
-    scanner.folderIndex = model.index(0, 0);
+    scanner.folderIds = XMLInfoLibraryScanner::subtreeFolderIds(model.index(0, 0), folderIdRole);
+    QCOMPARE(scanner.folderIds.size(), 3);
     const QStringList scanned = runScan(scanner);
     QCOMPARE(scanned.mid(0, 2), QStringList({ "/a/one.cbz", "/a/b/two.cbz" }));
     QCOMPARE(scanned.size(), 5);

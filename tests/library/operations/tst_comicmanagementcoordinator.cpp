@@ -1,5 +1,6 @@
 #include "comicmanagementcoordinator.h"
 #include "comicvinedialog.h"
+#include "titleheader.h"
 #include "comicvinetestsupport.h"
 #include "databasemanagement.h"
 #include "models/comicmodel.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSettings>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,6 +51,10 @@ private slots:
     void cancelFileJob();
     void deleteComics_data();
     void deleteComics();
+    void deleteWhileAnotherSourceIsShown_data();
+    void deleteWhileAnotherSourceIsShown();
+    void fileJobWhileAnotherSourceIsShown_data();
+    void fileJobWhileAnotherSourceIsShown();
     void removeFromLists_data();
     void removeFromLists();
     void readTypeAndRating();
@@ -62,6 +68,7 @@ private slots:
     void containingFolder();
     void editorAndScraper();
     void scraperDialogMadeWhenFirstOpened();
+    void scraperFromAMenuWhileTheStoreAsks();
 
 private:
     QString sql(const QString &query) const { return m_rows.sql(query); }
@@ -74,6 +81,10 @@ private:
     void select(const QStringList &comics);
     // Waits until every progress dialog of a file job has gone, that is until the job ended.
     bool fileJobsEnded();
+    // A second library of the same scan at a new root: the same ids name the same paths there.
+    QString anotherLibrary();
+    // What the window does when another library is chosen.
+    void showLibrary(const QString &root, const QString &folder);
 
     QTemporaryDir m_dir;
     QString m_template;
@@ -422,6 +433,137 @@ void TestComicManagementCoordinator::deleteComics()
     }
 }
 
+QString TestComicManagementCoordinator::anotherLibrary()
+{
+    const QString root = m_dir.filePath(QStringLiteral("other #%1").arg(m_round));
+    if (TestSupport::run(QStringLiteral("cp"), { QStringLiteral("-a"), m_template, root }) != 0)
+        return {};
+    return root;
+}
+
+void TestComicManagementCoordinator::showLibrary(const QString &root, const QString &folder)
+{
+    m_root = root;
+    m_folders->loadLibrary(libraryDataFolderPath(root));
+    m_lists->loadLibrary(libraryDataFolderPath(root));
+    m_comics->loadFolder(LibraryRows { root }.folderId(folder), libraryDataFolderPath(root));
+    m_selection.clear();
+}
+
+void TestComicManagementCoordinator::deleteWhileAnotherSourceIsShown_data()
+{
+    QTest::addColumn<QString>("shown"); // what the window shows while the files go
+    QTest::addRow("another folder") << QStringLiteral("another folder");
+    QTest::addRow("the same folder read again") << QStringLiteral("same folder");
+    QTest::addRow("another library") << QStringLiteral("another library");
+}
+
+// a1 and a2 of /A are deleted; before the worker's results arrive the window shows /B (whose
+// b1, b2 sit in the rows a1, a2 had), reads /A again, or shows /B of another library whose
+// comics have the same ids. The two comics leave their own library only; b1, b2 keep their rows
+// and labels.
+void TestComicManagementCoordinator::deleteWhileAnotherSourceIsShown()
+{
+    QFETCH(QString, shown);
+    const QString first = m_root;
+    const LibraryRows firstRows = m_rows;
+    const QString other = anotherLibrary();
+    QVERIFY(!other.isEmpty());
+    const LibraryRows otherRows { other };
+    m_lists->insertLabel(QStringLiteral("Keep"), Zimbrel::LabelColors(1));
+    const qulonglong label = sql(QStringLiteral("SELECT id FROM label WHERE name = 'Keep'")).toULongLong();
+    showFolder(QStringLiteral("/B"));
+    select({ QStringLiteral("/B/b1.cbz"), QStringLiteral("/B/b2.cbz") });
+    m_coordinator->addSelectedComicsToLabel(label);
+    QCOMPARE(sql(QStringLiteral("SELECT count(*) FROM comic_label WHERE label_id = %1").arg(label)), QStringLiteral("2"));
+    const QString otherBefore = otherRows.sql(QStringLiteral(".dump"));
+
+    showFolder(QStringLiteral("/A"));
+    select({ QStringLiteral("/A/a1.cbz"), QStringLiteral("/A/a2.cbz") });
+    m_askers.answers << QMessageBox::Yes;
+    QSignalSpy finished(m_coordinator, &ComicManagementCoordinator::comicDeletionFinished);
+    m_coordinator->deleteSelectedComics();
+    QCOMPARE(m_askers.boxes.size(), 1);
+    // The worker's results are queued: the window changes before any of them arrives.
+    if (shown == QLatin1String("another folder"))
+        showFolder(QStringLiteral("/B"));
+    else if (shown == QLatin1String("same folder"))
+        showFolder(QStringLiteral("/A"));
+    else
+        showLibrary(other, QStringLiteral("/B"));
+    QVERIFY(finished.count() > 0 || finished.wait(60000));
+    QCOMPARE(m_askers.boxes.size(), 1);
+
+    for (const QString &comic : { QStringLiteral("/A/a1.cbz"), QStringLiteral("/A/a2.cbz") }) {
+        QVERIFY2(!QFileInfo::exists(first + comic), qPrintable(comic));
+        QCOMPARE(firstRows.sql(QStringLiteral("SELECT count(*) FROM comic WHERE path = '%1'").arg(comic)), QStringLiteral("0"));
+        QVERIFY(QFileInfo::exists(other + comic));
+    }
+    QCOMPARE(firstRows.sql(QStringLiteral("SELECT group_concat(path) FROM (SELECT path FROM comic ORDER BY path)")),
+             QStringLiteral("/B/b1.cbz,/B/b2.cbz,/B/b3.cbz"));
+    QCOMPARE(firstRows.sql(QStringLiteral("SELECT count(*) FROM comic_label WHERE label_id = %1").arg(label)), QStringLiteral("2"));
+    QCOMPARE(firstRows.sql(QStringLiteral("SELECT numChildren FROM folder WHERE path = '/A'")), QStringLiteral("0"));
+    QCOMPARE(otherRows.sql(QStringLiteral(".dump")), otherBefore);
+
+    // What is shown is what its library holds.
+    QStringList rows;
+    for (int row = 0; row < m_comics->rowCount(); ++row)
+        rows << m_comics->index(row, ComicModel::Path).data().toString();
+    const QStringList expected = shown == QLatin1String("same folder")
+        ? QStringList()
+        : QStringList { QStringLiteral("/B/b1.cbz"), QStringLiteral("/B/b2.cbz"), QStringLiteral("/B/b3.cbz") };
+    QCOMPARE(rows, expected);
+    if (shown == QLatin1String("another library"))
+        QCOMPARE(m_folders->indexForFolderId(otherRows.folderId(QStringLiteral("/A"))).data(FolderModel::NumChildrenRole).toInt(), 2);
+}
+
+void TestComicManagementCoordinator::fileJobWhileAnotherSourceIsShown_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<bool>("otherLibrary");
+    QTest::addRow("copy, another folder shown") << false << false;
+    QTest::addRow("move, another folder shown") << true << false;
+    QTest::addRow("copy, another library shown") << false << true;
+    QTest::addRow("move, another library shown") << true << true;
+}
+
+// The files go to /B of the library they were dropped on. The folder update that follows is
+// asked for by folder id in the library shown: only while that is still the library, since the
+// same id names a folder of another library too.
+void TestComicManagementCoordinator::fileJobWhileAnotherSourceIsShown()
+{
+    QFETCH(bool, move);
+    QFETCH(bool, otherLibrary);
+    const QString first = m_root;
+    const QString other = anotherLibrary();
+    QVERIFY(!other.isEmpty());
+    const QString drop = m_dir.filePath(QStringLiteral("drop %1").arg(m_round));
+    QVERIFY(ScannedLibrary::makeComic(drop + QStringLiteral("/x1.cbz"), 2, ScannedLibrary::nextSeed()));
+    const qulonglong target = folderId(QStringLiteral("/B"));
+    m_folderIndex = m_folders->indexForFolderId(target);
+    QSignalSpy imports(m_coordinator, &ComicManagementCoordinator::importRequested);
+    const FileList comics { { drop + QStringLiteral("/x1.cbz"), QStringLiteral("/") } };
+    if (move)
+        m_coordinator->moveAndImportComicsToCurrentFolder(comics);
+    else
+        m_coordinator->copyAndImportComicsToCurrentFolder(comics);
+    if (otherLibrary)
+        showLibrary(other, QStringLiteral("/A"));
+    else
+        showFolder(QStringLiteral("/A"));
+    QVERIFY(fileJobsEnded());
+
+    QVERIFY(QFileInfo(first + QStringLiteral("/B/x1.cbz")).isFile());
+    QVERIFY(!QFileInfo::exists(other + QStringLiteral("/B/x1.cbz")));
+    QCOMPARE(QFileInfo::exists(drop + QStringLiteral("/x1.cbz")), !move);
+    if (otherLibrary) {
+        QCOMPARE(imports.count(), 0);
+    } else {
+        QTRY_COMPARE(imports.count(), 1);
+        QCOMPARE(imports.first().first().toULongLong(), target);
+    }
+}
+
 void TestComicManagementCoordinator::removeFromLists_data()
 {
     QTest::addColumn<QString>("list"); // "favorites", "label", "reading list", "recent"
@@ -429,6 +571,7 @@ void TestComicManagementCoordinator::removeFromLists_data()
     QTest::addRow("label") << QStringLiteral("label");
     QTest::addRow("reading list") << QStringLiteral("reading list");
     QTest::addRow("recent") << QStringLiteral("recent");
+    QTest::addRow("reading") << QStringLiteral("reading");
 }
 
 void TestComicManagementCoordinator::removeFromLists()
@@ -442,7 +585,14 @@ void TestComicManagementCoordinator::removeFromLists()
     QString column;
     qulonglong listId = 0;
     int type = 0;
-    if (list == QLatin1String("favorites") || list == QLatin1String("recent")) {
+    if (list == QLatin1String("reading")) {
+        // Opened and not finished: the Reading list shows them.
+        sql(QStringLiteral("UPDATE comic_info SET hasBeenOpened = 1, currentPage = 2, lastTimeOpened = 1700000000 WHERE id "
+                           "IN (SELECT comicInfoId FROM comic WHERE id IN (%1, %2, %3))")
+                .arg(a1).arg(b1).arg(b2));
+        m_comics->loadContinueReading(dataFolder());
+        listId = 0;
+    } else if (list == QLatin1String("favorites") || list == QLatin1String("recent")) {
         // Put there through the coordinator itself.
         showFolders({ QStringLiteral("/A"), QStringLiteral("/B") });
         select({ QStringLiteral("/A/a1.cbz"), QStringLiteral("/B/b1.cbz"), QStringLiteral("/B/b2.cbz") });
@@ -486,10 +636,13 @@ void TestComicManagementCoordinator::removeFromLists()
             m_listIndex = index;
     }
     QVERIFY(m_listIndex.isValid());
-    const QString members = QStringLiteral("SELECT group_concat(comic_id) FROM (SELECT comic_id FROM %1 WHERE %2 = %3 "
-                                           "ORDER BY comic_id)")
-                                .arg(table, column)
-                                .arg(list == QLatin1String("recent") ? 1 : listId);
+    const QString members = list == QLatin1String("reading")
+        ? QStringLiteral("SELECT group_concat(c.id) FROM (SELECT c.id FROM comic c JOIN comic_info ci ON ci.id = "
+                         "c.comicInfoId WHERE ci.hasBeenOpened = 1 AND ci.currentPage > 1 ORDER BY c.id) c")
+        : QStringLiteral("SELECT group_concat(comic_id) FROM (SELECT comic_id FROM %1 WHERE %2 = %3 "
+                         "ORDER BY comic_id)")
+              .arg(table, column)
+              .arg(list == QLatin1String("recent") ? 1 : listId);
     const QString before = sql(members);
     QCOMPARE(before.split(QLatin1Char(',')).size(), 3);
     const int rowsBefore = m_comics->rowCount();
@@ -831,12 +984,17 @@ void TestComicManagementCoordinator::editorAndScraper()
     coordinator->setApiKeyStore(&store);
     int keyQuestions = 0;
     bool enterKey = false;
-    coordinator->askApiKey = [&](QWidget *, ApiKeyStore &asked) {
+    coordinator->askApiKey = [&](QWidget *, ApiKeyStore &asked, std::function<void()> closed) {
         ++keyQuestions;
         QCOMPARE(&asked, static_cast<ApiKeyStore *>(&store));
-        QString error;
-        if (enterKey)
-            QVERIFY(asked.writeKey(CvTest::testKey, &error));
+        if (!enterKey) {
+            closed();
+            return;
+        }
+        asked.writeKey(CvTest::testKey, coordinator, [closed](bool written, const QString &) {
+            QVERIFY(written);
+            closed();
+        });
     };
     QSignalSpy started(coordinator, &ComicManagementCoordinator::currentSourceRefreshStarted);
     QSignalSpy accepted(coordinator, &ComicManagementCoordinator::currentSourceRefreshAccepted);
@@ -860,21 +1018,24 @@ void TestComicManagementCoordinator::editorAndScraper()
     QCOMPARE(accepted.count(), 1);
 
     // The scraper without a key: the key is asked first; without one, nothing more happens.
+    // The store answers later, so every step is waited for.
     coordinator->showComicVineScraper();
-    QCOMPARE(keyQuestions, 1);
+    QTRY_COMPARE(keyQuestions, 1);
+    QTRY_COMPARE(store.reads, 2);
+    QCoreApplication::processEvents();
     QVERIFY(!scraper->isVisible());
     QCOMPARE(started.count(), 2);
     enterKey = true;
     coordinator->showComicVineScraper();
+    QTRY_VERIFY(scraper->isVisible());
     QCOMPARE(keyQuestions, 2);
-    QVERIFY(scraper->isVisible());
     QCOMPARE(started.count(), 3);
     // With a key stored it is not asked again; the scraper's end reaches the window afterwards.
     scraper->reject();
     QCOMPARE(cancelled.count(), 2);
     coordinator->showComicVineScraper();
+    QTRY_COMPARE(started.count(), 4);
     QCOMPARE(keyQuestions, 2);
-    QCOMPARE(started.count(), 4);
     scraper->accept();
     QCOMPARE(accepted.count(), 1);
     QVERIFY(accepted.wait(30000));
@@ -884,6 +1045,48 @@ void TestComicManagementCoordinator::editorAndScraper()
 
 // Given a factory instead of a dialog, the scraper's dialog is made once, only when the scraper
 // really opens (not while the key is missing), and then reused with the same wiring.
+// "Download tags" from a context menu that deletes itself when it hides, while the keyring asks
+// for its password: the choice returns without waiting, the menu goes, and the scraper opens
+// from the store's answer.
+void TestComicManagementCoordinator::scraperFromAMenuWhileTheStoreAsks()
+{
+    CvTest::MemoryKeyStore store;
+    store.hasKey = true;
+    store.key = CvTest::testKey;
+    store.hold = true;
+    auto *scraper = new ComicVineDialog(m_window.get(), &store);
+    auto *coordinator = new ComicManagementCoordinator(
+        m_window.get(), m_settings.get(), m_comics.get(), m_folders.get(), m_proxy.get(), nullptr, scraper,
+        [this] { return m_selection; }, [this] { return m_listIndex; }, [this] { return m_folderIndex; },
+        [this] { return m_viewIndex; }, [this] { return m_writable; }, [this] { return m_libraryId; },
+        [this] { return m_root; });
+    coordinator->setApiKeyStore(&store);
+    showFolder(QStringLiteral("/B"));
+    select({ QStringLiteral("/B/b2.cbz") });
+
+    QPointer<QMenu> menu = new QMenu(m_window.get());
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    QAction *download = menu->addAction(QStringLiteral("Download tags from Comic Vine"));
+    connect(download, &QAction::triggered, coordinator, &ComicManagementCoordinator::showComicVineScraper);
+    menu->popup(m_window->mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(menu->isVisible());
+    menu->setActiveAction(download);
+    QTest::keyClick(menu, Qt::Key_Return);
+    // Back from the menu: the store was asked and has not answered yet.
+    QCOMPARE(store.held.size(), 1);
+    QVERIFY(!scraper->isVisible());
+    QTRY_VERIFY(menu.isNull());
+
+    store.answerHeld();
+    QTRY_VERIFY(scraper->isVisible());
+    QCOMPARE(scraper->titleHeader()->subTitle(), QStringLiteral("b2.cbz"));
+    // The scraper takes its connection from the store in the same way.
+    QTRY_COMPARE(store.held.size(), 1);
+    store.answerHeld();
+    QTRY_COMPARE(store.held.size(), 0);
+    scraper->reject();
+}
+
 void TestComicManagementCoordinator::scraperDialogMadeWhenFirstOpened()
 {
     CvTest::MemoryKeyStore store;
@@ -894,10 +1097,17 @@ void TestComicManagementCoordinator::scraperDialogMadeWhenFirstOpened()
         [this] { return m_root; });
     coordinator->setApiKeyStore(&store);
     bool enterKey = false;
-    coordinator->askApiKey = [&](QWidget *, ApiKeyStore &asked) {
-        QString error;
-        if (enterKey)
-            QVERIFY(asked.writeKey(CvTest::testKey, &error));
+    int keyQuestions = 0;
+    coordinator->askApiKey = [&](QWidget *, ApiKeyStore &asked, std::function<void()> closed) {
+        ++keyQuestions;
+        if (!enterKey) {
+            closed();
+            return;
+        }
+        asked.writeKey(CvTest::testKey, coordinator, [closed](bool written, const QString &) {
+            QVERIFY(written);
+            closed();
+        });
     };
     QPointer<ComicVineDialog> scraper;
     int made = 0;
@@ -913,21 +1123,24 @@ void TestComicManagementCoordinator::scraperDialogMadeWhenFirstOpened()
     showFolder(QStringLiteral("/B"));
     select({ QStringLiteral("/B/b2.cbz") });
     coordinator->showComicVineScraper();
+    QTRY_COMPARE(keyQuestions, 1);
+    QTRY_COMPARE(store.reads, 2);
+    QCoreApplication::processEvents();
     QCOMPARE(made, 0);
     QCOMPARE(started.count(), 0);
 
     enterKey = true;
     coordinator->showComicVineScraper();
-    QCOMPARE(made, 1);
+    QTRY_COMPARE(made, 1);
     QVERIFY(scraper && scraper->isVisible());
     QCOMPARE(started.count(), 1);
     scraper->reject();
     QCOMPARE(cancelled.count(), 1);
 
     coordinator->showComicVineScraper();
+    QTRY_COMPARE(started.count(), 2);
     QCOMPARE(made, 1);
     QVERIFY(scraper->isVisible());
-    QCOMPARE(started.count(), 2);
     scraper->accept();
     QVERIFY(accepted.wait(30000));
     QCOMPARE(accepted.count(), 1);

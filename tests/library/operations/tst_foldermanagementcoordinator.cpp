@@ -39,6 +39,12 @@ private slots:
     void deleteFolder();
     void deleteUndeletableFolder();
     void windowClosedDuringDeletion();
+    void treeChangesDuringDeletion_data();
+    void treeChangesDuringDeletion();
+    void treeChangesDuringRename_data();
+    void treeChangesDuringRename();
+    void treeChangesWhileANewFolderIsNamed_data();
+    void treeChangesWhileANewFolderIsNamed();
     void marks_data();
     void marks();
     void marksOfAnotherLibrary();
@@ -52,6 +58,8 @@ private:
     QModelIndex folderIndex(const QString &path) const { return m_folders->indexForFolderId(folderId(path)); }
     // Waits for a deletion started by the coordinator to end.
     bool waitForDeletion(QSignalSpy &finished);
+    // A second library at a new root, of the same scan as this test's.
+    QString anotherLibrary();
 
     QTemporaryDir m_dir;
     QString m_template;
@@ -427,6 +435,164 @@ void TestFolderManagementCoordinator::windowClosedDuringDeletion()
     QCOMPARE(m_askers.boxes.size(), 1);
     m_window.reset();
     QVERIFY(!QFileInfo::exists(path));
+}
+
+QString TestFolderManagementCoordinator::anotherLibrary()
+{
+    // A copy of the same scan: the same folder ids name the same paths there.
+    const QString root = m_dir.filePath(QStringLiteral("other #%1").arg(m_round));
+    if (TestSupport::run(QStringLiteral("cp"), { QStringLiteral("-a"), m_template, root }) != 0)
+        return {};
+    return root;
+}
+
+void TestFolderManagementCoordinator::treeChangesDuringDeletion_data()
+{
+    QTest::addColumn<QString>("when");   // "question" (while the box is open) or "running"
+    QTest::addColumn<QString>("change"); // "tree read again" or "another library"
+    QTest::addRow("tree read again while running") << "running" << "tree read again";
+    QTest::addRow("another library while running") << "running" << "another library";
+    QTest::addRow("tree read again while asked") << "question" << "tree read again";
+    QTest::addRow("another library while asked") << "question" << "another library";
+}
+
+// The window reads the tree again (an update, a reload) or loads another library while the
+// question is open or the worker runs. The folder asked about is deleted from its own library
+// only; a library loaded meanwhile keeps everything, on disk and in its database.
+void TestFolderManagementCoordinator::treeChangesDuringDeletion()
+{
+    QFETCH(QString, when);
+    QFETCH(QString, change);
+    const QString other = anotherLibrary();
+    QVERIFY(!other.isEmpty());
+    const LibraryRows otherRows { other };
+    const QString otherBefore = otherRows.sql(QStringLiteral(".dump"));
+    const qulonglong id = folderId(QStringLiteral("/B"));
+    const QString firstRoot = m_root;
+    const auto changeTree = [&] {
+        if (change == QLatin1String("another library")) {
+            m_root = other;
+            m_folders->loadLibrary(libraryDataFolderPath(other));
+        } else {
+            m_folders->loadLibrary(libraryDataFolderPath(m_root));
+        }
+        m_selectedIndex = QModelIndex();
+    };
+    OperationAskers askers = m_askers.askers();
+    const auto record = askers.question;
+    askers.question = [&, record](QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                                  OperationAskers::Buttons buttons, OperationAskers::Button defaultButton,
+                                  const QString &detail) {
+        if (when == QLatin1String("question"))
+            changeTree();
+        return record(parent, icon, title, text, buttons, defaultButton, detail);
+    };
+    m_coordinator->setAskers(askers);
+    m_askers.answers << QMessageBox::Yes;
+    m_selectedIndex = folderIndex(QStringLiteral("/B"));
+    QSignalSpy finished(m_coordinator, &FolderManagementCoordinator::folderDeletionFinished);
+    QSignalSpy aboutToBeDeleted(m_coordinator, &FolderManagementCoordinator::folderAboutToBeDeleted);
+    m_coordinator->deleteCurrentFolder();
+    // The worker's results are queued: the change comes before any of them.
+    if (when == QLatin1String("running"))
+        changeTree();
+
+    const bool deleted = when == QLatin1String("running") || change == QLatin1String("tree read again");
+    if (deleted)
+        QVERIFY(waitForDeletion(finished));
+    else
+        QCOMPARE(aboutToBeDeleted.count(), 0);
+    QCOMPARE(m_askers.boxes.size(), 1);
+    QCOMPARE(QFileInfo::exists(firstRoot + QStringLiteral("/B/Sub/three.cbz")), !deleted);
+    QCOMPARE(sql(QStringLiteral("SELECT count(*) FROM folder WHERE path LIKE '/B%'")), deleted ? QStringLiteral("0") : QStringLiteral("2"));
+    QCOMPARE(sql(QStringLiteral("SELECT count(*) FROM comic WHERE path LIKE '/B/%'")), deleted ? QStringLiteral("0") : QStringLiteral("2"));
+    QCOMPARE(otherRows.sql(QStringLiteral(".dump")), otherBefore);
+    QVERIFY(QFileInfo::exists(other + QStringLiteral("/B/Sub/three.cbz")));
+    // The tree shown lost the folder only when it is the tree of the library the folder left.
+    QCOMPARE(m_folders->indexForFolderId(id).isValid(), change == QLatin1String("another library") || !deleted);
+}
+
+void TestFolderManagementCoordinator::treeChangesDuringRename_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addRow("tree read again") << "tree read again";
+    QTest::addRow("another library") << "another library";
+}
+
+// A rename names the folder it asked about, found again once the name is entered.
+void TestFolderManagementCoordinator::treeChangesDuringRename()
+{
+    QFETCH(QString, change);
+    const QString other = anotherLibrary();
+    QVERIFY(!other.isEmpty());
+    const LibraryRows otherRows { other };
+    const QString otherBefore = otherRows.sql(QStringLiteral(".dump"));
+    const QString firstRoot = m_root;
+    OperationAskers askers = m_askers.askers();
+    askers.textQuestion = [&](QWidget *, const QString &, const QString &, const QString &) {
+        if (change == QLatin1String("another library")) {
+            m_root = other;
+            m_folders->loadLibrary(libraryDataFolderPath(other));
+        } else {
+            m_folders->loadLibrary(libraryDataFolderPath(m_root));
+        }
+        return std::optional<QString>(QStringLiteral("Bee"));
+    };
+    m_coordinator->setAskers(askers);
+    QSignalSpy renamed(m_coordinator, &FolderManagementCoordinator::folderRenamed);
+    m_selectedIndex = folderIndex(QStringLiteral("/B"));
+    m_coordinator->renameCurrentFolder();
+
+    const bool done = change == QLatin1String("tree read again");
+    QCOMPARE(renamed.count(), done ? 1 : 0);
+    QCOMPARE(QFileInfo(firstRoot + QStringLiteral("/Bee/Sub/three.cbz")).isFile(), done);
+    QCOMPARE(QFileInfo(firstRoot + QStringLiteral("/B/Sub/three.cbz")).isFile(), !done);
+    QCOMPARE(sql(QStringLiteral("SELECT group_concat(path, ',') FROM (SELECT path FROM folder WHERE path LIKE '/B%' ORDER BY path)")),
+             done ? QStringLiteral("/Bee,/Bee/Sub") : QStringLiteral("/B,/B/Sub"));
+    QCOMPARE(otherRows.sql(QStringLiteral(".dump")), otherBefore);
+    QVERIFY(QFileInfo(other + QStringLiteral("/B/Sub/three.cbz")).isFile());
+    QCOMPARE(m_askers.boxes, QStringList());
+}
+
+void TestFolderManagementCoordinator::treeChangesWhileANewFolderIsNamed_data()
+{
+    treeChangesDuringRename_data();
+}
+
+// A new folder goes below the folder that was shown when it was asked for, in that library.
+void TestFolderManagementCoordinator::treeChangesWhileANewFolderIsNamed()
+{
+    QFETCH(QString, change);
+    const QString other = anotherLibrary();
+    QVERIFY(!other.isEmpty());
+    const LibraryRows otherRows { other };
+    const QString otherBefore = otherRows.sql(QStringLiteral(".dump"));
+    const QString firstRoot = m_root;
+    const qulonglong b = folderId(QStringLiteral("/B"));
+    OperationAskers askers = m_askers.askers();
+    askers.textQuestion = [&](QWidget *, const QString &, const QString &, const QString &) {
+        if (change == QLatin1String("another library")) {
+            m_root = other;
+            m_folders->loadLibrary(libraryDataFolderPath(other));
+        } else {
+            m_folders->loadLibrary(libraryDataFolderPath(m_root));
+        }
+        m_selectedIndex = QModelIndex();
+        return std::optional<QString>(QStringLiteral("New"));
+    };
+    m_coordinator->setAskers(askers);
+    QSignalSpy navigation(m_coordinator, &FolderManagementCoordinator::folderNavigationRequested);
+    m_selectedIndex = folderIndex(QStringLiteral("/B"));
+    m_coordinator->addFolderToCurrentFolder();
+
+    const bool done = change == QLatin1String("tree read again");
+    QCOMPARE(navigation.count(), done ? 1 : 0);
+    QCOMPARE(QFileInfo(firstRoot + QStringLiteral("/B/New")).isDir(), done);
+    QCOMPARE(sql(QStringLiteral("SELECT group_concat(parentId) FROM folder WHERE name = 'New'")),
+             done ? QString::number(b) : QString());
+    QVERIFY(!QFileInfo::exists(other + QStringLiteral("/B/New")));
+    QVERIFY(!QFileInfo::exists(other + QStringLiteral("/New")));
+    QCOMPARE(otherRows.sql(QStringLiteral(".dump")), otherBefore);
 }
 
 // ---- Marks ---------------------------------------------------------------------------------

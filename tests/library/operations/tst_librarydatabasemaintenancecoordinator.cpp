@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <QDateTime>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -67,6 +68,8 @@ private slots:
     void lockHeldElsewhereIsProbablyInUse();
     void salvageOutcomes();
     void recoveryOffer();
+    void progressGoesBeforeTheAnswer_data();
+    void progressGoesBeforeTheAnswer();
 
 private:
     LibraryDatabaseMaintenanceCoordinator *coordinator();
@@ -359,6 +362,62 @@ void TestLibraryDatabaseMaintenanceCoordinator::recoveryOffer()
     QCOMPARE(folder, m_library.dataFolder + QStringLiteral("/backups"));
     QVERIFY(started.isEmpty());
     QVERIFY(reload.isEmpty());
+}
+
+void TestLibraryDatabaseMaintenanceCoordinator::progressGoesBeforeTheAnswer_data()
+{
+    QTest::addColumn<QString>("operation"); // "restore" or "repair"
+    QTest::addColumn<QString>("backup");    // "good", "bogus"; for a repair: "fine", "damaged"
+    QTest::addColumn<QString>("lastBox");   // the start of the box that ends the operation
+    QTest::addRow("restored") << "restore" << "good" << "Restore|The library database was restored successfully.";
+    QTest::addRow("restore refused") << "restore" << "bogus" << "Restore|";
+    QTest::addRow("repair of a valid database") << "repair" << "fine" << "Library database repair|The library database is already valid.";
+    QTest::addRow("repair failed") << "repair" << "damaged" << "Library database repair failed|";
+}
+
+// The progress box is window-modal: a question or result shown while it is still there, or still
+// to be shown, sits behind it and cannot be answered.
+void TestLibraryDatabaseMaintenanceCoordinator::progressGoesBeforeTheAnswer()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, backup);
+    QFETCH(QString, lastBox);
+    LibraryDatabaseMaintenanceCoordinator *maintenance = coordinator();
+    QString backupFile;
+    if (backup == QLatin1String("good")) {
+        LibraryFixtures::Library other;
+        QVERIFY(makeLibrary(m_dir.filePath(QStringLiteral("other%1").arg(m_round)), QStringLiteral("restored"), &other));
+        backupFile = other.databaseFile;
+    } else if (backup == QLatin1String("bogus")) {
+        backupFile = m_dir.filePath(QStringLiteral("bogus%1.zdb").arg(m_round));
+        QFile file(backupFile);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a database") > 0);
+    } else if (backup == QLatin1String("damaged")) {
+        damage(m_library.databaseFile);
+    }
+    m_askers.files.openAnswers = {backupFile};
+    m_askers.answers = {QMessageBox::Yes, QMessageBox::No};
+    m_askers.customAnswers = {0};
+    QStringList progressWhenAsked;
+    OperationAskers askers = m_askers.askers();
+    const auto record = askers.question;
+    askers.question = [&, record](QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                                  OperationAskers::Buttons buttons, OperationAskers::Button defaultButton,
+                                  const QString &detail) {
+        for (QProgressDialog *progress : m_window->findChildren<QProgressDialog *>())
+            progressWhenAsked << title + QLatin1Char('|') + progress->labelText();
+        return record(parent, icon, title, text, buttons, defaultButton, detail);
+    };
+    maintenance->setAskers(askers);
+    if (operation == QLatin1String("restore"))
+        maintenance->restoreLibraryFromBackup(QStringLiteral("Comics"), m_library.path, QStringLiteral("Restore"));
+    else
+        maintenance->offerDatabaseRecovery(QStringLiteral("Comics"), QStringLiteral("Restore"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_askers.boxes.isEmpty() && m_askers.boxes.constLast().startsWith(lastBox)
+                                 && m_askers.boxes.size() > 1,
+                             30000);
+    QCOMPARE(progressWhenAsked, QStringList());
+    QVERIFY(m_window->findChildren<QProgressDialog *>().isEmpty());
 }
 
 QTEST_MAIN(TestLibraryDatabaseMaintenanceCoordinator)

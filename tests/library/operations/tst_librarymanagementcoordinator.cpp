@@ -47,6 +47,7 @@ private slots:
     void countWarning();
     void updateFindsNewComics();
     void refusedLibraryIsNeitherOpenedNorUpdated();
+    void folderXmlRescanReadsThatFolder();
 
 private:
     QString scannedLibrary(const QString &name, int comics = 2);
@@ -410,6 +411,40 @@ void TestLibraryManagementCoordinator::refusedLibraryIsNeitherOpenedNorUpdated()
     libraries->updateCurrentLibrary();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
     QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("3"));
+}
+
+// The legacy metadata of one folder of the tree shown is read again: that folder and those
+// below it, found by their ids in the tree, which the rescan does not read from its thread.
+void TestLibraryManagementCoordinator::folderXmlRescanReadsThatFolder()
+{
+    const QString root = m_dir.filePath(QStringLiteral("xml-%1").arg(m_round));
+    const auto xml = [](const char *title) {
+        return QByteArray("<?xml version=\"1.0\"?><ComicInfo><Title>") + title + QByteArray("</Title></ComicInfo>");
+    };
+    QVERIFY(makeCbz(root + QStringLiteral("/A/one.cbz"), 1, 1, { { QStringLiteral("ComicInfo.xml"), xml("One") } }));
+    QVERIFY(makeCbz(root + QStringLiteral("/A/Sub/two.cbz"), 1, 2, { { QStringLiteral("ComicInfo.xml"), xml("Two") } }));
+    QVERIFY(makeCbz(root + QStringLiteral("/B/three.cbz"), 1, 3, { { QStringLiteral("ComicInfo.xml"), xml("Three") } }));
+    {
+        LibraryCreator creator(m_settings.get());
+        creator.createLibrary(root, dataPath(root));
+        creator.start();
+        creator.wait();
+    }
+    const QString titles = QStringLiteral("SELECT group_concat(t, ',') FROM (SELECT c.fileName || ':' || ifnull(ci.title, '-') AS t "
+                                          "FROM comic c JOIN comic_info ci ON ci.id = c.comicInfoId ORDER BY c.fileName)");
+    QCOMPARE(sql(root, titles), QStringLiteral("one.cbz:-,three.cbz:-,two.cbz:-"));
+    m_libraries->addLibrary(QStringLiteral("Comics"), root);
+    FolderModel folders;
+    folders.loadLibrary(dataPath(root));
+    LibraryManagementCoordinator *libraries = coordinator();
+    QSignalSpy finished(libraries, &LibraryManagementCoordinator::xmlScanFinished);
+    const QModelIndex a = folders.indexForFolderId(sql(root, QStringLiteral("SELECT id FROM folder WHERE path = '/A'")).toULongLong());
+    QVERIFY(a.isValid());
+    libraries->rescanFolderForXMLInfo(a);
+    // The tree is read again while the rescan runs.
+    folders.loadLibrary(dataPath(root));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(sql(root, titles), QStringLiteral("one.cbz:One,three.cbz:-,two.cbz:Two"));
 }
 
 QTEST_MAIN(TestLibraryManagementCoordinator)

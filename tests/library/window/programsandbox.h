@@ -114,6 +114,12 @@ public:
                 return false;
             }
         }
+        return scanLibrary(name, folder);
+    }
+
+    // The real scanner's library of whatever `folder` holds.
+    bool scanLibrary(const QString &name, const QString &folder)
+    {
         QProcess scanner;
         scanner.setProcessEnvironment(environment());
         scanner.start(program(QStringLiteral("ZimbrelLibraryServer")),

@@ -4,7 +4,9 @@
 // choosers are answered by the test; databases are checked with sqlite3.
 #include "librarywindow.h"
 
+#include "comicmanagementcoordinator.h"
 #include "foldermanagementcoordinator.h"
+#include "fulldisk.h"
 #include "importwidget.h"
 #include "librarydialogs.h"
 #include "librarymanagementcoordinator.h"
@@ -56,6 +58,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -953,6 +957,210 @@ private slots:
                  qPrintable(QStringLiteral("off but expected on: %1; on but expected off: %2")
                                 .arg(missing.join(QLatin1Char(' ')), extra.join(QLatin1Char(' ')))));
     }
+    // The enabled state of every action, by key.
+    static QStringList enabledActions(LibraryWindow &window)
+    {
+        QStringList on;
+        for (QAction *action : window.actions.allActions()) {
+            if (action->isEnabled())
+                on << (action->data().isValid() ? action->data().toString() : action->text());
+        }
+        on.sort();
+        return on;
+    }
+
+    // An update or a creation that fails on a full disk gives the window back as it was before
+    // it started, and the commands work again once there is space.
+    void failedOperationGivesTheWindowBack_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addRow("update") << "update";
+        QTest::addRow("creation of the first library") << "creation";
+    }
+
+    void failedOperationGivesTheWindowBack()
+    {
+        QFETCH(QString, operation);
+        FullDisk disk(m_dir->filePath(QStringLiteral("small")));
+        // Under the size limit a new database is made without its tables and reported as made.
+        if (operation == QLatin1String("creation") && !disk.mounted())
+            QSKIP("a creation needs a real full file system");
+        const QString root = disk.folder() + QStringLiteral("/Shelf");
+        if (operation == QLatin1String("update")) {
+            QString error;
+            QVERIFY2(ScannedLibrary::build(root, { QStringLiteral("/Saga/a.cbz"), QStringLiteral("/Saga/b.cbz") }, &error),
+                     qPrintable(error));
+            LibraryFixtures::registerLibrary(QStringLiteral("Shelf"), root);
+        } else {
+            QVERIFY(ScannedLibrary::makeComic(root + QStringLiteral("/Saga/a.cbz"), 2, ScannedLibrary::nextSeed()));
+        }
+        LibraryWindow window(m_askers.askers());
+        if (operation == QLatin1String("update"))
+            showSaga(window, root);
+        const int page = window.mainWidget->currentIndex();
+        const QStringList before = enabledActions(window);
+        const bool searchBefore = window.searchEdit->isEnabled();
+        const QString dump = operation == QLatin1String("update") ? sqlite(root, QStringLiteral(".dump")) : QString();
+
+        QVERIFY(disk.fill());
+        if (operation == QLatin1String("update")) {
+            QVERIFY(window.actions.updateLibraryAction->isEnabled());
+            window.actions.updateLibraryAction->trigger();
+        } else {
+            window.noLibrariesWidget->createButton->click();
+            fillNameAndFolder(window.createLibraryDialog, QStringLiteral("Shelf"), root);
+            window.createLibraryDialog->create();
+        }
+        const QString title = operation == QLatin1String("update") ? QStringLiteral("Error updating the library|")
+                                                                   : QStringLiteral("Error creating the library|");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_askers.boxes.isEmpty(), 120000);
+        disk.free();
+        QVERIFY2(m_askers.boxes.constLast().startsWith(title), qPrintable(m_askers.boxes.constLast()));
+        // The worker's own end comes after its failure, and changes nothing more.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.libraryManagementCoordinator->libraryCreator()->isRunning(), 60000);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.mainWidget->currentIndex(), page);
+        QCOMPARE(enabledActions(window), before);
+        QCOMPARE(window.searchEdit->isEnabled(), searchBefore);
+        QCOMPARE(m_askers.boxes.size(), 1);
+        if (operation == QLatin1String("creation")) {
+            QVERIFY(registeredNames().isEmpty());
+            return;
+        }
+        QCOMPARE(sqlite(root, QStringLiteral(".dump")), dump);
+
+        // With the space back, the same command works.
+        QVERIFY(ScannedLibrary::makeComic(root + QStringLiteral("/Saga/c.cbz"), 2, ScannedLibrary::nextSeed()));
+        QSignalSpy reloaded(window.libraryManagementCoordinator, &LibraryManagementCoordinator::currentLibraryReloadRequested);
+        window.actions.updateLibraryAction->trigger();
+        QVERIFY(reloaded.wait(120000));
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT group_concat(fileName) FROM (SELECT fileName FROM comic ORDER BY fileName)")),
+                 QStringLiteral("a.cbz,b.cbz,c.cbz"));
+        QCOMPARE(m_askers.boxes.size(), 1);
+    }
+
+    // The user deletes and goes on clicking: another folder, or another library, is shown before
+    // the deletion's worker is done. What goes is what the user asked for, from its own library.
+    void deletionsWhileTheWindowChanges_data()
+    {
+        QTest::addColumn<QString>("deleted"); // "comics" (both of Saga) or "folder" (Saga)
+        QTest::addColumn<QString>("then");    // "another folder" or "another library"
+        QTest::addRow("comics, then another folder") << "comics" << "another folder";
+        QTest::addRow("comics, then another library") << "comics" << "another library";
+        QTest::addRow("folder, then another library") << "folder" << "another library";
+    }
+
+    void deletionsWhileTheWindowChanges()
+    {
+        QFETCH(QString, deleted);
+        QFETCH(QString, then);
+        const QStringList layout { QStringLiteral("/Other/c.cbz"), QStringLiteral("/Other/d.cbz"), QStringLiteral("/Saga/a.cbz"),
+                                   QStringLiteral("/Saga/b.cbz") };
+        // "Another" comes after "Deletes" in the selector; both are scans of the same layout, so
+        // the same ids name the same comics and folders in both.
+        const QString root = registered(QStringLiteral("Deletes"), layout);
+        const QString other = registered(QStringLiteral("Deletes too"), layout);
+        const QString otherBefore = sqlite(other, QStringLiteral(".dump"));
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT group_concat(id) FROM comic")),
+                 sqlite(other, QStringLiteral("SELECT group_concat(id) FROM comic")));
+        LibraryWindow window(m_askers.askers());
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Deletes"));
+        showSaga(window, root);
+        QSignalSpy comicsDone(window.comicManagementCoordinator, &ComicManagementCoordinator::comicDeletionFinished);
+        QSignalSpy folderDone(window.folderManagementCoordinator, &FolderManagementCoordinator::folderDeletionFinished);
+        m_askers.answers << QMessageBox::Yes;
+        if (deleted == QLatin1String("comics")) {
+            ComicsView *view = window.contentViewsManager->currentComicsView();
+            view->selectionModel()->select(window.comicsModel->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            QCOMPARE(window.getSelectedComics().size(), 2);
+            window.actions.deleteComicsAction->trigger();
+        } else {
+            window.actions.deleteFolderAction->trigger();
+        }
+        QCOMPARE(m_askers.boxes.size(), 1);
+        // Before the worker's first result is delivered.
+        if (then == QLatin1String("another folder")) {
+            const QModelIndex folder = window.foldersModelProxy->mapFromSource(window.foldersModel->indexForFolderId(
+                sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = 'Other'")).toULongLong()));
+            window.foldersView->setCurrentIndex(folder);
+            window.navigationController->selectedFolder(folder);
+        } else {
+            window.librarySelector->setCurrentIndex(window.librarySelector->findText(QStringLiteral("Deletes too")));
+            QCOMPARE(window.currentLibraryName(), QStringLiteral("Deletes too"));
+        }
+        QSignalSpy &done = deleted == QLatin1String("comics") ? comicsDone : folderDone;
+        QVERIFY(done.count() > 0 || done.wait(60000));
+
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/Saga/a.cbz")));
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/Saga/b.cbz")));
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT group_concat(path) FROM (SELECT path FROM comic ORDER BY path)")),
+                 QStringLiteral("/Other/c.cbz,/Other/d.cbz"));
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT count(*) FROM folder WHERE name = 'Saga'")),
+                 deleted == QLatin1String("folder") ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(sqlite(other, QStringLiteral(".dump")), otherBefore);
+        for (const QString &comic : layout)
+            QVERIFY2(QFileInfo::exists(other + comic), qPrintable(comic));
+        // The window shows what the library shown holds.
+        const QString shownRoot = then == QLatin1String("another library") ? other : root;
+        QCOMPARE(topFolders(window), databaseTopFolders(shownRoot));
+        QStringList shown;
+        for (int row = 0; row < window.comicsModel->rowCount(); ++row)
+            shown << window.comicsModel->index(row, ComicModel::Path).data().toString();
+        if (then == QLatin1String("another folder"))
+            QCOMPARE(shown, (QStringList { QStringLiteral("/Other/c.cbz"), QStringLiteral("/Other/d.cbz") }));
+        QCOMPARE(m_askers.boxes.size(), 1);
+    }
+
+    // A background update of one library runs while the user goes to another library and one of
+    // its folders. The update writes its own library; at its end the window shows the library
+    // the user chose, as its database has it, with its commands on again.
+    void backgroundUpdateWhileAnotherLibraryIsShown()
+    {
+        const QStringList layout { QStringLiteral("/Other/c.cbz"), QStringLiteral("/Saga/a.cbz") };
+        const QString root = registered(QStringLiteral("Updates"), layout);
+        const QString other = registered(QStringLiteral("Updates too"), layout);
+        QVERIFY(ScannedLibrary::makeComic(root + QStringLiteral("/Saga/new.cbz"), 2, ScannedLibrary::nextSeed()));
+        const QString otherBefore = sqlite(other, QStringLiteral(".dump"));
+        // The library job waits at its start until the user has moved on. The semaphores outlive
+        // the window, whose end waits for the job; a failed check lets the job go first.
+        QSemaphore started;
+        QSemaphore go;
+        LibraryWindow window(m_askers.askers());
+        const auto unblock = qScopeGuard([&go] { go.release(); });
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Updates"));
+        showSaga(window, root);
+        window.updateCoordinator->setJobHook([&](QThread *) {
+            started.release();
+            go.acquire();
+        });
+        QSignalSpy ended(window.updateCoordinator, &LibrariesUpdateCoordinator::updateEnded);
+        QCOMPARE(window.updateCoordinator->updateSingleLibrary(window.libraries.getId(QStringLiteral("Updates"))),
+                 LibrariesUpdateCoordinator::Started);
+        QTRY_VERIFY_WITH_TIMEOUT(started.available() == 1, 60000);
+        QTRY_VERIFY(!window.actions.updateLibraryAction->isEnabled());
+
+        window.librarySelector->setCurrentIndex(window.librarySelector->findText(QStringLiteral("Updates too")));
+        const QModelIndex folder = window.foldersModelProxy->mapFromSource(window.foldersModel->indexForFolderId(
+            sqlite(other, QStringLiteral("SELECT id FROM folder WHERE name = 'Other'")).toULongLong()));
+        QVERIFY(folder.isValid());
+        window.foldersView->setCurrentIndex(folder);
+        window.navigationController->selectedFolder(folder);
+        go.release();
+        QVERIFY(ended.wait(120000));
+
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT group_concat(path) FROM (SELECT path FROM comic ORDER BY path)")),
+                 QStringLiteral("/Other/c.cbz,/Saga/a.cbz,/Saga/new.cbz"));
+        QCOMPARE(sqlite(other, QStringLiteral(".dump")), otherBefore);
+        QCOMPARE(window.currentLibraryName(), QStringLiteral("Updates too"));
+        QCOMPARE(topFolders(window), databaseTopFolders(other));
+        QTRY_COMPARE(window.comicsModel->rowCount(), 1);
+        QCOMPARE(window.comicsModel->index(0, ComicModel::Path).data().toString(), QStringLiteral("/Other/c.cbz"));
+        QTRY_VERIFY(window.actions.updateLibraryAction->isEnabled());
+        QVERIFY(window.actions.removeLibraryAction->isEnabled());
+        QVERIFY(window.actions.deleteComicsAction->isEnabled());
+        QCOMPARE(m_askers.boxes, QStringList());
+    }
+
     // Deleting the last comic of the folder shown leaves the folder's empty page with the comic
     // commands off; the file leaves the disk and its row the database.
     void deletingTheLastComicOfAFolder()

@@ -4,7 +4,9 @@
 // servers are reached from outside: the HTTP server with curl, the single-instance endpoint
 // with a second start.
 #include "programsandbox.h"
+#include "xscreen.h"
 
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +43,7 @@ private slots:
     void secondStartEndsAndLeavesTheFirstRunning();
     void startupReportMarksMissingLibrary();
     void servesTheLibrariesOverHttp();
+    void comicFlowShowsCovers();
     void terminationSignalQuitsInOrder_data();
     void terminationSignalQuitsInOrder();
 };
@@ -180,6 +184,52 @@ void TestZimbrelLibraryProgram::servesTheLibrariesOverHttp()
     QCOMPARE(status, 200);
     QCOMPARE(page, ComicFixtures::numberedPages(3).at(1).data);
     QVERIFY(run.running());
+}
+
+// The classic view's cover flow shows the covers on the X screen, read from outside the
+// program: the current comic's colour at the centre, the next ones' beside it.
+void TestZimbrelLibraryProgram::comicFlowShowsCovers()
+{
+    QVERIFY(TestSupport::haveProgram(QStringLiteral("import")));
+    QVERIFY(TestSupport::haveProgram(QStringLiteral("xdotool")));
+    Sandbox sandbox;
+    const auto cover = [](int index) { return QColor::fromHsv(index * 30, 255, 255); };
+    for (int i = 0; i < 12; ++i) {
+        QVERIFY(ComicFixtures::makeArchive(sandbox.path(QStringLiteral("comics/Comic %1.cbz").arg(i + 1, 2, 10, QLatin1Char('0'))),
+                                           ComicFixtures::Packer::ZipStored,
+                                           { { QStringLiteral("page.png"), ComicFixtures::plainPage(cover(i)) } }));
+    }
+    QVERIFY(sandbox.scanLibrary(QStringLiteral("Comics"), QStringLiteral("comics")));
+
+    Run run(sandbox, {});
+    QVERIFY(run.started());
+    QString window;
+    const auto findWindow = [&] {
+        QByteArray out;
+        TestSupport::run(QStringLiteral("xdotool"),
+                         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(run.processId()) },
+                         {}, &out, 10000);
+        window = QString::fromUtf8(out).section(QLatin1Char('\n'), 0, 0).trimmed();
+        return !window.isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow() || !run.running(), 120000);
+    QVERIFY2(run.running(), qPrintable(run.output()));
+    TestSupport::run(QStringLiteral("xdotool"), { QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0") });
+    TestSupport::run(QStringLiteral("xdotool"),
+                     { QStringLiteral("windowsize"), window, QStringLiteral("1920"), QStringLiteral("1080") });
+
+    // Nothing else in the window is as colourful as a card: icons cover a few hundred pixels.
+    QImage screen;
+    const auto keep = qScopeGuard([&] { TestSupport::keepScreenshot(screen, QStringLiteral("comicflow")); });
+    int current = 0, next = 0, afterNext = 0;
+    const auto flowShowsCovers = [&](const QImage &shot) {
+        current = TestSupport::pixelsOf(shot, shot.rect(), cover(0));
+        next = TestSupport::pixelsOfHue(shot, shot.rect(), cover(1));
+        afterNext = TestSupport::pixelsOfHue(shot, shot.rect(), cover(2));
+        return current > 5000 && next > 1000 && afterNext > 1000;
+    };
+    QVERIFY2(TestSupport::waitForScreen(flowShowsCovers, 120000, &screen),
+             qPrintable(QStringLiteral("cover 1: %1 pixels, cover 2: %2, cover 3: %3 on the screen").arg(current).arg(next).arg(afterNext)));
 }
 
 void TestZimbrelLibraryProgram::terminationSignalQuitsInOrder_data()

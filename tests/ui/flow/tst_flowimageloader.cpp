@@ -2,6 +2,7 @@
 #include "zimbrelflow3d.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -54,6 +55,8 @@ private slots:
     void answersCarryTheirRequest();
     void resetRequestIsNeverAnswered();
     void stressRequestsResetsAndReads();
+    void texturesKeepTheColours_data();
+    void texturesKeepTheColours();
 };
 
 void TestFlowImageLoader::answersCarryTheirRequest()
@@ -130,6 +133,61 @@ void TestFlowImageLoader::stressRequestsResetsAndReads()
     connect(thread, &QThread::finished, this, [&] { finished = true; }, Qt::DirectConnection);
     loader.reset();
     QVERIFY(finished);
+}
+
+// Pages and covers come in every layout an image file holds; the texture shows the picture's
+// own colours whatever the layout, scaled or not.
+void TestFlowImageLoader::texturesKeepTheColours_data()
+{
+    QTest::addColumn<QImage>("source");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QColor>("colour");
+    const QColor red(255, 0, 0);
+    QImage mono(60, 90, QImage::Format_Mono);
+    mono.setColorTable({red.rgb(), qRgb(255, 255, 255)});
+    mono.fill(0);
+    QImage indexed(60, 90, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(0, 0, 255), qRgb(0, 200, 0)});
+    indexed.fill(1);
+    QImage grey(60, 90, QImage::Format_Grayscale8);
+    grey.fill(QColor(90, 90, 90));
+    QImage rgb(60, 90, QImage::Format_RGB32);
+    rgb.fill(red);
+    QImage alpha(60, 90, QImage::Format_ARGB32);
+    alpha.fill(QColor(0, 0, 255, 255));
+    // Read back from a PNG file as a reader gets it: a one-colour page is a 1-bit palette image.
+    const auto throughPng = [](const QImage &image) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return QImage::fromData(png, "PNG");
+    };
+    for (const int width : {0, 20, 196}) {
+        QTest::addRow("1-bit palette, width %d", width) << throughPng(mono) << width << red;
+        QTest::addRow("8-bit palette, width %d", width) << throughPng(indexed) << width << QColor(0, 200, 0);
+        QTest::addRow("greyscale, width %d", width) << throughPng(grey) << width << QColor(90, 90, 90);
+        QTest::addRow("RGB, width %d", width) << rgb << width << red;
+        QTest::addRow("with alpha, width %d", width) << alpha << width << QColor(0, 0, 255);
+    }
+}
+
+void TestFlowImageLoader::texturesKeepTheColours()
+{
+    QFETCH(QImage, source);
+    QFETCH(int, width);
+    QFETCH(QColor, colour);
+    QVERIFY(!source.isNull());
+    const QImage texture = FlowImageLoader::toTextureImage(source, width);
+    QCOMPARE(texture.format(), QImage::Format_RGBA8888);
+    QCOMPARE(texture.width(), width > 0 ? width : source.width());
+    for (const QPoint at : {QPoint(0, 0), QPoint(texture.width() / 2, texture.height() / 2),
+                            QPoint(texture.width() - 1, texture.height() - 1)}) {
+        const QColor pixel = texture.pixelColor(at);
+        QVERIFY2(qAbs(pixel.red() - colour.red()) <= 2 && qAbs(pixel.green() - colour.green()) <= 2
+                     && qAbs(pixel.blue() - colour.blue()) <= 2,
+                 qPrintable(QStringLiteral("%1 at %2,%3").arg(pixel.name()).arg(at.x()).arg(at.y())));
+    }
 }
 
 QTEST_MAIN(TestFlowImageLoader)

@@ -1,4 +1,5 @@
 #include "flowsettings.h"
+#include "xscreen.h"
 #include "zimbrelflow3d.h"
 
 #include <QOffscreenSurface>
@@ -9,6 +10,8 @@
 
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -112,7 +115,69 @@ private slots:
     void shadersBuildForBothGLKinds();
     void settingsConfigureTheFlow_data();
     void settingsConfigureTheFlow();
+    void pictureFollowsMovingParents_data();
+    void pictureFollowsMovingParents();
 };
+
+// Inside a scroll area the flow draws in a native window whose ancestors have none, as the
+// reader's go-to flow does; when a parent moves the flow, its cards must be drawn where the
+// flow now is. Read from the X screen: a grab would draw the widget wherever it is.
+void TestZimbrelFlow3D::pictureFollowsMovingParents_data()
+{
+    QTest::addColumn<bool>("joinsWhenShown");
+    QTest::addColumn<bool>("movedWhileHidden");
+    QTest::addRow("moved while shown") << false << false;
+    QTest::addRow("moved while hidden, then shown") << false << true;
+    QTest::addRow("laid out at the first show, then moved") << true << false;
+}
+
+void TestZimbrelFlow3D::pictureFollowsMovingParents()
+{
+    QFETCH(bool, joinsWhenShown);
+    QFETCH(bool, movedWhileHidden);
+    QVERIFY(TestSupport::haveProgram(QStringLiteral("import")));
+    QScrollArea area;
+    area.setGeometry(0, 0, 1000, 800);
+    // A child of the area itself, over its viewport, as the reader's overlays are.
+    auto *holder = new QWidget(&area);
+    holder->setGeometry(50, 480, 600, 300);
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *flow = new PlainFlow;
+    flow->setBackgroundColor(Qt::magenta);
+    flow->populate(5);
+    flow->setCenterIndexWithoutAnimation(2);
+    QSignalSpy frames(flow, &ZimbrelFlow3D::frameSwapped);
+    if (!joinsWhenShown)
+        layout->addWidget(flow);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    if (joinsWhenShown) {
+        layout->addWidget(flow);
+        flow->show();
+    }
+    QVERIFY(frames.wait(60000));
+
+    if (movedWhileHidden)
+        holder->hide();
+    holder->move(300, 60);
+    if (movedWhileHidden)
+        holder->show();
+    // The placeholder cards are grey; the widget under the GL window paints the background only.
+    const QRect target = QRect(holder->mapToGlobal(QPoint(0, 0)), holder->size()).adjusted(10, 10, -10, -10);
+    int background = 0;
+    const auto cardsThere = [&](const QImage &screen) {
+        background = TestSupport::pixelsOf(screen, target, QColor(Qt::magenta), 40);
+        const int area = target.width() * target.height();
+        return background > area / 4 && area - background > area / 10;
+    };
+    QImage screen;
+    const auto keep = qScopeGuard([&] {
+        TestSupport::keepScreenshot(screen, QStringLiteral("follows-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+    });
+    QVERIFY2(TestSupport::waitForScreen(cardsThere, 60000, &screen),
+             qPrintable(QStringLiteral("%1 of %2 pixels show the background").arg(background).arg(target.width() * target.height())));
+}
 
 void TestZimbrelFlow3D::keys_data()
 {

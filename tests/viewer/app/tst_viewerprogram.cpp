@@ -6,6 +6,7 @@
 #include "libraryprogram.h"
 #include "testsupport.h"
 #include "viewerlink.h"
+#include "xscreen.h"
 #include "zimbrelversion.h"
 
 #include <QDate>
@@ -14,9 +15,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QColor>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSet>
 #include <QTemporaryDir>
@@ -135,13 +138,14 @@ public:
         return QString();
     }
 
-    // Gives the window the keyboard and presses a key there, as a user would.
-    bool pressKey(const QString &window, const QString &key)
+    // Gives the window the keyboard and presses keys there, one after the other, as a user would.
+    bool pressKey(const QString &window, const QString &key) { return pressKeys(window, { key }); }
+    bool pressKeys(const QString &window, const QStringList &keys)
     {
         if (window.isEmpty())
             return false;
         xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
-        return TestSupport::run(QStringLiteral("xdotool"), { QStringLiteral("key"), key }, {}, nullptr, 10000) == 0;
+        return TestSupport::run(QStringLiteral("xdotool"), QStringList{ QStringLiteral("key") } + keys, {}, nullptr, 10000) == 0;
     }
 
     // The exit code, or -1 when it had to be killed or crashed.
@@ -170,6 +174,21 @@ bool makeCbz(const QString &path, int pages)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     return ComicFixtures::makeArchive(path, ComicFixtures::Packer::ZipDeflated, ComicFixtures::numberedPages(pages));
+}
+
+// Page i of the coloured comic: one plain colour, a hue of its own.
+QColor pageColour(int index)
+{
+    return QColor::fromHsv(index * 18, 255, 255);
+}
+
+bool makeColouredCbz(const QString &path, int pages)
+{
+    QList<ComicFixtures::Entry> entries;
+    for (int i = 0; i < pages; ++i)
+        entries.append({ QStringLiteral("page_%1.png").arg(i + 1, 3, 10, QLatin1Char('0')), ComicFixtures::plainPage(pageColour(i)) });
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return ComicFixtures::makeArchive(path, ComicFixtures::Packer::ZipStored, entries);
 }
 
 // The program in a folder of its own, beside whatever the case puts there (or leaves out):
@@ -218,7 +237,7 @@ private:
 private slots:
     void initTestCase()
     {
-        for (const char *tool : { "xdotool", "zip", "sqlite3" })
+        for (const char *tool : { "xdotool", "zip", "sqlite3", "import" })
             QVERIFY2(TestSupport::haveProgram(QLatin1String(tool)), tool);
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under its own X server");
         QVERIFY(QFileInfo(program()).isExecutable());
@@ -514,6 +533,61 @@ private slots:
         QVERIFY(run.errors().contains(QStringLiteral("open: \"\"\n")));
         QVERIFY(run.pressKey(run.waitForWindow(), QStringLiteral("Escape")));
         QCOMPARE(run.finish(), 0);
+    }
+
+    // The go-to flow, opened with its key on a window the size of the screen, shows the pages
+    // around the current one on the X screen, read from outside the program: the current
+    // page's colour at the centre of the flow, its neighbours' on either side. The flow draws
+    // in a native window of its own inside the page view, which slides in from the bottom edge.
+    void goToFlowShowsPages()
+    {
+        Sandbox sandbox;
+        const QString comic = sandbox.path(QStringLiteral("comics/colours.cbz"));
+        QVERIFY(makeColouredCbz(comic, 20));
+        // 630 x 390: the flow above a 50-pixel bar, centred at the bottom of the page view.
+        QSettings(sandbox.settingsFile(), QSettings::IniFormat).setValue("GO_TO_FLOW_SIZE", QSize(126, 200));
+        Run run(program(), { QStringLiteral("--loglevel=debug"), comic }, sandbox);
+        QVERIFY(run.started());
+        const QString window = run.waitForWindow();
+        QVERIFY(!window.isEmpty());
+        QVERIFY(run.waitForLine(QStringLiteral("first page shown")));
+        xdotool({ QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0") });
+        xdotool({ QStringLiteral("windowsize"), window, QStringLiteral("1920"), QStringLiteral("1080") });
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({ QStringLiteral("getwindowgeometry"), window }).section(QLatin1Char('\n'), 1).simplified(),
+                                  QStringLiteral("Position: 0,0 (screen: 0) Geometry: 1920x1080"), 30000);
+        // Nine pages on, then the flow: X delivers the keys in order.
+        QStringList keys(9, QStringLiteral("Right"));
+        keys << QStringLiteral("s");
+        QVERIFY(run.pressKeys(window, keys));
+
+        const QRect flowArea(QPoint((1920 - 630) / 2, 1080 - 390), QSize(630, 340));
+        const QRect inside = flowArea.adjusted(8, 8, -8, -8);
+        QImage screen;
+        const auto keep = qScopeGuard([&] { TestSupport::keepScreenshot(screen, QStringLiteral("gotoflow")); });
+        int current = 0, before = 0, after = 0;
+        const auto flowShowsPage = [&](int page) {
+            return [&, page](const QImage &shot) {
+                current = TestSupport::pixelsOf(shot, inside, pageColour(page));
+                before = TestSupport::pixelsOfHue(shot, inside, pageColour(page - 1));
+                after = TestSupport::pixelsOfHue(shot, inside, pageColour(page + 1));
+                // The centre card is some 160 x 240 pixels; the turned cards beside it far less.
+                return current > 10000 && before > 500 && after > 500;
+            };
+        };
+        const auto counts = [&] {
+            return QStringLiteral("current page: %1 pixels, the one before: %2, the one after: %3 in the flow's area")
+                .arg(current).arg(before).arg(after);
+        };
+        QVERIFY2(TestSupport::waitForScreen(flowShowsPage(9), 120000, &screen), qPrintable(counts()));
+
+        // Closed, a page on and opened again: the flow comes back where it belongs, on the new page.
+        QVERIFY(run.pressKey(window, QStringLiteral("s")));
+        const auto flowGone = [&](const QImage &shot) {
+            return TestSupport::pixelsOfHue(shot, inside, pageColour(8)) == 0 && TestSupport::pixelsOfHue(shot, inside, pageColour(10)) == 0;
+        };
+        QVERIFY(TestSupport::waitForScreen(flowGone, 120000, &screen));
+        QVERIFY(run.pressKeys(window, { QStringLiteral("Right"), QStringLiteral("s") }));
+        QVERIFY2(TestSupport::waitForScreen(flowShowsPage(10), 120000, &screen), qPrintable(counts()));
     }
 
     // Without its archive library the program ends with code 700 after its critical box, which is

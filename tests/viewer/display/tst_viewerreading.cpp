@@ -16,6 +16,8 @@
 #include "viewer.h"
 #include "viewerfixtures.h"
 
+#include "zimbrelutils.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +73,7 @@ private slots:
     void failedPageShowsTheErrorText_data();
     void failedPageShowsTheErrorText();
     void resizeInContinuousModeLeavesThePagedPage();
+    void imageBombPageShowsTheErrorText();
 
 private:
     bool waitForPagedPage(int page);
@@ -123,6 +126,24 @@ void TestViewerReading::cleanup()
 {
     delete m_viewer;
     m_viewer = nullptr;
+}
+
+// A first page that declares 17000 x 17000 pixels (7 MB on disk, 1.1 GB decoded) under the
+// program's image limit: it is not decoded, the view says so, and the next page opens.
+void TestViewerReading::imageBombPageShowsTheErrorText()
+{
+    applyImageAllocationLimit();
+    QList<ComicFixtures::Entry> entries = pages(3, QSize(60, 90));
+    entries[0] = { QStringLiteral("page_001.png"), ComicFixtures::imageBomb(QSize(17000, 17000)) };
+    const QString bombed = makeComic(m_dir.path(), "bombed", entries);
+    QVERIFY(!bombed.isEmpty());
+    m_viewer->open(bombed, 0);
+    QTRY_VERIFY(m_viewer->pageRender()->hasLoadedComic());
+    QTRY_COMPARE(m_viewer->widget(), static_cast<QWidget *>(m_viewer->messageLabelWidget()));
+    QTRY_COMPARE(m_viewer->messageLabelWidget()->text(), QStringLiteral("Page not available!"));
+    m_viewer->next();
+    QVERIFY(waitForPagedPage(1));
+    QCOMPARE(pageOf(m_viewer->currentPagePixmap()->toImage()), 1);
 }
 
 bool TestViewerReading::waitForPagedPage(int page) { return ViewerFixtures::waitForPagedPage(m_viewer, page); }

@@ -3,6 +3,7 @@
 #include "models/comicmodel.h"
 #include "models/foldermodel.h"
 #include "views/gridcomicsview.h"
+#include "views/zimbrelcomicinfohelper.h"
 #include "views/gridcontentmodel.h"
 #include "views/zimbrelcomicsselectionhelper.h"
 
@@ -65,6 +66,8 @@ private slots:
     void locationDescriptions();
     void droppedImagesAndFiles();
     void settingsAndToolBar();
+    void infoPanelLetsGoOfAComicThatLeft();
+    void metadataIsText();
 
 private:
     std::unique_ptr<GridComicsView> shownView(bool root = true);
@@ -472,6 +475,66 @@ void TestGridComicsView::settingsAndToolBar()
     settings->setValue(QStringLiteral("USE_BACKGROUND_IMAGE_IN_GRID_VIEW"), false);
     view->updateSettings();
     QCOMPARE(view->quickWidget()->rootContext()->contextProperty(QStringLiteral("backgroundBlurVisible")).toBool(), false);
+}
+
+// The information panel shows the current comic; when that comic leaves the rows (deleted, taken
+// off the list shown), the panel lets go of it, and its stars never rate the comic that took
+// its row.
+void TestGridComicsView::infoPanelLetsGoOfAComicThatLeft()
+{
+    auto view = shownView();
+    QVERIFY(view);
+    view->showInfoAction()->setChecked(true);
+    const QModelIndex second = m_model->index(1, 0);
+    const qulonglong left = second.data(ComicModel::IdRole).toULongLong();
+    const QString next = m_model->index(2, ComicModel::FileName).data().toString();
+    const qulonglong nextId = m_model->index(2, 0).data(ComicModel::IdRole).toULongLong();
+    view->setCurrentIndex(second);
+    QCOMPARE(view->publishedComic()->id, left);
+    QQmlContext *context = view->quickWidget()->rootContext();
+    auto helper = qobject_cast<ZimbrelComicInfoHelper *>(context->contextProperty(QStringLiteral("comicInfoHelper")).value<QObject *>());
+    QVERIFY(helper);
+
+    m_model->removeComicRows({ second });
+    QTRY_VERIFY(!view->publishedComic() || view->publishedComic()->id != left);
+    const int shownRow = context->contextProperty(QStringLiteral("comic_info_index")).toInt();
+    if (view->publishedComic())
+        QCOMPARE(m_model->index(shownRow, 0).data(ComicModel::IdRole).toULongLong(), view->publishedComic()->id);
+    else
+        QCOMPARE(shownRow, -1);
+    helper->rate(shownRow, 4);
+    const bool nextShown = view->publishedComic() && view->publishedComic()->id == nextId;
+    QCOMPARE(m_library.sql(QStringLiteral("SELECT CAST(ifnull(ci.rating, 0) AS INTEGER) FROM comic c JOIN comic_info ci ON "
+                                          "ci.id = c.comicInfoId WHERE c.fileName = '%1'").arg(next)),
+             nextShown ? QStringLiteral("4") : QStringLiteral("0"));
+    m_library.sql(QStringLiteral("UPDATE comic_info SET rating = 0"));
+}
+
+// Markup in a tile's title and number, a folder's name and the banner's metadata is drawn as
+// text: nothing is fetched, no picture drawn.
+void TestGridComicsView::metadataIsText()
+{
+    ViewsTest::HostileMarkup markup;
+    QVERIFY(markup.prepare());
+    const QStringList columns { QStringLiteral("title"), QStringLiteral("number"), QStringLiteral("volume"),
+                                QStringLiteral("genere"), QStringLiteral("date") };
+    QVERIFY(m_library.setInfo(QStringLiteral("b 1.cbz"), markup.assignments(columns)));
+    m_model->loadFolder(m_library.folderId(QStringLiteral("/Beta")), m_library.dataPath());
+    auto view = shownView(false);
+    QVERIFY(view);
+    QVERIFY(view->currentComicBannerVisible());
+    QQuickItem *root = view->quickWidget()->rootObject();
+    QTRY_VERIFY(ViewsTest::textItem(root, QStringLiteral("#")));
+    const auto numberShown = [&] {
+        for (QQuickItem *item : ViewsTest::allItems(root)) {
+            if (item->objectName() == QLatin1String("comicTileNumberText") && item->property("text") == markup.text())
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(numberShown());
+    markup.verifyShownAsText(root, view->quickWidget()->grabFramebuffer(), 4);
+    QVERIFY(m_library.setInfo(QStringLiteral("b 1.cbz"), columns.join(QStringLiteral(" = NULL, ")) + QStringLiteral(" = NULL")));
 }
 
 ZIMBREL_VIEWS_TEST_MAIN(TestGridComicsView)

@@ -60,9 +60,12 @@ private slots:
     void infoHelperEdits_data();
     void infoHelperEdits();
     void ratingHoverAndClick();
+    void panelFollowsTheCurrentComicLeaving_data();
+    void panelFollowsTheCurrentComicLeaving();
     void compactLayoutBelowTheWidth_data();
     void compactLayoutBelowTheWidth();
     void synopsisAndComicVineLinkAreSafe();
+    void metadataIsText();
     void viewStateFallsBackToTheRow();
     void drops();
 
@@ -269,6 +272,77 @@ void TestInfoComicsView::ratingHoverAndClick()
     QVERIFY(m_library.setInfo(file(0), QStringLiteral("rating = 0")));
 }
 
+void TestInfoComicsView::panelFollowsTheCurrentComicLeaving_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addRow("heart taken off in Favorites") << QStringLiteral("favorites");
+    QTest::addRow("removed from Reading") << QStringLiteral("reading");
+    QTest::addRow("deleted") << QStringLiteral("deleted");
+}
+
+// a, b, c with b current; b leaves the list. The panel shows the comic the strip now points at,
+// and its stars, tick and heart act on that comic, never on the one that took b's row.
+void TestInfoComicsView::panelFollowsTheCurrentComicLeaving()
+{
+    QFETCH(QString, how);
+    const auto sqlOk = [this](const QString &statements) {
+        bool ok = false;
+        LibraryFixtures::sqlite(m_library.databaseFile(), statements, &ok);
+        return ok;
+    };
+    const QStringList files { file(0), file(1), file(2) };
+    QList<qulonglong> ids;
+    for (const QString &name : files)
+        ids << m_library.comicId(name);
+    if (how == QLatin1String("favorites")) {
+        for (int i = 0; i < ids.size(); ++i)
+            QVERIFY(sqlOk(QStringLiteral("INSERT INTO comic_default_reading_list (default_reading_list_id, comic_id, "
+                                         "ordering) VALUES (1, %1, %2);").arg(ids.at(i)).arg(i)));
+        m_model->loadFavorites(m_library.dataPath());
+    } else if (how == QLatin1String("reading")) {
+        for (int i = 0; i < files.size(); ++i)
+            QVERIFY(m_library.setInfo(files.at(i), QStringLiteral("hasBeenOpened = 1, currentPage = 2, lastTimeOpened = %1")
+                                                       .arg(1700000000 - i)));
+        m_model->loadContinueReading(m_library.dataPath());
+    }
+    QCOMPARE(m_model->index(1, 0).data(ComicModel::IdRole).toULongLong(), ids.at(1));
+    auto view = shownView();
+    QVERIFY(view);
+    view->listItem()->setProperty("currentIndex", 1);
+    QTRY_COMPARE(view->publishedComic()->id, ids.at(1));
+    QQmlContext *context = view->quickWidget()->rootContext();
+    auto helper = qobject_cast<ZimbrelComicInfoHelper *>(context->contextProperty(QStringLiteral("comicInfoHelper")).value<QObject *>());
+    QVERIFY(helper);
+    const auto shownRow = [&] { return context->contextProperty(QStringLiteral("comic_info_index")).toInt(); };
+
+    if (how == QLatin1String("favorites"))
+        helper->removeFromFavorites(shownRow()); // what the heart does
+    else if (how == QLatin1String("reading"))
+        m_model->deleteComicsFromReading({ m_model->index(1, 0) });
+    else
+        m_model->removeComicRows({ m_model->index(1, 0) });
+    QVERIFY(!m_model->indexForComicId(ids.at(1)).isValid());
+
+    // c took b's row; the strip, the selection and the panel are on it.
+    QTRY_COMPARE(view->publishedComic()->id, ids.at(2));
+    QCOMPARE(shownRow(), m_model->indexForComicId(ids.at(2)).row());
+    QCOMPARE(view->currentIndex().data(ComicModel::IdRole).toULongLong(), ids.at(2));
+    QCOMPARE(view->listItem()->property("currentIndex").toInt(), shownRow());
+    QQuickItem *title = view->quickWidget()->rootObject()->findChild<QQuickItem *>(QStringLiteral("comicInfoTitle"));
+    QVERIFY(title);
+    QTRY_COMPARE(title->property("text").toString(), view->publishedComic()->getInfoTitle());
+
+    // The stars the user now clicks rate the comic shown.
+    helper->rate(shownRow(), 5);
+    QCOMPARE(infoValue(m_library, file(2), QStringLiteral("rating")).toDouble(), 5.0);
+    QCOMPARE(infoValue(m_library, file(1), QStringLiteral("rating")).toDouble(), 0.0);
+    QCOMPARE(infoValue(m_library, file(0), QStringLiteral("rating")).toDouble(), 0.0);
+
+    QVERIFY(sqlOk(QStringLiteral("DELETE FROM comic_default_reading_list; UPDATE comic_info SET rating = 0, "
+                                 "hasBeenOpened = 0, currentPage = 1, lastTimeOpened = NULL;")));
+    m_model->loadFolder(m_folder, m_library.dataPath());
+}
+
 void TestInfoComicsView::compactLayoutBelowTheWidth_data()
 {
     QTest::addColumn<int>("width");
@@ -327,6 +401,36 @@ void TestInfoComicsView::synopsisAndComicVineLinkAreSafe()
     QTRY_VERIFY(comicVineLinkVisible());
     QVERIFY(m_library.setInfo(file(1), QStringLiteral("synopsis = NULL, comicVineID = NULL")));
     QVERIFY(m_library.setInfo(file(3), QStringLiteral("synopsis = NULL, comicVineID = NULL")));
+}
+
+// Markup in any field but the synopsis is shown as the characters it is made of: nothing is
+// fetched from the network or the disk, and no picture, link or big text is drawn.
+void TestInfoComicsView::metadataIsText()
+{
+    ViewsTest::HostileMarkup markup;
+    QVERIFY(markup.prepare());
+    const QStringList columns { QStringLiteral("title"), QStringLiteral("number"), QStringLiteral("series"),
+                                QStringLiteral("volume"), QStringLiteral("storyArc"), QStringLiteral("genere"),
+                                QStringLiteral("writer"), QStringLiteral("penciller"), QStringLiteral("characters"),
+                                QStringLiteral("teams"), QStringLiteral("locations"), QStringLiteral("publisher"),
+                                QStringLiteral("seriesGroup"), QStringLiteral("date") };
+    QVERIFY(m_library.setInfo(file(2), markup.assignments(columns)));
+    m_model->loadFolder(m_folder, m_library.dataPath());
+    auto view = shownView();
+    QVERIFY(view);
+    // The markup sorts the comic elsewhere: find it by its id.
+    const qulonglong marked = m_library.comicId(file(2));
+    for (int row = 0; row < m_model->rowCount() && view->publishedComic()->id != marked; ++row) {
+        view->listItem()->setProperty("currentIndex", row);
+        QTRY_COMPARE(view->currentIndex().row(), row);
+    }
+    QCOMPARE(view->publishedComic()->id, marked);
+    QQuickItem *root = view->quickWidget()->rootObject();
+    QQuickItem *title = root->findChild<QQuickItem *>(QStringLiteral("comicInfoTitle"));
+    QVERIFY(title);
+    QTRY_VERIFY(title->property("text").toString().contains(QLatin1String("<img")));
+    markup.verifyShownAsText(root, view->quickWidget()->grabFramebuffer(), 8);
+    QVERIFY(m_library.setInfo(file(2), columns.join(QStringLiteral(" = NULL, ")) + QStringLiteral(" = NULL")));
 }
 
 void TestInfoComicsView::viewStateFallsBackToTheRow()

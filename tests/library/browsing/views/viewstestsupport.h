@@ -10,11 +10,14 @@
 #include "scannedlibrary.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QMutex>
 #include <QQuickItem>
 #include <QStringList>
+#include <QTcpServer>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -145,6 +148,56 @@ private:
     QTemporaryDir m_dir;
     QString m_root;
     QHash<QString, int> m_seeds;
+};
+
+// Markup that would contact a loopback server, read a red picture from the disk, show a link and
+// big text if it were drawn; and the check that the documents showed it as text.
+class HostileMarkup
+{
+public:
+    bool prepare()
+    {
+        QImage red(300, 300, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        return m_beacon.listen(QHostAddress::LocalHost, 0) && red.save(m_pictures.filePath(QStringLiteral("red.png")));
+    }
+    QString text() const
+    {
+        return QStringLiteral("<img src=\"http://127.0.0.1:%1/beacon.png\" width=300 height=300>"
+                              "<img src=\"%2\" width=300 height=300><a href=\"https://example.org/\">link</a>"
+                              "<font size=7>BIG</font>")
+            .arg(m_beacon.serverPort())
+            .arg(QUrl::fromLocalFile(m_pictures.filePath(QStringLiteral("red.png"))).toString());
+    }
+    // "column = '<markup>', ..." for a comic_info UPDATE.
+    QString assignments(const QStringList &columns) const
+    {
+        QStringList parts;
+        for (const QString &column : columns)
+            parts << QStringLiteral("%1 = '%2'").arg(column, text());
+        return parts.join(QStringLiteral(", "));
+    }
+    // The visible text items under `root` that hold the markup (to be at least `atLeast`) are
+    // plain text, `frame` holds no red, and the beacon heard nothing.
+    void verifyShownAsText(QQuickItem *root, const QImage &frame, int atLeast)
+    {
+        int shown = 0;
+        for (QQuickItem *item : allItems(root)) {
+            if (!item->isVisible() || !item->property("text").toString().contains(QLatin1String("<img")))
+                continue;
+            ++shown;
+            // Text.PlainText
+            QVERIFY2(item->property("textFormat").toInt() == 0, qPrintable(item->property("text").toString()));
+        }
+        QVERIFY2(shown >= atLeast, qPrintable(QString::number(shown)));
+        QCOMPARE(pixelsNear(frame, Qt::red, {}, 30), 0);
+        QCoreApplication::processEvents();
+        QVERIFY(!m_beacon.hasPendingConnections());
+    }
+
+private:
+    QTcpServer m_beacon;
+    QTemporaryDir m_pictures;
 };
 
 // Every warning that names a QML document or comes from the QML engine, from any thread.
