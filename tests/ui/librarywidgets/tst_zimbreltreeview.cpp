@@ -59,6 +59,7 @@ private slots:
     void initTestCase();
     void clickOnEmptySpaceClearsTheSelection();
     void leftClicksAreNotAnnounced();
+    void listsAreMarkedByLeftClicksOnly();
     void restingDragExpandsAfterTheDelay();
     void movingOnRestartsTheWait();
     void dragRepaintsAreLimited();
@@ -106,6 +107,25 @@ void TestZimbrelTreeView::leftClicksAreNotAnnounced()
     QTest::keyClick(&tree.view, Qt::Key_Up);
     QCOMPARE(tree.current.count(), 5);
     QCOMPARE(tree.current.last().at(0).value<QModelIndex>(), tree.model.index(1, 0));
+}
+
+void TestZimbrelTreeView::listsAreMarkedByLeftClicksOnly()
+{
+    ZimbrelReadingListsView view;
+    QStandardItemModel model;
+    for (int i = 0; i < 3; ++i)
+        model.appendRow(new QStandardItem(QStringLiteral("List %1").arg(i)));
+    view.setModel(&model);
+    view.resize(240, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.index(0, 0)).center());
+    QCOMPARE(view.currentIndex(), model.index(0, 0));
+    for (Qt::MouseButton button : { Qt::RightButton, Qt::MiddleButton }) {
+        QTest::mouseClick(view.viewport(), button, {}, view.visualRect(model.index(2, 0)).center());
+        QCOMPARE(view.currentIndex(), model.index(0, 0));
+        QCOMPARE(view.selectionModel()->selectedRows(), QModelIndexList { model.index(0, 0) });
+    }
 }
 
 void TestZimbrelTreeView::restingDragExpandsAfterTheDelay()
