@@ -522,7 +522,8 @@ void LibraryWindow::connectComicManagement()
     connect(coordinator, &ComicManagementCoordinator::currentSourceRefreshCancelled, navigationController,
             &ZimbrelNavigationController::cancelCurrentSourceRefresh);
     connect(coordinator, &ComicManagementCoordinator::comicNumbersAssigned, this, [this](qlonglong editedComicId) {
-        navigationController->loadFolderContent(foldersModelProxy->mapToSource(foldersView->currentIndex()));
+        // The comics may come from a list: the source shown is reloaded, not the tree's folder.
+        navigationController->refreshCurrentSource();
         const QModelIndex index = comicsModel->indexForComicId(qulonglong(editedComicId));
         ComicsView *view = contentViewsManager->currentComicsView();
         if (index.isValid() && view) {
@@ -695,7 +696,6 @@ void LibraryWindow::libraryRenamed(const QString &oldName, const QString &newNam
     if (oldName == newName)
         return;
     librarySelector->renameCurrentLibrary(newName);
-    // The tree keeps its current row when the root is shown, only the selection goes.
     if (!getCurrentFolderIndex().isValid())
         mainToolBar->setCurrentFolderName(newName);
 }
@@ -1027,7 +1027,8 @@ void LibraryWindow::loadCoversFromCurrentModel()
 
 void LibraryWindow::reloadCurrentFolderComicsContent()
 {
-    navigationController->loadFolderContent(getCurrentFolderIndex());
+    // A list shown, or the search results, stay shown; the tree has no folder selected for them.
+    navigationController->refreshCurrentSource();
     enableNeededActions();
 }
 

@@ -125,6 +125,23 @@ void ZimbrelNavigationController::selectedFolder(const QModelIndex &proxyIndex)
     }
     loadFolderContent(source);
     m_window->setToolbarTitle(source);
+    markFolderInTree(source);
+}
+
+void ZimbrelNavigationController::markFolderInTree(const QModelIndex &source)
+{
+    // Whichever way the folder was chosen, the tree marks it; the root is marked by no row at all,
+    // so that no hidden current row moves on when rows go and takes the window with it.
+    const QModelIndex row = source.isValid() ? m_window->foldersModelProxy->mapFromSource(source) : QModelIndex();
+    if (m_window->foldersView->currentIndex() != row)
+        setFolderCurrentSilently(row);
+    QItemSelectionModel *selection = m_window->foldersView->selectionModel();
+    if (!selection)
+        return;
+    if (!row.isValid())
+        selection->clearSelection();
+    else if (!selection->isRowSelected(row.row(), row.parent()))
+        selection->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void ZimbrelNavigationController::setFolderCurrentSilently(const QModelIndex &proxyIndex)
@@ -205,10 +222,14 @@ bool ZimbrelNavigationController::refreshCurrentSource()
     } else {
         QItemSelectionModel *lists = m_window->listsView->selectionModel();
         const QModelIndex list = m_window->listsModelProxy->mapToSource(m_window->listsView->currentIndex());
-        if (lists && lists->hasSelection() && list.isValid())
+        // The source may have been renamed meanwhile (a folder rename, a library update).
+        if (lists && lists->hasSelection() && list.isValid()) {
             loadListContent(list);
-        else
+            m_window->setToolbarTitle(list);
+        } else {
             loadFolderContent(m_currentFolder);
+            m_window->setToolbarTitle(m_currentFolder);
+        }
     }
     if (!comicsViewIsVisible())
         return false;

@@ -56,6 +56,7 @@ private:
     void setFolderCurrentSilently(const QModelIndex &proxyIndex);
     // Finds a history entry's source in the window's models as they are now.
     bool resolveEntry(ZimbrelLibrarySourceContainer &entry) const;
+    void markFolderInTree(const QModelIndex &source);
 
     LibraryWindow *m_window;
     bool m_loadingFromHistory = false;

@@ -1,6 +1,7 @@
 #include "zimbrelreadinglistsview.h"
 
 #include <QDragEnterEvent>
+#include <QMouseEvent>
 
 ZimbrelReadingListsView::ZimbrelReadingListsView(QWidget *parent)
     : ZimbrelTreeView(parent)
@@ -8,6 +9,17 @@ ZimbrelReadingListsView::ZimbrelReadingListsView(QWidget *parent)
     setItemDelegate(new ZimbrelReadingListsViewItemDeletegate(this));
     setUniformRowHeights(false);
     setDragDropMode(QAbstractItemView::DragDrop);
+}
+
+void ZimbrelReadingListsView::mousePressEvent(QMouseEvent *event)
+{
+    // A list is shown by a left click only, and no menu acts on the row under the pointer: a
+    // press of another button would mark a list that is not shown.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    ZimbrelTreeView::mousePressEvent(event);
 }
 
 void ZimbrelReadingListsView::dragEnterEvent(QDragEnterEvent *event)

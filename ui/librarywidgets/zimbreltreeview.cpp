@@ -25,7 +25,10 @@ ZimbrelTreeView::ZimbrelTreeView(QWidget *parent)
 
 void ZimbrelTreeView::mousePressEvent(QMouseEvent *event)
 {
-    mousePressed = true;
+    // Only a left click is announced by `clicked`; a press of another button (the right one,
+    // before its menu) that moves the current row is announced like a keyboard move, and its
+    // release may never reach the view when a menu takes it.
+    mousePressed = event->button() == Qt::LeftButton;
     QTreeView::mousePressEvent(event);
     if (!indexAt(event->position().toPoint()).isValid() && event->button() == Qt::LeftButton)
         clearSelection();

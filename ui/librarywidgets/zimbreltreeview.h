@@ -8,7 +8,8 @@
 
 // Base of the side bar's trees: during a drag the item under the pointer expands after a
 // 500 ms rest and repaints come at most every 50 ms; a click on empty space clears the
-// selection; only keyboard or code changes of the current item are announced.
+// selection; changes of the current item are announced, except those of a left click, which
+// `clicked` reports.
 class ZimbrelTreeView : public QTreeView, protected Themable
 {
     Q_OBJECT

@@ -17,9 +17,11 @@
 #include "models/folderitem.h"
 #include "models/foldermodel.h"
 #include "models/foldermodelproxy.h"
+#include "models/readinglistmodel.h"
 #include "nolibrarieswidget.h"
 #include "operationtestsupport.h"
 #include "optionsdialog.h"
+#include "organizefilesdialog.h"
 #include "packagedialogs.h"
 #include "propertiesdialog.h"
 #include "serverconfigdialog.h"
@@ -32,6 +34,7 @@
 #include "whatsnewdialog.h"
 #include "windowactiontable.h"
 #include "zimbrelfoldersview.h"
+#include "zimbrelreadinglistsview.h"
 #include "zimbrelhistorycontroller.h"
 #include "zimbrelnavigationcontroller.h"
 #include "librariesupdatecoordinator.h"
@@ -42,6 +45,7 @@
 #include "zimbrelversion.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -62,6 +66,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -177,6 +182,29 @@ private:
         view->selectionModel()->select(window.comicsModel->index(0, 0),
                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         window.enableNeededActions();
+    }
+
+    // What the window says it shows: the tool bar's title, the folder tree's current and selected
+    // rows, and the folder the comics come from (by the database's name; the root by the library's).
+    static QStringList shownFolder(LibraryWindow &window, const QString &root)
+    {
+        QStringList selected;
+        for (const QModelIndex &row : window.foldersView->selectionModel()->selectedRows())
+            selected << row.data().toString();
+        const qulonglong source = window.comicsModel->sourceId();
+        const QString shown = source == 1 ? window.currentLibraryName()
+                                          : sqlite(root, QStringLiteral("SELECT name FROM folder WHERE id = %1").arg(source));
+        return { window.mainToolBar->currentFolderName(), window.foldersView->currentIndex().data().toString(),
+                 selected.join(QLatin1Char(',')), shown };
+    }
+
+    static QStringList allNaming(const QString &folder) { return { folder, folder, folder, folder }; }
+
+    static QPoint folderRowCentre(LibraryWindow &window, const QString &root, const QString &name)
+    {
+        const QModelIndex row = window.foldersModelProxy->mapFromSource(window.foldersModel->indexForFolderId(
+            sqlite(root, QStringLiteral("SELECT id FROM folder WHERE name = '%1'").arg(name)).toULongLong()));
+        return window.foldersView->visualRect(row).center();
     }
 
     static void expectNoLibrariesPage(LibraryWindow &window)
@@ -1197,6 +1225,252 @@ private slots:
         window.menus->showContinueReadingContextMenu(QPoint(3, 3), comic);
         QTRY_COMPARE(sqlite(root, readQuery), QStringLiteral("0"));
     }
+    // A right click on a folder shows it before its menu opens, whose commands act on it; the
+    // menu takes the release, and the tree still follows the keyboard afterwards.
+    void rightClickShowsTheFolder()
+    {
+        const QString root = registered(QStringLiteral("Clicks"), { QStringLiteral("/Alpha/a.cbz"), QStringLiteral("/Beta/b.cbz"),
+                                                                    QStringLiteral("/Gamma/c.cbz") });
+        LibraryWindow window(m_askers.askers());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList whenMenuOpened;
+        window.menus->setMenuRunner([&](QMenu *, const QPoint &, bool) { whenMenuOpened = shownFolder(window, root); });
+        QWidget *rows = window.foldersView->viewport();
+        QTest::mouseClick(rows, Qt::LeftButton, {}, folderRowCentre(window, root, QStringLiteral("Alpha")));
+        QCOMPARE(shownFolder(window, root), allNaming(QStringLiteral("Alpha")));
+
+        const QPoint beta = folderRowCentre(window, root, QStringLiteral("Beta"));
+        QTest::mousePress(rows, Qt::RightButton, {}, beta);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, beta, rows->mapToGlobal(beta));
+        QApplication::sendEvent(rows, &menuEvent);
+        QCOMPARE(whenMenuOpened, allNaming(QStringLiteral("Beta")));
+        QCOMPARE(shownFolder(window, root), allNaming(QStringLiteral("Beta")));
+        QCOMPARE(window.historyController->history().size(), 3);
+
+        QTest::keyClick(window.foldersView, Qt::Key_Down);
+        QCOMPARE(shownFolder(window, root), allNaming(QStringLiteral("Gamma")));
+    }
+
+    // Renaming the folder shown, from the tree's commands or from the menu of a right click,
+    // leaves it shown under its new name, wherever the name sorts it.
+    void renamedFolderStaysShownUnderItsName_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<QString>("newName");
+        QTest::addRow("command, same place") << false << "Beta two";
+        QTest::addRow("command, sorted last") << false << "Zeta";
+        QTest::addRow("right click menu, sorted first") << true << "Aardvark";
+    }
+
+    void renamedFolderStaysShownUnderItsName()
+    {
+        QFETCH(bool, fromMenu);
+        QFETCH(QString, newName);
+        const QString root = registered(QStringLiteral("Renames"), { QStringLiteral("/Alpha/a.cbz"), QStringLiteral("/Beta/b.cbz"),
+                                                                     QStringLiteral("/Gamma/c.cbz") });
+        OperationAskers askers = m_askers.askers();
+        askers.textQuestion = [newName](QWidget *, const QString &, const QString &, const QString &) {
+            return std::optional<QString>(newName);
+        };
+        LibraryWindow window(askers);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget *rows = window.foldersView->viewport();
+        QTest::mouseClick(rows, Qt::LeftButton, {}, folderRowCentre(window, root, fromMenu ? QStringLiteral("Gamma") : QStringLiteral("Beta")));
+        if (fromMenu) {
+            window.menus->setMenuRunner([&](QMenu *menu, const QPoint &, bool) {
+                for (QAction *action : menu->actions()) {
+                    if (action->text() == QLatin1String("Rename folder"))
+                        action->trigger();
+                }
+            });
+            const QPoint beta = folderRowCentre(window, root, QStringLiteral("Beta"));
+            QTest::mousePress(rows, Qt::RightButton, {}, beta);
+            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, beta, rows->mapToGlobal(beta));
+            QApplication::sendEvent(rows, &menuEvent);
+        } else {
+            window.actions.renameFolderAction->trigger();
+        }
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT name FROM folder WHERE path = '/%1'").arg(newName)), newName);
+        QCOMPARE(shownFolder(window, root), allNaming(newName));
+        QCOMPARE(window.comicsModel->rowCount(), 1);
+    }
+
+    // After an organize run, started on the folder shown or from the menu of a right click, the
+    // title, the tree and the comics name one folder again, also when the run took the folder
+    // away (the tree then moves on to a neighbour).
+    void organizeRunLeavesTitleTreeAndContentTogether_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("folderStays");
+        QTest::addRow("organize the first") << "Alpha" << false << "ORGANIZE_FILES_ACTION_ZL" << false;
+        QTest::addRow("organize the last") << "Gamma" << false << "ORGANIZE_FILES_ACTION_ZL" << false;
+        QTest::addRow("organize one below another") << "Inner" << false << "ORGANIZE_FILES_ACTION_ZL" << false;
+        QTest::addRow("rename files, right click") << "Beta" << true << "RENAME_FILES_ACTION_ZL" << true;
+        QTest::addRow("organize, right click") << "Inner" << true << "ORGANIZE_FILES_ACTION_ZL" << false;
+    }
+
+    void organizeRunLeavesTitleTreeAndContentTogether()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, fromMenu);
+        QFETCH(QString, command);
+        QFETCH(bool, folderStays);
+        const QString root = registered(QStringLiteral("Organize"), { QStringLiteral("/Alpha/a.cbz"), QStringLiteral("/Beta/b.cbz"),
+                                                                      QStringLiteral("/Gamma/c.cbz"), QStringLiteral("/Outer/Inner/d.cbz"),
+                                                                      QStringLiteral("/Outer/e.cbz") });
+        LibraryWindow window(m_askers.askers());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.foldersView->expandAll();
+        QWidget *rows = window.foldersView->viewport();
+        QAction *action = window.actions.action(command);
+        QVERIFY(action);
+
+        bool ran = false;
+        const auto runTheDialog = [&] {
+            auto *dialog = qobject_cast<OrganizeFilesDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *run = dialog->findChild<QPushButton *>(QStringLiteral("runButton"));
+            auto *pages = dialog->findChild<QStackedWidget *>(QStringLiteral("organizePages"));
+            QTRY_VERIFY_WITH_TIMEOUT(run->isEnabled(), 60000);
+            run->click();
+            QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), int(OrganizeFilesDialog::ResultsPage), 60000);
+            ran = true;
+            dialog->accept();
+        };
+        QTimer::singleShot(0, &window, runTheDialog);
+        if (fromMenu) {
+            QTest::mouseClick(rows, Qt::LeftButton, {}, folderRowCentre(window, root, QStringLiteral("Alpha")));
+            window.menus->setMenuRunner([action](QMenu *menu, const QPoint &, bool) {
+                QVERIFY(menu->actions().contains(action));
+                action->trigger();
+            });
+            const QPoint target = folderRowCentre(window, root, folder);
+            QTest::mousePress(rows, Qt::RightButton, {}, target);
+            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, target, rows->mapToGlobal(target));
+            QApplication::sendEvent(rows, &menuEvent);
+        } else {
+            QTest::mouseClick(rows, Qt::LeftButton, {}, folderRowCentre(window, root, folder));
+            QCOMPARE(shownFolder(window, root), allNaming(folder));
+            action->trigger();
+        }
+        QVERIFY(ran);
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT count(*) FROM folder WHERE name = '%1'").arg(folder)),
+                 QLatin1String(folderStays ? "1" : "0"));
+        const QStringList shown = shownFolder(window, root);
+        if (folderStays)
+            QCOMPARE(shown, allNaming(folder));
+        else if (shown.at(3) == window.currentLibraryName())
+            QCOMPARE(shown, (QStringList { shown.at(3), shown.at(1), QString(), shown.at(3) }));
+        else
+            QCOMPARE(shown, allNaming(shown.at(3)));
+    }
+
+    // Deleting the folder shown leaves its parent shown, the library's root for a top-level
+    // folder, with the tree marking it.
+    void deletedFolderLeavesItsParentShown_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("parent");
+        QTest::addRow("top level, first") << "Alpha" << "";
+        QTest::addRow("top level, between") << "Beta" << "";
+        QTest::addRow("below another") << "Inner" << "Outer";
+    }
+
+    void deletedFolderLeavesItsParentShown()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, parent);
+        const QString root = registered(QStringLiteral("Deleting"), { QStringLiteral("/Alpha/a.cbz"), QStringLiteral("/Beta/b.cbz"),
+                                                                      QStringLiteral("/Outer/Inner/d.cbz"), QStringLiteral("/Outer/e.cbz") });
+        LibraryWindow window(m_askers.askers());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.foldersView->expandAll();
+        QTest::mouseClick(window.foldersView->viewport(), Qt::LeftButton, {}, folderRowCentre(window, root, folder));
+        QCOMPARE(shownFolder(window, root), allNaming(folder));
+        QSignalSpy finished(window.folderManagementCoordinator, &FolderManagementCoordinator::folderDeletionFinished);
+        m_askers.answers << QMessageBox::Yes;
+        window.actions.deleteFolderAction->trigger();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT count(*) FROM folder WHERE name = '%1'").arg(folder)), QStringLiteral("0"));
+        const QStringList shown = shownFolder(window, root);
+        if (parent.isEmpty()) {
+            QCOMPARE(shown.at(0), window.currentLibraryName());
+            QCOMPARE(shown.at(2), QString());
+            QCOMPARE(shown.at(3), window.currentLibraryName());
+            QVERIFY(!window.getCurrentFolderIndex().isValid());
+        } else {
+            QCOMPARE(shown, allNaming(parent));
+        }
+    }
+
+    // Commands that reload the comics shown keep a list shown as it was, under its name, rather
+    // than falling back to a folder of the tree.
+    void reloadsKeepTheListShown_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addRow("rescan the library for XML info") << "RESCAN_LIBRARY_XML_INFO_ACTION_ZL";
+        QTest::addRow("assign numbers") << "ASIGN_ORDER_ACTION_ZL";
+        QTest::addRow("remove every comic from the list") << "DELETE_COMICS_ACTION_ZL";
+    }
+
+    void reloadsKeepTheListShown()
+    {
+        QFETCH(QString, command);
+        const QString root = registered(QStringLiteral("Lists"), { QStringLiteral("/Alpha/a.cbz"), QStringLiteral("/Alpha/b.cbz"),
+                                                                   QStringLiteral("/Beta/c.cbz") });
+        LibraryFixtures::sqlite(libraryDatabaseFilePath(root),
+                                QStringLiteral("INSERT INTO comic_default_reading_list (comic_id, default_reading_list_id, ordering) "
+                                               "SELECT c.id, d.id, c.id FROM comic c, default_reading_list d "
+                                               "WHERE d.name = 'Favorites' AND c.fileName <> 'c.cbz'"));
+        m_askers.files.intAnswers << 7;
+        m_askers.answers << QMessageBox::Yes;
+        const bool deletes = command.startsWith(QLatin1String("DELETE"));
+        LibraryWindow window(m_askers.askers());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(window.foldersView->viewport(), Qt::LeftButton, {}, folderRowCentre(window, root, QStringLiteral("Beta")));
+        QModelIndex favorites;
+        for (int row = 0; row < window.listsModelProxy->rowCount() && !favorites.isValid(); ++row) {
+            const QModelIndex index = window.listsModelProxy->index(row, 0);
+            if (index.data(ReadingListModel::ListSpecialTypeRole).toInt() == ReadingListModel::FavoritesSpecialList
+                && index.data(ReadingListModel::ListItemTypeRole).toInt() == ReadingListModel::SpecialList)
+                favorites = index;
+        }
+        QVERIFY(favorites.isValid());
+        QTest::mouseClick(window.listsView->viewport(), Qt::LeftButton, {}, window.listsView->visualRect(favorites).center());
+        QCOMPARE(window.comicsModel->mode(), ComicModel::Favorites);
+        QCOMPARE(window.comicsModel->rowCount(), 2);
+        const QString name = favorites.data().toString();
+        QCOMPARE(window.mainToolBar->currentFolderName(), name);
+        window.contentViewsManager->currentComicsView()->selectAll();
+
+        QAction *action = window.actions.action(command);
+        QVERIFY(action);
+        QVERIFY(action->isEnabled());
+        QSignalSpy scanned(window.libraryManagementCoordinator, &LibraryManagementCoordinator::xmlScanFinished);
+        action->trigger();
+        if (command.startsWith(QLatin1String("RESCAN")))
+            QVERIFY(scanned.wait(60000));
+        else if (deletes) // from the list only
+            QTRY_COMPARE_WITH_TIMEOUT(sqlite(root, QStringLiteral("SELECT count(*) FROM comic_default_reading_list")),
+                                      QStringLiteral("0"), 30000);
+        else
+            QCOMPARE(sqlite(root, QStringLiteral("SELECT group_concat(ci.number) FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id "
+                                                 "WHERE c.fileName <> 'c.cbz' ORDER BY c.id")),
+                     QStringLiteral("7,8"));
+        QTRY_COMPARE(window.comicsModel->rowCount(), deletes ? 0 : 2);
+        QCOMPARE(window.comicsModel->mode(), ComicModel::Favorites);
+        QCOMPARE(window.mainToolBar->currentFolderName(), name);
+        QCOMPARE(window.listsView->selectionModel()->selectedRows(), QModelIndexList { favorites });
+        QVERIFY(window.foldersView->selectionModel()->selectedRows().isEmpty());
+    }
+
     // Both folder update commands scan the current folder again and find a comic added on disk.
     void folderUpdatesFindNewComics_data()
     {

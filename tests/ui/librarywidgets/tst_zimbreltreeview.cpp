@@ -58,7 +58,8 @@ class TestZimbrelTreeView : public QObject
 private slots:
     void initTestCase();
     void clickOnEmptySpaceClearsTheSelection();
-    void onlyKeyboardChangesAreAnnounced();
+    void leftClicksAreNotAnnounced();
+    void listsAreMarkedByLeftClicksOnly();
     void restingDragExpandsAfterTheDelay();
     void movingOnRestartsTheWait();
     void dragRepaintsAreLimited();
@@ -81,7 +82,7 @@ void TestZimbrelTreeView::clickOnEmptySpaceClearsTheSelection()
     QVERIFY(!tree.view.selectionModel()->hasSelection());
 }
 
-void TestZimbrelTreeView::onlyKeyboardChangesAreAnnounced()
+void TestZimbrelTreeView::leftClicksAreNotAnnounced()
 {
     Tree tree;
     QTest::mouseClick(tree.view.viewport(), Qt::LeftButton, {}, tree.centreOf(0));
@@ -97,6 +98,34 @@ void TestZimbrelTreeView::onlyKeyboardChangesAreAnnounced()
 
     tree.view.setCurrentIndex(tree.model.index(0, 0));
     QCOMPARE(tree.current.count(), 3);
+
+    // A right press moves the current row with no click to follow; its menu takes the release,
+    // and the keyboard is still announced afterwards.
+    QTest::mousePress(tree.view.viewport(), Qt::RightButton, {}, tree.centreOf(2));
+    QCOMPARE(tree.current.count(), 4);
+    QCOMPARE(tree.current.last().at(0).value<QModelIndex>(), tree.model.index(2, 0));
+    QTest::keyClick(&tree.view, Qt::Key_Up);
+    QCOMPARE(tree.current.count(), 5);
+    QCOMPARE(tree.current.last().at(0).value<QModelIndex>(), tree.model.index(1, 0));
+}
+
+void TestZimbrelTreeView::listsAreMarkedByLeftClicksOnly()
+{
+    ZimbrelReadingListsView view;
+    QStandardItemModel model;
+    for (int i = 0; i < 3; ++i)
+        model.appendRow(new QStandardItem(QStringLiteral("List %1").arg(i)));
+    view.setModel(&model);
+    view.resize(240, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.index(0, 0)).center());
+    QCOMPARE(view.currentIndex(), model.index(0, 0));
+    for (Qt::MouseButton button : { Qt::RightButton, Qt::MiddleButton }) {
+        QTest::mouseClick(view.viewport(), button, {}, view.visualRect(model.index(2, 0)).center());
+        QCOMPARE(view.currentIndex(), model.index(0, 0));
+        QCOMPARE(view.selectionModel()->selectedRows(), QModelIndexList { model.index(0, 0) });
+    }
 }
 
 void TestZimbrelTreeView::restingDragExpandsAfterTheDelay()
