@@ -33,6 +33,8 @@
 namespace {
 
 constexpr int coverHeight = 575;
+// A page a little wider than most covers at that height.
+constexpr int coverMaxWidth = 440;
 const QString barLabelStyle = QStringLiteral("QLabel {color: white; font-weight:bold; font-size:14px;}");
 
 QFormLayout *wrappedForm()
@@ -383,8 +385,15 @@ QImage PropertiesDialog::blurredImage(const QImage &source, const QRect &rectang
 
 void PropertiesDialog::showCover(const QImage &image, bool blurred)
 {
-    // A plain picture (a 1-bit palette file) would otherwise show as noise.
-    QImage scaled = image.isNull() ? image : smoothlyScalable(image).scaledToHeight(coverHeight, Qt::SmoothTransformation);
+    // A plain picture (a 1-bit palette file) would otherwise show as noise. A picture wider than
+    // a page (a double page, a banner) is fitted to the width of one, so the dialog keeps its size.
+    QImage scaled;
+    if (!image.isNull()) {
+        const QImage scalable = smoothlyScalable(image);
+        scaled = qint64(scalable.width()) * coverHeight > qint64(coverMaxWidth) * scalable.height()
+            ? scalable.scaledToWidth(coverMaxWidth, Qt::SmoothTransformation)
+            : scalable.scaledToHeight(coverHeight, Qt::SmoothTransformation);
+    }
     if (blurred && !scaled.isNull())
         scaled = blurredImage(scaled, scaled.rect());
     cover->setPixmap(QPixmap::fromImage(scaled));

@@ -116,13 +116,13 @@ void TestOperationAskers::libraryInformationIsWideMarkup()
         width = box->width();
         format = box->textFormat();
         for (QAbstractButton *button : box->buttons())
-            buttons << button->text();
+            buttons << button->text().remove(QLatin1Char('&'));
         box->done(0);
     });
     askers.libraryInformation(&window, QStringLiteral("Library info"), QStringLiteral("<b>Library path</b>:<br/>/c"));
     QVERIFY2(width >= 420, qPrintable(QString::number(width)));
     QCOMPARE(format, Qt::RichText);
-    QCOMPARE(buttons, QStringList { QStringLiteral("&Close") });
+    QCOMPARE(buttons, QStringList { QStringLiteral("Close") });
 }
 
 QTEST_MAIN(TestOperationAskers)

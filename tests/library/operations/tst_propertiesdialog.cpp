@@ -62,6 +62,7 @@ private slots:
     void customCover();
     void shownCoverKeepsTheColours_data();
     void shownCoverKeepsTheColours();
+    void wideCoverKeepsTheDialogsSize();
     void refusedWriteIsShownAndKept();
     void refusedSaveKeepsTheCovers_data();
     void refusedSaveKeepsTheCovers();
@@ -392,6 +393,33 @@ void TestPropertiesDialog::shownCoverKeepsTheColours()
     QCOMPARE(shown.height(), 575);
     for (const QPoint at : {QPoint(0, 0), QPoint(shown.width() / 2, 287), QPoint(shown.width() - 1, 574)})
         QCOMPARE(shown.pixel(at), qRgb(0x30, 0x80, 0xc0));
+}
+
+// A double page chosen as cover is drawn within a page's width: the dialog does not grow.
+void TestPropertiesDialog::wideCoverKeepsTheDialogsSize()
+{
+    PropertiesDialog *properties = dialog();
+    properties->setComicsForSequentialEditing(0, folderComics());
+    const QString page = m_dir.filePath(QStringLiteral("page.png"));
+    const QString spread = m_dir.filePath(QStringLiteral("spread.png"));
+    QVERIFY(writeFile(page, ComicFixtures::plainPage(QColor(0x30, 0x80, 0xc0), QSize(1600, 2300))));
+    QVERIFY(writeFile(spread, ComicFixtures::plainPage(QColor(0xc0, 0x80, 0x30), QSize(3200, 2300))));
+    properties->show();
+    QVERIFY(QTest::qWaitForWindowExposed(properties));
+    properties->loadCustomCoverImageFromPath(page);
+    properties->adjustSize();
+    const int pageWidth = properties->width();
+    QCOMPARE(properties->cover->pixmap().height(), 575);
+
+    properties->loadCustomCoverImageFromPath(spread);
+    properties->adjustSize();
+    const QImage shown = properties->cover->pixmap().toImage();
+    // A little wider than a usual page at the most (it was once half as wide again as the screen).
+    QVERIFY2(properties->width() < pageWidth * 11 / 10,
+             qPrintable(QStringLiteral("%1 against %2").arg(properties->width()).arg(pageWidth)));
+    QVERIFY(shown.height() < 575);
+    // Scaled as a whole, not cut: the picture keeps its proportions.
+    QVERIFY(qAbs(double(shown.width()) / shown.height() - 3200.0 / 2300.0) < 0.01);
 }
 
 void TestPropertiesDialog::refusedWriteIsShownAndKept()
