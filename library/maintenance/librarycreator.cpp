@@ -1176,6 +1176,19 @@ void LibraryCreator::purgeUnusedInfo()
     const QString coversPath = m_metadataPath + QStringLiteral("/covers");
     if (!QDir(coversPath).exists())
         return;
+    if (!m_treeChanged && !m_singleFolder) {
+        // The comic rows are still those listed when the job began, each listed with its metadata
+        // row: when the table holds no more rows than those the listed comics use, none is unused.
+        QSet<qulonglong> used;
+        for (const QList<ListedComic> &comics : std::as_const(m_listedComics)) {
+            for (const ListedComic &comic : comics)
+                used.insert(comic.infoId);
+        }
+        QSqlQuery count(m_db);
+        if (count.exec(QStringLiteral("SELECT count(*) FROM comic_info")) && count.next()
+            && count.value(0).toLongLong() == used.size())
+            return;
+    }
     {
         QSqlQuery query(m_db);
         if (!query.exec(QStringLiteral("SELECT ci.id, ci.hash FROM comic_info ci WHERE ci.id NOT IN (SELECT "

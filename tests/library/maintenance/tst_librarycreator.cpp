@@ -106,6 +106,8 @@ private slots:
     void touchedFiles();
     void updateMatchesFreshCreation_data();
     void updateMatchesFreshCreation();
+    void unchangedUpdatePurgesUnusedInfo_data();
+    void unchangedUpdatePurgesUnusedInfo();
     void cancelledUpdateRollsBack();
     void cancelledUpdateLeavesNoCovers();
     void stoppedUpdateKeepsWork();
@@ -902,6 +904,58 @@ void TestLibraryCreator::updateMatchesFreshCreation()
             QCOMPARE(updated, stampsBefore.value(path).section(QLatin1Char(':'), 1));
     }
     QCOMPARE(sql(root, QStringLiteral("PRAGMA foreign_key_check")), QString());
+}
+
+void TestLibraryCreator::unchangedUpdatePurgesUnusedInfo_data()
+{
+    QTest::addColumn<bool>("byOneFolderUpdate");
+    QTest::addRow("left by a one-folder update") << true;
+    QTest::addRow("of no comic at all") << false;
+}
+
+// Metadata rows no comic uses go with their covers at the next whole-library update, also when
+// that update finds every file as it was.
+void TestLibraryCreator::unchangedUpdatePurgesUnusedInfo()
+{
+    QFETCH(bool, byOneFolderUpdate);
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/p/a.cbz"), 2, 1));
+    QVERIFY(makeCbz(root + QStringLiteral("/p/b.cbz"), 2, 2));
+    QVERIFY(makeCbz(root + QStringLiteral("/q/c.cbz"), 2, 3));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    const QString covers = metadata(root) + QStringLiteral("/covers/");
+
+    QString unusedHash;
+    if (byOneFolderUpdate) {
+        unusedHash = shellHash(root + QStringLiteral("/p/b.cbz"));
+        QVERIFY(QFile::remove(root + QStringLiteral("/p/b.cbz")));
+        const qulonglong folderId
+            = sql(root, QStringLiteral("SELECT id FROM folder WHERE path = '/p'")).toULongLong();
+        LibraryCreator creator(config.get());
+        creator.updateFolder(root, metadata(root), root + QStringLiteral("/p"), folderId);
+        QCOMPARE(runJob(creator).failures, QStringList());
+        QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("2"));
+    } else {
+        unusedHash = QStringLiteral("ab").repeated(20) + QStringLiteral("1234");
+        sql(root, QStringLiteral("INSERT INTO comic_info (hash) VALUES ('%1')").arg(unusedHash));
+        QVERIFY(writeFile(covers + unusedHash + QStringLiteral(".jpg"), "cover"));
+    }
+    QVERIFY(QFileInfo::exists(covers + unusedHash + QStringLiteral(".jpg")));
+    const QString usedRows = QStringLiteral(
+        "SELECT ci.id, ci.hash FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id ORDER BY ci.id");
+    const QString used = sql(root, usedRows);
+
+    QCOMPARE(updateLibrary(root, config.get()).failures, QStringList());
+    QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic_info WHERE hash = '%1'").arg(unusedHash)),
+        QStringLiteral("0"));
+    QVERIFY(!QFileInfo::exists(covers + unusedHash + QStringLiteral(".jpg")));
+    QCOMPARE(sql(root, QStringLiteral("SELECT id, hash FROM comic_info ORDER BY id")), used);
+    QCOMPARE(sql(root, usedRows), used);
+    for (const QString &hash :
+        sql(root, QStringLiteral("SELECT hash FROM comic_info")).split(QLatin1Char('\n')))
+        QVERIFY2(QFileInfo::exists(covers + hash + QStringLiteral(".jpg")), qPrintable(hash));
 }
 
 void TestLibraryCreator::cancelledUpdateRollsBack()
