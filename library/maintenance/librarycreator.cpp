@@ -19,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +96,53 @@ template <typename T, typename NameOf> QList<T> inMergeOrder(const QList<T> &lis
     return sorted;
 }
 
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// The folders and files a listing of `dir` without hidden entries gives (files only where
+// `keepFile` takes their names), in the directory's own order. Entries that are neither, such
+// as links to nothing, are left out as such a listing leaves them. The entry types come from the
+// directory itself; only links and entries of unknown type take a stat: the listing's own file
+// information cost more than the walk itself.
+template <typename KeepFile>
+void listFolder(const QDir &dir, QFileInfoList &folders, QFileInfoList &files, KeepFile keepFile)
+{
+    DIR *stream = ::opendir(QFile::encodeName(dir.path()).constData());
+    if (!stream)
+        return;
+    const int fd = ::dirfd(stream);
+    while (const dirent *entry = ::readdir(stream)) {
+        // Hidden, and "." and "..".
+        if (entry->d_name[0] == '.')
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        bool isFile = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat target { };
+            if (::fstatat(fd, entry->d_name, &target, 0) != 0)
+                continue;
+            bool isLink = entry->d_type == DT_LNK;
+            if (!isLink) {
+                struct stat own { };
+                isLink = ::fstatat(fd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+            }
+            isFolder = S_ISDIR(target.st_mode);
+            // A link to something else than a folder is listed with the files.
+            isFile = !isFolder && (S_ISREG(target.st_mode) || isLink);
+        }
+        if (!isFolder && !isFile)
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (isFolder)
+            folders.append(QFileInfo(dir.filePath(name)));
+        else if (keepFile(name))
+            files.append(QFileInfo(dir.filePath(name)));
+    }
+    ::closedir(stream);
+}
+
 void requestArchiveLibraryExit()
 {
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -114,6 +162,17 @@ LibraryCreator::LibraryCreator(QSettings *settings)
     if (!m_nameFilters.contains(QStringLiteral("*"))) {
         for (const QString &filter : std::as_const(m_nameFilters))
             m_nameFilterExpressions.append(QRegularExpression::fromWildcard(filter, Qt::CaseInsensitive));
+        // Patterns that are "*" and a plain ASCII ending (the comic suffixes) match an ASCII name
+        // exactly when it ends so, letters compared without case.
+        const auto plainEnding = [](const QString &filter) {
+            return filter.size() > 1 && filter.front() == QLatin1Char('*') && isAscii(filter)
+                && std::none_of(filter.cbegin() + 1, filter.cend(),
+                    [](QChar c) { return QStringView(u"*?[]\\").contains(c); });
+        };
+        if (std::all_of(m_nameFilters.cbegin(), m_nameFilters.cend(), plainEnding)) {
+            for (const QString &filter : std::as_const(m_nameFilters))
+                m_nameFilterEndings.append(filter.mid(1));
+        }
     }
 }
 
@@ -121,6 +180,10 @@ bool LibraryCreator::matchesNameFilters(const QString &fileName) const
 {
     if (m_nameFilterExpressions.isEmpty())
         return true;
+    if (!m_nameFilterEndings.isEmpty() && isAscii(fileName)) {
+        return std::any_of(m_nameFilterEndings.cbegin(), m_nameFilterEndings.cend(),
+            [&fileName](const QString &ending) { return fileName.endsWith(ending, Qt::CaseInsensitive); });
+    }
     return std::any_of(m_nameFilterExpressions.cbegin(), m_nameFilterExpressions.cend(),
         [&fileName](const QRegularExpression &expression) { return expression.match(fileName).hasMatch(); });
 }
@@ -561,13 +624,8 @@ void LibraryCreator::updatePass(const QString &dirPath)
     QDir dir(dirPath);
     QFileInfoList folderEntries;
     QFileInfoList fileEntries;
-    for (const QFileInfo &entry :
-        dir.entryInfoList(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-        if (entry.isDir())
-            folderEntries.append(entry);
-        else if (matchesNameFilters(entry.fileName()))
-            fileEntries.append(entry);
-    }
+    listFolder(dir, folderEntries, fileEntries,
+        [this](const QString &fileName) { return matchesNameFilters(fileName); });
     const auto fileName = [](const QFileInfo &entry) { return entry.fileName(); };
     QFileInfoList disk = inMergeOrder(folderEntries, fileName);
     const qsizetype diskFolders = disk.size();

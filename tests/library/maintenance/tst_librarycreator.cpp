@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace ScanFixtures;
 
 namespace {
@@ -745,6 +747,18 @@ void TestLibraryCreator::updateMatchesFreshCreation()
         QVERIFY(makeCbz(series + QStringLiteral("/new sub/40.cbz"), 2, 92));
         QVERIFY(makeCbz(series + QStringLiteral("/41 LOUD.CBZ"), 2, 93));
         QVERIFY(writeFile(series + QStringLiteral("/notes.txt"), "not a comic"));
+        // Names the listing takes or leaves as a filtered folder listing does.
+        QVERIFY(makeCbz(series + QStringLiteral("/\u00c9t\u00e9 42.cbz"), 2, 94));
+        QVERIFY(makeCbz(series + QStringLiteral("/\u00c9T\u00c9 43.CbZ"), 2, 95));
+        QVERIFY(makeCbz(series + QStringLiteral("/.hidden.cbz"), 2, 96));
+        QVERIFY(makeCbz(series + QStringLiteral("/.hidden folder/44.cbz"), 2, 97));
+        QVERIFY(makeCbz(dir.path() + QStringLiteral("/outside/45.cbz"), 2, 98));
+        QVERIFY(
+            QFile::link(dir.path() + QStringLiteral("/outside"), series + QStringLiteral("/linked folder")));
+        QVERIFY(makeCbz(dir.path() + QStringLiteral("/outside file.cbz"), 2, 99));
+        QVERIFY(QFile::link(
+            dir.path() + QStringLiteral("/outside file.cbz"), series + QStringLiteral("/linked.cbz")));
+        QCOMPARE(::mkfifo(QFile::encodeName(series + QStringLiteral("/pipe.cbz")).constData(), 0600), 0);
     }
     QVERIFY(QDir().mkpath(series + QStringLiteral("/empty new")));
 
