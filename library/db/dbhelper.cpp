@@ -54,9 +54,16 @@ Folder listedFolder(const QSqlRecord &record, qulonglong parentId)
     return folder;
 }
 
-// A text column as the driver reads it: the connection's own conversion to UTF-16.
+// A text column as the driver reads it: the connection's own conversion to UTF-16, or, for the
+// ASCII texts nearly every name and hash is, the same characters taken as they are.
 QString columnText(sqlite3_stmt *statement, int column)
 {
+    const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    if (!utf8)
+        return QString();
+    const int size = sqlite3_column_bytes(statement, column);
+    if (std::all_of(utf8, utf8 + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(utf8, size);
     const void *text = sqlite3_column_text16(statement, column);
     if (!text)
         return QString();

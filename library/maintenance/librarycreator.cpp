@@ -705,8 +705,17 @@ void LibraryCreator::updatePass(const QString &dirPath)
         return value.isNull() ? qint64(0) : value.toLongLong();
     };
     // The size a comic had when it was added, from its hash: the 40 digest digits, then the size.
-    const auto dbSizeAt
-        = [&](qsizetype j) { return QStringView(comics.at(j - folderCount)->hash).mid(40).toULongLong(); };
+    const auto dbSizeAt = [&](qsizetype j) {
+        const QStringView digits = QStringView(comics.at(j - folderCount)->hash).mid(40);
+        // Up to 19 digits cannot overflow; anything else goes through the text conversion.
+        if (digits.isEmpty() || digits.size() > 19
+            || !std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return digits.toULongLong();
+        qulonglong size = 0;
+        for (const QChar c : digits)
+            size = size * 10 + (c.unicode() - u'0');
+        return size;
+    };
     // One stat per file met again, by the folder's descriptor: the file information's own
     // modification time goes through local time and back, several time zone checks a file.
     struct FileStat {

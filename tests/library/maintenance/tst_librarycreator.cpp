@@ -658,11 +658,11 @@ void TestLibraryCreator::updateMatchesFreshCreation()
     auto config = settings(
         dir.path(), { { QStringLiteral("COMPARE_MODIFIED_DATE_ON_LIBRARY_UPDATES"), compareModified } });
     const qint64 madeAt = 1400000000;
-    QStringList initial = { "/other/x1.cbz", "/other/x2.cbz", "/shelf/series/01.cbz", "/shelf/series/02.cbz",
-        "/shelf/series/03.cbz", "/shelf/series/04.cbz", "/shelf/series/05.cbz", "/shelf/series/06.cbz",
-        "/shelf/series/07.cbz", "/shelf/series/a/09.cbz", "/shelf/series/a/10.cbz", "/shelf/series/b/11.cbz",
-        "/shelf/series/c/12.cbz", "/shelf/series/c/13.cbz", "/shelf/series/old folder/20.cbz",
-        "/shelf/series/gone folder/30.cbz" };
+    QStringList initial = { "/other/x1.cbz", "/other/x2.cbz", "/other/\u00e9t\u00e9 x3.cbz",
+        "/shelf/series/01.cbz", "/shelf/series/02.cbz", "/shelf/series/03.cbz", "/shelf/series/04.cbz",
+        "/shelf/series/05.cbz", "/shelf/series/06.cbz", "/shelf/series/07.cbz", "/shelf/series/a/09.cbz",
+        "/shelf/series/a/10.cbz", "/shelf/series/b/11.cbz", "/shelf/series/c/12.cbz",
+        "/shelf/series/c/13.cbz", "/shelf/series/old folder/20.cbz", "/shelf/series/gone folder/30.cbz" };
     // Enough comics going at once for the purge to take its indexed way.
     for (int n = 31; n <= 38; ++n)
         initial << QStringLiteral("/shelf/series/gone folder/%1.cbz").arg(n);
@@ -785,19 +785,21 @@ void TestLibraryCreator::updateMatchesFreshCreation()
     QCOMPARE(createLibrary(fresh, config.get()).failures, QStringList());
 
     // Where each comic came from, and what the update may not keep as it was.
-    QHash<QString, QString> origin = { { "/other/x1.cbz", "/other/x1.cbz" },
-        { "/other/x2.cbz", "/other/x2.cbz" }, { "/shelf/series/01.cbz", "/shelf/series/01.cbz" },
-        { "/shelf/series/02.cbz", "/shelf/series/02.cbz" },
-        { "/shelf/series/04 renamed.cbz", "/shelf/series/04.cbz" },
-        { "/shelf/series/05.cbz", "/shelf/series/05.cbz" },
-        { "/shelf/series/06.cbz", "/shelf/series/06.cbz" },
-        { "/shelf/series/07.cbz", "/shelf/series/07.cbz" },
-        { "/shelf/series/a/09.cbz", "/shelf/series/a/09.cbz" },
-        { "/shelf/series/b/10.cbz", "/shelf/series/a/10.cbz" },
-        { "/shelf/series/b/11.cbz", "/shelf/series/b/11.cbz" },
-        { "/shelf/series/b/c/12.cbz", "/shelf/series/c/12.cbz" },
-        { "/shelf/series/b/c/13.cbz", "/shelf/series/c/13.cbz" },
-        { "/shelf/series/new folder/20.cbz", "/shelf/series/old folder/20.cbz" } };
+    QHash<QString, QString> origin
+        = { { "/other/x1.cbz", "/other/x1.cbz" }, { "/other/x2.cbz", "/other/x2.cbz" },
+              { "/other/\u00e9t\u00e9 x3.cbz", "/other/\u00e9t\u00e9 x3.cbz" },
+              { "/shelf/series/01.cbz", "/shelf/series/01.cbz" },
+              { "/shelf/series/02.cbz", "/shelf/series/02.cbz" },
+              { "/shelf/series/04 renamed.cbz", "/shelf/series/04.cbz" },
+              { "/shelf/series/05.cbz", "/shelf/series/05.cbz" },
+              { "/shelf/series/06.cbz", "/shelf/series/06.cbz" },
+              { "/shelf/series/07.cbz", "/shelf/series/07.cbz" },
+              { "/shelf/series/a/09.cbz", "/shelf/series/a/09.cbz" },
+              { "/shelf/series/b/10.cbz", "/shelf/series/a/10.cbz" },
+              { "/shelf/series/b/11.cbz", "/shelf/series/b/11.cbz" },
+              { "/shelf/series/b/c/12.cbz", "/shelf/series/c/12.cbz" },
+              { "/shelf/series/b/c/13.cbz", "/shelf/series/c/13.cbz" },
+              { "/shelf/series/new folder/20.cbz", "/shelf/series/old folder/20.cbz" } };
     QSet<QString> replaced;
     if (changed) {
         replaced.insert(QStringLiteral("/shelf/series/02.cbz"));
@@ -852,9 +854,9 @@ void TestLibraryCreator::updateMatchesFreshCreation()
 
     // Comics and folders that did not change keep their rows.
     const QHash<QString, QString> comicsAfter = byPath(comicIds);
-    for (const QString path :
-        { "/other/x1.cbz", "/other/x2.cbz", "/shelf/series/01.cbz", "/shelf/series/05.cbz",
-            "/shelf/series/06.cbz", "/shelf/series/a/09.cbz", "/shelf/series/b/11.cbz" })
+    for (const QString path : { "/other/x1.cbz", "/other/x2.cbz", "/other/\u00e9t\u00e9 x3.cbz",
+             "/shelf/series/01.cbz", "/shelf/series/05.cbz", "/shelf/series/06.cbz", "/shelf/series/a/09.cbz",
+             "/shelf/series/b/11.cbz" })
         QCOMPARE(comicsAfter.value(path), comicsBefore.value(path));
     QCOMPARE(comicsAfter.value("/shelf/series/07.cbz") == comicsBefore.value("/shelf/series/07.cbz"),
         !replaced.contains("/shelf/series/07.cbz"));
