@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -101,13 +102,39 @@ bool isAscii(QStringView text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
+// An entry of a folder as the update lists it: its name as text and as the system has it, and its
+// file information made only when asked for (most files are only compared with their rows).
+class ListedEntry {
+public:
+    ListedEntry(const QDir &dir, QString name, QByteArray localName)
+        : m_dir(&dir)
+        , m_name(std::move(name))
+        , m_localName(std::move(localName))
+    {
+    }
+    const QString &fileName() const { return m_name; }
+    const QByteArray &localName() const { return m_localName; }
+    const QFileInfo &info() const
+    {
+        if (!m_info)
+            m_info.emplace(m_dir->filePath(m_name));
+        return *m_info;
+    }
+
+private:
+    const QDir *m_dir;
+    QString m_name;
+    QByteArray m_localName;
+    mutable std::optional<QFileInfo> m_info;
+};
+
 // The folders and files a listing of `dir` without hidden entries gives (files only where
 // `keepFile` takes their names), in the directory's own order. Entries that are neither, such
 // as links to nothing, are left out as such a listing leaves them. The entry types come from the
 // directory itself; only links and entries of unknown type take a stat: the listing's own file
 // information cost more than the walk itself.
 template <typename KeepFile>
-void listFolder(const QDir &dir, QFileInfoList &folders, QFileInfoList &files, KeepFile keepFile)
+void listFolder(const QDir &dir, QList<ListedEntry> &folders, QList<ListedEntry> &files, KeepFile keepFile)
 {
     DIR *stream = ::opendir(QFile::encodeName(dir.path()).constData());
     if (!stream)
@@ -134,11 +161,16 @@ void listFolder(const QDir &dir, QFileInfoList &folders, QFileInfoList &files, K
         }
         if (!isFolder && !isFile)
             continue;
-        const QString name = QFile::decodeName(entry->d_name);
-        if (isFolder)
-            folders.append(QFileInfo(dir.filePath(name)));
-        else if (keepFile(name))
-            files.append(QFileInfo(dir.filePath(name)));
+        // The local name is that of the text (not the entry's own bytes), which is what file
+        // information of that name would reach.
+        QString name = QFile::decodeName(entry->d_name);
+        if (isFolder) {
+            QByteArray localName = QFile::encodeName(name);
+            folders.append(ListedEntry(dir, std::move(name), std::move(localName)));
+        } else if (keepFile(name)) {
+            QByteArray localName = QFile::encodeName(name);
+            files.append(ListedEntry(dir, std::move(name), std::move(localName)));
+        }
     }
     ::closedir(stream);
 }
@@ -622,12 +654,12 @@ void LibraryCreator::updatePass(const QString &dirPath)
     // would, with the patterns compiled once a job. The listing's own order does not matter:
     // names in one folder are distinct, and the merge order ranks distinct names apart.
     QDir dir(dirPath);
-    QFileInfoList folderEntries;
-    QFileInfoList fileEntries;
+    QList<ListedEntry> folderEntries;
+    QList<ListedEntry> fileEntries;
     listFolder(dir, folderEntries, fileEntries,
         [this](const QString &fileName) { return matchesNameFilters(fileName); });
-    const auto fileName = [](const QFileInfo &entry) { return entry.fileName(); };
-    QFileInfoList disk = inMergeOrder(folderEntries, fileName);
+    const auto fileName = [](const ListedEntry &entry) { return entry.fileName(); };
+    QList<ListedEntry> disk = inMergeOrder(folderEntries, fileName);
     const qsizetype diskFolders = disk.size();
 
     const qulonglong parentId = m_folderStack.last()->id;
@@ -730,10 +762,9 @@ void LibraryCreator::updatePass(const QString &dirPath)
         if (!stat.done) {
             stat.done = true;
             struct stat buffer { };
-            const QByteArray name = QFile::encodeName(disk.at(i).fileName());
             const int result = dirFd >= 0
-                ? ::fstatat(dirFd, name.constData(), &buffer, 0)
-                : ::stat(QFile::encodeName(disk.at(i).absoluteFilePath()).constData(), &buffer);
+                ? ::fstatat(dirFd, disk.at(i).localName().constData(), &buffer, 0)
+                : ::stat(QFile::encodeName(disk.at(i).info().absoluteFilePath()).constData(), &buffer);
             if (result == 0) {
                 stat.size = buffer.st_size;
                 // As the file information gives it: milliseconds, then whole seconds toward zero.
@@ -803,9 +834,9 @@ void LibraryCreator::updatePass(const QString &dirPath)
         const qint64 mtime = statAt(i).mtime;
         const qint64 addedTime = addedAt(j);
         if (replaces(j, i)) {
-            QLOG_INFO() << "Repaced" << relativePath(disk.at(i).absoluteFilePath())
+            QLOG_INFO() << "Repaced" << relativePath(disk.at(i).info().absoluteFilePath())
                         << " last modified:  " << mtime << " added: " << addedTime;
-            queueInsert(disk.at(i), ActionKind::Replace, std::unique_ptr<LibraryItem>(item(j)), mtime);
+            queueInsert(disk.at(i).info(), ActionKind::Replace, std::unique_ptr<LibraryItem>(item(j)), mtime);
         } else if (addedTime == 0 && mtime > 0) {
             auto action = std::make_unique<Action>();
             action->kind = ActionKind::SetAdded;
@@ -826,7 +857,7 @@ void LibraryCreator::updatePass(const QString &dirPath)
             break;
 
         if (j >= dbEnd) {
-            const QFileInfo &entry = disk.at(i);
+            const QFileInfo &entry = disk.at(i).info();
             if (i < diskFolders) {
                 if (QLatin1Char('/') + entry.fileName() != metadataKey)
                     enterNewFolder(entry);
@@ -842,7 +873,7 @@ void LibraryCreator::updatePass(const QString &dirPath)
             continue;
         }
 
-        const QFileInfo &entry = disk.at(i);
+        const QFileInfo &entry = disk.at(i).info();
         const bool diskIsFolder = i < diskFolders;
         const QString diskKey = QLatin1Char('/') + entry.fileName();
         const bool isMetadata = diskKey == metadataKey;
