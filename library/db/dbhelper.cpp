@@ -3,11 +3,14 @@
 #include "databasemanagement.h"
 #include "naturalorder.h"
 #include "qslog.h"
+#include "search/searchfunctions.h"
 
 #include <QDateTime>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <optional>
@@ -49,6 +52,42 @@ Folder listedFolder(const QSqlRecord &record, qulonglong parentId)
     folder.parentId = parentId;
     folder.knownParent = true;
     return folder;
+}
+
+// A text column as the driver reads it: the connection's own conversion to UTF-16, or, for the
+// ASCII texts nearly every name and hash is, the same characters taken as they are.
+QString columnText(sqlite3_stmt *statement, int column)
+{
+    const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    if (!utf8)
+        return QString();
+    const int size = sqlite3_column_bytes(statement, column);
+    if (std::all_of(utf8, utf8 + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(utf8, size);
+    const void *text = sqlite3_column_text16(statement, column);
+    if (!text)
+        return QString();
+    return QString(
+        static_cast<const QChar *>(text), sqlite3_column_bytes16(statement, column) / int(sizeof(QChar)));
+}
+
+// A column as the driver's variant of it: integers as 64-bit numbers, reals as doubles, NULL as a
+// null value, blobs as bytes, text as text.
+QVariant columnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
+            sqlite3_column_bytes(statement, column)));
+    default:
+        return QVariant(columnText(statement, column));
+    }
 }
 
 } // namespace
@@ -232,18 +271,28 @@ QHash<qulonglong, QList<ListedComic>> DBHelper::getListedComicsByParent(
             ids.append(QString::number(id));
         where = QStringLiteral(" WHERE c.parentId IN (%1)").arg(ids.join(QLatin1Char(',')));
     }
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(
-            QStringLiteral("SELECT c.id, c.parentId, c.fileName, c.comicInfoId, ci.hash%1 "
-                           "FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id)%2 ORDER BY c.id")
-                .arg(withAdded ? QStringLiteral(", ci.added") : QString(), where)))
+    // Read on the driver's own connection, row by row: the driver would turn every value of every
+    // row into a variant of a cached row first, most of what an unchanged library update costs.
+    sqlite3 *connection = SearchFunctions::connectionHandle(db);
+    if (!connection)
         return comics;
-    while (query.next()) {
-        comics[query.value(1).toULongLong()].append(
-            { query.value(0).toULongLong(), query.value(2).toString(), query.value(3).toULongLong(),
-                query.value(4).toString(), withAdded ? query.value(5) : QVariant() });
+    const QByteArray sql
+        = QStringLiteral("SELECT c.id, c.parentId, c.fileName, c.comicInfoId, ci.hash%1 "
+                         "FROM comic c INNER JOIN comic_info ci ON (c.comicInfoId = ci.id)%2 ORDER BY c.id")
+              .arg(withAdded ? QStringLiteral(", ci.added") : QString(), where)
+              .toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(connection, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return comics;
     }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        comics[qulonglong(sqlite3_column_int64(statement, 1))].append(
+            { qulonglong(sqlite3_column_int64(statement, 0)), columnText(statement, 2),
+                qulonglong(sqlite3_column_int64(statement, 3)), columnText(statement, 4),
+                withAdded ? columnValue(statement, 5) : QVariant() });
+    }
+    sqlite3_finalize(statement);
     return comics;
 }
 

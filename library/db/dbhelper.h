@@ -35,6 +35,8 @@ struct ListedComic {
     QString hash;
     QVariant added; // of the metadata row, NULL as a null value
 };
+// Only relocatable members: a growing listing moves its rows as memory.
+Q_DECLARE_TYPEINFO(ListedComic, Q_RELOCATABLE_TYPE);
 
 // Stateless SQL functions over one library database.
 //

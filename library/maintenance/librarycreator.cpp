@@ -19,12 +19,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -95,6 +97,84 @@ template <typename T, typename NameOf> QList<T> inMergeOrder(const QList<T> &lis
     return sorted;
 }
 
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// An entry of a folder as the update lists it: its name as text and as the system has it, and its
+// file information made only when asked for (most files are only compared with their rows).
+class ListedEntry {
+public:
+    ListedEntry(const QDir &dir, QString name, QByteArray localName)
+        : m_dir(&dir)
+        , m_name(std::move(name))
+        , m_localName(std::move(localName))
+    {
+    }
+    const QString &fileName() const { return m_name; }
+    const QByteArray &localName() const { return m_localName; }
+    const QFileInfo &info() const
+    {
+        if (!m_info)
+            m_info.emplace(m_dir->filePath(m_name));
+        return *m_info;
+    }
+
+private:
+    const QDir *m_dir;
+    QString m_name;
+    QByteArray m_localName;
+    mutable std::optional<QFileInfo> m_info;
+};
+
+// The folders and files a listing of `dir` without hidden entries gives (files only where
+// `keepFile` takes their names), in the directory's own order. Entries that are neither, such
+// as links to nothing, are left out as such a listing leaves them. The entry types come from the
+// directory itself; only links and entries of unknown type take a stat: the listing's own file
+// information cost more than the walk itself.
+template <typename KeepFile>
+void listFolder(const QDir &dir, QList<ListedEntry> &folders, QList<ListedEntry> &files, KeepFile keepFile)
+{
+    DIR *stream = ::opendir(QFile::encodeName(dir.path()).constData());
+    if (!stream)
+        return;
+    const int fd = ::dirfd(stream);
+    while (const dirent *entry = ::readdir(stream)) {
+        // Hidden, and "." and "..".
+        if (entry->d_name[0] == '.')
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        bool isFile = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat target { };
+            if (::fstatat(fd, entry->d_name, &target, 0) != 0)
+                continue;
+            bool isLink = entry->d_type == DT_LNK;
+            if (!isLink) {
+                struct stat own { };
+                isLink = ::fstatat(fd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+            }
+            isFolder = S_ISDIR(target.st_mode);
+            // A link to something else than a folder is listed with the files.
+            isFile = !isFolder && (S_ISREG(target.st_mode) || isLink);
+        }
+        if (!isFolder && !isFile)
+            continue;
+        // The local name is that of the text (not the entry's own bytes), which is what file
+        // information of that name would reach.
+        QString name = QFile::decodeName(entry->d_name);
+        if (isFolder) {
+            QByteArray localName = QFile::encodeName(name);
+            folders.append(ListedEntry(dir, std::move(name), std::move(localName)));
+        } else if (keepFile(name)) {
+            QByteArray localName = QFile::encodeName(name);
+            files.append(ListedEntry(dir, std::move(name), std::move(localName)));
+        }
+    }
+    ::closedir(stream);
+}
+
 void requestArchiveLibraryExit()
 {
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -114,6 +194,17 @@ LibraryCreator::LibraryCreator(QSettings *settings)
     if (!m_nameFilters.contains(QStringLiteral("*"))) {
         for (const QString &filter : std::as_const(m_nameFilters))
             m_nameFilterExpressions.append(QRegularExpression::fromWildcard(filter, Qt::CaseInsensitive));
+        // Patterns that are "*" and a plain ASCII ending (the comic suffixes) match an ASCII name
+        // exactly when it ends so, letters compared without case.
+        const auto plainEnding = [](const QString &filter) {
+            return filter.size() > 1 && filter.front() == QLatin1Char('*') && isAscii(filter)
+                && std::none_of(filter.cbegin() + 1, filter.cend(),
+                    [](QChar c) { return QStringView(u"*?[]\\").contains(c); });
+        };
+        if (std::all_of(m_nameFilters.cbegin(), m_nameFilters.cend(), plainEnding)) {
+            for (const QString &filter : std::as_const(m_nameFilters))
+                m_nameFilterEndings.append(filter.mid(1));
+        }
     }
 }
 
@@ -121,6 +212,10 @@ bool LibraryCreator::matchesNameFilters(const QString &fileName) const
 {
     if (m_nameFilterExpressions.isEmpty())
         return true;
+    if (!m_nameFilterEndings.isEmpty() && isAscii(fileName)) {
+        return std::any_of(m_nameFilterEndings.cbegin(), m_nameFilterEndings.cend(),
+            [&fileName](const QString &ending) { return fileName.endsWith(ending, Qt::CaseInsensitive); });
+    }
     return std::any_of(m_nameFilterExpressions.cbegin(), m_nameFilterExpressions.cend(),
         [&fileName](const QRegularExpression &expression) { return expression.match(fileName).hasMatch(); });
 }
@@ -559,17 +654,12 @@ void LibraryCreator::updatePass(const QString &dirPath)
     // would, with the patterns compiled once a job. The listing's own order does not matter:
     // names in one folder are distinct, and the merge order ranks distinct names apart.
     QDir dir(dirPath);
-    QFileInfoList folderEntries;
-    QFileInfoList fileEntries;
-    for (const QFileInfo &entry :
-        dir.entryInfoList(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-        if (entry.isDir())
-            folderEntries.append(entry);
-        else if (matchesNameFilters(entry.fileName()))
-            fileEntries.append(entry);
-    }
-    const auto fileName = [](const QFileInfo &entry) { return entry.fileName(); };
-    QFileInfoList disk = inMergeOrder(folderEntries, fileName);
+    QList<ListedEntry> folderEntries;
+    QList<ListedEntry> fileEntries;
+    listFolder(dir, folderEntries, fileEntries,
+        [this](const QString &fileName) { return matchesNameFilters(fileName); });
+    const auto fileName = [](const ListedEntry &entry) { return entry.fileName(); };
+    QList<ListedEntry> disk = inMergeOrder(folderEntries, fileName);
     const qsizetype diskFolders = disk.size();
 
     const qulonglong parentId = m_folderStack.last()->id;
@@ -647,8 +737,17 @@ void LibraryCreator::updatePass(const QString &dirPath)
         return value.isNull() ? qint64(0) : value.toLongLong();
     };
     // The size a comic had when it was added, from its hash: the 40 digest digits, then the size.
-    const auto dbSizeAt
-        = [&](qsizetype j) { return QStringView(comics.at(j - folderCount)->hash).mid(40).toULongLong(); };
+    const auto dbSizeAt = [&](qsizetype j) {
+        const QStringView digits = QStringView(comics.at(j - folderCount)->hash).mid(40);
+        // Up to 19 digits cannot overflow; anything else goes through the text conversion.
+        if (digits.isEmpty() || digits.size() > 19
+            || !std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return digits.toULongLong();
+        qulonglong size = 0;
+        for (const QChar c : digits)
+            size = size * 10 + (c.unicode() - u'0');
+        return size;
+    };
     // One stat per file met again, by the folder's descriptor: the file information's own
     // modification time goes through local time and back, several time zone checks a file.
     struct FileStat {
@@ -663,10 +762,9 @@ void LibraryCreator::updatePass(const QString &dirPath)
         if (!stat.done) {
             stat.done = true;
             struct stat buffer { };
-            const QByteArray name = QFile::encodeName(disk.at(i).fileName());
             const int result = dirFd >= 0
-                ? ::fstatat(dirFd, name.constData(), &buffer, 0)
-                : ::stat(QFile::encodeName(disk.at(i).absoluteFilePath()).constData(), &buffer);
+                ? ::fstatat(dirFd, disk.at(i).localName().constData(), &buffer, 0)
+                : ::stat(QFile::encodeName(disk.at(i).info().absoluteFilePath()).constData(), &buffer);
             if (result == 0) {
                 stat.size = buffer.st_size;
                 // As the file information gives it: milliseconds, then whole seconds toward zero.
@@ -736,9 +834,9 @@ void LibraryCreator::updatePass(const QString &dirPath)
         const qint64 mtime = statAt(i).mtime;
         const qint64 addedTime = addedAt(j);
         if (replaces(j, i)) {
-            QLOG_INFO() << "Repaced" << relativePath(disk.at(i).absoluteFilePath())
+            QLOG_INFO() << "Repaced" << relativePath(disk.at(i).info().absoluteFilePath())
                         << " last modified:  " << mtime << " added: " << addedTime;
-            queueInsert(disk.at(i), ActionKind::Replace, std::unique_ptr<LibraryItem>(item(j)), mtime);
+            queueInsert(disk.at(i).info(), ActionKind::Replace, std::unique_ptr<LibraryItem>(item(j)), mtime);
         } else if (addedTime == 0 && mtime > 0) {
             auto action = std::make_unique<Action>();
             action->kind = ActionKind::SetAdded;
@@ -759,7 +857,7 @@ void LibraryCreator::updatePass(const QString &dirPath)
             break;
 
         if (j >= dbEnd) {
-            const QFileInfo &entry = disk.at(i);
+            const QFileInfo &entry = disk.at(i).info();
             if (i < diskFolders) {
                 if (QLatin1Char('/') + entry.fileName() != metadataKey)
                     enterNewFolder(entry);
@@ -775,7 +873,7 @@ void LibraryCreator::updatePass(const QString &dirPath)
             continue;
         }
 
-        const QFileInfo &entry = disk.at(i);
+        const QFileInfo &entry = disk.at(i).info();
         const bool diskIsFolder = i < diskFolders;
         const QString diskKey = QLatin1Char('/') + entry.fileName();
         const bool isMetadata = diskKey == metadataKey;
@@ -1176,6 +1274,19 @@ void LibraryCreator::purgeUnusedInfo()
     const QString coversPath = m_metadataPath + QStringLiteral("/covers");
     if (!QDir(coversPath).exists())
         return;
+    if (!m_treeChanged && !m_singleFolder) {
+        // The comic rows are still those listed when the job began, each listed with its metadata
+        // row: when the table holds no more rows than those the listed comics use, none is unused.
+        QSet<qulonglong> used;
+        for (const QList<ListedComic> &comics : std::as_const(m_listedComics)) {
+            for (const ListedComic &comic : comics)
+                used.insert(comic.infoId);
+        }
+        QSqlQuery count(m_db);
+        if (count.exec(QStringLiteral("SELECT count(*) FROM comic_info")) && count.next()
+            && count.value(0).toLongLong() == used.size())
+            return;
+    }
     {
         QSqlQuery query(m_db);
         if (!query.exec(QStringLiteral("SELECT ci.id, ci.hash FROM comic_info ci WHERE ci.id NOT IN (SELECT "

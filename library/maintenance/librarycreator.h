@@ -150,6 +150,7 @@ private:
     QString m_folderPath;
     QStringList m_nameFilters;
     QList<QRegularExpression> m_nameFilterExpressions;
+    QStringList m_nameFilterEndings; // when every filter is "*" and a plain ASCII ending
     QString m_connectionName;
     FolderChain m_folderStack;
     std::atomic_bool m_stopRequested { false };

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace ScanFixtures;
 
 namespace {
@@ -106,6 +108,8 @@ private slots:
     void touchedFiles();
     void updateMatchesFreshCreation_data();
     void updateMatchesFreshCreation();
+    void unchangedUpdatePurgesUnusedInfo_data();
+    void unchangedUpdatePurgesUnusedInfo();
     void cancelledUpdateRollsBack();
     void cancelledUpdateLeavesNoCovers();
     void stoppedUpdateKeepsWork();
@@ -654,11 +658,11 @@ void TestLibraryCreator::updateMatchesFreshCreation()
     auto config = settings(
         dir.path(), { { QStringLiteral("COMPARE_MODIFIED_DATE_ON_LIBRARY_UPDATES"), compareModified } });
     const qint64 madeAt = 1400000000;
-    QStringList initial = { "/other/x1.cbz", "/other/x2.cbz", "/shelf/series/01.cbz", "/shelf/series/02.cbz",
-        "/shelf/series/03.cbz", "/shelf/series/04.cbz", "/shelf/series/05.cbz", "/shelf/series/06.cbz",
-        "/shelf/series/07.cbz", "/shelf/series/a/09.cbz", "/shelf/series/a/10.cbz", "/shelf/series/b/11.cbz",
-        "/shelf/series/c/12.cbz", "/shelf/series/c/13.cbz", "/shelf/series/old folder/20.cbz",
-        "/shelf/series/gone folder/30.cbz" };
+    QStringList initial = { "/other/x1.cbz", "/other/x2.cbz", "/other/\u00e9t\u00e9 x3.cbz",
+        "/shelf/series/01.cbz", "/shelf/series/02.cbz", "/shelf/series/03.cbz", "/shelf/series/04.cbz",
+        "/shelf/series/05.cbz", "/shelf/series/06.cbz", "/shelf/series/07.cbz", "/shelf/series/a/09.cbz",
+        "/shelf/series/a/10.cbz", "/shelf/series/b/11.cbz", "/shelf/series/c/12.cbz",
+        "/shelf/series/c/13.cbz", "/shelf/series/old folder/20.cbz", "/shelf/series/gone folder/30.cbz" };
     // Enough comics going at once for the purge to take its indexed way.
     for (int n = 31; n <= 38; ++n)
         initial << QStringLiteral("/shelf/series/gone folder/%1.cbz").arg(n);
@@ -743,6 +747,18 @@ void TestLibraryCreator::updateMatchesFreshCreation()
         QVERIFY(makeCbz(series + QStringLiteral("/new sub/40.cbz"), 2, 92));
         QVERIFY(makeCbz(series + QStringLiteral("/41 LOUD.CBZ"), 2, 93));
         QVERIFY(writeFile(series + QStringLiteral("/notes.txt"), "not a comic"));
+        // Names the listing takes or leaves as a filtered folder listing does.
+        QVERIFY(makeCbz(series + QStringLiteral("/\u00c9t\u00e9 42.cbz"), 2, 94));
+        QVERIFY(makeCbz(series + QStringLiteral("/\u00c9T\u00c9 43.CbZ"), 2, 95));
+        QVERIFY(makeCbz(series + QStringLiteral("/.hidden.cbz"), 2, 96));
+        QVERIFY(makeCbz(series + QStringLiteral("/.hidden folder/44.cbz"), 2, 97));
+        QVERIFY(makeCbz(dir.path() + QStringLiteral("/outside/45.cbz"), 2, 98));
+        QVERIFY(
+            QFile::link(dir.path() + QStringLiteral("/outside"), series + QStringLiteral("/linked folder")));
+        QVERIFY(makeCbz(dir.path() + QStringLiteral("/outside file.cbz"), 2, 99));
+        QVERIFY(QFile::link(
+            dir.path() + QStringLiteral("/outside file.cbz"), series + QStringLiteral("/linked.cbz")));
+        QCOMPARE(::mkfifo(QFile::encodeName(series + QStringLiteral("/pipe.cbz")).constData(), 0600), 0);
     }
     QVERIFY(QDir().mkpath(series + QStringLiteral("/empty new")));
 
@@ -769,19 +785,21 @@ void TestLibraryCreator::updateMatchesFreshCreation()
     QCOMPARE(createLibrary(fresh, config.get()).failures, QStringList());
 
     // Where each comic came from, and what the update may not keep as it was.
-    QHash<QString, QString> origin = { { "/other/x1.cbz", "/other/x1.cbz" },
-        { "/other/x2.cbz", "/other/x2.cbz" }, { "/shelf/series/01.cbz", "/shelf/series/01.cbz" },
-        { "/shelf/series/02.cbz", "/shelf/series/02.cbz" },
-        { "/shelf/series/04 renamed.cbz", "/shelf/series/04.cbz" },
-        { "/shelf/series/05.cbz", "/shelf/series/05.cbz" },
-        { "/shelf/series/06.cbz", "/shelf/series/06.cbz" },
-        { "/shelf/series/07.cbz", "/shelf/series/07.cbz" },
-        { "/shelf/series/a/09.cbz", "/shelf/series/a/09.cbz" },
-        { "/shelf/series/b/10.cbz", "/shelf/series/a/10.cbz" },
-        { "/shelf/series/b/11.cbz", "/shelf/series/b/11.cbz" },
-        { "/shelf/series/b/c/12.cbz", "/shelf/series/c/12.cbz" },
-        { "/shelf/series/b/c/13.cbz", "/shelf/series/c/13.cbz" },
-        { "/shelf/series/new folder/20.cbz", "/shelf/series/old folder/20.cbz" } };
+    QHash<QString, QString> origin
+        = { { "/other/x1.cbz", "/other/x1.cbz" }, { "/other/x2.cbz", "/other/x2.cbz" },
+              { "/other/\u00e9t\u00e9 x3.cbz", "/other/\u00e9t\u00e9 x3.cbz" },
+              { "/shelf/series/01.cbz", "/shelf/series/01.cbz" },
+              { "/shelf/series/02.cbz", "/shelf/series/02.cbz" },
+              { "/shelf/series/04 renamed.cbz", "/shelf/series/04.cbz" },
+              { "/shelf/series/05.cbz", "/shelf/series/05.cbz" },
+              { "/shelf/series/06.cbz", "/shelf/series/06.cbz" },
+              { "/shelf/series/07.cbz", "/shelf/series/07.cbz" },
+              { "/shelf/series/a/09.cbz", "/shelf/series/a/09.cbz" },
+              { "/shelf/series/b/10.cbz", "/shelf/series/a/10.cbz" },
+              { "/shelf/series/b/11.cbz", "/shelf/series/b/11.cbz" },
+              { "/shelf/series/b/c/12.cbz", "/shelf/series/c/12.cbz" },
+              { "/shelf/series/b/c/13.cbz", "/shelf/series/c/13.cbz" },
+              { "/shelf/series/new folder/20.cbz", "/shelf/series/old folder/20.cbz" } };
     QSet<QString> replaced;
     if (changed) {
         replaced.insert(QStringLiteral("/shelf/series/02.cbz"));
@@ -836,9 +854,9 @@ void TestLibraryCreator::updateMatchesFreshCreation()
 
     // Comics and folders that did not change keep their rows.
     const QHash<QString, QString> comicsAfter = byPath(comicIds);
-    for (const QString path :
-        { "/other/x1.cbz", "/other/x2.cbz", "/shelf/series/01.cbz", "/shelf/series/05.cbz",
-            "/shelf/series/06.cbz", "/shelf/series/a/09.cbz", "/shelf/series/b/11.cbz" })
+    for (const QString path : { "/other/x1.cbz", "/other/x2.cbz", "/other/\u00e9t\u00e9 x3.cbz",
+             "/shelf/series/01.cbz", "/shelf/series/05.cbz", "/shelf/series/06.cbz", "/shelf/series/a/09.cbz",
+             "/shelf/series/b/11.cbz" })
         QCOMPARE(comicsAfter.value(path), comicsBefore.value(path));
     QCOMPARE(comicsAfter.value("/shelf/series/07.cbz") == comicsBefore.value("/shelf/series/07.cbz"),
         !replaced.contains("/shelf/series/07.cbz"));
@@ -902,6 +920,58 @@ void TestLibraryCreator::updateMatchesFreshCreation()
             QCOMPARE(updated, stampsBefore.value(path).section(QLatin1Char(':'), 1));
     }
     QCOMPARE(sql(root, QStringLiteral("PRAGMA foreign_key_check")), QString());
+}
+
+void TestLibraryCreator::unchangedUpdatePurgesUnusedInfo_data()
+{
+    QTest::addColumn<bool>("byOneFolderUpdate");
+    QTest::addRow("left by a one-folder update") << true;
+    QTest::addRow("of no comic at all") << false;
+}
+
+// Metadata rows no comic uses go with their covers at the next whole-library update, also when
+// that update finds every file as it was.
+void TestLibraryCreator::unchangedUpdatePurgesUnusedInfo()
+{
+    QFETCH(bool, byOneFolderUpdate);
+    QTemporaryDir dir(TestSupport::memoryFolderTemplate());
+    const QString root = dir.path() + QStringLiteral("/lib");
+    auto config = settings(dir.path());
+    QVERIFY(makeCbz(root + QStringLiteral("/p/a.cbz"), 2, 1));
+    QVERIFY(makeCbz(root + QStringLiteral("/p/b.cbz"), 2, 2));
+    QVERIFY(makeCbz(root + QStringLiteral("/q/c.cbz"), 2, 3));
+    QCOMPARE(createLibrary(root, config.get()).failures, QStringList());
+    const QString covers = metadata(root) + QStringLiteral("/covers/");
+
+    QString unusedHash;
+    if (byOneFolderUpdate) {
+        unusedHash = shellHash(root + QStringLiteral("/p/b.cbz"));
+        QVERIFY(QFile::remove(root + QStringLiteral("/p/b.cbz")));
+        const qulonglong folderId
+            = sql(root, QStringLiteral("SELECT id FROM folder WHERE path = '/p'")).toULongLong();
+        LibraryCreator creator(config.get());
+        creator.updateFolder(root, metadata(root), root + QStringLiteral("/p"), folderId);
+        QCOMPARE(runJob(creator).failures, QStringList());
+        QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic")), QStringLiteral("2"));
+    } else {
+        unusedHash = QStringLiteral("ab").repeated(20) + QStringLiteral("1234");
+        sql(root, QStringLiteral("INSERT INTO comic_info (hash) VALUES ('%1')").arg(unusedHash));
+        QVERIFY(writeFile(covers + unusedHash + QStringLiteral(".jpg"), "cover"));
+    }
+    QVERIFY(QFileInfo::exists(covers + unusedHash + QStringLiteral(".jpg")));
+    const QString usedRows = QStringLiteral(
+        "SELECT ci.id, ci.hash FROM comic c JOIN comic_info ci ON c.comicInfoId = ci.id ORDER BY ci.id");
+    const QString used = sql(root, usedRows);
+
+    QCOMPARE(updateLibrary(root, config.get()).failures, QStringList());
+    QCOMPARE(sql(root, QStringLiteral("SELECT count(*) FROM comic_info WHERE hash = '%1'").arg(unusedHash)),
+        QStringLiteral("0"));
+    QVERIFY(!QFileInfo::exists(covers + unusedHash + QStringLiteral(".jpg")));
+    QCOMPARE(sql(root, QStringLiteral("SELECT id, hash FROM comic_info ORDER BY id")), used);
+    QCOMPARE(sql(root, usedRows), used);
+    for (const QString &hash :
+        sql(root, QStringLiteral("SELECT hash FROM comic_info")).split(QLatin1Char('\n')))
+        QVERIFY2(QFileInfo::exists(covers + hash + QStringLiteral(".jpg")), qPrintable(hash));
 }
 
 void TestLibraryCreator::cancelledUpdateRollsBack()
