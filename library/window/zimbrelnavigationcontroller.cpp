@@ -314,7 +314,7 @@ void ZimbrelNavigationController::loadFolderContent(const QModelIndex &folderInd
     const bool hasRows = comics->rowCount() > 0;
     if (!hasRows) {
         if (folders->rowCount(folderIndex) == 0) {
-            m_window->contentViewsManager->showEmptyFolder();
+            m_window->contentViewsManager->showEmptyFolder(comics->folderReadFailed());
         } else {
             grid->setModel(comics);
             m_window->contentViewsManager->showFoldersOnlyGrid();

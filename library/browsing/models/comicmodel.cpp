@@ -419,9 +419,11 @@ void ComicModel::resetWith(Mode mode, qulonglong sourceId, bool resorting, const
     endResetModel();
 }
 
-QList<ComicItem *> ComicModel::queryFolderComics(qulonglong folderId, const QString &libraryDataPath)
+QList<ComicItem *> ComicModel::queryFolderComics(qulonglong folderId, const QString &libraryDataPath, bool *failed)
 {
     QList<ComicItem *> items;
+    if (failed)
+        *failed = true;
     {
         LibraryConnection connection(libraryDataPath);
         if (!connection.isOpen())
@@ -430,10 +432,20 @@ QList<ComicItem *> ComicModel::queryFolderComics(qulonglong folderId, const QStr
         query.setForwardOnly(true);
         query.prepare(selectHead + QStringLiteral(" WHERE c.parentId = :parentId"));
         query.bindValue(QStringLiteral(":parentId"), folderId);
-        if (!query.exec())
+        if (!query.exec()) {
+            QLOG_ERROR() << "The comics of folder" << folderId << "could not be read:" << query.lastError().text();
             return {};
+        }
         items = itemsFromQuery(query);
+        // A step that failed part way leaves the rows read so far.
+        if (query.lastError().isValid()) {
+            QLOG_ERROR() << "The comics of folder" << folderId << "could not be read:" << query.lastError().text();
+            qDeleteAll(items);
+            return {};
+        }
     }
+    if (failed)
+        *failed = false;
     sortByNumberThenFileName(items);
     return items;
 }
@@ -499,7 +511,7 @@ QList<ComicItem *> ComicModel::queryReadingList(qulonglong readingListId, bool *
 void ComicModel::loadFolder(qulonglong folderId, const QString &libraryDataPath)
 {
     resetWith(Folder, folderId, false, libraryDataPath,
-              [&] { return queryFolderComics(folderId, libraryDataPath); });
+              [&] { return queryFolderComics(folderId, libraryDataPath, &m_folderReadFailed); });
 }
 
 void ComicModel::loadFavorites(const QString &libraryDataPath)
@@ -560,8 +572,14 @@ void ComicModel::reload()
 {
     switch (m_mode) {
     case Folder:
-        mergeItems(queryFolderComics(m_sourceId, m_libraryDataPath), defaultFolderContentSortFunction);
+    {
+        // An unreadable database is no reason to take the shown comics away.
+        bool failed = false;
+        QList<ComicItem *> items = queryFolderComics(m_sourceId, m_libraryDataPath, &failed);
+        if (!failed)
+            mergeItems(items, defaultFolderContentSortFunction);
         break;
+    }
     case Favorites:
         loadFavorites(m_libraryDataPath);
         break;

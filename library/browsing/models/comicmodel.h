@@ -128,7 +128,9 @@ public:
     void loadLabel(qulonglong labelId, const QString &libraryDataPath);
     void loadReadingList(qulonglong readingListId, const QString &libraryDataPath);
     // The comics of a folder sorted by defaultFolderContentSortFunction; the caller owns them.
-    static QList<ComicItem *> queryFolderComics(qulonglong folderId, const QString &libraryDataPath);
+    // `failed`, when given, tells a database that could not be read from a folder without comics.
+    static QList<ComicItem *> queryFolderComics(qulonglong folderId, const QString &libraryDataPath,
+                                                bool *failed = nullptr);
     // The comics added within the last recentDays days, newest first; the caller owns them.
     QList<ComicItem *> queryRecentComics(const QString &libraryDataPath) const;
     // Deletes the current rows and takes `items`; no signal (callers wrap it in a reset).
@@ -179,6 +181,9 @@ public:
     Mode mode() const { return m_mode; }
     qulonglong sourceId() const { return m_sourceId; }
     QString libraryDataPath() const { return m_libraryDataPath; }
+    // The last folder load found the library database unreadable (held by another program,
+    // damaged): no rows, but not an empty folder.
+    bool folderReadFailed() const { return m_folderReadFailed; }
     // Why the last change of comic information was refused; empty after one that was stored.
     QString lastWriteError() const { return m_lastWriteError; }
     bool isResortingEnabled() const { return m_enableResorting; }
@@ -223,6 +228,7 @@ private:
 
     QList<ComicItem *> m_items;
     QString m_libraryDataPath;
+    bool m_folderReadFailed = false;
     QString m_lastWriteError;
     QString m_transactionConnection;
     bool m_enableResorting = false;

@@ -9,6 +9,8 @@ class EmptyFolderWidget : public EmptyContainerInfo
     Q_OBJECT
 public:
     EmptyFolderWidget();
+    // Says that the folder's comics could not be read, instead of that it has none.
+    void setUnreadable(bool unreadable);
 
 protected:
     void restyle(const Theme &theme) override;

@@ -288,8 +288,9 @@ void ZimbrelContentViewsManager::showEmptyReadingList()
     showStackWidget(emptyReadingListWidget, true);
 }
 
-void ZimbrelContentViewsManager::showEmptyFolder()
+void ZimbrelContentViewsManager::showEmptyFolder(bool unreadable)
 {
+    emptyFolderWidget->setUnreadable(unreadable);
     showStackWidget(emptyFolderWidget, false);
 }
 

@@ -69,7 +69,8 @@ public slots:
     // 0 Reading, 1 Favorites, 2 Recent.
     void showEmptySpecialList(int type);
     void showEmptyReadingList();
-    void showEmptyFolder();
+    // `unreadable`: the folder's comics could not be read, which is not the same as none.
+    void showEmptyFolder(bool unreadable = false);
     void showNoSearchResults();
     void updateCurrentComicView();
     // Draws the hidden grid once with the window's comics, so that its first show is quick;

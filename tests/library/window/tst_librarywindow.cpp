@@ -4,9 +4,14 @@
 #include "librarywindow.h"
 
 #include "builtintheme.h"
+#include "databaseholder.h"
+#include "views/emptyfolderwidget.h"
+#include "views/zimbrelcontentviewsmanager.h"
 #include "importwidget.h"
 #include "librarywindowmenus.h"
 #include "models/comicmodel.h"
+#include "models/foldermodel.h"
+#include "models/foldermodelproxy.h"
 #include "zimbrelfoldersview.h"
 #include "libraryfixtures.h"
 #include "nolibrarieswidget.h"
@@ -371,6 +376,38 @@ private slots:
         QCOMPARE(window.historyController->currentIndex(), 0);
         QVERIFY(!window.actions.backAction->isEnabled());
         QVERIFY(window.actions.forwardAction->isEnabled());
+    }
+
+    // A folder whose comics cannot be read (another program holds the database) does not show
+    // as a folder without comics; an empty one still does.
+    void unreadableFolderIsNotShownAsEmpty()
+    {
+        const LibraryFixtures::Library library = addLibrary(QStringLiteral("Held"));
+        LibraryWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto showFolder = [&](const QString &path) {
+            const QModelIndex folder = window.foldersModel->indexForFolderId(library.folders.value(path));
+            window.foldersView->setCurrentIndex(window.foldersModelProxy->mapFromSource(folder));
+        };
+        const auto emptyPageText = [&]() -> QString {
+            auto *page = qobject_cast<EmptyFolderWidget *>(window.contentViewsManager->stack()->currentWidget());
+            return page ? page->text() : QStringLiteral("<another page>");
+        };
+        showFolder(QStringLiteral("/Marvel/X-Men"));
+        QCOMPARE(emptyPageText(), QStringLiteral("This folder doesn't contain comics yet"));
+
+        DatabaseHolder holder;
+        QVERIFY(holder.hold(library.databaseFile));
+        showFolder(QStringLiteral("/Marvel/Spider-Man"));
+        QVERIFY2(emptyPageText().startsWith(QStringLiteral("The comics of this folder could not be read")),
+                 qPrintable(emptyPageText()));
+        holder.release();
+
+        // Readable again: the comics are there.
+        showFolder(QStringLiteral("/Marvel/X-Men"));
+        showFolder(QStringLiteral("/Marvel/Spider-Man"));
+        QCOMPARE(window.comicsModel->rowCount(), 3);
     }
 
     void pagesSwitch()
