@@ -467,7 +467,11 @@ void LibraryWindow::setupCoordinators()
     connect(databaseMaintenanceCoordinator, &LibraryDatabaseMaintenanceCoordinator::databaseSalvageFailed, this,
             [this] { actions.restoreLibraryAction->setEnabled(true); });
 
-    repairCoordinator = new LibraryRepairCoordinator(settings, &libraries, this, [this] { return currentLibraryName(); });
+    // The library workers (creation and update, repair, the scheduled updates) read their keys
+    // with the group in the name; the window's own settings have the group open, where they
+    // would find none of them. They share an object of their own at the top level of the file.
+    auto *workerSettings = new QSettings(settingsFile(), QSettings::IniFormat, this);
+    repairCoordinator = new LibraryRepairCoordinator(workerSettings, &libraries, this, [this] { return currentLibraryName(); });
     repairCoordinator->setParent(this);
     connect(repairCoordinator, &LibraryRepairCoordinator::repairStarted, this, [this] {
         importWidget->setRepairLook();
@@ -480,7 +484,7 @@ void LibraryWindow::setupCoordinators()
     connect(repairCoordinator, &LibraryRepairCoordinator::comicProcessed, importWidget, &ImportWidget::newComic);
 
     libraryManagementCoordinator = new LibraryManagementCoordinator(
-        settings, &libraries, this, createLibraryDialog, addLibraryDialog, exportLibraryDialog, importLibraryDialog,
+        workerSettings, &libraries, this, createLibraryDialog, addLibraryDialog, exportLibraryDialog, importLibraryDialog,
         foldersModel, [this] { return currentLibraryName(); }, [this] { return getCurrentFolderIndex(); },
         tr("Library info"));
     libraryManagementCoordinator->setParent(this);
@@ -488,10 +492,7 @@ void LibraryWindow::setupCoordinators()
         [this](const QString &path) { return organizeFilesCoordinator->recoverInterruptedRun(path); });
     connectLibraryManagement();
 
-    // The scheduled updates read their keys with the group in the name, so they get a settings
-    // object of their own at the top level of the file.
-    auto *updateSettings = new QSettings(settingsFile(), QSettings::IniFormat, this);
-    updateCoordinator = new LibrariesUpdateCoordinator(updateSettings, &libraries, [this] { return libraryUpdatesAllowed(); }, this);
+    updateCoordinator = new LibrariesUpdateCoordinator(workerSettings, &libraries, [this] { return libraryUpdatesAllowed(); }, this);
     librariesUpdateCoordinator = updateCoordinator;
     // An organize run cut off before the database followed is settled at the next opening; an
     // update meanwhile would drop its comics and add them again with new ids.

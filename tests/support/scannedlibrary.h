@@ -36,8 +36,8 @@ inline bool makeComic(const QString &path, int pages, int seed, QString *error =
 // waits for it to finish. False, with `error`, when it failed.
 inline bool scan(const QString &root, QString *error = nullptr)
 {
+    // At the top level, as the programs hand it over: the scanner reads its keys with the group.
     QSettings settings(ZimbrelLibraries::settingsFilePath(), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("libraryConfig"));
     LibraryCreator creator(&settings);
     QString failure;
     QObject::connect(&creator, &LibraryCreator::failedCreatingDB, [&](const QString &text) { failure = text; });

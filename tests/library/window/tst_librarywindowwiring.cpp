@@ -219,6 +219,31 @@ private:
     }
 
 private slots:
+    // The user's library options reach the scanner the window starts: with the ComicInfo.xml
+    // import on, a comic added to the folder comes in with the title its file carries.
+    void libraryOptionsReachTheScanner()
+    {
+        const QString root = registered(QStringLiteral("Shelf"), { QStringLiteral("/Saga/a.cbz") });
+        LibraryWindow window(m_askers.askers());
+        // As the options dialog stores it: in the window's group.
+        window.settings->setValue(QStringLiteral("IMPORT_COMIC_INFO_XML_METADATA"), true);
+        QList<ComicFixtures::Entry> entries { { QStringLiteral("page_001.jpg"), ComicFixtures::pageImage(ScannedLibrary::nextSeed()) },
+                                              { QStringLiteral("ComicInfo.xml"),
+                                                QByteArray("<?xml version=\"1.0\"?><ComicInfo><Title>From the file</Title>"
+                                                           "</ComicInfo>") } };
+        QString error;
+        QVERIFY2(ComicFixtures::makeArchive(root + QStringLiteral("/Saga/b.cbz"), ComicFixtures::Packer::ZipStored, entries,
+                                            &error),
+                 qPrintable(error));
+        QSignalSpy reloaded(window.libraryManagementCoordinator, &LibraryManagementCoordinator::currentLibraryReloadRequested);
+        QVERIFY(window.actions.updateLibraryAction->isEnabled());
+        window.actions.updateLibraryAction->trigger();
+        QVERIFY(reloaded.wait(120000));
+        QCOMPARE(sqlite(root, QStringLiteral("SELECT ci.title FROM comic c JOIN comic_info ci ON ci.id = c.comicInfoId "
+                                             "WHERE c.fileName = 'b.cbz'")),
+                 QStringLiteral("From the file"));
+    }
+
     void initTestCase()
     {
         QVERIFY(TestSupport::haveProgram(QStringLiteral("sqlite3")));

@@ -10,6 +10,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QSettings>
 #include <QSignalSpy>
 
 #include <functional>
@@ -65,6 +66,7 @@ private slots:
     void compactLayoutBelowTheWidth_data();
     void compactLayoutBelowTheWidth();
     void synopsisAndComicVineLinkAreSafe();
+    void metadataIsText_data();
     void metadataIsText();
     void viewStateFallsBackToTheRow();
     void drops();
@@ -405,8 +407,16 @@ void TestInfoComicsView::synopsisAndComicVineLinkAreSafe()
 
 // Markup in any field but the synopsis is shown as the characters it is made of: nothing is
 // fetched from the network or the disk, and no picture, link or big text is drawn.
+void TestInfoComicsView::metadataIsText_data()
+{
+    QTest::addColumn<bool>("fromComicInfoXml");
+    QTest::addRow("stored in the database") << false;
+    QTest::addRow("imported from a downloaded comic's ComicInfo.xml") << true;
+}
+
 void TestInfoComicsView::metadataIsText()
 {
+    QFETCH(bool, fromComicInfoXml);
     ViewsTest::HostileMarkup markup;
     QVERIFY(markup.prepare());
     const QStringList columns { QStringLiteral("title"), QStringLiteral("number"), QStringLiteral("series"),
@@ -414,12 +424,38 @@ void TestInfoComicsView::metadataIsText()
                                 QStringLiteral("writer"), QStringLiteral("penciller"), QStringLiteral("characters"),
                                 QStringLiteral("teams"), QStringLiteral("locations"), QStringLiteral("publisher"),
                                 QStringLiteral("seriesGroup"), QStringLiteral("date") };
-    QVERIFY(m_library.setInfo(file(2), markup.assignments(columns)));
+    QString markedFile = file(2);
+    if (fromComicInfoXml) {
+        // A comic as downloaded, its metadata in its ComicInfo.xml, scanned with the import on.
+        markedFile = QStringLiteral("marked.cbz");
+        QByteArray xml = "<?xml version=\"1.0\"?><ComicInfo>";
+        for (const char *tag : { "Title", "Number", "Series", "Volume", "StoryArc", "Genre", "Writer", "Penciller",
+                                 "Characters", "Teams", "Locations", "Publisher", "SeriesGroup" })
+            xml += QByteArray("<") + tag + ">" + markup.text().toHtmlEscaped().toUtf8() + "</" + tag + ">";
+        xml += "</ComicInfo>";
+        QString error;
+        QVERIFY2(ComicFixtures::makeArchive(m_library.root() + QStringLiteral("/Series/") + markedFile,
+                                            ComicFixtures::Packer::ZipStored,
+                                            { { QStringLiteral("page_001.jpg"), ComicFixtures::pageImage(ScannedLibrary::nextSeed()) },
+                                              { QStringLiteral("ComicInfo.xml"), xml } },
+                                            &error),
+                 qPrintable(error));
+        QSettings(ZimbrelLibraries::settingsFilePath(), QSettings::IniFormat)
+            .setValue(QStringLiteral("libraryConfig/IMPORT_COMIC_INFO_XML_METADATA"), true);
+        QVERIFY2(m_library.rescan(&error), qPrintable(error));
+        QSettings(ZimbrelLibraries::settingsFilePath(), QSettings::IniFormat)
+            .remove(QStringLiteral("libraryConfig/IMPORT_COMIC_INFO_XML_METADATA"));
+        QCOMPARE(m_library.sql(QStringLiteral("SELECT ci.title FROM comic c JOIN comic_info ci ON ci.id = c.comicInfoId "
+                                              "WHERE c.fileName = '%1'").arg(markedFile)),
+                 markup.text());
+    } else {
+        QVERIFY(m_library.setInfo(markedFile, markup.assignments(columns)));
+    }
     m_model->loadFolder(m_folder, m_library.dataPath());
     auto view = shownView();
     QVERIFY(view);
     // The markup sorts the comic elsewhere: find it by its id.
-    const qulonglong marked = m_library.comicId(file(2));
+    const qulonglong marked = m_library.comicId(markedFile);
     for (int row = 0; row < m_model->rowCount() && view->publishedComic()->id != marked; ++row) {
         view->listItem()->setProperty("currentIndex", row);
         QTRY_COMPARE(view->currentIndex().row(), row);
@@ -430,7 +466,15 @@ void TestInfoComicsView::metadataIsText()
     QVERIFY(title);
     QTRY_VERIFY(title->property("text").toString().contains(QLatin1String("<img")));
     markup.verifyShownAsText(root, view->quickWidget()->grabFramebuffer(), 8);
-    QVERIFY(m_library.setInfo(file(2), columns.join(QStringLiteral(" = NULL, ")) + QStringLiteral(" = NULL")));
+    view.reset();
+    if (fromComicInfoXml) {
+        QVERIFY(QFile::remove(m_library.root() + QStringLiteral("/Series/") + markedFile));
+        QString error;
+        QVERIFY2(m_library.rescan(&error), qPrintable(error));
+        m_model->loadFolder(m_folder, m_library.dataPath());
+    } else {
+        QVERIFY(m_library.setInfo(markedFile, columns.join(QStringLiteral(" = NULL, ")) + QStringLiteral(" = NULL")));
+    }
 }
 
 void TestInfoComicsView::viewStateFallsBackToTheRow()
