@@ -400,24 +400,6 @@ bool ComicFixtures::makeEpub(const QString &path, const QList<Entry> &entries, Q
 
 namespace {
 
-quint32 crc32Of(const QByteArray &data)
-{
-    static const auto table = [] {
-        std::array<quint32, 256> values {};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            values[n] = c;
-        }
-        return values;
-    }();
-    quint32 crc = 0xffffffffu;
-    for (const char byte : data)
-        crc = table[(crc ^ quint8(byte)) & 0xff] ^ (crc >> 8);
-    return crc ^ 0xffffffffu;
-}
-
 void appendBigEndian(QByteArray &out, quint32 value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -429,7 +411,7 @@ void appendChunk(QByteArray &png, const char *type, const QByteArray &data)
     appendBigEndian(png, quint32(data.size()));
     const QByteArray typed = QByteArray(type) + data;
     png += typed;
-    appendBigEndian(png, crc32Of(typed));
+    appendBigEndian(png, TestSupport::crc32(typed));
 }
 
 // Deflate's bits, least significant first; Huffman codes go in from their top bit.

@@ -1,18 +1,8 @@
 #include "rarfixture.h"
 
-namespace {
+#include "testsupport.h"
 
-// CRC-32 (IEEE 802.3, reflected), as both RAR formats use it.
-quint32 crc32Of(const QByteArray &bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char c : bytes) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
+namespace {
 
 void putLe(QByteArray &out, quint64 value, int bytes)
 {
@@ -42,7 +32,7 @@ QByteArray rar4Block(quint8 type, quint16 flags, const QByteArray &fields, bool 
     putLe(body, quint64(7 + fields.size()), 2);
     body.append(fields);
     QByteArray block;
-    putLe(block, (crc32Of(body) ^ (badCrc ? 0x5555u : 0u)) & 0xFFFF, 2);
+    putLe(block, (TestSupport::crc32(body) ^ (badCrc ? 0x5555u : 0u)) & 0xFFFF, 2);
     block.append(body);
     return block;
 }
@@ -53,7 +43,7 @@ QByteArray rar5Block(const QByteArray &header)
     putVint(sized, quint64(header.size()));
     sized.append(header);
     QByteArray block;
-    putLe(block, crc32Of(sized), 4);
+    putLe(block, TestSupport::crc32(sized), 4);
     block.append(sized);
     return block;
 }
@@ -71,7 +61,7 @@ QByteArray RarFixture::rar4(const QList<File> &files, const Options &options)
         putLe(fields, quint64(data.size()), 4); // packed size
         putLe(fields, quint64(data.size()), 4); // unpacked size
         fields.append(char(3));                 // host: Unix
-        putLe(fields, options.badDataCrc ? crc32Of(data) ^ 0x5A5A5A5Au : crc32Of(data), 4);
+        putLe(fields, options.badDataCrc ? TestSupport::crc32(data) ^ 0x5A5A5A5Au : TestSupport::crc32(data), 4);
         putLe(fields, dosTime, 4);
         fields.append(char(29));                                  // version needed
         fields.append(char(options.claimCompressed || file.claimCompressed ? 0x33 : 0x30)); // method
@@ -107,7 +97,7 @@ QByteArray RarFixture::rar5(const QList<File> &files, const Options &options)
         putVint(header, quint64(data.size()));        // unpacked size
         putVint(header, file.directory ? 040755 : 0100644);
         if (!file.directory)
-            putLe(header, options.badDataCrc ? crc32Of(data) ^ 0x5A5A5A5Au : crc32Of(data), 4);
+            putLe(header, options.badDataCrc ? TestSupport::crc32(data) ^ 0x5A5A5A5Au : TestSupport::crc32(data), 4);
         putVint(header, options.claimCompressed ? (3u << 7) : 0); // compression information
         putVint(header, 1);                                      // host: Unix
         putVint(header, quint64(name.size()));

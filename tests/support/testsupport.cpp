@@ -8,6 +8,17 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+quint32 TestSupport::crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 int TestSupport::run(const QString &program, const QStringList &arguments, const QString &workingDir,
                      QByteArray *out, int timeoutMs)
 {

@@ -9,6 +9,9 @@
 
 namespace TestSupport {
 
+// CRC-32 (IEEE 802.3, reflected), as zip, PNG and both RAR formats use it.
+quint32 crc32(const QByteArray &bytes);
+
 // Runs a program to completion; returns its exit code, or -1 when it could not start.
 // Standard output is stored in `out` when given.
 int run(const QString &program, const QStringList &arguments, const QString &workingDir = {},
