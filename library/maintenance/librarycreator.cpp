@@ -7,6 +7,7 @@
 #include "initialcomicinfoextractor.h"
 #include "librarymaintenancelock.h"
 #include "naturalorder.h"
+#include "organizejournal.h"
 #include "qslog.h"
 #include "zimbrelconstants.h"
 
@@ -381,6 +382,18 @@ void LibraryCreator::runUpdate()
     if (!DataBaseManagement::recoverInterruptedRestore(m_sourcePath, &error, true)) {
         QLOG_ERROR() << error;
         emit failedOpeningDB(error);
+        return;
+    }
+    // The moved comics of a cut-off organize run would be dropped and added again under new ids,
+    // losing their reading state: the library manager finishes or undoes the run first.
+    if (const OrganizeFiles::InterruptedRun run = OrganizeFiles::findInterruptedRun(m_sourcePath); run.isValid()) {
+        const QString message
+            = QStringLiteral("An organize run of %1 in %2 stopped before the library was updated; open the library in "
+                             "ZimbrelLibrary to finish or undo it. Nothing was changed: %3")
+                  .arg(QDateTime::fromSecsSinceEpoch(run.startedAt).toString(Qt::ISODate),
+                       QDir::toNativeSeparators(run.base), m_sourcePath);
+        QLOG_ERROR() << message;
+        emit failedOpeningDB(message);
         return;
     }
     QLOG_INFO() << "Starting to update folder" << m_folderPath << "in library ( " << m_sourcePath << ","

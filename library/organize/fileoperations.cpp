@@ -122,15 +122,6 @@ void setCopyVerificationHook(std::function<void(const QString &)> hook)
     copyVerificationHook() = std::move(hook);
 }
 
-quint64 fileIdentity(const QString &path)
-{
-    struct stat info;
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    // Folded into one number: the journal keeps it, and a rename never changes either part.
-    return (quint64(info.st_dev) << 40) ^ quint64(info.st_ino);
-}
-
 int exchangeFiles(const QString &first, const QString &second)
 {
     const QByteArray a = QFile::encodeName(first);

@@ -21,9 +21,6 @@ struct OrderedMove {
     int cycleLength = 0;
 };
 
-// The device and inode of the entry at path itself (a link is not followed); 0 when there is none.
-// What a rename keeps, so it tells which file stands at a path.
-quint64 fileIdentity(const QString &path);
 // Swaps the entries at two paths in one step. 0 on success, else the errno value (EINVAL or ENOSYS
 // where the file system cannot, EXDEV across file systems).
 int exchangeFiles(const QString &first, const QString &second);

@@ -1,6 +1,5 @@
 #include "journalwriter.h"
 
-#include "databasemanagement.h"
 #include "fileoperations.h"
 
 #include <QCoreApplication>
@@ -19,11 +18,6 @@ QString typeKey()
 }
 
 } // namespace
-
-QString journalFolderPath(const QString &libraryPath)
-{
-    return libraryDataFolderPath(QDir::cleanPath(libraryPath)) + QStringLiteral("/organize");
-}
 
 JournalWriter::JournalWriter(const QString &libraryPath)
     : libraryPath(QDir::cleanPath(libraryPath))
@@ -176,84 +170,6 @@ void JournalWriter::writeFooter()
     footer.insert(QStringLiteral("complete"), !failed);
     writeRecord(footer);
     file.close();
-}
-
-bool readJournal(const QString &libraryPath, const QString &journalPath, Journal *journal)
-{
-    QFile file(journalPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    *journal = Journal();
-    journal->path = journalPath;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (line.isEmpty())
-            continue;
-        const QJsonObject record = QJsonDocument::fromJson(line).object();
-        const QString type = record.value(QStringLiteral("type")).toString();
-        auto move = [&record] {
-            return FileMove { quint64(record.value(QStringLiteral("comicId")).toDouble()),
-                record.value(QStringLiteral("from")).toString(), record.value(QStringLiteral("to")).toString() };
-        };
-        if (type == QLatin1String("header")) {
-            journal->startedAt = qint64(record.value(QStringLiteral("startedAt")).toDouble());
-            journal->base = QDir::cleanPath(libraryPath + QLatin1Char('/') + record.value(QStringLiteral("base")).toString());
-        } else if (type == QLatin1String("move")) {
-            journal->moves.append(move());
-            journal->moveFiles.append(record.value(QStringLiteral("file")).toString().toULongLong());
-            journal->moveThens.append(record.value(QStringLiteral("then")).toString());
-        } else if (type == QLatin1String("copy")) {
-            journal->copies.append(move());
-            journal->copyPartials.append(record.value(QStringLiteral("partial")).toString());
-        } else if (type == QLatin1String("libraryUpdated")) {
-            journal->libraryUpdated = true;
-        } else if (type == QLatin1String("moveFailed")) {
-            const FileMove failed = move();
-            for (qsizetype i = journal->moves.size() - 1; i >= 0; --i) {
-                const FileMove &m = journal->moves.at(i);
-                if (m.comicId == failed.comicId && m.from == failed.from && m.to == failed.to) {
-                    journal->moves.removeAt(i);
-                    journal->moveFiles.removeAt(i);
-                    journal->moveThens.removeAt(i);
-                    for (FileExchange &e : journal->exchanges)
-                        if (e.movesBefore > i)
-                            --e.movesBefore;
-                    break;
-                }
-            }
-        } else if (type == QLatin1String("exchange") || type == QLatin1String("exchangeFailed")) {
-            FileExchange e;
-            e.comicId = quint64(record.value(QStringLiteral("comicId")).toDouble());
-            e.otherComicId = quint64(record.value(QStringLiteral("otherComicId")).toDouble());
-            e.from = record.value(QStringLiteral("from")).toString();
-            e.to = record.value(QStringLiteral("to")).toString();
-            e.fromFile = record.value(QStringLiteral("fromFile")).toString().toULongLong();
-            e.toFile = record.value(QStringLiteral("toFile")).toString().toULongLong();
-            e.movesBefore = journal->moves.size();
-            if (type == QLatin1String("exchange")) {
-                journal->exchanges.append(e);
-                continue;
-            }
-            for (qsizetype i = journal->exchanges.size() - 1; i >= 0; --i) {
-                const FileExchange &x = journal->exchanges.at(i);
-                if (x.from == e.from && x.to == e.to && x.fromFile == e.fromFile && x.toFile == e.toFile) {
-                    journal->exchanges.removeAt(i);
-                    break;
-                }
-            }
-        } else if (type == QLatin1String("removedDir")) {
-            journal->removedDirs.append(record.value(QStringLiteral("path")).toString());
-        } else if (type == QLatin1String("createdDir")) {
-            journal->createdDirs.append(record.value(QStringLiteral("path")).toString());
-        } else if (type == QLatin1String("removedFolder")) {
-            journal->removedFolders.append(record.value(QStringLiteral("row")).toObject().toVariantMap());
-        } else if (type == QLatin1String("createdFolder")) {
-            journal->createdFolders.append(quint64(record.value(QStringLiteral("id")).toDouble()));
-        } else if (type == QLatin1String("footer")) {
-            journal->complete = record.value(QStringLiteral("complete")).toBool();
-        }
-    }
-    return true;
 }
 
 void pruneJournals(const QString &libraryPath)

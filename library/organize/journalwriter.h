@@ -15,8 +15,6 @@
 // run did even when the run was cut off. Used by one thread at a time.
 namespace OrganizeFiles {
 
-QString journalFolderPath(const QString &libraryPath);
-
 class JournalWriter
 {
 public:
@@ -58,25 +56,6 @@ public:
     QString errorText;
 };
 
-struct Journal {
-    QString path;
-    QString base; // absolute
-    qint64 startedAt = 0;
-    bool complete = false;
-    QList<FileMove> moves; // as written: root-relative, leading "/"
-    QList<quint64> moveFiles; // per move: the identity of the file, 0 when not recorded
-    QStringList moveThens; // per move: where a parked file was to go next, empty for none
-    QList<FileMove> copies; // copies across file systems: from, to as written
-    QStringList copyPartials; // per copy: its partial file as written
-    QList<FileExchange> exchanges; // paths as written
-    QStringList removedDirs;
-    QStringList createdDirs;
-    QList<QVariantMap> removedFolders;
-    QList<quint64> createdFolders;
-    bool libraryUpdated = false;
-};
-
-bool readJournal(const QString &libraryPath, const QString &journalPath, Journal *journal);
 // Keeps the ten newest journals of the library.
 void pruneJournals(const QString &libraryPath);
 

@@ -1,28 +1,18 @@
 #ifndef ORGANIZERECOVERY_H
 #define ORGANIZERECOVERY_H
 
+#include "organizejournal.h"
 #include "organizetypes.h"
 
 #include <QList>
 #include <QString>
 
 // A run cut off before the library database followed its files (a crash, a kill, a power cut, a
-// failed database update): found from its journal when the library is opened, then finished
-// (the database follows the files, and files left under temporary names go on) or undone (the
-// undo of the last run). Any thread; each call opens and removes its own database connection.
+// failed database update), found from its journal when the library is opened (findInterruptedRun),
+// is finished here (the database follows the files, and files left under temporary names go on)
+// or undone (the undo of the last run). Any thread; each call opens and removes its own database
+// connection.
 namespace OrganizeFiles {
-
-struct InterruptedRun {
-    QString journalPath;
-    QString base; // absolute
-    qint64 startedAt = 0; // seconds since the epoch
-    int comicCount = 0; // comics the run moved or was about to move
-    bool isValid() const { return !journalPath.isEmpty(); }
-};
-
-// The newest journal of the library when its run left the database behind the files; none when
-// the database already matches (also for journals written before runs recorded their update).
-InterruptedRun findInterruptedRun(const QString &libraryPath);
 
 // The database follows the files of the run; files the run left under temporary names go on to
 // their targets or back. What it does to files is appended to the journal first, so the run can

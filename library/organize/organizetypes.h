@@ -1,6 +1,7 @@
 #ifndef ORGANIZETYPES_H
 #define ORGANIZETYPES_H
 
+#include "organizejournal.h"
 #include "organizepattern.h"
 
 #include <QList>
@@ -9,25 +10,6 @@
 #include <functional>
 
 namespace OrganizeFiles {
-
-// One file move: both paths absolute and cleaned.
-struct FileMove {
-    quint64 comicId = 0;
-    QString from;
-    QString to;
-};
-
-// Two files that trade places: the comic at `from` goes to `to`, the other comic the other way.
-// `fromFile` and `toFile` are the identities of the files that stood at the two paths before.
-struct FileExchange {
-    quint64 comicId = 0;
-    quint64 otherComicId = 0;
-    QString from;
-    QString to;
-    quint64 fromFile = 0;
-    quint64 toFile = 0;
-    qsizetype movesBefore = 0; // when read: the number of move records read before it
-};
 
 // A file that was not moved, with a readable reason.
 struct FileFailure {

@@ -4,6 +4,7 @@
 #include "organizefixtures.h"
 #include "organizelibraryupdate.h"
 #include "organizerecovery.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -57,6 +58,22 @@ int runChild(const QString &root, const QString &movesFile, const QString &base,
     std::printf("finished\n");
     std::fflush(stdout);
     return 0;
+}
+
+// The console server's update of the library, as a scheduled or a command-line update runs it.
+struct UpdateResult {
+    int exitCode = -1;
+    QString out;
+};
+
+UpdateResult updateWithTheServer(const QString &root)
+{
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(TestSupport::binDir() + "/ZimbrelLibraryServer", { "update-library", root });
+    if (!server.waitForFinished(120000) || server.exitStatus() != QProcess::NormalExit)
+        return {};
+    return { server.exitCode(), QString::fromUtf8(server.readAll()) };
 }
 
 // The cycle a renamed comic of the rename library belongs to ("/in/cycle/c2b.cbz" -> "c2"), or
@@ -248,6 +265,19 @@ void tst_OrganizeCrash::killedRunIsRecovered()
     qInfo() << "the restart found the run with" << run.comicCount << "comics";
     QCOMPARE(run.journalPath, journal);
     QVERIFY(run.comicCount >= 1 && run.comicCount <= count);
+    // No update runs over the cut-off run: it would drop the moved comics and add them again.
+    {
+        const QStringList files = filesOnDisk(root, false);
+        const QString rows = sql(root, "SELECT id, path, parentId FROM comic ORDER BY id");
+        const UpdateResult update = updateWithTheServer(root);
+        QCOMPARE(update.exitCode, 1);
+        QVERIFY2(update.out.contains("stopped before the library was updated; open the library in ZimbrelLibrary to "
+                                     "finish or undo it"),
+                 qPrintable(update.out));
+        QCOMPARE(sql(root, "SELECT id, path, parentId FROM comic ORDER BY id"), rows);
+        QCOMPARE(filesOnDisk(root, false), files);
+        QCOMPARE(findInterruptedRun(root).journalPath, journal);
+    }
     if (finish) {
         QVERIFY2(finishInterruptedRun(root, journal, &failures, &error), qPrintable(error));
         QVERIFY(failures.isEmpty());
@@ -258,6 +288,11 @@ void tst_OrganizeCrash::killedRunIsRecovered()
         QCOMPARE(filesOnDisk(root).size(), filesBefore.size());
         QCOMPARE(sql(root, "PRAGMA quick_check"), QString("ok"));
         QVERIFY(!findInterruptedRun(root).isValid());
+        // Once finished, an update finds every comic where its row says and keeps the ids.
+        const QString rows = sql(root, "SELECT id, path, parentId FROM comic ORDER BY id");
+        const UpdateResult update = updateWithTheServer(root);
+        QVERIFY2(update.exitCode == 0, qPrintable(update.out));
+        QCOMPARE(sql(root, "SELECT id, path, parentId FROM comic ORDER BY id"), rows);
         // A finished run can still be undone afterwards.
     }
     QVERIFY2(undoLastRun(root, journal, &failures, &error, {}, {}), qPrintable(error));
