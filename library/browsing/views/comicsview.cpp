@@ -12,6 +12,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QtQml>
 
 // At file scope: the resource's initialiser is declared where the macro stands.
@@ -48,6 +49,16 @@ ComicsView::ComicsView(QWidget *parent)
     context->setContextProperty(QStringLiteral("comic_info_index"), QVariant::fromValue<QObject *>(nullptr));
 
     setAcceptDrops(true);
+}
+
+// A hidden view gives back what its scene holds: cover textures, the layers of its blur and
+// shadow effects and its frame buffer. The quick widget builds the scene again and draws it at
+// once when the view shows. Asked for at each hide, not once: the quick window turns it back on
+// while it sets up its graphics.
+void ComicsView::hideEvent(QHideEvent *event)
+{
+    view->quickWindow()->setPersistentSceneGraph(false);
+    QWidget::hideEvent(event);
 }
 
 ComicsView::~ComicsView()
