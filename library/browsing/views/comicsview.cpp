@@ -1,6 +1,7 @@
 #include "comicsview.h"
 
 #include "comicfilesmanager.h"
+#include "largeblocks.h"
 #include "qslog.h"
 #include "zimbrelconstants.h"
 #include "zimbrelrichtexthelper.h"
@@ -59,6 +60,9 @@ void ComicsView::hideEvent(QHideEvent *event)
 {
     view->quickWindow()->setPersistentSceneGraph(false);
     QWidget::hideEvent(event);
+    // Once the quick widget below has let go of it too: the scene's many small blocks would
+    // otherwise stay with the heap.
+    QMetaObject::invokeMethod(this, [] { Zimbrel::returnFreedMemory(); }, Qt::QueuedConnection);
 }
 
 ComicsView::~ComicsView()
