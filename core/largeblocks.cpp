@@ -15,4 +15,11 @@ void returnLargeBlocksWhenFreed(qsizetype threshold)
 #endif
 }
 
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 }

@@ -11,6 +11,10 @@ namespace Zimbrel {
 // freed and add up to hundreds of megabytes that nothing uses. Called before threads start.
 void returnLargeBlocksWhenFreed(qsizetype threshold);
 
+// Gives the whole pages among the memory freed so far back to the system, from the heaps of
+// every thread. It walks those heaps: for a moment after much was freed at once.
+void returnFreedMemory();
+
 }
 
 #endif // LARGEBLOCKS_H

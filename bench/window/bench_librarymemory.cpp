@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QSettings>
 #include <QSortFilterProxyModel>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -223,7 +224,8 @@ int main(int argc, char **argv)
     window.clearSearchField(true);
     QTest::qWait(pause);
     const long end = residentKiB();
-    std::printf("  at the end: %6ld MiB (peak %ld MiB; aim at most 350 MiB)\n", end / 1024, std::max(peak, end) / 1024);
+    std::printf("  at the end: %6ld MiB (%s; peak %ld MiB; aim at most 350 MiB), %s shown\n", end / 1024, split().constData(),
+                std::max(peak, end) / 1024, window.contentViewsManager->stack()->currentWidget()->metaObject()->className());
     // What is still held at this point shows as "leaked" in a heap profiler.
     if (qEnvironmentVariableIsSet("ZIMBREL_BENCH_EXIT_AT_END")) {
         std::fflush(stdout);

@@ -1,6 +1,7 @@
 #include "comicsview.h"
 
 #include "comicfilesmanager.h"
+#include "largeblocks.h"
 #include "qslog.h"
 #include "zimbrelconstants.h"
 #include "zimbrelrichtexthelper.h"
@@ -12,6 +13,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QtQml>
 
 // At file scope: the resource's initialiser is declared where the macro stands.
@@ -48,6 +50,19 @@ ComicsView::ComicsView(QWidget *parent)
     context->setContextProperty(QStringLiteral("comic_info_index"), QVariant::fromValue<QObject *>(nullptr));
 
     setAcceptDrops(true);
+}
+
+// A hidden view gives back what its scene holds: cover textures, the layers of its blur and
+// shadow effects and its frame buffer. The quick widget builds the scene again and draws it at
+// once when the view shows. Asked for at each hide, not once: the quick window turns it back on
+// while it sets up its graphics.
+void ComicsView::hideEvent(QHideEvent *event)
+{
+    view->quickWindow()->setPersistentSceneGraph(false);
+    QWidget::hideEvent(event);
+    // Once the quick widget below has let go of it too: the scene's many small blocks would
+    // otherwise stay with the heap.
+    QMetaObject::invokeMethod(this, [] { Zimbrel::returnFreedMemory(); }, Qt::QueuedConnection);
 }
 
 ComicsView::~ComicsView()

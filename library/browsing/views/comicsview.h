@@ -69,6 +69,8 @@ public slots:
     virtual void selectAll() = 0;
 
 protected:
+    void hideEvent(QHideEvent *event) override;
+
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QQuickWidget>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSignalSpy>
@@ -120,6 +121,7 @@ private slots:
     void hiddenGridDrawnInAQuietMoment();
     void gridDrawnWhileHiddenOnlyOnce_data();
     void gridDrawnWhileHiddenOnlyOnce();
+    void gridDrawsItsCoversAgainAfterBeingHidden();
 
 private:
     std::unique_ptr<ZimbrelContentViewsManager> manager(const QVariant &status);
@@ -446,6 +448,45 @@ void TestZimbrelContentViewsManager::gridDrawnWhileHiddenOnlyOnce()
     QVERIFY(!grid->isVisible());
     // At most once, and never after a show: comics that come later are drawn only if it did not draw.
     QCOMPARE(grid->prepareFirstShow(m_model.get(), stack.size()), !drawn && !shownBefore);
+}
+
+// A hidden view lets go of its scene: shown again, the grid draws its covers on the screen,
+// those of a folder loaded while it was hidden as well as those it showed before.
+void TestZimbrelContentViewsManager::gridDrawsItsCoversAgainAfterBeingHidden()
+{
+    auto views = manager(QVariant(1));
+    views->stack()->resize(900, 700);
+    views->stack()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(views->stack()));
+    GridComicsView *grid = views->grid();
+    QCOMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(grid));
+    const QColor series = ViewsTest::coverColour(m_library.seed(QStringLiteral("/Series/one.cbz")));
+    const QColor other = ViewsTest::coverColour(m_library.seed(QStringLiteral("/Other/three.cbz")));
+    QVERIFY(!ViewsTest::near(series, other));
+    QImage screen;
+    const auto onScreen = [&](const QColor &colour) {
+        QWidget *stack = views->stack();
+        screen = stack->screen()->grabWindow(stack->winId()).toImage();
+        const qreal ratio = screen.devicePixelRatio();
+        return ViewsTest::pixelsNear(screen, colour, QRect(grid->mapTo(stack, QPoint(0, 0)) * ratio, grid->size() * ratio));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(onScreen(series) > 300, kTimeout);
+
+    views->showEmptyFolder(false);
+    QVERIFY(!grid->isVisible());
+    // As the window loads a folder.
+    m_model->loadFolder(m_library.folderId(QStringLiteral("/Other")), m_library.dataPath());
+    grid->setModel(m_model.get());
+    views->showComicsView();
+    QCOMPARE(views->stack()->currentWidget(), static_cast<QWidget *>(grid));
+    QTRY_VERIFY_WITH_TIMEOUT(onScreen(other) > 300, kTimeout);
+    QVERIFY(onScreen(series) < 100);
+
+    views->showEmptyFolder(false);
+    QVERIFY(!grid->isVisible());
+    views->showComicsView();
+    QTRY_VERIFY_WITH_TIMEOUT(onScreen(other) > 300, kTimeout);
+    QCOMPARE(grid->contentModel()->comicRowCount(), 1);
 }
 
 ZIMBREL_VIEWS_TEST_MAIN(TestZimbrelContentViewsManager)
