@@ -60,6 +60,33 @@ int runChild(const QString &root, const QString &movesFile, const QString &base,
     return 0;
 }
 
+// The moves as the child reads them: "id|from|to", a line each.
+bool writeMovesFile(const QString &path, const QList<FileMove> &moves)
+{
+    QFile list(path);
+    if (!list.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    for (const FileMove &m : moves)
+        list.write(QString("%1|%2|%3\n").arg(m.comicId).arg(m.from, m.to).toUtf8());
+    return list.flush();
+}
+
+// A child that runs the moves and kills itself in its first copy across file systems; true when
+// it died that way.
+bool killedInTheFirstCopy(const QString &root, const QString &movesFile)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { "--child-copy-kill", root, movesFile, root, "0" });
+    return child.waitForFinished(60000) && child.exitStatus() == QProcess::CrashExit;
+}
+
+// The user's choice at the next opening: finish the run, else undo it.
+bool settle(const QString &root, const QString &journal, bool finish, QList<FileFailure> *failures, QString *error)
+{
+    return finish ? finishInterruptedRun(root, journal, failures, error) : undoLastRun(root, journal, failures, error, {}, {});
+}
+
 // The console server's update of the library, as a scheduled or a command-line update runs it.
 struct UpdateResult {
     int exitCode = -1;
@@ -184,15 +211,12 @@ void tst_OrganizeCrash::killedRunIsRecovered()
         places.insert(m.from.mid(root.size()));
         places.insert(m.to.mid(root.size()));
     }
-    QFile list(dir.path() + "/moves.txt");
-    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Text));
-    for (const FileMove &m : moves)
-        list.write(QString("%1|%2|%3\n").arg(m.comicId).arg(m.from, m.to).toUtf8());
-    list.close();
+    const QString movesFile = dir.path() + "/moves.txt";
+    QVERIFY(writeMovesFile(movesFile, moves));
 
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), { "--child", root, list.fileName(), base, organize ? "1" : "0" });
+    child.start(QCoreApplication::applicationFilePath(), { "--child", root, movesFile, base, organize ? "1" : "0" });
     QVERIFY(child.waitForStarted());
     int lines = 0;
     bool ended = false;
@@ -330,26 +354,18 @@ void tst_OrganizeCrash::killedDuringACopy()
     const auto ids = TestSupport::comicIds(libraryDatabaseFilePath(root));
     const QString from = root + "/in/old 1/c1.cbz";
     const QByteArray content = readAll(from);
-    QFile list(dir.path() + "/moves.txt");
-    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Text));
-    list.write(QString("%1|%2|%3\n").arg(ids.value("/in/old 1/c1.cbz")).arg(from, root + "/Far/c1.cbz").toUtf8());
-    list.close();
+    const QString movesFile = dir.path() + "/moves.txt";
+    QVERIFY(writeMovesFile(movesFile, { { ids.value("/in/old 1/c1.cbz"), from, root + "/Far/c1.cbz" } }));
     const QString rowsBefore = sql(root, "SELECT id, path, parentId FROM comic ORDER BY id");
 
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), { "--child-copy-kill", root, list.fileName(), root, "0" });
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(killedInTheFirstCopy(root, movesFile));
     QCOMPARE(QDir(far.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "c1.cbz.zimbrel-organize" }));
 
     const InterruptedRun run = findInterruptedRun(root);
     QVERIFY(run.isValid());
     QList<FileFailure> failures;
     QString error;
-    const bool done = finish ? finishInterruptedRun(root, run.journalPath, &failures, &error)
-                             : undoLastRun(root, run.journalPath, &failures, &error, {}, {});
-    QVERIFY2(done, qPrintable(error));
+    QVERIFY2(settle(root, run.journalPath, finish, &failures, &error), qPrintable(error));
     QVERIFY(failures.isEmpty());
     QVERIFY(QDir(far.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QCOMPARE(readAll(from), content);
@@ -389,18 +405,14 @@ void tst_OrganizeCrash::killedInACycleThroughATemporaryName()
     for (const QString &path : QStringList { "/Near/A.cbz", "/Near/C.cbz", "/Far/B.cbz" })
         before.insert(path, readAll(root + path));
     const QString rowsBefore = sql(root, "SELECT id, path, parentId FROM comic ORDER BY id");
-    QFile list(dir.path() + "/moves.txt");
-    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Text));
+    QList<FileMove> cycle;
     for (const auto &[from, to] : { std::pair { "/Near/A.cbz", "/Far/B.cbz" }, std::pair { "/Far/B.cbz", "/Near/C.cbz" },
              std::pair { "/Near/C.cbz", "/Near/A.cbz" } })
-        list.write(QString("%1|%2|%3\n").arg(ids.value(from)).arg(root + from, root + to).toUtf8());
-    list.close();
+        cycle.append({ ids.value(from), root + from, root + to });
+    const QString movesFile = dir.path() + "/moves.txt";
+    QVERIFY(writeMovesFile(movesFile, cycle));
 
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), { "--child-copy-kill", root, list.fileName(), root, "0" });
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(killedInTheFirstCopy(root, movesFile));
     QVERIFY(QFile::exists(root + "/Near/A.cbz.zimbrel-organize"));
     QCOMPARE(readAll(root + "/Near/A.cbz"), before.value("/Near/C.cbz"));
 
@@ -409,9 +421,7 @@ void tst_OrganizeCrash::killedInACycleThroughATemporaryName()
     QCOMPARE(run.comicCount, 3);
     QList<FileFailure> failures;
     QString error;
-    const bool done = finish ? finishInterruptedRun(root, run.journalPath, &failures, &error)
-                             : undoLastRun(root, run.journalPath, &failures, &error, {}, {});
-    QVERIFY2(done, qPrintable(error));
+    QVERIFY2(settle(root, run.journalPath, finish, &failures, &error), qPrintable(error));
     QVERIFY(failures.isEmpty());
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QVERIFY2(readAll(root + it.key()) == it.value(), qPrintable(it.key()));
